@@ -1,0 +1,67 @@
+#include "engine/Core/Component.h"
+
+#include <string>
+
+#include "engine/Core/Log.h"
+#include "engine/Core/Scene.h"
+
+namespace Engine {
+
+Component::~Component() = default;
+
+const Time& Component::GetTime() const { return GetScene().GetTime(); }
+Random& Component::GetRandom() const { return GetScene().GetRandom(); }
+
+void Component::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  SyncLiveState();
+}
+
+void Component::SyncLiveState() {
+  const GameObject& go = *_gameObject;
+  const bool desired = _awoken && _enabled && go._activeInHierarchy && !go._underConstruction &&
+                       !go._destroyPending;
+  if (desired == _live) return;
+  _live = desired;
+  if (desired) {
+    OnEnable();
+  } else {
+    OnDisable();
+  }
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  if (!_gameObject->ActiveInHierarchy() || _gameObject->_destroyPending) {
+    Log::Warning("routine not started: object '" + _gameObject->Name() + "' is inactive");
+    return {};
+  }
+  return GetScene()._routines.Start(this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) { GetScene()._routines.Stop(handle); }
+void Component::StopAllRoutines() { GetScene()._routines.StopAllOwnedBy(this); }
+
+void Component::InvokeImpl(std::function<void()> call, float seconds) {
+  if (!call) return;
+  GetScene().AddDelayedCall(this, std::move(call), seconds);
+}
+
+void Component::Invoke(std::string_view methodName, float seconds) {
+  std::string name(methodName);
+  InvokeImpl(
+      [this, name] {
+        if (!HandleMessage(name))
+          Log::Warning("delayed call '" + name + "' has no receiver on '" + _gameObject->Name() + "'");
+      },
+      seconds);
+}
+
+void Component::CancelInvoke() { GetScene().CancelDelayedCalls(this); }
+bool Component::IsInvoking() const { return GetScene().HasDelayedCalls(this); }
+
+bool Component::HandleMessage(std::string_view) { return false; }
+void Component::OnTriggerEnter(Collider&) {}
+void Component::OnTriggerExit(Collider&) {}
+
+}  // namespace Engine

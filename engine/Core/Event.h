@@ -1,0 +1,139 @@
+#pragma once
+// Multicast event. Callbacks run in subscription order over a snapshot of the list taken when the
+// raise begins: a callback that subscribes or unsubscribes (itself or others) during a raise
+// changes the list for the next raise only, so a callback removed during a raise still runs in
+// that raise. Subscribing the same callback twice makes it run twice; Unsubscribe removes one
+// subscription (the latest) of it. Raising an empty event does nothing.
+//
+// A callback is identified by its object and member function:
+//   _level->Begun.Subscribe(this, &StartGameController::OnLevelBegun);
+//   _level->Begun.Unsubscribe(this, &StartGameController::OnLevelBegun);
+// Free callables get a token instead (SubscribeFn / UnsubscribeFn).
+//
+// Raising allocates nothing unless the list is changed during the raise (then the change copies
+// the list once). Main thread only.
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace Engine {
+
+template <typename... Args>
+class Event {
+ public:
+  using Token = uint64_t;
+
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  template <typename T>
+  void Subscribe(T* object, void (T::*method)(Args...)) {
+    Entry e;
+    e.object = object;
+    StoreMethod(e, method);
+    e.invoke = [](const Entry& self, Args... args) {
+      void (T::*m)(Args...);
+      std::memcpy(&m, self.method, sizeof(m));
+      (static_cast<T*>(self.object)->*m)(args...);
+    };
+    Mutable().push_back(std::move(e));
+  }
+
+  template <typename T>
+  void Unsubscribe(T* object, void (T::*method)(Args...)) {
+    Entry probe;
+    probe.object = object;
+    StoreMethod(probe, method);
+    RemoveLast(probe);
+  }
+
+  Token SubscribeFn(std::function<void(Args...)> fn) {
+    Entry e;
+    e.token = ++_nextToken;
+    e.fn = std::make_shared<std::function<void(Args...)>>(std::move(fn));
+    e.invoke = [](const Entry& self, Args... args) { (*self.fn)(args...); };
+    Mutable().push_back(std::move(e));
+    return e.token;
+  }
+
+  void UnsubscribeFn(Token token) {
+    Entry probe;
+    probe.token = token;
+    RemoveLast(probe);
+  }
+
+  void Raise(Args... args) const {
+    if (!_list || _list->empty()) return;
+    // Holding a reference keeps this snapshot alive even if a callback changes the list.
+    const std::shared_ptr<const std::vector<Entry>> snapshot = _list;
+    for (const Entry& e : *snapshot) e.invoke(e, args...);
+  }
+  void operator()(Args... args) const { Raise(args...); }
+
+  size_t Count() const { return _list ? _list->size() : 0; }
+  bool Empty() const { return Count() == 0; }
+  void Clear() { _list.reset(); }
+
+  template <typename T>
+  bool IsSubscribed(T* object, void (T::*method)(Args...)) const {
+    if (!_list) return false;
+    Entry probe;
+    probe.object = object;
+    StoreMethod(probe, method);
+    for (const Entry& e : *_list)
+      if (Same(e, probe)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr size_t kMethodBytes = 2 * sizeof(void*);
+
+  struct Entry {
+    void* object = nullptr;
+    alignas(void*) unsigned char method[kMethodBytes] = {};
+    Token token = 0;
+    std::shared_ptr<std::function<void(Args...)>> fn;
+    void (*invoke)(const Entry&, Args...) = nullptr;
+  };
+
+  template <typename M>
+  static void StoreMethod(Entry& e, M method) {
+    static_assert(sizeof(M) <= kMethodBytes, "member function pointer too large");
+    std::memcpy(e.method, &method, sizeof(M));
+  }
+
+  static bool Same(const Entry& a, const Entry& b) {
+    return a.object == b.object && a.token == b.token &&
+           std::memcmp(a.method, b.method, kMethodBytes) == 0;
+  }
+
+  // Copy-on-write: a raise in progress holds the old list, so it is copied before changing.
+  std::vector<Entry>& Mutable() {
+    if (!_list) {
+      _list = std::make_shared<std::vector<Entry>>();
+    } else if (_list.use_count() > 1) {
+      _list = std::make_shared<std::vector<Entry>>(*_list);
+    }
+    return *_list;
+  }
+
+  void RemoveLast(const Entry& probe) {
+    if (!_list) return;
+    for (size_t i = _list->size(); i-- > 0;) {
+      if (Same((*_list)[i], probe)) {
+        std::vector<Entry>& list = Mutable();
+        list.erase(list.begin() + std::ptrdiff_t(i));
+        return;
+      }
+    }
+  }
+
+  std::shared_ptr<std::vector<Entry>> _list;
+  Token _nextToken = 0;
+};
+
+}  // namespace Engine

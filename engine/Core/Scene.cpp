@@ -1,0 +1,403 @@
+#include "engine/Core/Scene.h"
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/Core/Log.h"
+
+namespace Engine {
+
+namespace {
+Scene* g_activeScene = nullptr;
+
+// Lifecycle callbacks are the game's code: an exception in one is reported and the frame goes on,
+// as one broken behaviour must not take the whole game down.
+template <typename F>
+void Guarded(const char* what, Component& c, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error(std::string(what) + " of a component on '" + c.GetGameObject().Name() +
+               "' failed: " + e.what());
+  }
+}
+}  // namespace
+
+Scene::Scene() : _routines(_time) {
+  _components.reserve(1024);
+  _pendingStart.reserve(256);
+  _pendingStartNext.reserve(256);
+}
+
+Scene::~Scene() {
+  Unload();
+  if (g_activeScene == this) g_activeScene = nullptr;
+  _systems.clear();
+}
+
+size_t Scene::NextSystemSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
+}
+
+void Scene::ThrowWrongRoot(const Template& tmpl) {
+  throw std::logic_error("template '" + tmpl.Name() + "' has no root component of the asked type");
+}
+
+// ---- objects --------------------------------------------------------------------------------
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+  auto owned = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject& go = *owned;
+  _objects.push_back(std::move(owned));
+  go._underConstruction = _constructionDepth > 0;
+  if (go._underConstruction) _constructed.push_back(&go);
+  if (parent) go._transform.SetParent(parent, false);
+  return go;
+}
+
+GameObject& Scene::Instantiate(const Template& tmpl, Vec3 position, Quat rotation,
+                               Transform* parent) {
+  BeginConstruction();
+  GameObject* root = nullptr;
+  try {
+    root = &tmpl.Build(*this);
+    if (parent) root->_transform.SetParent(parent, false);
+    root->_transform.SetPositionAndRotation(position, rotation);
+  } catch (...) {
+    EndConstruction();
+    throw;
+  }
+  EndConstruction();
+  return *root;
+}
+
+GameObject& Scene::Instantiate(const Template& tmpl, Transform* parent) {
+  BeginConstruction();
+  GameObject* root = nullptr;
+  try {
+    root = &tmpl.Build(*this);
+    if (parent) root->_transform.SetParent(parent, false);
+  } catch (...) {
+    EndConstruction();
+    throw;
+  }
+  EndConstruction();
+  return *root;
+}
+
+void Scene::BeginConstruction() { ++_constructionDepth; }
+
+void Scene::EndConstruction() {
+  if (_constructionDepth == 0) return;
+  if (--_constructionDepth > 0) return;
+  // Move the list out: Awake may spawn more templates, which finalise on their own.
+  std::vector<GameObject*> built;
+  built.swap(_constructed);
+  for (GameObject* go : built) go->_underConstruction = false;
+  for (GameObject* go : built) {
+    if (go->_destroyPending || !go->_activeInHierarchy) continue;
+    for (size_t i = 0; i < go->_components.size(); ++i) {
+      if (!go->_activeInHierarchy) break;
+      Awaken(*go->_components[i]);
+    }
+  }
+}
+
+void Scene::Register(Component& c) {
+  c._sceneIndex = _components.size();
+  _components.push_back(&c);
+}
+
+void Scene::Awaken(Component& c) {
+  if (!c._awoken) {
+    c._awoken = true;
+    Guarded("Awake", c, [&] { c.Awake(); });
+    if (!c._startQueued) {
+      c._startQueued = true;
+      _pendingStart.push_back(&c);
+    }
+  }
+  Guarded("OnEnable", c, [&] { c.SyncLiveState(); });
+}
+
+void Scene::Destroy(GameObject& object) {
+  if (object._destroyPending || !object._life->alive) return;
+  for (const auto& p : _pendingDestroy)
+    if (p.first == &object) return;
+  _pendingDestroy.emplace_back(&object, object._life);
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  for (const auto& o : _objects)
+    if (o && !o->_destroyPending && o->_activeInHierarchy && o->_name == name) return o.get();
+  return nullptr;
+}
+
+void Scene::GetRootObjects(std::vector<GameObject*>& out) const {
+  for (const auto& o : _objects)
+    if (o && !o->_destroyPending && o->_transform.Parent() == nullptr) out.push_back(o.get());
+}
+
+size_t Scene::ObjectCount() const {
+  size_t n = 0;
+  for (const auto& o : _objects)
+    if (o && !o->_destroyPending) ++n;
+  return n;
+}
+
+void Scene::DestroyNow(GameObject& root) {
+  std::vector<GameObject*> subtree;
+  root.CollectSubtree(subtree);
+  for (GameObject* go : subtree) {
+    go->_destroyPending = true;
+    for (size_t i = 0; i < go->_components.size(); ++i) {
+      Component& c = *go->_components[i];
+      Guarded("OnDisable", c, [&] { c.SyncLiveState(); });
+    }
+  }
+  for (GameObject* go : subtree) {
+    for (size_t i = 0; i < go->_components.size(); ++i) {
+      Component& c = *go->_components[i];
+      if (c._awoken) Guarded("OnDestroy", c, [&] { c.OnDestroy(); });
+      _routines.StopAllOwnedBy(&c);
+      CancelDelayedCalls(&c);
+      _components[c._sceneIndex] = nullptr;
+    }
+    go->_life->alive = false;
+  }
+  if (Transform* parent = root._transform.Parent()) std::erase(parent->_children, &root._transform);
+  root._transform._parent = nullptr;
+  std::erase_if(_pendingStart, [](Component* c) { return c->_gameObject->_destroyPending; });
+  for (auto& o : _objects)
+    if (o && o->_destroyPending && !o->_life->alive) o.reset();
+  _needsCompaction = true;
+}
+
+void Scene::FlushDestroyed() {
+  while (!_pendingDestroy.empty()) {
+    _destroyBatch.clear();
+    _destroyBatch.swap(_pendingDestroy);
+    for (auto& [go, life] : _destroyBatch)
+      if (life->alive && !go->_destroyPending) DestroyNow(*go);
+  }
+  _destroyBatch.clear();
+}
+
+void Scene::Compact() {
+  if (!_needsCompaction) return;
+  _needsCompaction = false;
+  std::erase(_components, nullptr);
+  for (size_t i = 0; i < _components.size(); ++i) _components[i]->_sceneIndex = i;
+  std::erase(_objects, nullptr);
+}
+
+// ---- delayed calls --------------------------------------------------------------------------
+
+void Scene::AddDelayedCall(Component* owner, std::function<void()> call, float seconds) {
+  const double wait = std::isfinite(seconds) ? double(seconds) : 0.0;
+  _delayedCalls.push_back({owner, std::move(call), _time.Now() + wait, _time.FrameCount()});
+}
+
+void Scene::CancelDelayedCalls(const Component* owner) {
+  for (auto& d : _delayedCalls)
+    if (d.owner == owner) d.owner = nullptr, d.call = nullptr;
+}
+
+bool Scene::HasDelayedCalls(const Component* owner) const {
+  for (const auto& d : _delayedCalls)
+    if (d.owner == owner && d.call) return true;
+  return false;
+}
+
+void Scene::RunDelayedCalls() {
+  if (_delayedCalls.empty()) return;
+  constexpr double kEpsilon = 1e-6;
+  _delayedDue.clear();
+  // Due calls are taken out before any runs, so a call that schedules another never sees it run
+  // in the same frame.
+  size_t keep = 0;
+  for (size_t i = 0; i < _delayedCalls.size(); ++i) {
+    DelayedCall& d = _delayedCalls[i];
+    if (!d.call) continue;
+    if (d.stamp < _time.FrameCount() && _time.Now() + kEpsilon >= d.deadline) {
+      _delayedDue.push_back(std::move(d));
+    } else {
+      if (keep != i) _delayedCalls[keep] = std::move(d);
+      ++keep;
+    }
+  }
+  _delayedCalls.resize(keep);
+  for (size_t i = 0; i < _delayedDue.size(); ++i) {
+    DelayedCall& d = _delayedDue[i];
+    // A call cancelled by an earlier one in this batch has lost its owner.
+    if (!d.call || d.owner == nullptr || d.owner->_gameObject->_destroyPending) continue;
+    Guarded("delayed call", *d.owner, [&] { d.call(); });
+  }
+  _delayedDue.clear();
+}
+
+// ---- random ---------------------------------------------------------------------------------
+
+SystemRandom Scene::NewSystemRandom() {
+  if (!_seeded) return SystemRandom();
+  _seedState = _seedState * 6364136223846793005ull + 1442695040888963407ull;
+  return SystemRandom(_seedState);
+}
+
+void Scene::SetSystemRandomSeed(uint64_t seed) {
+  _seeded = true;
+  _seedState = seed;
+}
+
+// ---- frame ----------------------------------------------------------------------------------
+
+void Scene::Phase(FramePhase phase) {
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnFramePhase(phase);
+}
+
+void Scene::RunFixedStep() {
+  _time._inFixedStep = true;
+  ++_time._fixedStepCount;
+  _time._fixedTime += double(_time._fixedDeltaTime);
+  const size_t n = _components.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = _components[i];
+    if (c && c->_started && c->_live) Guarded("FixedUpdate", *c, [&] { c->FixedUpdate(); });
+  }
+  ++_simulationIndex;
+  _routines.SetClock(_time._frameCount, _simulationIndex);
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnPhysicsStep();
+  _routines.OnPhysicsStep(_simulationIndex);
+  _time._inFixedStep = false;
+}
+
+void Scene::RunStarts() {
+  if (_pendingStart.empty()) return;
+  _pendingStartNext.clear();
+  _pendingStartNext.swap(_pendingStart);
+  // _pendingStart now collects components awoken during these Starts.
+  for (size_t i = 0; i < _pendingStartNext.size(); ++i) {
+    Component* c = _pendingStartNext[i];
+    if (c->_gameObject->_destroyPending) continue;
+    if (c->_live && !c->_started) {
+      c->_started = true;
+      Guarded("Start", *c, [&] { c->Start(); });
+    } else if (!c->_started) {
+      _pendingStart.push_back(c);
+    }
+  }
+  _pendingStartNext.clear();
+}
+
+void Scene::Frame(double realDeltaSeconds) {
+  if (!std::isfinite(realDeltaSeconds) || realDeltaSeconds < 0.0) realDeltaSeconds = 0.0;
+  Time& t = _time;
+  ++t._frameCount;
+  t._unscaledDeltaTime = float(realDeltaSeconds);
+  t._realTime += realDeltaSeconds;
+  const double clamped = std::min(realDeltaSeconds, double(t._maximumDeltaTime));
+  const double scaled = clamped * double(t._timeScale);
+  t._deltaTime = float(scaled);
+  t._time += scaled;
+  _routines.SetClock(t._frameCount, _simulationIndex);
+
+  Phase(FramePhase::FrameBegin);
+
+  if (t._timeScale > 0.0f) {
+    const double step = double(t._fixedDeltaTime);
+    t._accumulator += scaled;
+    int steps = 0;
+    // The tolerance lets frames of exactly one step length run exactly one step each.
+    while (t._accumulator + 1e-9 >= step && steps < t._maxFixedSteps) {
+      t._accumulator -= step;
+      if (t._accumulator < 0.0) t._accumulator = 0.0;
+      ++steps;
+      RunFixedStep();
+    }
+    if (t._accumulator >= step) t._accumulator = std::fmod(t._accumulator, step);
+  }
+
+  RunStarts();
+
+  {
+    const size_t n = _components.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = _components[i];
+      if (c && c->_started && c->_live) Guarded("Update", *c, [&] { c->Update(); });
+    }
+  }
+
+  _routines.OnFramePass(t._frameCount);
+  RunDelayedCalls();
+
+  Phase(FramePhase::Tweens);
+  Phase(FramePhase::Navigation);
+  Phase(FramePhase::Animation);
+
+  {
+    const size_t n = _components.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = _components[i];
+      if (c && c->_started && c->_live) Guarded("LateUpdate", *c, [&] { c->LateUpdate(); });
+    }
+  }
+
+  Phase(FramePhase::Effects);
+  FlushDestroyed();
+  Compact();
+  if (_reloadRequested) {
+    _reloadRequested = false;
+    Unload();
+    Load();
+  }
+  Phase(FramePhase::FrameEnd);
+}
+
+// ---- loading --------------------------------------------------------------------------------
+
+void Scene::Load() {
+  ++_loadCount;
+  _time.Reset();
+  if (!_builder) return;
+  BeginConstruction();
+  try {
+    _builder(*this);
+  } catch (...) {
+    EndConstruction();
+    throw;
+  }
+  EndConstruction();
+}
+
+void Scene::Unload() {
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnUnload();
+  _pendingDestroy.clear();
+  std::vector<GameObject*> roots;
+  GetRootObjects(roots);
+  for (GameObject* go : roots)
+    if (go->_life->alive && !go->_destroyPending) DestroyNow(*go);
+  // Anything left, such as objects spawned by OnDestroy handlers, goes too. Index loop: those
+  // handlers may add objects.
+  for (size_t i = 0; i < _objects.size(); ++i)
+    if (_objects[i] && _objects[i]->_life->alive && !_objects[i]->_destroyPending)
+      DestroyNow(*_objects[i]);
+  _routines.StopAll();
+  _delayedCalls.clear();
+  _pendingStart.clear();
+  _constructed.clear();
+  _constructionDepth = 0;
+  _needsCompaction = true;
+  Compact();
+}
+
+// ---- scene manager --------------------------------------------------------------------------
+
+void SceneManager::SetActiveScene(Scene* scene) { g_activeScene = scene; }
+Scene* SceneManager::ActiveScene() { return g_activeScene; }
+void SceneManager::ReloadActiveScene() {
+  if (g_activeScene) g_activeScene->RequestReload();
+}
+
+}  // namespace Engine

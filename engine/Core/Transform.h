@@ -1,0 +1,95 @@
+#pragma once
+// Position, rotation and scale of a scene object within its parent. World values are cached and
+// recomputed lazily after a change to this node or any ancestor.
+#include <string_view>
+#include <vector>
+
+#include "engine/Math/Vec.h"
+
+namespace Engine {
+
+class GameObject;
+
+enum class Space { Self, World };
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : _gameObject(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& GetGameObject() const { return _gameObject; }
+
+  // World space.
+  Vec3 Position() const;
+  void SetPosition(Vec3 world);
+  Quat Rotation() const;
+  void SetRotation(Quat world);
+  void SetPositionAndRotation(Vec3 world, Quat rotation);
+  Vec3 EulerAngles() const;  // degrees, z then x then y
+  void SetEulerAngles(Vec3 degrees);
+  Vec3 LossyScale() const;
+
+  // Parent space.
+  Vec3 LocalPosition() const { return _localPosition; }
+  void SetLocalPosition(Vec3 local);
+  Quat LocalRotation() const { return _localRotation; }
+  void SetLocalRotation(Quat local);
+  Vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(Vec3 degrees);
+  Vec3 LocalScale() const { return _localScale; }
+  void SetLocalScale(Vec3 scale);
+
+  Vec3 Forward() const;  // +z of this node in world space
+  Vec3 Right() const;    // +x
+  Vec3 Up() const;       // +y
+  void SetForward(Vec3 forward);
+
+  const Mat4& LocalToWorldMatrix() const;
+  Mat4 WorldToLocalMatrix() const;
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const;  // rotation only
+  Vec3 InverseTransformDirection(Vec3 world) const;
+  Vec3 TransformVector(Vec3 local) const;  // rotation and scale
+
+  // Turns by `degrees` about `axis`, the axis taken in this node's own space or in world space.
+  void Rotate(Vec3 axis, float degrees, Space space = Space::Self);
+  void Rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void Translate(Vec3 offset, Space space = Space::Self);
+  void LookAt(Vec3 worldTarget, Vec3 worldUp = kVec3Up);
+
+  // Re-parents this node (null for the scene root). With worldPositionStays the world pose is
+  // kept and the local values change; otherwise the local values are kept. A parent that is this
+  // node or one of its descendants is refused.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform* Parent() const { return _parent; }
+  Transform& Root();
+  size_t ChildCount() const { return _children.size(); }
+  Transform& GetChild(size_t index) const { return *_children.at(index); }
+  const std::vector<Transform*>& Children() const { return _children; }
+  bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+  Transform* Find(std::string_view path) const;       // "a/b/c" by names below this node
+  size_t SiblingIndex() const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void MarkDirty();
+  void Refresh() const;
+
+  GameObject& _gameObject;
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+
+  Vec3 _localPosition{0.0f};
+  Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 _localScale{1.0f};
+
+  mutable bool _dirty = true;
+  mutable Mat4 _localToWorld{1.0f};
+  mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Vec3 _worldScale{1.0f};
+};
+
+}  // namespace Engine

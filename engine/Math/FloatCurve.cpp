@@ -1,0 +1,77 @@
+#include "engine/Math/FloatCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+
+FloatCurve::FloatCurve(std::vector<Key> keys) : _keys(std::move(keys)) { Sort(); }
+
+FloatCurve FloatCurve::Smooth(std::vector<Key> points) {
+  std::stable_sort(points.begin(), points.end(),
+                   [](const Key& a, const Key& b) { return a.time < b.time; });
+  for (size_t i = 0; i < points.size(); ++i) {
+    float slope = 0.0f;
+    if (i > 0 && i + 1 < points.size()) {
+      const float dt = points[i + 1].time - points[i - 1].time;
+      if (dt > 0.0f) slope = (points[i + 1].value - points[i - 1].value) / dt;
+    }
+    points[i].inTangent = slope;
+    points[i].outTangent = slope;
+  }
+  return FloatCurve(std::move(points));
+}
+
+FloatCurve FloatCurve::Linear(float t0, float v0, float t1, float v1) {
+  const float slope = t1 != t0 ? (v1 - v0) / (t1 - t0) : 0.0f;
+  return FloatCurve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
+}
+
+FloatCurve FloatCurve::Constant(float value) { return FloatCurve({{0.0f, value, 0.0f, 0.0f}}); }
+
+void FloatCurve::Sort() {
+  std::stable_sort(_keys.begin(), _keys.end(),
+                   [](const Key& a, const Key& b) { return a.time < b.time; });
+}
+
+void FloatCurve::SetKeys(std::vector<Key> keys) {
+  _keys = std::move(keys);
+  Sort();
+}
+
+void FloatCurve::AddKey(Key key) {
+  _keys.push_back(key);
+  Sort();
+}
+
+void FloatCurve::MoveKey(size_t index, Key key) {
+  if (index >= _keys.size()) return;
+  _keys[index] = key;
+  Sort();
+}
+
+float FloatCurve::FirstTime() const { return _keys.empty() ? 0.0f : _keys.front().time; }
+float FloatCurve::LastTime() const { return _keys.empty() ? 0.0f : _keys.back().time; }
+
+float FloatCurve::Evaluate(float time) const {
+  if (_keys.empty()) return 0.0f;
+  if (std::isnan(time)) return _keys.front().value;
+  if (time <= _keys.front().time) return _keys.front().value;
+  if (time >= _keys.back().time) return _keys.back().value;
+  const auto it = std::upper_bound(_keys.begin(), _keys.end(), time,
+                                   [](float t, const Key& k) { return t < k.time; });
+  const Key& k1 = *it;
+  const Key& k0 = *(it - 1);
+  const float dt = k1.time - k0.time;
+  if (!(dt > 0.0f)) return k1.value;
+  const float s = (time - k0.time) / dt;
+  const float s2 = s * s;
+  const float s3 = s2 * s;
+  const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+  const float h10 = s3 - 2.0f * s2 + s;
+  const float h01 = -2.0f * s3 + 3.0f * s2;
+  const float h11 = s3 - s2;
+  return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
+}
+
+}  // namespace Engine
