@@ -61,8 +61,9 @@ class Component {
   // frame at the earliest). Delayed calls survive deactivation and end with the object.
   template <typename T>
   void Invoke(void (T::*method)(), float seconds) {
+    if (method == nullptr) return;
     T* self = static_cast<T*>(this);
-    InvokeImpl(method == nullptr ? nullptr : [self, method] { (self->*method)(); }, seconds);
+    InvokeImpl([self, method] { (self->*method)(); }, seconds);
   }
   // By name, through HandleMessage.
   void Invoke(std::string_view methodName, float seconds);

@@ -1,1 +1,238 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestScene.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Recorder : public Engine::Component {
+ public:
+  Recorder(Calls* calls, std::string tag) : _calls(calls), _tag(std::move(tag)) {}
+  void Awake() override { Add("Awake"); }
+  void OnEnable() override { Add("OnEnable"); }
+  void Start() override { Add("Start"); }
+  void FixedUpdate() override { Add("FixedUpdate"); }
+  void Update() override { Add("Update"); }
+  void LateUpdate() override { Add("LateUpdate"); }
+  void OnDisable() override { Add("OnDisable"); }
+  void OnDestroy() override { Add("OnDestroy"); }
+
+ private:
+  void Add(const char* what) { _calls->push_back(_tag + "." + what); }
+  Calls* _calls;
+  std::string _tag;
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  Calls calls;  // declared first: the scene's teardown still records into it
+  EngineTest::TestScene t;
+};
+
+TEST_F(LifecycleTest, SpawnRunsAwakeAndEnableBeforeReturningThenStartOnFirstFrame) {
+  Engine::TemplateOf<Recorder> tmpl("pair", [this](Engine::Scene& s) -> Recorder& {
+    auto& root = s.CreateObject("root").AddComponent<Recorder>(&calls, "root");
+    s.CreateObject("child", &root.GetTransform()).AddComponent<Recorder>(&calls, "child");
+    calls.push_back("built");  // nothing ran while building
+    return root;
+  });
+  t.scene.Instantiate(tmpl, {1, 2, 3}, Engine::QuatIdentity());
+  EXPECT_EQ(calls, (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+
+  calls.clear();
+  t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);  // exactly one fixed step per frame
+  t.Step();
+  // The first frame's fixed step comes before Start, and unstarted components skip it.
+  EXPECT_EQ(calls, (Calls{"root.Start", "child.Start", "root.Update", "child.Update",
+                          "root.LateUpdate", "child.LateUpdate"}));
+  calls.clear();
+  t.Step();
+  EXPECT_EQ(calls, (Calls{"root.FixedUpdate", "child.FixedUpdate", "root.Update", "child.Update",
+                          "root.LateUpdate", "child.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
+  struct Case {
+    const char* name;
+    void (*act)(Engine::GameObject& parent, Engine::GameObject& child, Recorder& c);
+    Calls expected;
+  };
+  const Case cases[] = {
+      {"deactivate parent", [](auto& p, auto&, auto&) { p.SetActive(false); }, {"c.OnDisable"}},
+      {"deactivate twice", [](auto& p, auto&, auto&) { p.SetActive(false); p.SetActive(false); },
+       {"c.OnDisable"}},
+      {"disable component", [](auto&, auto&, Recorder& c) { c.SetEnabled(false); },
+       {"c.OnDisable"}},
+      {"disable then deactivate", [](auto& p, auto&, Recorder& c) {
+         c.SetEnabled(false);
+         p.SetActive(false);
+       }, {"c.OnDisable"}},
+      {"deactivate child, deactivate parent, reactivate parent",
+       [](auto& p, auto& ch, auto&) {
+         ch.SetActive(false);
+         p.SetActive(false);
+         p.SetActive(true);
+       }, {"c.OnDisable"}},
+      {"off and on", [](auto& p, auto&, auto&) { p.SetActive(false); p.SetActive(true); },
+       {"c.OnDisable", "c.OnEnable"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    auto& parent = t.scene.CreateObject("parent");
+    auto& child = t.scene.CreateObject("child", &parent.GetTransform());
+    auto& rec = child.AddComponent<Recorder>(&calls, "c");
+    calls.clear();
+    tc.act(parent, child, rec);
+    EXPECT_EQ(calls, tc.expected);
+    t.scene.Destroy(parent);
+    t.Step();
+    calls.clear();
+  }
+}
+
+TEST_F(LifecycleTest, InactiveObjectAwakensOnFirstActivation) {
+  auto& go = t.scene.CreateObject("sleeper");
+  go.SetActive(false);
+  go.AddComponent<Recorder>(&calls, "s");
+  t.Step(2);
+  EXPECT_TRUE(calls.empty());
+  go.SetActive(true);
+  EXPECT_EQ(calls, (Calls{"s.Awake", "s.OnEnable"}));
+  calls.clear();
+  t.Step();
+  EXPECT_EQ(calls.front(), "s.Start");
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
+  class Destroyer : public Engine::Component {
+   public:
+    Engine::GameObject* target = nullptr;
+    Calls* calls = nullptr;
+    void Update() override {
+      GetScene().Destroy(*target);
+      calls->push_back(target->IsDestroyed() ? "gone" : "still there");
+    }
+  };
+  auto& victim = t.scene.CreateObject("victim");
+  victim.AddComponent<Recorder>(&calls, "v");
+  auto& d = t.scene.CreateObject("d").AddComponent<Destroyer>();
+  d.target = &victim;
+  d.calls = &calls;
+  Engine::WeakRef<Engine::GameObject> weak(&victim);
+  calls.clear();
+  t.Step();
+  EXPECT_EQ(calls, (Calls{"v.Start", "v.Update", "still there", "v.LateUpdate", "v.OnDisable",
+                          "v.OnDestroy"}));
+  EXPECT_EQ(weak.Get(), nullptr);
+  EXPECT_EQ(t.scene.Find("victim"), nullptr);
+}
+
+TEST_F(LifecycleTest, ComponentsSpawnedDuringUpdateJoinNextFrame) {
+  class Spawner : public Engine::Component {
+   public:
+    Calls* calls = nullptr;
+    bool done = false;
+    void Update() override {
+      if (done) return;
+      done = true;
+      GetScene().CreateObject("late").AddComponent<Recorder>(calls, "late");
+    }
+  };
+  t.scene.CreateObject("s").AddComponent<Spawner>().calls = &calls;
+  t.Step();
+  EXPECT_EQ(calls, (Calls{"late.Awake", "late.OnEnable"}));
+  calls.clear();
+  t.Step();
+  EXPECT_EQ(calls.front(), "late.Start");
+}
+
+TEST_F(LifecycleTest, ReloadDestroysEverythingAtFrameEndAndRebuilds) {
+  static int statics = 0;  // statics survive a reload
+  int builds = 0;
+  t.scene.SetBuilder([&](Engine::Scene& s) {
+    ++builds;
+    ++statics;
+    s.CreateObject("level").AddComponent<Recorder>(&calls, "L");
+  });
+  t.scene.GetTime().SetFixedDeltaTime(10.0f);  // keep fixed steps out of the record
+  t.scene.Load();
+  t.Step();
+  calls.clear();
+
+  class Reloader : public Engine::Component {
+   public:
+    void Update() override { GetScene().RequestReload(); }
+  };
+  t.scene.Find("level")->AddComponent<Reloader>();
+  t.Step();
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(statics, 2);
+  EXPECT_EQ(t.scene.ObjectCount(), 1u);
+  EXPECT_EQ(calls, (Calls{"L.Update", "L.LateUpdate", "L.OnDisable", "L.OnDestroy", "L.Awake",
+                          "L.OnEnable"}));
+  EXPECT_EQ(t.scene.GetTime().Now(), 0.0);
+}
+
+TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+  class Thrower : public Engine::Component {
+   public:
+    void Update() override { throw std::runtime_error("boom"); }
+  };
+  Engine::LogCapture log;
+  t.scene.CreateObject("bad").AddComponent<Thrower>();
+  t.scene.CreateObject("good").AddComponent<Recorder>(&calls, "g");
+  t.Step();
+  EXPECT_TRUE(log.Contains("boom"));
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "g.LateUpdate"), calls.end());
+}
+
+TEST_F(LifecycleTest, DelayedCallsRunOnTimeAndSurviveDeactivation) {
+  class Delayed : public Engine::Component {
+   public:
+    int calls = 0;
+    void Ping() { ++calls; }
+    bool HandleMessage(std::string_view name) override {
+      if (name == "Ping") {
+        Ping();
+        return true;
+      }
+      return false;
+    }
+  };
+  auto& go = t.scene.CreateObject("d");
+  auto& d = go.AddComponent<Delayed>();
+  d.Invoke(&Delayed::Ping, 0.5f);
+  d.Invoke("Ping", 1.0f);
+  go.SetActive(false);
+  t.StepSeconds(0.45);
+  EXPECT_EQ(d.calls, 0);
+  t.StepSeconds(0.1);
+  EXPECT_EQ(d.calls, 1);
+  t.StepSeconds(0.5);
+  EXPECT_EQ(d.calls, 2);
+  d.Invoke(&Delayed::Ping, 0.1f);
+  d.CancelInvoke();
+  t.StepSeconds(0.5);
+  EXPECT_EQ(d.calls, 2);
+}
+
+TEST_F(LifecycleTest, ComponentsFoundByTypeInChildrenAndParents) {
+  auto& root = t.scene.CreateObject("root");
+  auto& mid = t.scene.CreateObject("mid", &root.GetTransform());
+  auto& leaf = t.scene.CreateObject("leaf", &mid.GetTransform());
+  auto& r = leaf.AddComponent<Recorder>(&calls, "r");
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r);
+  EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &r);
+  EXPECT_EQ(root.GetTransform().Find("mid/leaf"), &leaf.GetTransform());
+  mid.SetActive(false);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &r);
+}
+
+}  // namespace

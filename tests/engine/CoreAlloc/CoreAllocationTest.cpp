@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "engine/Core/Event.h"
+#include "engine/Core/Scene.h"
+
+namespace {
+
+// A busy but steady scene: per-frame updates, events, routines that wait and restart, objects
+// toggled on and off, delayed calls. After warm-up none of it may touch the heap.
+class Busy : public Engine::Component {
+ public:
+  Engine::Event<int> Ticked;
+  int received = 0;
+  void OnTicked(int v) { received += v; }
+  void OnEnable() override { Ticked.Subscribe(this, &Busy::OnTicked); }
+  void OnDisable() override { Ticked.Unsubscribe(this, &Busy::OnTicked); }
+  void Update() override {
+    Ticked.Raise(1);
+    GetTransform().Rotate(Engine::kVec3Up, 1.0f);
+    if (!_pulse.IsRunning()) _pulse = StartRoutine(Pulse());
+  }
+  void FixedUpdate() override { _steps++; }
+
+ private:
+  Engine::Routine Pulse() {
+    co_await Engine::Seconds{0.05f};
+    co_await Engine::NextPhysicsStep{};
+    co_await Engine::While{[this] { return _steps % 3 != 0; }};
+    co_await Engine::NextFrame{};
+  }
+  Engine::RoutineHandle _pulse;
+  int _steps = 0;
+};
+
+class Toggler : public Engine::Component {
+ public:
+  Engine::GameObject* target = nullptr;
+  void Update() override {
+    if (GetTime().FrameCount() % 7 == 0) target->SetActive(!target->ActiveSelf());
+  }
+};
+
+TEST(CoreAllocation, AWarmedUpFrameAllocatesNothing) {
+  Engine::Scene scene;
+  for (int i = 0; i < 200; ++i) {
+    auto& go = scene.CreateObject("busy");
+    go.AddComponent<Busy>();
+    if (i % 10 == 0) {
+      auto& child = scene.CreateObject("child", &go.GetTransform());
+      child.AddComponent<Busy>();
+      go.AddComponent<Toggler>().target = &child;
+    }
+  }
+  for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60.0);
+
+  EngineTest::AllocationCounter counter;
+  for (int i = 0; i < 300; ++i) scene.Frame(1.0 / 60.0);
+  EXPECT_EQ(counter.Count(), 0u);
+}
+
+}  // namespace
