@@ -1,0 +1,90 @@
+#include "engine/Animation/LegacyAnimation.h"
+
+#include <cmath>
+
+#include "engine/Animation/AnimationSystem.h"
+#include "engine/Core/Scene.h"
+
+namespace Engine {
+
+namespace {
+float NonNegative(float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; }
+}  // namespace
+
+LegacyAnimation::LegacyAnimation(AnimationClip clip, bool playAutomatically)
+    : _playAutomatically(playAutomatically) {
+  SetClip(std::move(clip));
+}
+
+LegacyAnimation::~LegacyAnimation() {
+  if (_system) _system->Remove(*this);
+}
+
+void LegacyAnimation::SetClip(AnimationClip clip) {
+  clip.Normalize();
+  _clip = std::move(clip);
+  Stop();
+}
+
+void LegacyAnimation::Play() {
+  _seconds = 0.0;
+  _fresh = true;
+  _playing = true;
+}
+
+void LegacyAnimation::Stop() {
+  _seconds = 0.0;
+  _fresh = true;
+  _playing = false;
+}
+
+float LegacyAnimation::Time() const {
+  const double len = static_cast<double>(_clip.length);
+  if (!(len > 0.0)) return 0.0f;
+  if (_clip.loop) return static_cast<float>(std::fmod(_seconds, len));
+  return static_cast<float>(_seconds < len ? _seconds : len);
+}
+
+float LegacyAnimation::NormalizedTime() const {
+  const double len = static_cast<double>(_clip.length);
+  if (!(len > 0.0)) return _fresh ? 0.0f : 1.0f;
+  return static_cast<float>(static_cast<double>(Time()) / len);
+}
+
+void LegacyAnimation::SetSpeed(float speed) { _speed = NonNegative(speed); }
+
+void LegacyAnimation::Advance(float seconds) {
+  if (!_playing || !IsActiveAndEnabled()) return;
+  const double from = _seconds;
+  double to = from + static_cast<double>(NonNegative(seconds)) * static_cast<double>(_speed);
+  const double len = static_cast<double>(_clip.length);
+  const bool ends = !_clip.loop || !(len > 0.0);
+  if (ends && to >= len) to = len;
+  _pending.clear();
+  _clip.CollectEvents(from, to, _fresh, _pending);
+  _seconds = to;
+  _fresh = false;
+  if (ends && to >= len) _playing = false;
+  if (_pending.empty()) return;
+  GameObject& object = GetGameObject();
+  const std::shared_ptr<ObjectLife> life = object.Life();
+  for (size_t i = 0; i < _pending.size(); ++i) {
+    // SetClip from a handler would free the events `_pending` points at.
+    if (!life->alive || object.IsDestroyed() || !IsActiveAndEnabled()) break;
+    object.SendMessage(_pending[i]->function);
+  }
+  _pending.clear();
+}
+
+void LegacyAnimation::Awake() {
+  _system = &GetScene().System<AnimationSystem>();
+  _system->Add(*this);
+  if (_playAutomatically) Play();
+}
+
+void LegacyAnimation::OnDestroy() {
+  if (_system) _system->Remove(*this);
+  _system = nullptr;
+}
+
+}  // namespace Engine
