@@ -1,0 +1,62 @@
+// Per-frame cost of the effects pass (particle systems and trails) and of interface pointer
+// dispatch, measured on the same steady scenes the game runs.
+#include <benchmark/benchmark.h>
+
+#include "engine/Core/Scene.h"
+#include "engine/Input/Input.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/Trail.h"
+#include "engine/UI/Canvas.h"
+#include "engine/UI/Image.h"
+#include "engine/UI/RectTransform.h"
+#include "engine/UI/Screen.h"
+
+namespace {
+
+void BM_EffectsFrame(benchmark::State& state) {
+  Engine::Scene scene;
+  const auto systems = static_cast<int>(state.range(0));
+  for (int i = 0; i < systems; ++i) {
+    auto& go = scene.CreateObject("fx");
+    go.GetTransform().SetPosition({float(i), 0, 0});
+    auto& ps = go.AddComponent<Engine::ParticleSystem>();
+    Engine::ParticleSystem::Settings s;
+    s.looping = true;
+    s.emissionRate = 60.0f;
+    s.startLifetime = {0.5f, 1.0f};
+    s.gravityModifier = 0.5f;
+    s.useColorOverLifetime = true;
+    s.colorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0.5f, 0}}, {{0, 1}, {1, 0}});
+    ps.SetSettings(s);
+    ps.Play();
+    go.AddComponent<Engine::Trail>();
+  }
+  for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60.0);
+  for (auto _ : state) scene.Frame(1.0 / 60.0);
+  state.SetItemsProcessed(state.iterations() * systems);
+}
+BENCHMARK(BM_EffectsFrame)->Arg(16)->Arg(128);
+
+void BM_PointerDispatchFrame(benchmark::State& state) {
+  Engine::Scene scene;
+  scene.System<Engine::Screen>().SetSize(1080, 1920);
+  auto& canvas = scene.CreateObject("canvas").AddComponent<Engine::Canvas>();
+  const auto elements = static_cast<int>(state.range(0));
+  for (int i = 0; i < elements; ++i) {
+    auto& go = scene.CreateObject("e", &canvas.GetTransform());
+    go.AddComponent<Engine::Image>();
+    go.GetComponent<Engine::RectTransform>()->SetAnchoredPosition({float(i % 10) * 40.0f, 0});
+  }
+  auto& input = scene.System<Engine::Input>();
+  int frame = 0;
+  for (auto _ : state) {
+    input.SetPointer(frame % 20 < 10, {540.0f + float(frame % 20), 960.0f});
+    scene.Frame(1.0 / 60.0);
+    ++frame;
+  }
+}
+BENCHMARK(BM_PointerDispatchFrame)->Arg(20)->Arg(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+#include "engine/Render/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/Core/Scene.h"
+#include "engine/Math/MathUtil.h"
+#include "engine/Render/RenderRegistry.h"
+
+namespace Engine {
+
+namespace {
+Vec2 SaneViewport(Vec2 v) {
+  const bool ok = std::isfinite(v.x) && std::isfinite(v.y) && v.x > 0.0f && v.y > 0.0f;
+  return ok ? v : Vec2{1.0f, 1.0f};
+}
+}  // namespace
+
+void Camera::SetFieldOfView(float degrees) {
+  if (!std::isfinite(degrees)) return;
+  _fieldOfView = std::clamp(degrees, 1.0f, 179.0f);
+}
+
+void Camera::SetClipPlanes(float nearClip, float farClip) {
+  if (!std::isfinite(nearClip) || !std::isfinite(farClip)) return;
+  _near = std::max(nearClip, 1e-4f);
+  _far = std::max(farClip, _near * 1.001f);
+}
+
+Mat4 Camera::ProjectionMatrix(Vec2 viewportPixels) const {
+  const Vec2 v = SaneViewport(viewportPixels);
+  return glm::perspective(_fieldOfView * Math::kDegToRad, v.x / v.y, _near, _far);
+}
+
+Mat4 Camera::ViewMatrix() const {
+  const Transform& t = GetTransform();
+  const Vec3 eye = t.Position();
+  const Vec3 right = t.Right();
+  const Vec3 up = t.Up();
+  const Vec3 forward = t.Forward();
+  Mat4 view{1.0f};
+  // Rows right, up and -forward; glm is column-major.
+  for (int c = 0; c < 3; ++c) {
+    view[c][0] = right[c];
+    view[c][1] = up[c];
+    view[c][2] = -forward[c];
+  }
+  view[3][0] = -glm::dot(right, eye);
+  view[3][1] = -glm::dot(up, eye);
+  view[3][2] = glm::dot(forward, eye);
+  return view;
+}
+
+Mat4 Camera::ViewProjectionMatrix(Vec2 viewportPixels) const {
+  return ProjectionMatrix(viewportPixels) * ViewMatrix();
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 viewportPixels) const {
+  const Vec2 v = SaneViewport(viewportPixels);
+  const Vec4 clip = ViewProjectionMatrix(v) * Vec4(world, 1.0f);
+  const float depth = glm::dot(world - GetTransform().Position(), GetTransform().Forward());
+  if (std::fabs(clip.w) < 1e-12f) return {v.x * 0.5f, v.y * 0.5f, depth};
+  const float nx = clip.x / clip.w;
+  const float ny = clip.y / clip.w;
+  return {(nx * 0.5f + 0.5f) * v.x, (ny * 0.5f + 0.5f) * v.y, depth};
+}
+
+CameraRay Camera::ScreenPointToRay(Vec2 screen, Vec2 viewportPixels) const {
+  const Vec2 v = SaneViewport(viewportPixels);
+  const Transform& t = GetTransform();
+  const float halfHeight = std::tan(_fieldOfView * Math::kDegToRad * 0.5f);
+  const float halfWidth = halfHeight * v.x / v.y;
+  const float nx = screen.x / v.x * 2.0f - 1.0f;
+  const float ny = screen.y / v.y * 2.0f - 1.0f;
+  const Vec3 dir = t.Forward() + t.Right() * (nx * halfWidth) + t.Up() * (ny * halfHeight);
+  return {t.Position(), Math::Normalized(dir)};
+}
+
+void Camera::OnEnable() {
+  GetScene().System<RenderRegistry>().Add(*this);
+}
+
+void Camera::OnDisable() {
+  GetScene().System<RenderRegistry>().Remove(*this);
+}
+
+}  // namespace Engine

@@ -1,0 +1,64 @@
+#pragma once
+// A perspective camera at its object's position looking along the object's forward (+z).
+// Screen coordinates are pixels with the origin at the lower-left corner of the viewport.
+//
+// View space follows the GL habit: the camera's right is +x, its up +y and it looks down -z, so
+// ViewMatrix() is a mirror of the object's inverse world matrix. Combined with the mesh winding
+// (clockwise on screen faces the viewer, see Mesh), the backend culls with clockwise front faces.
+#include <cstddef>
+
+#include "engine/Core/Component.h"
+#include "engine/Math/Rgba.h"
+#include "engine/Math/Vec.h"
+
+namespace Engine {
+
+enum class CameraClear {
+  Sky,    // the scene's sky material, or the clear colour when there is none
+  Color,  // the clear colour
+};
+
+struct CameraRay {
+  Vec3 origin;
+  Vec3 direction;  // unit length
+};
+
+class Camera : public Component {
+ public:
+  // Vertical field of view in degrees. [Limits: 1..179] Default 60.
+  float FieldOfView() const { return _fieldOfView; }
+  void SetFieldOfView(float degrees);
+  // Metres. [Limits: 0 < near < far] Defaults 0.3 and 1000.
+  float NearClip() const { return _near; }
+  float FarClip() const { return _far; }
+  void SetClipPlanes(float nearClip, float farClip);
+  Rgba ClearColor() const { return _clearColor; }
+  void SetClearColor(Rgba color) { _clearColor = color; }
+  CameraClear ClearMode() const { return _clearMode; }
+  void SetClearMode(CameraClear mode) { _clearMode = mode; }
+
+  // GL-style clip space (depth -1..1). Viewports with a zero or non-finite side are taken as 1x1.
+  Mat4 ProjectionMatrix(Vec2 viewportPixels) const;
+  Mat4 ViewMatrix() const;
+  Mat4 ViewProjectionMatrix(Vec2 viewportPixels) const;
+
+  // x, y in pixels; z is the distance in front of the camera along its forward (negative when
+  // behind it, where x and y mean nothing).
+  Vec3 WorldToScreenPoint(Vec3 world, Vec2 viewportPixels) const;
+  // The ray from the camera through a screen point.
+  CameraRay ScreenPointToRay(Vec2 screen, Vec2 viewportPixels) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class RenderRegistry;
+  float _fieldOfView = 60.0f;
+  float _near = 0.3f;
+  float _far = 1000.0f;
+  Rgba _clearColor{0.6f, 0.8f, 1.0f, 1.0f};
+  CameraClear _clearMode = CameraClear::Sky;
+  size_t _registryIndex = static_cast<size_t>(-1);
+};
+
+}  // namespace Engine

@@ -1,0 +1,72 @@
+#pragma once
+// A triangle mesh built in code, shared between renderers through MeshPtr. The backend uploads it
+// again whenever Version() has changed since its last upload.
+//
+// Winding: a triangle (a, b, c) faces the side from which it appears clockwise on screen; its
+// face normal is normalize(cross(b - a, c - a)).
+// Storage is kept by Clear() and reused by the setters, so a mesh rebuilt every frame with the
+// same sizes allocates nothing after the first build.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/Math/Rgba.h"
+#include "engine/Math/Vec.h"
+
+namespace Engine {
+
+class Mesh {
+ public:
+  explicit Mesh(std::string name = {}) : _name(std::move(name)) {}
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+
+  // Replaces the positions. Normals() is resized to match (new entries zero); colours of another
+  // count are dropped. Triangles that now point past the end are dropped as well.
+  void SetVertices(std::span<const Vec3> vertices);
+  // Replaces the index list. Refused (false, logged, triangles left empty) when the count is not
+  // a multiple of 3 or an index is negative or not below VertexCount().
+  bool SetTriangles(std::span<const int32_t> indices);
+  // One normal per vertex; refused (false) for another count.
+  bool SetNormals(std::span<const Vec3> normals);
+  // One colour per vertex, or none; refused (false) for another count.
+  bool SetColors(std::span<const Rgba> colors);
+
+  // Per-vertex normals from the faces that use each vertex, weighted by face area. Vertices that
+  // no triangle uses (or only degenerate ones) get +y. A shared vertex is smoothed; flat shading
+  // comes from giving each face its own vertices (see Primitives).
+  void RecalculateNormals();
+
+  // Removes all data, keeping the storage.
+  void Clear();
+
+  const std::vector<Vec3>& Vertices() const { return _vertices; }
+  const std::vector<int32_t>& Triangles() const { return _triangles; }
+  const std::vector<Vec3>& Normals() const { return _normals; }
+  const std::vector<Rgba>& Colors() const { return _colors; }
+  size_t VertexCount() const { return _vertices.size(); }
+  size_t TriangleCount() const { return _triangles.size() / 3; }
+
+  // Local-space bounds of the vertices; both zero for an empty mesh.
+  Vec3 BoundsMin() const;
+  Vec3 BoundsMax() const;
+
+  // Goes up by one on every change.
+  uint64_t Version() const { return _version; }
+
+ private:
+  std::string _name;
+  std::vector<Vec3> _vertices;
+  std::vector<int32_t> _triangles;
+  std::vector<Vec3> _normals;
+  std::vector<Rgba> _colors;
+  uint64_t _version = 0;
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+}  // namespace Engine

@@ -1,0 +1,304 @@
+#include "engine/Render/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Core/Scene.h"
+#include "engine/Math/MathUtil.h"
+#include "engine/Render/RenderRegistry.h"
+
+namespace Engine {
+
+namespace {
+constexpr float kGravity = 9.81f;
+constexpr float kTwoPi = 6.2831853071795864f;
+
+float Finite(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
+
+ParticleSystem::Range SaneRange(ParticleSystem::Range r, float lowest, float fallback) {
+  r.min = std::max(lowest, Finite(r.min, fallback));
+  r.max = std::max(lowest, Finite(r.max, fallback));
+  if (r.max < r.min) std::swap(r.min, r.max);
+  return r;
+}
+
+// Walks the active child objects below `t` (not `t` itself) without allocating.
+template <typename F>
+void ForEachChildSystem(Transform& t, F&& f) {
+  for (size_t i = 0; i < t.ChildCount(); ++i) {
+    Transform& child = t.GetChild(i);
+    GameObject& go = child.GetGameObject();
+    if (!go.ActiveInHierarchy()) continue;
+    for (size_t c = 0; c < go.Components().size(); ++c)
+      if (auto* ps = dynamic_cast<ParticleSystem*>(go.Components()[c].get())) f(*ps);
+    ForEachChildSystem(child, f);
+  }
+}
+
+float MaxScale(Vec3 s) {
+  return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+}
+}  // namespace
+
+void ParticleSystem::SetSettings(Settings settings) {
+  settings.duration = std::max(0.05f, Finite(settings.duration, 1.0f));
+  settings.startDelay = std::max(0.0f, Finite(settings.startDelay, 0.0f));
+  settings.startLifetime = SaneRange(settings.startLifetime, 1e-3f, 1.0f);
+  settings.startSpeed = SaneRange(settings.startSpeed, -1e6f, 0.0f);
+  settings.startSize = SaneRange(settings.startSize, 0.0f, 0.0f);
+  settings.gravityModifier = Finite(settings.gravityModifier, 0.0f);
+  settings.drag = std::max(0.0f, Finite(settings.drag, 0.0f));
+  settings.emissionRate = std::max(0.0f, Finite(settings.emissionRate, 0.0f));
+  settings.shape.radius = std::max(0.0f, Finite(settings.shape.radius, 0.0f));
+  settings.shape.angle = std::clamp(Finite(settings.shape.angle, 0.0f), 0.0f, 90.0f);
+  settings.maxParticles = std::clamp(settings.maxParticles, 1, 100000);
+  for (Burst& b : settings.bursts) {
+    b.time = std::max(0.0f, Finite(b.time, 0.0f));
+    b.count = std::max(0, b.count);
+  }
+  _settings = std::move(settings);
+  Reserve();
+}
+
+void ParticleSystem::SetColorOverLifetime(ColorGradient gradient) {
+  _settings.colorOverLifetime = std::move(gradient);
+  _settings.useColorOverLifetime = true;
+}
+
+void ParticleSystem::SetDuration(float seconds) {
+  _settings.duration = std::max(0.05f, Finite(seconds, _settings.duration));
+}
+
+void ParticleSystem::Reserve() {
+  const auto wanted = static_cast<size_t>(_settings.maxParticles);
+  if (_particles.size() < wanted) _particles.resize(wanted);
+  if (_count > wanted) _count = wanted;
+}
+
+void ParticleSystem::Awake() {
+  Reserve();
+  if (!_randomSeeded) {
+    _random = GetScene().NewSystemRandom();
+    _randomSeeded = true;
+  }
+}
+
+void ParticleSystem::OnEnable() {
+  GetScene().System<RenderRegistry>().Add(*this);
+  if (_settings.playOnEnable) PlaySelf();
+}
+
+void ParticleSystem::OnDisable() {
+  GetScene().System<RenderRegistry>().Remove(*this);
+  _state = State::Stopped;
+  _count = 0;
+}
+
+void ParticleSystem::Play(bool withChildren) {
+  PlaySelf();
+  if (withChildren) ForEachChildSystem(GetTransform(), [](ParticleSystem& ps) { ps.PlaySelf(); });
+}
+
+void ParticleSystem::Stop(bool withChildren, ParticleStop how) {
+  StopSelf(how);
+  if (withChildren)
+    ForEachChildSystem(GetTransform(), [how](ParticleSystem& ps) { ps.StopSelf(how); });
+}
+
+void ParticleSystem::PlaySelf() {
+  if (!IsActiveAndEnabled() || _state == State::Playing) return;
+  // A stopping system resumes within its run; a stopped one starts a new run.
+  _state = State::Playing;
+  _delayLeft = _settings.startDelay;
+  _cycleTime = 0.0f;
+  _emitDebt = 0.0f;
+  // Bursts at time 0 go out with the first advance that has time in it; emitting them here would
+  // put them where the object was before a move later in the same frame.
+}
+
+void ParticleSystem::StopSelf(ParticleStop how) {
+  if (_state == State::Stopped) return;
+  _state = State::Stopping;
+  if (how == ParticleStop::StopEmittingAndClear) _count = 0;
+}
+
+void ParticleSystem::Clear() {
+  _count = 0;
+}
+
+void ParticleSystem::Emit(int count) {
+  if (!IsActiveAndEnabled()) return;
+  for (int i = 0; i < count; ++i) EmitOne();
+  UpdateWorldPositions();
+}
+
+float ParticleSystem::Draw(Range range) {
+  if (range.max <= range.min) return range.min;
+  return _random.NextFloat(range.min, range.max);
+}
+
+void ParticleSystem::EmitOne() {
+  if (_count >= _particles.size()) return;
+  const Shape& shape = _settings.shape;
+  const float radius =
+      shape.fromShell ? shape.radius : shape.radius * _random.NextFloat(0.0f, 1.0f);
+  Vec3 pos{0.0f};
+  Vec3 dir = kVec3Up;
+  switch (shape.kind) {
+    case ParticleShape::Sphere:
+    case ParticleShape::Hemisphere: {
+      const float z = _random.NextFloat(-1.0f, 1.0f);
+      const float a = _random.NextFloat(0.0f, kTwoPi);
+      const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+      dir = Vec3{r * std::cos(a), z, r * std::sin(a)};
+      if (shape.kind == ParticleShape::Hemisphere) dir.y = std::fabs(dir.y);
+      pos = dir * radius;
+      break;
+    }
+    case ParticleShape::Cone: {
+      const float a = _random.NextFloat(0.0f, kTwoPi);
+      const float r = shape.fromShell ? 1.0f : std::sqrt(_random.NextFloat(0.0f, 1.0f));
+      const Vec3 radial{std::cos(a), 0.0f, std::sin(a)};
+      pos = radial * (r * shape.radius);
+      // Particles from the rim lean out by the full angle, those from the centre go straight up.
+      const float tilt = shape.angle * Math::kDegToRad * r;
+      dir = Vec3{radial.x * std::sin(tilt), std::cos(tilt), radial.z * std::sin(tilt)};
+      break;
+    }
+    case ParticleShape::Box: {
+      const Vec3 h = shape.boxSize * 0.5f;
+      pos = Vec3{_random.NextFloat(-h.x, h.x), _random.NextFloat(-h.y, h.y),
+                 _random.NextFloat(-h.z, h.z)};
+      dir = kVec3Up;
+      break;
+    }
+    case ParticleShape::Circle: {
+      const float a = _random.NextFloat(0.0f, kTwoPi);
+      dir = Vec3{std::cos(a), 0.0f, std::sin(a)};
+      pos = dir * radius;
+      break;
+    }
+  }
+  const Transform& t = GetTransform();
+  const float speed = Draw(_settings.startSpeed);
+  Particle& p = _particles[_count++];
+  if (_settings.space == ParticleSpace::World) {
+    p.localPosition = t.TransformPoint(pos);
+    p.velocity = t.TransformDirection(dir) * speed;
+  } else {
+    p.localPosition = pos;
+    p.velocity = dir * speed;
+  }
+  p.position = t.TransformPoint(pos);
+  p.startColor = _settings.startColor;
+  p.color = p.startColor;
+  p.startSize = Draw(_settings.startSize);
+  p.size = p.startSize;
+  p.age = 0.0f;
+  p.lifetime = Draw(_settings.startLifetime);
+}
+
+void ParticleSystem::EmitBurstsIn(float from, float to) {
+  for (const Burst& b : _settings.bursts) {
+    // Half-open intervals: a burst at the very end of a cycle goes out as the next one begins.
+    if (b.time >= from && b.time < to)
+      for (int i = 0; i < b.count; ++i) EmitOne();
+  }
+}
+
+void ParticleSystem::UpdateParticles(float dt) {
+  const Transform& t = GetTransform();
+  // Gravity pulls along world -y; in local space that direction turns with the object.
+  Vec3 gravity{0.0f, -kGravity * _settings.gravityModifier, 0.0f};
+  if (_settings.space == ParticleSpace::Local) gravity = t.InverseTransformDirection(gravity);
+  const float keep = std::max(0.0f, 1.0f - _settings.drag * dt);
+  size_t i = 0;
+  while (i < _count) {
+    Particle& p = _particles[i];
+    p.age += dt;
+    if (p.age >= p.lifetime) {
+      p = _particles[--_count];
+      continue;
+    }
+    p.velocity = (p.velocity + gravity * dt) * keep;
+    p.localPosition += p.velocity * dt;
+    const float life = p.age / p.lifetime;
+    p.color = p.startColor;
+    if (_settings.useColorOverLifetime) {
+      const Rgba g = _settings.colorOverLifetime.Evaluate(life);
+      p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
+    }
+    ++i;
+  }
+}
+
+void ParticleSystem::UpdateWorldPositions() {
+  const Transform& t = GetTransform();
+  const bool local = _settings.space == ParticleSpace::Local;
+  const float scale = local ? MaxScale(t.LossyScale()) : 1.0f;
+  for (size_t i = 0; i < _count; ++i) {
+    Particle& p = _particles[i];
+    p.position = local ? t.TransformPoint(p.localPosition) : p.localPosition;
+    float size = p.startSize;
+    if (_settings.useSizeOverLifetime)
+      size *= _settings.sizeOverLifetime.Evaluate(p.age / p.lifetime);
+    p.size = size * scale;
+  }
+}
+
+void ParticleSystem::Advance(float deltaSeconds) {
+  const float dt = std::isfinite(deltaSeconds) && deltaSeconds > 0.0f ? deltaSeconds : 0.0f;
+  if (_state == State::Stopped && _count == 0) return;
+
+  UpdateParticles(dt);
+
+  if (_state == State::Playing) {
+    float step = dt;
+    if (_delayLeft > 0.0f) {
+      const float used = std::min(_delayLeft, step);
+      _delayLeft -= used;
+      step -= used;
+    }
+    if (_delayLeft <= 0.0f && step > 0.0f) {
+      const float duration = _settings.duration;
+      while (_state == State::Playing) {
+        const float from = _cycleTime;
+        const float to = std::min(duration, from + step);
+        EmitBurstsIn(from, to);
+        _emitDebt += (to - from) * _settings.emissionRate;
+        while (_emitDebt >= 1.0f) {
+          EmitOne();
+          _emitDebt -= 1.0f;
+        }
+        step -= to - from;
+        _cycleTime = to;
+        if (_cycleTime < duration) break;
+        if (!_settings.looping) {
+          _state = State::Stopping;
+          break;
+        }
+        _cycleTime = 0.0f;
+        if (step <= 0.0f) break;
+      }
+    }
+  }
+
+  UpdateWorldPositions();
+
+  if (_state == State::Stopping && _count == 0) EndRun();
+}
+
+void ParticleSystem::EndRun() {
+  _state = State::Stopped;
+  ++_runsEnded;
+  GameObject& go = GetGameObject();
+  // By index: a handler may add components to this object.
+  for (size_t i = 0; i < go.Components().size(); ++i) {
+    Component& c = *go.Components()[i];
+    c.OnEffectStopped();
+  }
+}
+
+}  // namespace Engine

@@ -1,0 +1,134 @@
+#include "engine/Render/RenderRegistry.h"
+
+#include <algorithm>
+
+#include "engine/Core/Scene.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/MeshRenderer.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/SkinnedModelRenderer.h"
+#include "engine/Render/SpriteRenderer.h"
+#include "engine/Render/Trail.h"
+
+namespace Engine {
+
+namespace {
+constexpr size_t kNotListed = static_cast<size_t>(-1);
+
+template <typename T>
+void AddTo(std::vector<T*>& list, T& item, size_t& index) {
+  if (index != kNotListed) return;
+  index = list.size();
+  list.push_back(&item);
+}
+
+// Swap-remove: the last entry takes the gap and its stored index follows.
+template <typename T, typename IndexOf>
+void RemoveFrom(std::vector<T*>& list, size_t& index, IndexOf indexOf) {
+  if (index == kNotListed || index >= list.size()) {
+    index = kNotListed;
+    return;
+  }
+  T* last = list.back();
+  list[index] = last;
+  indexOf(*last) = index;
+  list.pop_back();
+  index = kNotListed;
+}
+}  // namespace
+
+RenderRegistry::RenderRegistry(Scene& scene) : SceneSystem(scene) {
+  _meshRenderers.reserve(512);
+  _skinned.reserve(16);
+  _sprites.reserve(256);
+  _trails.reserve(64);
+  _particles.reserve(256);
+  _cameras.reserve(4);
+  _pass.reserve(256);
+  _trailPass.reserve(64);
+}
+
+Camera* RenderRegistry::MainCamera() const {
+  return _cameras.empty() ? nullptr : _cameras.front();
+}
+
+void RenderRegistry::Add(Renderer& renderer) {
+  if (auto* mesh = dynamic_cast<MeshRenderer*>(&renderer)) {
+    AddTo(_meshRenderers, *mesh, renderer._registryIndex);
+  } else if (auto* skinned = dynamic_cast<SkinnedModelRenderer*>(&renderer)) {
+    AddTo(_skinned, *skinned, renderer._registryIndex);
+  }
+}
+
+void RenderRegistry::Remove(Renderer& renderer) {
+  auto indexOf = [](Renderer& r) -> size_t& { return r._registryIndex; };
+  if (dynamic_cast<MeshRenderer*>(&renderer)) {
+    RemoveFrom(_meshRenderers, renderer._registryIndex, indexOf);
+  } else if (dynamic_cast<SkinnedModelRenderer*>(&renderer)) {
+    RemoveFrom(_skinned, renderer._registryIndex, indexOf);
+  }
+}
+
+void RenderRegistry::Add(SpriteRenderer& sprite) {
+  AddTo(_sprites, sprite, sprite._registryIndex);
+}
+void RenderRegistry::Remove(SpriteRenderer& sprite) {
+  RemoveFrom(_sprites, sprite._registryIndex,
+             [](SpriteRenderer& s) -> size_t& { return s._registryIndex; });
+}
+
+void RenderRegistry::Add(Trail& trail) {
+  AddTo(_trails, trail, trail._registryIndex);
+}
+void RenderRegistry::Remove(Trail& trail) {
+  RemoveFrom(_trails, trail._registryIndex, [](Trail& t) -> size_t& { return t._registryIndex; });
+}
+
+void RenderRegistry::Add(ParticleSystem& system) {
+  AddTo(_particles, system, system._registryIndex);
+}
+void RenderRegistry::Remove(ParticleSystem& system) {
+  RemoveFrom(_particles, system._registryIndex,
+             [](ParticleSystem& p) -> size_t& { return p._registryIndex; });
+}
+
+// Cameras keep their order, since the first one enabled is the main camera.
+void RenderRegistry::Add(Camera& camera) {
+  if (camera._registryIndex != kNotListed) return;
+  camera._registryIndex = _cameras.size();
+  _cameras.push_back(&camera);
+}
+
+void RenderRegistry::Remove(Camera& camera) {
+  if (camera._registryIndex == kNotListed) return;
+  std::erase(_cameras, &camera);
+  camera._registryIndex = kNotListed;
+  for (size_t i = 0; i < _cameras.size(); ++i) _cameras[i]->_registryIndex = i;
+}
+
+void RenderRegistry::OnFramePhase(FramePhase phase) {
+  if (phase != FramePhase::Effects) return;
+  Scene& scene = GetScene();
+  const double now = scene.GetTime().Now();
+  const float dt = scene.GetTime().DeltaTime();
+  _unloading = false;
+
+  // Snapshots: handlers may add or remove entries while the pass runs.
+  _trailPass.assign(_trails.begin(), _trails.end());
+  for (Trail* trail : _trailPass)
+    if (trail->_registryIndex != kNotListed) trail->Advance(now);
+
+  _pass.assign(_particles.begin(), _particles.end());
+  for (ParticleSystem* system : _pass) {
+    if (_unloading) break;
+    if (system->_registryIndex != kNotListed) system->Advance(dt);
+  }
+  _pass.clear();
+  _trailPass.clear();
+}
+
+void RenderRegistry::OnUnload() {
+  _unloading = true;
+}
+
+}  // namespace Engine

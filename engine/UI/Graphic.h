@@ -1,0 +1,37 @@
+#pragma once
+// Base of the interface elements that draw something on a canvas (Image, Text): a colour and
+// whether the element takes pointer events. Adds a RectTransform to its object when missing.
+// Drawn while active and enabled under an active, enabled Canvas.
+#include "engine/Core/Component.h"
+#include "engine/Math/Rgba.h"
+
+namespace Engine {
+
+class Canvas;
+class RectTransform;
+
+class Graphic : public Component {
+ public:
+  Rgba Color() const { return _color; }
+  void SetColor(Rgba color) { _color = color; }
+  float Alpha() const { return _color.a; }
+  void SetAlpha(float alpha) { _color.a = alpha; }
+
+  // Whether a pointer over this element hits it (and so stops at it). Default true.
+  bool RaycastTarget() const { return _raycastTarget; }
+  void SetRaycastTarget(bool on) { _raycastTarget = on; }
+
+  // Found or added on first use.
+  RectTransform& GetRectTransform() const;
+  // The nearest Canvas up the hierarchy, or null.
+  Canvas* GetCanvas() const;
+
+  void Awake() override;
+
+ private:
+  Rgba _color{1.0f, 1.0f, 1.0f, 1.0f};
+  bool _raycastTarget = true;
+  mutable RectTransform* _rect = nullptr;
+};
+
+}  // namespace Engine

@@ -1,0 +1,128 @@
+#include "engine/UI/RectTransform.h"
+
+#include <cmath>
+
+#include "engine/Core/GameObject.h"
+#include "engine/Core/Transform.h"
+
+namespace Engine {
+
+namespace {
+bool Finite(Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+}  // namespace
+
+void RectTransform::Awake() {
+  Sync();
+}
+
+RectTransform* RectTransform::ParentRect() const {
+  const Transform* parent = GetTransform().Parent();
+  if (parent != _parentTransform) {
+    _parentTransform = parent;
+    _parentRect = parent ? parent->GetGameObject().GetComponent<RectTransform>() : nullptr;
+  } else if (parent && !_parentRect) {
+    // A parent may get its RectTransform after the child was laid out.
+    _parentRect = parent->GetGameObject().GetComponent<RectTransform>();
+  }
+  return _parentRect;
+}
+
+Vec2 RectTransform::ParentSize() const {
+  const RectTransform* parent = ParentRect();
+  return parent ? parent->Size() : Vec2{0.0f};
+}
+
+Vec2 RectTransform::Size() const {
+  const Vec2 s = ParentSize() * (_anchorMax - _anchorMin) + _sizeDelta;
+  return s;
+}
+
+Rect RectTransform::GetRect() const {
+  const Vec2 s = Size();
+  return {-_pivot.x * s.x, -_pivot.y * s.y, s.x, s.y};
+}
+
+// The anchor reference point in the parent's local units (relative to the parent's pivot).
+Vec2 RectTransform::AnchorReference() const {
+  const RectTransform* parent = ParentRect();
+  if (!parent) return Vec2{0.0f};
+  const Rect pr = parent->GetRect();
+  const Vec2 anchor = _anchorMin + (_anchorMax - _anchorMin) * _pivot;
+  return pr.Min() + pr.Size() * anchor;
+}
+
+void RectTransform::Sync() const {
+  // Ancestors first: this element's screen placement goes through their Transforms.
+  if (const RectTransform* parent = ParentRect()) parent->Sync();
+  const Vec3 local = GetTransform().LocalPosition();
+  if (_hasWritten && (local.x != _written.x || local.y != _written.y)) {
+    // Someone moved the Transform itself; the move belongs to the anchored position.
+    _anchoredPosition = Vec2{local.x, local.y} - AnchorReference();
+  }
+  WriteTransform();
+}
+
+void RectTransform::WriteTransform() const {
+  const Vec2 target = _anchoredPosition + AnchorReference();
+  Transform& t = GetTransform();
+  const Vec3 local = t.LocalPosition();
+  if (Finite(target) && (local.x != target.x || local.y != target.y))
+    t.SetLocalPosition(Vec3{target.x, target.y, local.z});
+  _written = Vec2{t.LocalPosition().x, t.LocalPosition().y};
+  _hasWritten = true;
+}
+
+Vec2 RectTransform::AnchoredPosition() const {
+  Sync();
+  return _anchoredPosition;
+}
+
+void RectTransform::SetAnchoredPosition(Vec2 position) {
+  if (!Finite(position)) return;
+  Sync();
+  _anchoredPosition = position;
+  WriteTransform();
+}
+
+void RectTransform::SetAnchorMin(Vec2 anchor) {
+  SetAnchors(anchor, _anchorMax);
+}
+void RectTransform::SetAnchorMax(Vec2 anchor) {
+  SetAnchors(_anchorMin, anchor);
+}
+
+void RectTransform::SetAnchors(Vec2 anchorMin, Vec2 anchorMax) {
+  if (!Finite(anchorMin) || !Finite(anchorMax)) return;
+  Sync();
+  _anchorMin = anchorMin;
+  _anchorMax = anchorMax;
+  WriteTransform();
+}
+
+void RectTransform::SetPivot(Vec2 pivot) {
+  if (!Finite(pivot)) return;
+  Sync();
+  _pivot = pivot;
+  WriteTransform();
+}
+
+void RectTransform::SetSizeDelta(Vec2 sizeDelta) {
+  if (!Finite(sizeDelta)) return;
+  Sync();
+  _sizeDelta = sizeDelta;
+  WriteTransform();
+}
+
+void RectTransform::GetWorldCorners(Vec3 (&corners)[4]) const {
+  Sync();
+  const Rect r = GetRect();
+  const Transform& t = GetTransform();
+  corners[0] = t.TransformPoint(Vec3{r.x, r.y, 0.0f});
+  corners[1] = t.TransformPoint(Vec3{r.x, r.y + r.height, 0.0f});
+  corners[2] = t.TransformPoint(Vec3{r.x + r.width, r.y + r.height, 0.0f});
+  corners[3] = t.TransformPoint(Vec3{r.x + r.width, r.y, 0.0f});
+}
+
+}  // namespace Engine

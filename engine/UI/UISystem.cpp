@@ -1,0 +1,167 @@
+#include "engine/UI/UISystem.h"
+
+#include <algorithm>
+
+#include "engine/Core/Scene.h"
+#include "engine/Input/Input.h"
+#include "engine/UI/Canvas.h"
+#include "engine/UI/Graphic.h"
+#include "engine/UI/IPointerClickHandler.h"
+#include "engine/UI/IPointerDownHandler.h"
+#include "engine/UI/IPointerUpHandler.h"
+#include "engine/UI/RectTransform.h"
+#include "engine/UI/RectTransformUtility.h"
+
+namespace Engine {
+
+namespace {
+// Top-most first: children in reverse order before their parent, the reverse of draw order.
+Graphic* HitIn(const Transform& t, Vec2 screen) {
+  const GameObject& go = t.GetGameObject();
+  if (!go.ActiveInHierarchy()) return nullptr;
+  const auto& children = t.Children();
+  for (size_t i = children.size(); i-- > 0;)
+    if (Graphic* hit = HitIn(*children[i], screen)) return hit;
+  const auto& components = go.Components();
+  for (size_t i = components.size(); i-- > 0;) {
+    auto* g = dynamic_cast<Graphic*>(components[i].get());
+    if (!g || !g->Enabled() || !g->RaycastTarget()) continue;
+    if (RectTransformUtility::RectangleContainsScreenPoint(g->GetRectTransform(), screen)) return g;
+  }
+  return nullptr;
+}
+
+void SyncTree(const Transform& t) {
+  if (!t.GetGameObject().ActiveInHierarchy()) return;
+  if (const auto* rect = t.GetGameObject().GetComponent<RectTransform>()) rect->Sync();
+  for (const Transform* child : t.Children()) SyncTree(*child);
+}
+
+bool HasHandler(const GameObject& go) {
+  for (const auto& c : go.Components()) {
+    Component* comp = c.get();
+    if (dynamic_cast<IPointerDownHandler*>(comp) || dynamic_cast<IPointerUpHandler*>(comp) ||
+        dynamic_cast<IPointerClickHandler*>(comp))
+      return true;
+  }
+  return false;
+}
+
+GameObject* TargetOf(Graphic* hit) {
+  if (!hit) return nullptr;
+  for (Transform* t = &hit->GetTransform(); t; t = t->Parent())
+    if (HasHandler(t->GetGameObject())) return &t->GetGameObject();
+  return nullptr;
+}
+
+// Calls `call` on every active, enabled component of `go` that is a `Handler`. By index, as a
+// handler may add components.
+template <typename Handler, typename Call>
+void Send(GameObject& go, Call call) {
+  for (size_t i = 0; i < go.Components().size(); ++i) {
+    Component* c = go.Components()[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
+    if (auto* h = dynamic_cast<Handler*>(c)) call(*h);
+  }
+}
+}  // namespace
+
+UISystem::UISystem(Scene& scene) : SceneSystem(scene) {
+  _canvases.reserve(8);
+}
+
+void UISystem::Add(Canvas& canvas) {
+  if (std::find(_canvases.begin(), _canvases.end(), &canvas) != _canvases.end()) return;
+  canvas._enableStamp = ++_enableCounter;
+  _canvases.push_back(&canvas);
+}
+
+void UISystem::Remove(Canvas& canvas) {
+  std::erase(_canvases, &canvas);
+}
+
+void UISystem::SortCanvases() const {
+  // Insertion sort: a handful of canvases, nearly always in order already, and no allocation.
+  for (size_t i = 1; i < _canvases.size(); ++i) {
+    Canvas* c = _canvases[i];
+    size_t j = i;
+    auto before = [](const Canvas* a, const Canvas* b) {
+      return a->_sortOrder != b->_sortOrder ? a->_sortOrder < b->_sortOrder
+                                            : a->_enableStamp < b->_enableStamp;
+    };
+    while (j > 0 && before(c, _canvases[j - 1])) {
+      _canvases[j] = _canvases[j - 1];
+      --j;
+    }
+    _canvases[j] = c;
+  }
+}
+
+const std::vector<Canvas*>& UISystem::Canvases() const {
+  // Sort orders can change at any time; re-checking is cheap.
+  SortCanvases();
+  return _canvases;
+}
+
+Graphic* UISystem::Raycast(Vec2 screen) const {
+  const auto& canvases = Canvases();
+  for (size_t i = canvases.size(); i-- > 0;)
+    if (Graphic* hit = HitIn(canvases[i]->GetTransform(), screen)) return hit;
+  return nullptr;
+}
+
+void UISystem::OnFramePhase(FramePhase phase) {
+  if (phase != FramePhase::FrameBegin) return;
+  // Layout first, so hit tests and anything reading positions this frame see the current screen.
+  for (Canvas* canvas : _canvases) {
+    canvas->Refresh();
+    SyncTree(canvas->GetTransform());
+  }
+  Dispatch();
+}
+
+void UISystem::Dispatch() {
+  if (!_input) _input = &GetScene().System<Input>();
+  const Input& input = *_input;
+  const Vec2 position = input.PointerPosition();
+
+  Graphic* hit = Raycast(position);
+  _hovered.Reset(hit);
+  _overUI = hit != nullptr;
+
+  _data.position = position;
+  _data.hovered = hit ? &hit->GetGameObject() : nullptr;
+
+  if (input.PointerDown()) {
+    GameObject* target = TargetOf(hit);
+    _pressed.Reset(target);
+    _data.pressPosition = position;
+    _data.pressed = target;
+    if (target)
+      Send<IPointerDownHandler>(*target,
+                                [this](IPointerDownHandler& h) { h.OnPointerDown(_data); });
+  }
+
+  if (input.PointerUp()) {
+    GameObject* pressed = _pressed.Get();
+    _pressed.Reset();
+    if (pressed && pressed->ActiveInHierarchy()) {
+      _data.pressed = pressed;
+      Send<IPointerUpHandler>(*pressed, [this](IPointerUpHandler& h) { h.OnPointerUp(_data); });
+      // The up handlers may have moved things; look again at what is under the pointer.
+      Graphic* nowHit = Raycast(position);
+      if (pressed->ActiveInHierarchy() && TargetOf(nowHit) == pressed)
+        Send<IPointerClickHandler>(*pressed,
+                                   [this](IPointerClickHandler& h) { h.OnPointerClick(_data); });
+    }
+    _data.pressed = nullptr;
+  }
+}
+
+void UISystem::OnUnload() {
+  _pressed.Reset();
+  _hovered.Reset();
+  _overUI = false;
+}
+
+}  // namespace Engine

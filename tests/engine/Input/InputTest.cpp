@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/Input/Input.h"
+#include "engine/Input/ScriptedPointer.h"
+#include "tests/engine/Core/TestScene.h"
+
+namespace {
+
+using Engine::Vec2;
+
+// What a game component reading the pointer in Update sees, one letter per frame:
+// D down, H held, U up (several may appear in one frame), '.' for nothing.
+class PointerReader : public Engine::Component {
+ public:
+  std::vector<std::string> frames;
+  std::vector<Vec2> positions;
+  void Update() override {
+    const auto& in = GetScene().System<Engine::Input>();
+    std::string s;
+    if (in.PointerDown()) s += 'D';
+    if (in.PointerHeld()) s += 'H';
+    if (in.PointerUp()) s += 'U';
+    frames.push_back(s.empty() ? "." : s);
+    positions.push_back(in.PointerPosition());
+  }
+};
+
+class InputTest : public ::testing::Test {
+ protected:
+  EngineTest::TestScene t;
+  Engine::Input& input = t.scene.System<Engine::Input>();
+  PointerReader& reader = t.scene.CreateObject("reader").AddComponent<PointerReader>();
+
+  void Frame(bool held, Vec2 p = {10, 10}) {
+    input.SetPointer(held, p);
+    t.Step();
+  }
+};
+
+TEST_F(InputTest, EdgesLastExactlyOneFrame) {
+  Frame(false);
+  Frame(true);
+  Frame(true);
+  Frame(true);
+  Frame(false);
+  Frame(false);
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{".", "DH", "H", "H", "U", "."}));
+}
+
+TEST_F(InputTest, StateHoldsWhenNothingIsSetForAFrame) {
+  Frame(true);
+  t.Step(2);  // the backend reports nothing: still held, no new edge
+  Frame(false);
+  t.Step();
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "H", "H", "U", "."}));
+}
+
+TEST_F(InputTest, PressAndReleaseBetweenTwoFramesReportBothEdges) {
+  input.SetPointer(true, {5, 5});
+  input.SetPointer(false, {6, 6});
+  t.Step();
+  t.Step();
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DU", "."}));
+  EXPECT_EQ(input.PressPosition(), Vec2(5, 5));
+}
+
+TEST_F(InputTest, NonFinitePositionKeepsTheLastOne) {
+  Frame(true, {100, 200});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Frame(true, {nan, 3});
+  Frame(true, {std::numeric_limits<float>::infinity(), 3});
+  EXPECT_EQ(reader.positions[1], Vec2(100, 200));
+  EXPECT_EQ(reader.positions[2], Vec2(100, 200));
+}
+
+TEST_F(InputTest, ResetPointerDropsTheButtonWithoutAnUpEdge) {
+  Frame(true);
+  input.ResetPointer();
+  t.Step();
+  Frame(true);
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", ".", "DH"}));
+}
+
+TEST_F(InputTest, ScriptedDragMovesInEqualStepsAndEndsOnTarget) {
+  Engine::ScriptedPointer gesture;
+  gesture.Press({0, 0}).DragTo({30, 60}, 3).Hold(1).Release();
+  ASSERT_EQ(gesture.FrameCount(), 6u);
+  gesture.Run(t.scene, t.frameSeconds);
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "H", "H", "H", "H", "U"}));
+  const std::vector<Vec2> expected{{0, 0}, {10, 20}, {20, 40}, {30, 60}, {30, 60}, {30, 60}};
+  EXPECT_EQ(reader.positions, expected);
+}
+
+TEST_F(InputTest, ScriptedPressAfterAHoldLetsGoFirstSoTheSecondPressIsAnEdge) {
+  Engine::ScriptedPointer gesture;
+  gesture.Press({1, 1}).Press({2, 2}).Release();
+  gesture.Run(t.scene, t.frameSeconds);
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "U", "DH", "U"}));
+}
+
+TEST_F(InputTest, ScriptedApplyPastTheEndLeavesTheInputAlone) {
+  Engine::ScriptedPointer gesture;
+  gesture.Press({4, 4});
+  EXPECT_TRUE(gesture.Apply(0, input));
+  EXPECT_FALSE(gesture.Apply(1, input));
+  EXPECT_TRUE(input.PointerHeld());
+}
+
+}  // namespace

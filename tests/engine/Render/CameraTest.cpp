@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "engine/Math/MathUtil.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/RenderRegistry.h"
+#include "tests/engine/Core/TestScene.h"
+
+namespace {
+
+using Engine::Vec2;
+using Engine::Vec3;
+
+class CameraTest : public ::testing::Test {
+ protected:
+  EngineTest::TestScene t;
+  Engine::Camera& camera = t.scene.CreateObject("camera").AddComponent<Engine::Camera>();
+  const Vec2 viewport{800, 600};
+};
+
+TEST_F(CameraTest, CameraRightIsScreenRightAndUpIsScreenUp) {
+  // The game's camera looks along +z from behind and above; world +x must read as screen right.
+  camera.GetTransform().SetPosition({0, 16, -10});
+  camera.GetTransform().SetRotation(Engine::Math::FromEuler({55, 0, 0}));
+  const Vec3 ahead = camera.GetTransform().Position() + camera.GetTransform().Forward() * 10.0f;
+  const Vec3 centre = camera.WorldToScreenPoint(ahead, viewport);
+  EXPECT_NEAR(centre.x, 400.0f, 1e-2f);
+  EXPECT_NEAR(centre.y, 300.0f, 1e-2f);
+  EXPECT_NEAR(centre.z, 10.0f, 1e-4f);
+  EXPECT_GT(camera.WorldToScreenPoint(ahead + Vec3{1, 0, 0}, viewport).x, 400.0f);
+  EXPECT_GT(camera.WorldToScreenPoint(ahead + camera.GetTransform().Up(), viewport).y, 300.0f);
+  EXPECT_LT(camera.WorldToScreenPoint(camera.GetTransform().Position() - Vec3{0, 0, 1}, viewport).z,
+            0.0f);
+}
+
+TEST_F(CameraTest, ScreenRaysGoBackThroughTheProjectedPoint) {
+  camera.GetTransform().SetPosition({3, 5, -7});
+  camera.GetTransform().SetRotation(Engine::Math::FromEuler({30, 20, 0}));
+  for (const Vec3 world : {Vec3{3, 0, 5}, Vec3{-2, 1, 10}, Vec3{8, -1, 4}}) {
+    const Vec3 screen = camera.WorldToScreenPoint(world, viewport);
+    const Engine::CameraRay ray = camera.ScreenPointToRay({screen.x, screen.y}, viewport);
+    const Vec3 toPoint = glm::normalize(world - ray.origin);
+    EXPECT_NEAR(glm::dot(toPoint, ray.direction), 1.0f, 1e-5f);
+  }
+}
+
+TEST_F(CameraTest, DegenerateViewportsAndLimitsStayFinite) {
+  const Engine::Mat4 p = camera.ProjectionMatrix({0, std::numeric_limits<float>::quiet_NaN()});
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(p[c][r]));
+  camera.SetFieldOfView(500.0f);
+  EXPECT_FLOAT_EQ(camera.FieldOfView(), 179.0f);
+  camera.SetClipPlanes(5.0f, 1.0f);
+  EXPECT_GT(camera.FarClip(), camera.NearClip());
+}
+
+TEST_F(CameraTest, MainCameraIsTheFirstEnabledStillEnabled) {
+  auto& second = t.scene.CreateObject("second").AddComponent<Engine::Camera>();
+  auto& registry = t.scene.System<Engine::RenderRegistry>();
+  EXPECT_EQ(registry.MainCamera(), &camera);
+  camera.SetEnabled(false);
+  EXPECT_EQ(registry.MainCamera(), &second);
+  camera.SetEnabled(true);
+  EXPECT_EQ(registry.MainCamera(), &second);
+}
+
+}  // namespace

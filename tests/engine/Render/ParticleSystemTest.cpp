@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/RenderRegistry.h"
+#include "tests/engine/Core/TestScene.h"
+
+namespace {
+
+using Engine::ParticleSystem;
+using Engine::Rgba;
+
+class StopCounter : public Engine::Component {
+ public:
+  int stops = 0;
+  std::function<void()> onStop;
+  void OnEffectStopped() override {
+    ++stops;
+    if (onStop) onStop();
+  }
+};
+
+// One burst of 3 at the start of each 0.5 s cycle, particles living 1 s, no steady emission.
+ParticleSystem::Settings BurstSettings(bool looping) {
+  ParticleSystem::Settings s;
+  s.duration = 0.5f;
+  s.looping = looping;
+  s.emissionRate = 0.0f;
+  s.bursts = {{0.0f, 3}};
+  s.startLifetime = {1.0f, 1.0f};
+  s.startSpeed = {0.0f, 0.0f};
+  return s;
+}
+
+class ParticleSystemTest : public ::testing::Test {
+ protected:
+  EngineTest::TestScene t;
+
+  struct Effect {
+    ParticleSystem* system;
+    StopCounter* counter;
+  };
+  Effect Make(bool looping, Engine::Transform* parent = nullptr) {
+    auto& go = t.scene.CreateObject("effect", parent);
+    auto& ps = go.AddComponent<ParticleSystem>();
+    ps.SetSettings(BurstSettings(looping));
+    return {&ps, &go.AddComponent<StopCounter>()};
+  }
+};
+
+TEST_F(ParticleSystemTest, NonLoopingNotifiesOnceWhenDurationIsOverAndTheLastParticleDied) {
+  Effect e = Make(false);
+  e.system->Play();
+  t.Step();
+  EXPECT_EQ(e.system->ParticleCount(), 3u);
+  t.StepSeconds(0.6);  // duration over, particles still alive
+  EXPECT_FALSE(e.system->IsPlaying());
+  EXPECT_TRUE(e.system->IsAlive());
+  EXPECT_EQ(e.counter->stops, 0);
+  t.StepSeconds(0.5);
+  EXPECT_EQ(e.counter->stops, 1);
+  EXPECT_TRUE(e.system->IsStopped());
+  t.StepSeconds(2.0);
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+TEST_F(ParticleSystemTest, EveryPlayEndsWithItsOwnNotificationAlsoWhenReplayedFromTheHandler) {
+  Effect e = Make(false);
+  int replays = 2;
+  // A pooled effect is often played again straight from its stopped notification.
+  e.counter->onStop = [&] {
+    if (replays-- > 0) e.system->Play();
+  };
+  e.system->Play();
+  t.StepSeconds(1.2);
+  EXPECT_EQ(e.counter->stops, 1);
+  EXPECT_TRUE(e.system->IsPlaying());
+  t.StepSeconds(2.4);
+  EXPECT_EQ(e.counter->stops, 3);
+  EXPECT_EQ(e.system->RunsEnded(), 3u);
+  EXPECT_TRUE(e.system->IsStopped());
+}
+
+TEST_F(ParticleSystemTest, LoopingNotifiesOnlyAfterStopAndTheParticlesDied) {
+  Effect e = Make(true);
+  e.system->Play();
+  t.StepSeconds(5.0);
+  EXPECT_EQ(e.counter->stops, 0);
+  EXPECT_TRUE(e.system->IsPlaying());
+
+  e.system->Stop();
+  t.StepSeconds(0.5);
+  EXPECT_EQ(e.counter->stops, 0);  // particles of the last burst still alive
+  // Playing again before they are gone resumes the same run.
+  e.system->Play();
+  t.StepSeconds(1.5);
+  EXPECT_EQ(e.counter->stops, 0);
+  e.system->Stop();
+  t.StepSeconds(1.1);
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+TEST_F(ParticleSystemTest, StopAndClearEndsTheRunAtTheNextAdvance) {
+  Effect e = Make(true);
+  e.system->Play();
+  t.Step();
+  e.system->Stop(true, Engine::ParticleStop::StopEmittingAndClear);
+  EXPECT_EQ(e.system->ParticleCount(), 0u);
+  EXPECT_EQ(e.counter->stops, 0);  // never from inside Stop
+  t.Step();
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+TEST_F(ParticleSystemTest, PlayWhilePlayingAndStopWhileStoppedDoNothing) {
+  Effect e = Make(false);
+  e.system->Stop();
+  t.Step();
+  EXPECT_EQ(e.counter->stops, 0);
+  e.system->Play();
+  t.StepSeconds(0.3);
+  e.system->Play();  // does not restart the cycle
+  EXPECT_GT(e.system->CycleTime(), 0.25f);
+  t.StepSeconds(1.0);
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+TEST_F(ParticleSystemTest, DeactivatingEndsTheRunSilentlyAndInactiveSystemsIgnorePlay) {
+  Effect e = Make(false);
+  e.system->Play();
+  t.Step();
+  e.system->GetGameObject().SetActive(false);
+  EXPECT_TRUE(e.system->IsStopped());
+  EXPECT_EQ(e.system->ParticleCount(), 0u);
+  e.system->Play();
+  EXPECT_TRUE(e.system->IsStopped());
+  t.StepSeconds(2.0);
+  EXPECT_EQ(e.counter->stops, 0);
+
+  e.system->GetGameObject().SetActive(true);
+  e.system->Play();
+  t.StepSeconds(1.1);
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+TEST_F(ParticleSystemTest, FrozenTimeHoldsTheRun) {
+  Effect e = Make(false);
+  e.system->Play();
+  t.scene.GetTime().SetTimeScale(0.0f);
+  t.StepSeconds(3.0);
+  EXPECT_EQ(e.system->ParticleCount(), 0u);  // the burst waits for time to flow
+  EXPECT_EQ(e.counter->stops, 0);
+  t.scene.GetTime().SetTimeScale(1.0f);
+  t.StepSeconds(1.2);
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+TEST_F(ParticleSystemTest, PlayReachesActiveChildSystemsAndEachNotifiesItsOwnObject) {
+  Effect root = Make(false);
+  Effect child = Make(false, &root.system->GetTransform());
+  Effect hidden = Make(false, &root.system->GetTransform());
+  hidden.system->GetGameObject().SetActive(false);
+  root.system->Play();
+  EXPECT_TRUE(child.system->IsPlaying());
+  EXPECT_TRUE(hidden.system->IsStopped());
+  t.StepSeconds(1.2);
+  EXPECT_EQ(root.counter->stops, 1);
+  EXPECT_EQ(child.counter->stops, 1);
+  EXPECT_EQ(hidden.counter->stops, 0);
+
+  root.system->Play(false);
+  EXPECT_TRUE(child.system->IsStopped());
+}
+
+TEST_F(ParticleSystemTest, HandlersMayDisableOtherSystemsDuringThePass) {
+  Effect a = Make(false);
+  Effect b = Make(false);
+  a.system->Play();
+  b.system->Play();
+  // Whichever ends first switches the other one off before its turn in the same pass.
+  a.counter->onStop = [&] { b.system->GetGameObject().SetActive(false); };
+  b.counter->onStop = [&] { a.system->GetGameObject().SetActive(false); };
+  t.StepSeconds(1.2);
+  EXPECT_EQ(a.counter->stops + b.counter->stops, 1);
+  EXPECT_EQ(t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), 1u);
+}
+
+TEST_F(ParticleSystemTest, EmissionColourSizeAndSpace) {
+  auto& go = t.scene.CreateObject("fx");
+  go.GetTransform().SetPosition({10, 0, 0});
+  go.GetTransform().SetLocalScale({2, 2, 2});
+  auto& ps = go.AddComponent<ParticleSystem>();
+  ParticleSystem::Settings s;
+  s.duration = 1.0f;
+  s.emissionRate = 30.0f;
+  s.startLifetime = {5.0f, 5.0f};
+  s.startSpeed = {0.0f, 0.0f};
+  s.startSize = {0.5f, 0.5f};
+  s.shape.radius = 0.0f;
+  s.space = Engine::ParticleSpace::Local;
+  ps.SetSettings(s);
+  ps.SetStartColor({1, 0.5f, 0, 1});
+  // Gradient fading alpha over the lifetime.
+  ps.SetColorOverLifetime(Engine::ColorGradient({{0, 1, 1, 1}}, {{0, 1}, {1, 0}}));
+  ps.Play();
+  t.StepSeconds(1.0);
+  EXPECT_NEAR(float(ps.ParticleCount()), 30.0f, 1.0f);
+  const auto& p = ps.ParticleAt(0);
+  EXPECT_FLOAT_EQ(p.color.g, 0.5f);
+  EXPECT_LT(p.color.a, 1.0f);
+  EXPECT_FLOAT_EQ(p.size, 1.0f);  // object scale applies in local space
+  // Local particles ride with their object.
+  go.GetTransform().SetPosition({20, 0, 0});
+  t.Step();
+  EXPECT_NEAR(ps.ParticleAt(0).position.x, 20.0f, 1e-4f);
+}
+
+TEST_F(ParticleSystemTest, WorldSpaceParticlesStayAndGravityPullsThemDown) {
+  auto& go = t.scene.CreateObject("fx");
+  auto& ps = go.AddComponent<ParticleSystem>();
+  ParticleSystem::Settings s = BurstSettings(false);
+  s.space = Engine::ParticleSpace::World;
+  s.shape.radius = 0.0f;
+  s.gravityModifier = 1.0f;
+  ps.SetSettings(s);
+  ps.Play();
+  t.Step();
+  go.GetTransform().SetPosition({5, 0, 0});
+  t.StepSeconds(0.5);
+  const auto& p = ps.ParticleAt(0);
+  EXPECT_NEAR(p.position.x, 0.0f, 1e-4f);
+  EXPECT_LT(p.position.y, -0.5f);
+}
+
+TEST_F(ParticleSystemTest, SettingsAreClampedToTheirLimits) {
+  Effect e = Make(false);
+  ParticleSystem::Settings s;
+  s.duration = 0.0f;
+  s.maxParticles = 0;
+  s.startLifetime = {std::numeric_limits<float>::quiet_NaN(), -3.0f};
+  s.shape.angle = 500.0f;
+  e.system->SetSettings(s);
+  const auto& got = e.system->GetSettings();
+  EXPECT_FLOAT_EQ(got.duration, 0.05f);
+  EXPECT_EQ(got.maxParticles, 1);
+  EXPECT_GT(got.startLifetime.min, 0.0f);
+  EXPECT_FLOAT_EQ(got.shape.angle, 90.0f);
+  // A single-particle system still runs its course and reports.
+  e.system->Play();
+  t.StepSeconds(2.0);
+  EXPECT_EQ(e.counter->stops, 1);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "engine/Render/RenderRegistry.h"
+#include "engine/Render/Trail.h"
+#include "tests/engine/Core/TestScene.h"
+
+namespace {
+
+class TrailTest : public ::testing::Test {
+ protected:
+  EngineTest::TestScene t;
+  Engine::Trail& trail = t.scene.CreateObject("crystal").AddComponent<Engine::Trail>();
+
+  void MoveAndStep(float x) {
+    trail.GetTransform().SetPosition({x, 0, 0});
+    t.Step();
+  }
+};
+
+TEST_F(TrailTest, RecordsMovesBeyondTheMinimumDistanceAndForgetsOldPoints) {
+  trail.SetTime(0.1f);
+  trail.SetMinVertexDistance(0.5f);
+  MoveAndStep(0.0f);
+  MoveAndStep(0.2f);  // too close to the last point
+  MoveAndStep(1.0f);
+  EXPECT_EQ(trail.PointCount(), 2u);
+  EXPECT_EQ(trail.PointAt(1).position.x, 1.0f);
+  EXPECT_EQ(trail.HeadPosition().x, 1.0f);
+  t.StepSeconds(0.2);
+  EXPECT_EQ(trail.PointCount(), 0u);
+}
+
+TEST_F(TrailTest, DisabledRecordsNothingAndKeepsItsPointsUntilCleared) {
+  MoveAndStep(0.0f);
+  MoveAndStep(1.0f);
+  trail.SetEnabled(false);
+  EXPECT_TRUE(t.scene.System<Engine::RenderRegistry>().Trails().empty());
+  MoveAndStep(5.0f);
+  EXPECT_EQ(trail.PointCount(), 2u);
+  trail.Clear();
+  trail.SetEnabled(true);
+  MoveAndStep(6.0f);
+  ASSERT_EQ(trail.PointCount(), 1u);
+  EXPECT_EQ(trail.PointAt(0).position.x, 6.0f);
+}
+
+TEST_F(TrailTest, FullTrailDropsItsOldestPointAndNotEmittingRecordsNothingNew) {
+  trail.SetMaxPoints(3);
+  trail.SetTime(100.0f);
+  for (int i = 0; i < 5; ++i) MoveAndStep(float(i));
+  ASSERT_EQ(trail.PointCount(), 3u);
+  EXPECT_EQ(trail.PointAt(0).position.x, 2.0f);
+  EXPECT_EQ(trail.PointAt(2).position.x, 4.0f);
+  trail.SetEmitting(false);
+  MoveAndStep(9.0f);
+  EXPECT_EQ(trail.PointAt(2).position.x, 4.0f);
+  EXPECT_EQ(trail.HeadPosition().x, 9.0f);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Input/Input.h"
+#include "engine/Input/ScriptedPointer.h"
+#include "engine/UI/IPointerClickHandler.h"
+#include "engine/UI/IPointerDownHandler.h"
+#include "engine/UI/IPointerUpHandler.h"
+#include "engine/UI/Text.h"
+#include "engine/UI/UISystem.h"
+#include "tests/engine/UI/UITestScene.h"
+
+namespace {
+
+using Engine::Vec2;
+using Layout = EngineTest::UITestScene::Layout;
+using Log = std::vector<std::string>;
+
+class Button : public Engine::Component,
+               public Engine::IPointerDownHandler,
+               public Engine::IPointerUpHandler,
+               public Engine::IPointerClickHandler {
+ public:
+  Button(Log* log, std::string name) : _log(log), _name(std::move(name)) {}
+  std::function<void()> onDown;
+  void OnPointerDown(const Engine::PointerEventData&) override {
+    _log->push_back(_name + ".Down");
+    if (onDown) onDown();
+  }
+  void OnPointerUp(const Engine::PointerEventData&) override { _log->push_back(_name + ".Up"); }
+  void OnPointerClick(const Engine::PointerEventData& data) override {
+    _log->push_back(_name + ".Click");
+    lastPress = data.pressPosition;
+  }
+  Vec2 lastPress{0.0f};
+
+ private:
+  Log* _log;
+  std::string _name;
+};
+
+class UpdateMarker : public Engine::Component {
+ public:
+  explicit UpdateMarker(Log* log) : _log(log) {}
+  void Update() override {
+    if (GetScene().System<Engine::Input>().PointerDown()) _log->push_back("Update");
+  }
+
+ private:
+  Log* _log;
+};
+
+class PointerDispatchTest : public ::testing::Test {
+ protected:
+  Log log;  // first: handlers may still log while the scene goes
+  EngineTest::UITestScene t;
+  Engine::UISystem& ui = t.scene.System<Engine::UISystem>();
+
+  // A 100 x 100 button centred on `centre`, measured from the lower-left corner of its parent.
+  Button& MakeButton(const char* name, Vec2 centre, Engine::Transform* parent = nullptr) {
+    auto& rect = t.Element(name, {{0, 0}, {0, 0}, {0.5f, 0.5f}, centre, {100, 100}}, parent);
+    return rect.GetGameObject().AddComponent<Button>(&log, name);
+  }
+  void Tap(Vec2 p) { Engine::ScriptedPointer().Press(p).Release().Run(t.scene, t.frameSeconds); }
+};
+
+TEST_F(PointerDispatchTest, TopMostIsTheLaterSiblingAndChildrenAreOverParents) {
+  MakeButton("early", {500, 500});
+  MakeButton("late", {540, 500});
+  Tap({520, 500});
+  EXPECT_EQ(log, (Log{"late.Down", "late.Up", "late.Click"}));
+
+  log.clear();
+  Button& parent = MakeButton("parent", {200, 200});
+  MakeButton("child", {50, 50}, &parent.GetTransform());  // the parent's centre
+  Tap({200, 200});
+  EXPECT_EQ(log, (Log{"child.Down", "child.Up", "child.Click"}));
+}
+
+TEST_F(PointerDispatchTest, HigherCanvasesAreOnTopWhateverTheirCreationOrder) {
+  Engine::Canvas& low = *t.canvas;
+  Engine::Canvas& high = t.MakeCanvas("high", 1.0f, 5);
+  Engine::Canvas& level = t.MakeCanvas("level", 1.0f, 0);  // same order as `low`, enabled later
+  MakeButton("onHigh", {500, 500}, &high.GetTransform());
+  MakeButton("onLevel", {500, 500}, &level.GetTransform());
+  MakeButton("onLow", {500, 500}, &low.GetTransform());
+  Tap({500, 500});
+  EXPECT_EQ(log, (Log{"onHigh.Down", "onHigh.Up", "onHigh.Click"}));
+
+  log.clear();
+  high.SetSortOrder(-1);
+  Tap({500, 500});
+  EXPECT_EQ(log, (Log{"onLevel.Down", "onLevel.Up", "onLevel.Click"}));
+}
+
+TEST_F(PointerDispatchTest, UpGoesToThePressedElementAndClickOnlyWhenReleasedOverIt) {
+  MakeButton("a", {200, 200});
+  MakeButton("b", {600, 200});
+
+  Engine::ScriptedPointer()
+      .Press({200, 200})
+      .DragTo({600, 200}, 5)
+      .Release()
+      .Run(t.scene, t.frameSeconds);
+  EXPECT_EQ(log, (Log{"a.Down", "a.Up"}));
+
+  log.clear();
+  Engine::ScriptedPointer()
+      .Press({200, 200})
+      .DragTo({600, 200}, 3)
+      .DragTo({210, 210}, 3)
+      .Release()
+      .Run(t.scene, t.frameSeconds);
+  EXPECT_EQ(log, (Log{"a.Down", "a.Up", "a.Click"}));
+
+  log.clear();
+  Engine::ScriptedPointer()
+      .Press({900, 900})
+      .DragTo({200, 200}, 3)
+      .Release()
+      .Run(t.scene, t.frameSeconds);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PointerDispatchTest, PressAndReleaseInOneFrameSendDownUpClickBeforeAnyUpdate) {
+  MakeButton("a", {200, 200});
+  t.scene.CreateObject("marker").AddComponent<UpdateMarker>(&log);
+  t.Step();  // the marker starts
+  auto& input = t.scene.System<Engine::Input>();
+  input.SetPointer(true, {200, 200});
+  input.SetPointer(false, {200, 200});
+  t.Step();
+  EXPECT_EQ(log, (Log{"a.Down", "a.Up", "a.Click", "Update"}));
+}
+
+TEST_F(PointerDispatchTest, ElementsThatDoNotTakeThePointerAreSeenThrough) {
+  MakeButton("below", {500, 500});
+  Button& hidden = MakeButton("inactive", {500, 500});
+  hidden.GetGameObject().SetActive(false);
+  Button& noTarget = MakeButton("noTarget", {500, 500});
+  noTarget.GetComponent<Engine::Image>()->SetRaycastTarget(false);
+  Button& disabled = MakeButton("disabledImage", {500, 500});
+  disabled.GetComponent<Engine::Image>()->SetEnabled(false);
+  // A label over the button does not take the pointer by default.
+  t.scene.CreateObject("label", &t.canvas->GetTransform()).AddComponent<Engine::Text>();
+  Tap({500, 500});
+  EXPECT_EQ(log, (Log{"below.Down", "below.Up", "below.Click"}));
+}
+
+TEST_F(PointerDispatchTest, EventsBubbleToTheNearestParentWithAHandlerAndBareElementsBlock) {
+  Button& panel = MakeButton("panel", {500, 500});
+  t.Element("icon", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 50}},
+            &panel.GetTransform());
+  Tap({500, 500});
+  EXPECT_EQ(log, (Log{"panel.Down", "panel.Up", "panel.Click"}));
+
+  log.clear();
+  t.Element("blocker", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  Tap({500, 500});
+  EXPECT_TRUE(log.empty());
+  t.Step();
+  EXPECT_TRUE(ui.IsPointerOverUI());
+}
+
+TEST_F(PointerDispatchTest, ElementHiddenByItsOwnDownGetsNoUpOrClick) {
+  // The start screen deactivates itself when pressed.
+  Button& start = MakeButton("start", {500, 500});
+  start.onDown = [&] { start.GetGameObject().SetActive(false); };
+  Tap({500, 500});
+  EXPECT_EQ(log, (Log{"start.Down"}));
+  EXPECT_EQ(ui.PressedObject(), nullptr);
+}
+
+TEST_F(PointerDispatchTest, DisabledHandlersReceiveNothing) {
+  Button& a = MakeButton("a", {500, 500});
+  a.SetEnabled(false);
+  Tap({500, 500});
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PointerDispatchTest, PointerOverUIIsAQueryForTheCurrentFrame) {
+  Button& a = MakeButton("a", {500, 500});
+  auto& input = t.scene.System<Engine::Input>();
+  input.SetPointerPosition({500, 500});
+  t.Step();
+  EXPECT_TRUE(ui.IsPointerOverUI());
+  EXPECT_EQ(ui.HoveredGraphic(), a.GetComponent<Engine::Image>());
+  input.SetPointerPosition({800, 800});
+  t.Step();
+  EXPECT_FALSE(ui.IsPointerOverUI());
+  EXPECT_EQ(ui.HoveredGraphic(), nullptr);
+}
+
+TEST_F(PointerDispatchTest, ClickCarriesWhereThePressBegan) {
+  Button& a = MakeButton("a", {500, 500});
+  Engine::ScriptedPointer()
+      .Press({480, 490})
+      .DragTo({520, 510}, 2)
+      .Release()
+      .Run(t.scene, t.frameSeconds);
+  EXPECT_EQ(a.lastPress, Vec2(480, 490));
+}
+
+}  // namespace
