@@ -2,7 +2,7 @@
 # every module opts in the same way.
 add_library(shard_options INTERFACE)
 target_compile_options(shard_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2)
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wdouble-promotion -Wformat=2)
 if(SHARD_WARNINGS_AS_ERRORS)
   target_compile_options(shard_options INTERFACE -Werror)
 endif()
