@@ -1,0 +1,41 @@
+// A monster's view-field frame in miniature: 6,480 small work items (six fans of 1,080 rays)
+// through a chain of three dependent jobs, scheduled and completed once per iteration.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/Jobs/Jobs.h"
+
+namespace {
+
+constexpr size_t Items = 6480;
+
+void BM_ParallelForChainOfThree(benchmark::State& state) {
+  Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
+  const size_t minBatch = static_cast<size_t>(state.range(1));
+  std::vector<float> angles(Items), distances(Items), points(Items);
+  for (auto _ : state) {
+    Engine::JobHandle a = Engine::Jobs::ScheduleParallelFor(Items, minBatch, [&](size_t i) {
+      angles[i] = static_cast<float>(i) * 0.001f;
+    });
+    Engine::JobHandle b = Engine::Jobs::ScheduleParallelFor(
+        Items, minBatch, [&](size_t i) { distances[i] = 10.0f * std::cos(angles[i]); }, a);
+    Engine::JobHandle c = Engine::Jobs::ScheduleParallelFor(
+        Items, minBatch, [&](size_t i) { points[i] = distances[i] * std::sin(angles[i]); }, b);
+    c.Complete();
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3 * Items);
+  Engine::Jobs::SetWorkerCount(0);
+}
+
+// Arguments: workers, minimum batch.
+BENCHMARK(BM_ParallelForChainOfThree)
+    ->ArgsProduct({{1, 2, 4, 8}, {64, 270}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

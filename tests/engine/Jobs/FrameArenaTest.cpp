@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/Core/Scene.h"
+#include "engine/Jobs/FrameArena.h"
+#include "engine/Jobs/Jobs.h"
+#include "tests/engine/Jobs/AllocationCounter.h"
+
+namespace Engine {
+namespace {
+
+struct alignas(32) Wide {
+  float lanes[8];
+};
+
+bool AllZero(std::span<const int> values) {
+  return std::all_of(values.begin(), values.end(), [](int v) { return v == 0; });
+}
+
+TEST(FrameArena, BuffersAreZeroFilledAlignedAndReusedAfterReset) {
+  Scene scene;
+  FrameArena& arena = scene.System<FrameArena>();
+  std::span<int> first = arena.Allocate<int>(1000);
+  ASSERT_EQ(first.size(), 1000u);
+  EXPECT_TRUE(AllZero(first));
+  std::fill(first.begin(), first.end(), -1);
+
+  std::span<char> odd = arena.Allocate<char>(3);
+  std::span<Wide> wide = arena.Allocate<Wide>(5);
+  std::span<double> doubles = arena.Allocate<double>(7);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.data()) % 32, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(doubles.data()) % alignof(double), 0u);
+  EXPECT_GE(reinterpret_cast<const char*>(wide.data()), odd.data() + odd.size());
+  EXPECT_EQ(wide[4].lanes[7], 0.0f);
+
+  arena.Reset();
+  EXPECT_EQ(arena.BytesInUse(), 0u);
+  std::span<int> again = arena.Allocate<int>(1000);
+  EXPECT_EQ(again.data(), first.data());  // same memory, no new chunk
+  EXPECT_TRUE(AllZero(again));
+}
+
+TEST(FrameArena, SceneResetsItAtTheEndOfEveryFrame) {
+  Scene scene;
+  FrameArena& arena = scene.System<FrameArena>();
+  std::span<int> frameOne = arena.Allocate<int>(16);
+  frameOne[3] = 99;
+  EXPECT_GT(arena.BytesInUse(), 0u);
+  scene.Frame(1.0 / 60.0);
+  EXPECT_EQ(arena.BytesInUse(), 0u);
+  std::span<int> frameTwo = arena.Allocate<int>(16);
+  EXPECT_EQ(frameTwo.data(), frameOne.data());
+  EXPECT_EQ(frameTwo[3], 0);
+}
+
+TEST(FrameArena, GrowsByChunksThenSettlesIntoOneWithNoAllocationPerFrame) {
+  Scene scene;
+  FrameArena& arena = scene.System<FrameArena>();
+  // A frame of a few small buffers and one larger than a chunk, handed to a job like the
+  // physics batches do.
+  auto frame = [&] {
+    for (int k = 0; k < 4; ++k) arena.Allocate<float>(1080);
+    std::span<int> big = arena.Allocate<int>(FrameArena::DefaultChunkBytes / sizeof(int) + 10);
+    Jobs::ScheduleParallelFor(big.size(), 256, [big](size_t i) { big[i] += 1; }).Complete();
+    EXPECT_TRUE(std::all_of(big.begin(), big.end(), [](int v) { return v == 1; }));
+    scene.Frame(1.0 / 60.0);
+  };
+  frame();
+  EXPECT_EQ(arena.ChunkCount(), 1u);  // the chunks of the first frame were merged at its end
+  const size_t capacity = arena.Capacity();
+  frame();
+  Testing::AllocationCounter counter;
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(counter.Count(), 0u);
+  EXPECT_EQ(arena.Capacity(), capacity);
+  EXPECT_EQ(arena.ChunkCount(), 1u);
+}
+
+TEST(FrameArena, ZeroCountIsEmptyAndOversizedRequestsThrowBeforeTouchingMemory) {
+  Scene scene;
+  FrameArena& arena = scene.System<FrameArena>();
+  EXPECT_TRUE(arena.Allocate<int>(0).empty());
+  EXPECT_EQ(arena.BytesInUse(), 0u);
+  EXPECT_THROW(arena.Allocate<double>(std::numeric_limits<size_t>::max() / 4), std::length_error);
+  EXPECT_THROW(arena.Allocate<char>(std::numeric_limits<size_t>::max()), std::length_error);
+  EXPECT_EQ(arena.BytesInUse(), 0u);
+  EXPECT_EQ(arena.Allocate<int>(4).size(), 4u);
+}
+
+}  // namespace
+}  // namespace Engine

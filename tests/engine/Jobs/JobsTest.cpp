@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "engine/Jobs/Jobs.h"
+#include "tests/engine/Jobs/AllocationCounter.h"
+
+namespace Engine {
+namespace {
+
+// Restores the default worker count whatever a test sets.
+class JobsTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { Jobs::SetWorkerCount(GetParam()); }
+  void TearDown() override { Jobs::SetWorkerCount(0); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, JobsTest, ::testing::Values(1, 2, 4, 8),
+                         [](const ::testing::TestParamInfo<int>& p) { return "w" + std::to_string(p.param); });
+
+struct Chain {
+  std::vector<int> a, b, c;
+  explicit Chain(size_t n) : a(n), b(n), c(n) {}
+
+  JobHandle Schedule(size_t minBatch) {
+    JobHandle first = Jobs::ScheduleParallelFor(a.size(), minBatch,
+                                                [this](size_t i) { a[i] = static_cast<int>(i); });
+    JobHandle second = Jobs::ScheduleParallelFor(
+        b.size(), minBatch, [this](size_t i) { b[i] = a[i] * 2; }, first);
+    return Jobs::ScheduleParallelFor(
+        c.size(), minBatch, [this](size_t i) { c[i] = b[i] + 1; }, second);
+  }
+
+  void Check() const {
+    for (size_t i = 0; i < c.size(); ++i) {
+      ASSERT_EQ(a[i], static_cast<int>(i)) << i;
+      ASSERT_EQ(b[i], 2 * static_cast<int>(i)) << i;
+      ASSERT_EQ(c[i], 2 * static_cast<int>(i) + 1) << i;
+    }
+  }
+};
+
+TEST_P(JobsTest, ChainOfThreeSeesWhatEachPreviousJobWroteWhenOnlyTheLastIsCompleted) {
+  for (size_t minBatch : {size_t{0}, size_t{1}, size_t{16}, size_t{10000}}) {
+    Chain chain(6480);
+    JobHandle last = chain.Schedule(minBatch);
+    last.Complete();
+    EXPECT_TRUE(last.IsCompleted());
+    chain.Check();
+  }
+}
+
+TEST_P(JobsTest, EveryIndexRunsExactlyOnceInBatchesOfConsecutiveIndicesOnOneThread) {
+  constexpr size_t Count = 1003;  // not a multiple of the batch: the last batch is short
+  constexpr size_t Batch = 8;
+  std::vector<int> visits(Count);
+  std::vector<std::thread::id> threads(Count);
+  Jobs::ScheduleParallelFor(Count, Batch, [&](size_t i) {
+    ++visits[i];
+    threads[i] = std::this_thread::get_id();
+  }).Complete();
+  for (size_t i = 0; i < Count; ++i) {
+    ASSERT_EQ(visits[i], 1) << i;
+    ASSERT_EQ(threads[i], threads[i / Batch * Batch]) << i;
+  }
+}
+
+TEST_P(JobsTest, ZeroCountCompletesWithoutCallingWorkAndStillOrdersItsDependents) {
+  int calls = 0;
+  std::vector<int> data(64);
+  JobHandle fill = Jobs::ScheduleParallelFor(data.size(), 4, [&](size_t i) { data[i] = 7; });
+  JobHandle empty = Jobs::ScheduleParallelFor(0, 0, [&](size_t) { ++calls; }, fill);
+  std::vector<int> copy(64);
+  JobHandle read = Jobs::ScheduleParallelFor(copy.size(), 4, [&](size_t i) { copy[i] = data[i]; },
+                                             empty);
+  read.Complete();
+  EXPECT_TRUE(empty.IsCompleted());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(copy, std::vector<int>(64, 7));
+}
+
+TEST_P(JobsTest, CombinedDependenciesAllFinishBeforeTheDependentStarts) {
+  std::vector<int> left(500), right(500), sum(500);
+  JobHandle l = Jobs::ScheduleParallelFor(left.size(), 16, [&](size_t i) { left[i] = 1; });
+  JobHandle r = Jobs::ScheduleParallelFor(right.size(), 16, [&](size_t i) { right[i] = 2; });
+  JobHandle s = Jobs::ScheduleParallelFor(sum.size(), 16,
+                                          [&](size_t i) { sum[i] = left[i] + right[i]; },
+                                          Jobs::CombineDependencies({l, r, JobHandle{}}));
+  s.Complete();
+  EXPECT_EQ(sum, std::vector<int>(500, 3));
+}
+
+TEST_P(JobsTest, WorkThrowingIsRethrownByCompleteAndSkipsDependentWork) {
+  std::atomic<int> dependentCalls{0};
+  JobHandle failing = Jobs::ScheduleParallelFor(100, 10, [](size_t i) {
+    if (i == 42) throw std::runtime_error("bad item");
+  });
+  JobHandle dependent = Jobs::ScheduleParallelFor(
+      100, 10, [&](size_t) { dependentCalls.fetch_add(1); }, failing);
+  EXPECT_THROW(dependent.Complete(), std::runtime_error);
+  EXPECT_TRUE(dependent.IsCompleted());
+  EXPECT_THROW(failing.Complete(), std::runtime_error);
+  EXPECT_EQ(dependentCalls.load(), 0);
+
+  // A failed job leaves nothing behind for the jobs that come after.
+  Chain chain(300);
+  chain.Schedule(7).Complete();
+  chain.Check();
+}
+
+TEST_P(JobsTest, WorkIsCopiedIntoTheJobAndDestroyedOnceItHasRun) {
+  auto token = std::make_shared<int>(5);
+  std::vector<int> out(32);
+  JobHandle job;
+  {
+    // The lambda is a temporary that dies before the job is completed.
+    job = Jobs::ScheduleParallelFor(out.size(), 4, [token, &out](size_t i) { out[i] = *token; });
+  }
+  job.Complete();
+  EXPECT_EQ(out, std::vector<int>(32, 5));
+  EXPECT_EQ(token.use_count(), 1);
+}
+
+TEST_P(JobsTest, LargeFunctorsAreStoredOutOfLine) {
+  struct Big {
+    std::array<int, 200> values{};
+  } big;
+  big.values.fill(3);
+  std::vector<int> out(50);
+  Jobs::ScheduleParallelFor(out.size(), 5, [big, &out](size_t i) { out[i] = big.values[i]; })
+      .Complete();
+  EXPECT_EQ(out, std::vector<int>(50, 3));
+}
+
+TEST_P(JobsTest, SchedulingAndCompletingAllocateNothingAfterWarmUp) {
+  Chain chain(2048);
+  for (int warm = 0; warm < 10; ++warm) chain.Schedule(32).Complete();
+  Testing::AllocationCounter counter;
+  for (int round = 0; round < 10; ++round) chain.Schedule(32).Complete();
+  EXPECT_EQ(counter.Count(), 0u);
+  chain.Check();
+}
+
+TEST(JobsSerial, OneWorkerRunsEveryBatchOnTheSchedulingThreadInIndexOrder) {
+  Jobs::SetWorkerCount(1);
+  EXPECT_EQ(Jobs::WorkerCount(), 1);
+  std::vector<size_t> order;
+  bool otherThread = false;
+  const auto self = std::this_thread::get_id();
+  JobHandle first = Jobs::ScheduleParallelFor(100, 3, [&](size_t i) {
+    order.push_back(i);
+    otherThread |= std::this_thread::get_id() != self;
+  });
+  JobHandle second = Jobs::ScheduleParallelFor(
+      50, 0, [&](size_t i) { order.push_back(1000 + i); }, first);
+  second.Complete();
+  Jobs::SetWorkerCount(0);
+
+  std::vector<size_t> expected(100);
+  std::iota(expected.begin(), expected.end(), size_t{0});
+  for (size_t i = 0; i < 50; ++i) expected.push_back(1000 + i);
+  EXPECT_EQ(order, expected);
+  EXPECT_FALSE(otherThread);
+}
+
+TEST(JobsHandle, EmptyHandleIsCompleteAndCompletingItDoesNothing) {
+  JobHandle none;
+  EXPECT_FALSE(none.IsValid());
+  EXPECT_TRUE(none.IsCompleted());
+  none.Complete();
+}
+
+TEST(JobsHandle, JobRunsToTheEndWhenEveryHandleIsDropped) {
+  Jobs::SetWorkerCount(4);
+  std::atomic<int> done{0};
+  Jobs::ScheduleParallelFor(400, 8, [&](size_t) { done.fetch_add(1); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (done.load() < 400 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done.load(), 400);
+  Jobs::SetWorkerCount(0);
+}
+
+TEST(JobsHandle, CopiesShareOneJobAndCompletingAnyCompletesAll) {
+  std::vector<int> out(100);
+  JobHandle original = Jobs::ScheduleParallelFor(out.size(), 10, [&](size_t i) { out[i] = 1; });
+  JobHandle copy = original;
+  JobHandle moved = std::move(copy);
+  EXPECT_FALSE(copy.IsValid());  // NOLINT(bugprone-use-after-move): moved-from handles are empty
+  moved.Complete();
+  EXPECT_TRUE(original.IsCompleted());
+  EXPECT_EQ(out, std::vector<int>(100, 1));
+}
+
+}  // namespace
+}  // namespace Engine

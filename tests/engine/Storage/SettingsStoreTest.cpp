@@ -1,0 +1,213 @@
+#include "engine/Storage/SettingsStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <nlohmann/json.hpp>
+
+#include "engine/Core/Log.h"
+#include "tests/engine/Storage/TempFolder.h"
+
+namespace Engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Log::SetConsoleEnabled(false); }
+  void TearDown() override { Log::SetConsoleEnabled(true); }
+
+  std::string AsideName() const {
+    for (const std::string& name : folder.Names())
+      if (name.starts_with("settings.json.damaged-")) return name;
+    return {};
+  }
+
+  Testing::TempFolder folder;
+  LogCapture log;
+};
+
+TEST_F(SettingsStoreTest, SavedValuesComeBackInANewStore) {
+  {
+    SettingsStore store(folder.Path());
+    store.SetInt("Level", 7);
+    store.SetInt("Min", INT_MIN);
+    store.SetInt("Max", INT_MAX);
+    store.SetInt("quote\" and \\ and \n and ü", -3);
+    store.SetInt("Gone", 1);
+    store.DeleteKey("Gone");
+    store.SetInt("Level", 8);
+    ASSERT_TRUE(store.Save());
+  }
+  SettingsStore again(folder.Path());
+  EXPECT_EQ(again.GetInt("Level"), 8);
+  EXPECT_EQ(again.GetInt("Min"), INT_MIN);
+  EXPECT_EQ(again.GetInt("Max"), INT_MAX);
+  EXPECT_EQ(again.GetInt("quote\" and \\ and \n and ü"), -3);
+  EXPECT_FALSE(again.HasKey("Gone"));
+  EXPECT_EQ(again.GetInt("Gone", 42), 42);
+
+  const auto json = nlohmann::json::parse(folder.Read("settings.json"));
+  EXPECT_TRUE(json.is_object());
+  EXPECT_EQ(json.at("Level"), 8);
+  EXPECT_THAT(folder.Names(), ElementsAre("settings.json"));  // no temp file left behind
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(SettingsStoreTest, UnsavedChangesAreNotOnDisk) {
+  SettingsStore store(folder.Path());
+  store.SetInt("Level", 2);
+  ASSERT_TRUE(store.Save());
+  store.SetInt("Level", 3);
+  store.Reload();
+  EXPECT_EQ(store.GetInt("Level"), 2);
+}
+
+TEST_F(SettingsStoreTest, MissingFileIsAnEmptyStoreAndSaveCreatesTheFolder) {
+  const auto nested = folder.Path() / "not" / "yet";
+  SettingsStore store(nested);
+  EXPECT_FALSE(store.HasKey("Level"));
+  EXPECT_EQ(store.GetInt("Level", 1), 1);
+  EXPECT_FALSE(std::filesystem::exists(nested));
+  EXPECT_TRUE(log.Lines().empty());
+  store.SetInt("Level", 1);
+  EXPECT_TRUE(store.Save());
+  EXPECT_TRUE(std::filesystem::exists(nested / "settings.json"));
+}
+
+TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* content;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"not json at all", "not valid JSON"},
+      {"{\"Level\": 3, \"Sound\": 1", "not valid JSON"},  // cut short
+      {"[1, 2, 3]", "found array"},
+      {"42", "found number"},
+      {"\"Level\"", "found string"},
+      {"", "the file is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    Testing::TempFolder f;
+    f.Write("settings.json", c.content);
+    log.Clear();
+
+    SettingsStore store(f.Path());
+    EXPECT_FALSE(store.HasKey("Level"));
+    EXPECT_EQ(store.GetInt("Level", 1), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
+    EXPECT_THAT(log.Lines()[0], HasSubstr(c.reason));
+
+    const auto names = f.Names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_THAT(names[0], StartsWith("settings.json.damaged-"));
+    EXPECT_EQ(f.Read(names[0]), c.content);
+    EXPECT_THAT(log.Lines()[0], HasSubstr(names[0]));
+
+    store.Reload();
+    SettingsStore restarted(f.Path());
+    EXPECT_FALSE(restarted.HasKey("Level"));
+    EXPECT_EQ(log.Lines().size(), 1u);
+
+    store.SetInt("Level", 5);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(f.Read(names[0]), c.content);  // saving never touches the copy
+  }
+}
+
+TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside) {
+  const char* badValues[] = {"1.5", "\"3\"", "3000000000", "-3000000000", "true", "null",
+                             "[1]", "{\"a\": 1}", "2.0"};
+  for (const char* bad : badValues) {
+    SCOPED_TRACE(bad);
+    Testing::TempFolder f;
+    const std::string content = std::string("{\"Level\": ") + bad + ", \"Sound\": 4}";
+    f.Write("settings.json", content);
+    log.Clear();
+
+    SettingsStore store(f.Path());
+    EXPECT_FALSE(store.HasKey("Level"));
+    EXPECT_EQ(store.GetInt("Sound"), 4);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr("\"Level\""));
+    EXPECT_THAT(log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
+
+    std::string aside;
+    for (const auto& name : f.Names())
+      if (name.starts_with("settings.json.damaged-")) aside = name;
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(f.Read(aside), content);
+
+    // The file was rewritten with the good keys: a restart reports nothing new.
+    SettingsStore restarted(f.Path());
+    EXPECT_EQ(restarted.GetInt("Sound"), 4);
+    EXPECT_EQ(log.Lines().size(), 1u);
+  }
+}
+
+TEST_F(SettingsStoreTest, StrayTempFileFromACrashedSaveIsIgnoredAndReplaced) {
+  folder.Write("settings.json", "{\"Level\": 4}");
+  folder.Write("settings.json.tmp", "{\"Level\": 9, \"Sou");
+  SettingsStore store(folder.Path());
+  EXPECT_EQ(store.GetInt("Level"), 4);
+  store.SetInt("Level", 5);
+  EXPECT_TRUE(store.Save());
+  EXPECT_THAT(folder.Names(), ElementsAre("settings.json"));
+  EXPECT_EQ(SettingsStore(folder.Path()).GetInt("Level"), 5);
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNextTry) {
+  for (auto fault : {SettingsStore::SaveFault::WhileWriting, SettingsStore::SaveFault::BeforeRename}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    Testing::TempFolder f;
+    const std::string old = "{\"Level\": 4}";
+    f.Write("settings.json", old);
+    log.Clear();
+
+    SettingsStore store(f.Path());
+    store.SetInt("Level", 5);
+    store.InjectSaveFaultForTesting(fault);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(f.Read("settings.json"), old);
+    EXPECT_THAT(f.Names(), ElementsAre("settings.json"));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr("settings.json"));
+    EXPECT_EQ(SettingsStore(f.Path()).GetInt("Level"), 4);
+
+    EXPECT_EQ(store.GetInt("Level"), 5);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(SettingsStore(f.Path()).GetInt("Level"), 5);
+  }
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileIsLeftAloneAndNeverSavedOver) {
+  // A folder where the file should be: it opens but cannot be read, whoever runs the test.
+  std::filesystem::create_directory(folder.Path() / "settings.json");
+  SettingsStore store(folder.Path());
+  EXPECT_FALSE(store.HasKey("Level"));
+  store.SetInt("Level", 2);
+  EXPECT_FALSE(store.Save());
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "settings.json"));
+  EXPECT_EQ(log.Count("settings.json"), 2u);  // the read and the refused save
+}
+
+TEST_F(SettingsStoreTest, SaveIntoAFolderThatCannotBeCreatedFailsWithoutThrowing) {
+  folder.Write("blocker", "a file, not a folder");
+  SettingsStore store(folder.Path() / "blocker" / "data");
+  store.SetInt("Level", 3);
+  EXPECT_FALSE(store.Save());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_THAT(log.Lines()[0], HasSubstr("blocker"));
+  EXPECT_EQ(store.GetInt("Level"), 3);
+}
+
+}  // namespace
+}  // namespace Engine
