@@ -1,0 +1,336 @@
+#include "backend/FigurePoser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace Backend {
+
+using Engine::Mat4;
+using Engine::Rgba;
+using Engine::Vec3;
+
+namespace {
+
+constexpr float kPi = glm::pi<float>();
+constexpr float kTwoPi = glm::two_pi<float>();
+
+bool Contains(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    bool match = true;
+    for (size_t j = 0; j < word.size() && match; ++j)
+      match = std::tolower(static_cast<unsigned char>(text[i + j])) ==
+              std::tolower(static_cast<unsigned char>(word[j]));
+    if (match) return true;
+  }
+  return false;
+}
+
+float Safe(float t) { return std::isfinite(t) ? t : 0.0f; }
+float Fract(float t) { return t - std::floor(t); }
+
+// Direction of a limb hanging from its joint: pitch swings it forward (pi points it straight
+// up), roll spreads it sideways (side is -1 for the left limb, +1 for the right).
+Vec3 LimbDirection(float pitch, float roll, float side) {
+  return {side * std::sin(roll), -std::cos(roll) * std::cos(pitch), std::cos(roll) * std::sin(pitch)};
+}
+
+Rgba Shade(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+class Builder {
+ public:
+  Builder(const Mat4& root, DrawList& out) : _root(root), _out(out) {}
+
+  void Segment(Vec3 a, Vec3 b, float radius, Rgba color) {
+    Vec3 d = b - a;
+    const float length = glm::length(d);
+    const Vec3 up = length > 1e-5f ? d / length : Vec3(0.0f, 1.0f, 0.0f);
+    // Any basis with y along the limb.
+    const Vec3 helper = std::abs(up.y) < 0.95f ? Vec3(0.0f, 1.0f, 0.0f) : Vec3(1.0f, 0.0f, 0.0f);
+    const Vec3 x = glm::normalize(glm::cross(helper, up));
+    const Vec3 z = glm::cross(x, up);
+    Mat4 m(1.0f);
+    m[0] = Engine::Vec4(x * (4.0f * radius), 0.0f);
+    m[1] = Engine::Vec4(up * (length + 2.0f * radius), 0.0f);
+    m[2] = Engine::Vec4(z * (4.0f * radius), 0.0f);
+    m[3] = Engine::Vec4(0.5f * (a + b), 1.0f);
+    Add(Builtin(BuiltinMesh::Capsule), m, color, {0.0f, 0.0f, 0.0f, 0.35f});
+  }
+
+  void Ball(Vec3 centre, Vec3 size, Rgba color, float gloss = 0.35f) {
+    Mat4 m = glm::translate(Mat4(1.0f), centre) * glm::scale(Mat4(1.0f), size);
+    Add(Builtin(BuiltinMesh::Sphere), m, color, {0.0f, 0.0f, 0.0f, gloss});
+  }
+
+  void Shape(BuiltinMesh mesh, const Mat4& local, Rgba color, Surface s = {}) {
+    Add(Builtin(mesh), local, color, s);
+  }
+
+  int Count() const { return _count; }
+
+ private:
+  void Add(MeshId mesh, const Mat4& local, Rgba color, Surface s) {
+    _out.AddMesh(mesh, _root * local, color, s);
+    ++_count;
+  }
+  const Mat4& _root;
+  DrawList& _out;
+  int _count = 0;
+};
+
+struct StickPose {
+  float bob = 0.0f;         // metres up
+  float lean = 0.0f;        // torso forward, radians
+  float yaw = 0.0f;         // whole body about y, radians
+  float tilt = 0.0f;        // whole body sideways, radians
+  float headRoll = 0.0f;
+  float legPitch[2] = {0.0f, 0.0f};  // left, right
+  float knee[2] = {0.05f, 0.05f};
+  float legRoll[2] = {0.06f, 0.06f};
+  float armPitch[2] = {0.0f, 0.0f};
+  float armRoll[2] = {0.18f, 0.18f};
+  float elbow[2] = {0.2f, 0.2f};
+};
+
+StickPose StickFor(FigureAction action, float time) {
+  StickPose p;
+  const float phase = Fract(time) * kTwoPi;
+  const float once = std::clamp(time, 0.0f, 1.0f);
+  switch (action) {
+    case FigureAction::Run:
+    case FigureAction::Walk: {
+      const float s = std::sin(phase);
+      p.bob = 0.06f * std::abs(std::cos(phase));
+      p.lean = 0.22f;
+      p.legPitch[0] = 0.75f * s;
+      p.legPitch[1] = -0.75f * s;
+      p.knee[0] = 0.25f + 0.9f * std::max(0.0f, -std::cos(phase));
+      p.knee[1] = 0.25f + 0.9f * std::max(0.0f, std::cos(phase));
+      p.armPitch[0] = -0.9f * s;
+      p.armPitch[1] = 0.9f * s;
+      p.elbow[0] = p.elbow[1] = 1.3f;
+      p.armRoll[0] = p.armRoll[1] = 0.12f;
+      break;
+    }
+    case FigureAction::Finish1: {
+      const float jump = std::max(0.0f, std::sin(phase));
+      p.bob = 0.35f * jump;
+      p.armPitch[0] = p.armPitch[1] = kPi * 0.92f;
+      p.armRoll[0] = p.armRoll[1] = 0.45f;
+      p.elbow[0] = p.elbow[1] = 0.1f;
+      p.knee[0] = p.knee[1] = 0.6f * (1.0f - jump);
+      p.legPitch[0] = p.legPitch[1] = 0.3f * (1.0f - jump);
+      break;
+    }
+    case FigureAction::Finish2: {
+      p.armPitch[1] = kPi * 0.85f;
+      p.armRoll[1] = 0.35f + 0.35f * std::sin(phase * 2.0f);
+      p.elbow[1] = 0.4f;
+      p.armPitch[0] = 0.1f;
+      p.tilt = 0.06f * std::sin(phase);
+      p.bob = 0.03f * std::sin(phase * 2.0f);
+      break;
+    }
+    case FigureAction::Finish3: {
+      p.yaw = phase;
+      p.armPitch[0] = p.armPitch[1] = kPi * 0.5f;
+      p.armRoll[0] = p.armRoll[1] = 1.35f;
+      p.elbow[0] = p.elbow[1] = 0.1f;
+      p.bob = 0.08f * std::abs(std::sin(phase * 2.0f));
+      p.legRoll[0] = p.legRoll[1] = 0.15f;
+      break;
+    }
+    case FigureAction::Finish4: {
+      const float pump = 0.5f + 0.5f * std::sin(phase * 2.0f);
+      p.armPitch[0] = p.armPitch[1] = kPi * (0.55f + 0.35f * pump);
+      p.armRoll[0] = p.armRoll[1] = 0.3f;
+      p.elbow[0] = p.elbow[1] = 1.6f * (1.0f - pump) + 0.2f;
+      p.bob = 0.12f * pump;
+      p.knee[0] = p.knee[1] = 0.3f * (1.0f - pump);
+      break;
+    }
+    case FigureAction::Stunned: {
+      p.tilt = 0.18f * std::sin(phase);
+      p.lean = 0.1f + 0.08f * std::cos(phase);
+      p.headRoll = 0.5f * std::sin(phase + 0.6f);
+      p.armPitch[0] = 0.2f * std::sin(phase);
+      p.armPitch[1] = -0.2f * std::sin(phase);
+      p.armRoll[0] = p.armRoll[1] = 0.5f;
+      p.elbow[0] = p.elbow[1] = 0.5f;
+      p.knee[0] = p.knee[1] = 0.35f;
+      p.legRoll[0] = p.legRoll[1] = 0.14f;
+      break;
+    }
+    case FigureAction::Fall: {
+      p.armPitch[0] = p.armPitch[1] = kPi * 0.8f + 0.3f * std::sin(phase * 3.0f);
+      p.armRoll[0] = p.armRoll[1] = 0.5f;
+      p.knee[0] = p.knee[1] = 0.6f;
+      break;
+    }
+    case FigureAction::Land: {
+      const float squat = std::sin(once * kPi);
+      p.bob = -0.25f * squat;
+      p.knee[0] = p.knee[1] = 1.4f * squat;
+      p.legPitch[0] = p.legPitch[1] = 0.7f * squat;
+      p.armPitch[0] = p.armPitch[1] = kPi * 0.7f * once;
+      p.armRoll[0] = p.armRoll[1] = 0.8f;
+      break;
+    }
+    case FigureAction::Attack: {
+      p.lean = 0.4f * std::sin(once * kPi);
+      p.armPitch[0] = p.armPitch[1] = kPi * (0.9f - 0.5f * once);
+      break;
+    }
+    case FigureAction::Idle:
+    default: {
+      p.bob = 0.015f * std::sin(phase);
+      p.armRoll[0] = p.armRoll[1] = 0.16f + 0.03f * std::sin(phase);
+      break;
+    }
+  }
+  return p;
+}
+
+int PoseStickman(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& out) {
+  const StickPose p = StickFor(pose.action, Safe(pose.time));
+  const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
+                        glm::rotate(Mat4(1.0f), p.yaw, Vec3(0, 1, 0)) *
+                        glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1));
+  Builder b(bodyRoot, out);
+  const float limb = 0.085f;
+  const Vec3 hip(0.0f, 0.86f, 0.0f);
+  const Vec3 spine(0.0f, std::cos(p.lean), std::sin(p.lean));
+  const Vec3 neck = hip + spine * 0.5f;
+  const Vec3 side = {1.0f, 0.0f, 0.0f};
+  b.Segment(hip, neck, 0.12f, body);
+  const Vec3 headUp = glm::normalize(spine + Vec3(std::sin(p.headRoll) * 0.6f, 0.0f, 0.0f));
+  b.Ball(neck + headUp * 0.27f, Vec3(0.42f), body, 0.45f);
+  for (int i = 0; i < 2; ++i) {
+    const float s = i == 0 ? -1.0f : 1.0f;
+    const Vec3 hipJoint = hip + side * (s * 0.1f);
+    const Vec3 thigh = LimbDirection(p.legPitch[i], p.legRoll[i], s);
+    const Vec3 knee = hipJoint + thigh * 0.42f;
+    const Vec3 shin = LimbDirection(p.legPitch[i] - p.knee[i], p.legRoll[i] * 0.5f, s);
+    const Vec3 foot = knee + shin * 0.4f;
+    b.Segment(hipJoint, knee, limb, body);
+    b.Segment(knee, foot, limb, body);
+    const Vec3 shoulder = neck - spine * 0.06f + side * (s * 0.14f);
+    const Vec3 upper = LimbDirection(p.armPitch[i], p.armRoll[i], s);
+    const Vec3 elbow = shoulder + upper * 0.3f;
+    const Vec3 fore = LimbDirection(p.armPitch[i] + p.elbow[i], p.armRoll[i] * 0.7f, s);
+    const Vec3 hand = elbow + fore * 0.3f;
+    b.Segment(shoulder, elbow, limb * 0.9f, body);
+    b.Segment(elbow, hand, limb * 0.9f, body);
+  }
+  return b.Count();
+}
+
+int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& out) {
+  StickPose p = StickFor(pose.action == FigureAction::Run ? FigureAction::Walk : pose.action,
+                         Safe(pose.time));
+  const float phase = Fract(Safe(pose.time)) * kTwoPi;
+  float squash = 1.0f;
+  if (pose.action == FigureAction::Walk || pose.action == FigureAction::Run) {
+    // A heavy waddle rather than a run.
+    p.tilt = 0.08f * std::sin(phase);
+    p.lean = 0.1f;
+    p.armPitch[0] *= 0.4f;
+    p.armPitch[1] *= 0.4f;
+    p.elbow[0] = p.elbow[1] = 0.6f;
+    p.armRoll[0] = p.armRoll[1] = 0.45f;
+  } else if (pose.action == FigureAction::Land) {
+    squash = 1.0f - 0.25f * std::sin(std::clamp(Safe(pose.time), 0.0f, 1.0f) * kPi);
+  } else if (pose.action == FigureAction::Idle) {
+    p.armRoll[0] = p.armRoll[1] = 0.4f;
+    p.elbow[0] = p.elbow[1] = 0.5f;
+  }
+  const float attack = std::isfinite(pose.attack) ? std::clamp(pose.attack, 0.0f, 1.0f) : 0.0f;
+  if (attack > 0.0f) {
+    const float t = std::clamp(Safe(pose.attackTime), 0.0f, 1.0f);
+    const float swing = kPi * (0.95f - 0.6f * t);
+    for (int i = 0; i < 2; ++i) {
+      p.armPitch[i] += (swing - p.armPitch[i]) * attack;
+      p.armRoll[i] += (0.25f - p.armRoll[i]) * attack;
+      p.elbow[i] += (0.15f - p.elbow[i]) * attack;
+    }
+    p.lean += 0.45f * std::sin(t * kPi) * attack;
+  }
+  const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
+                        glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1)) *
+                        glm::scale(Mat4(1.0f), Vec3(1.0f + (1.0f - squash) * 0.6f, squash,
+                                                     1.0f + (1.0f - squash) * 0.6f));
+  Builder b(bodyRoot, out);
+  const Rgba dark = Shade(body, 0.55f);
+  const Vec3 hip(0.0f, 0.7f, 0.0f);
+  const Vec3 spine(0.0f, std::cos(p.lean), std::sin(p.lean));
+  const Vec3 belly = hip + spine * 0.55f;
+  b.Ball(belly, Vec3(1.25f, 1.3f, 1.1f), body, 0.25f);
+  const Vec3 head = belly + spine * 0.75f + Vec3(0.0f, 0.0f, 0.08f);
+  b.Ball(head, Vec3(0.85f, 0.75f, 0.8f), body, 0.25f);
+  // Eyes and horns are what make it read as a monster from the top-down camera.
+  const Vec3 facing(0.0f, 0.0f, 1.0f);
+  for (int i = 0; i < 2; ++i) {
+    const float s = i == 0 ? -1.0f : 1.0f;
+    const Vec3 eye = head + Vec3(s * 0.17f, 0.08f, 0.0f) + facing * 0.34f;
+    b.Ball(eye, Vec3(0.22f), Rgba(1.0f, 1.0f, 0.97f, 1.0f), 0.6f);
+    b.Ball(eye + facing * 0.08f, Vec3(0.1f), Rgba(0.08f, 0.06f, 0.12f, 1.0f), 0.8f);
+    const Mat4 horn = glm::translate(Mat4(1.0f), head + Vec3(s * 0.26f, 0.32f, -0.02f)) *
+                      glm::rotate(Mat4(1.0f), -s * 0.45f, Vec3(0, 0, 1)) *
+                      glm::scale(Mat4(1.0f), Vec3(0.22f, 0.42f, 0.22f));
+    b.Shape(BuiltinMesh::Crystal, horn, Rgba(0.98f, 0.93f, 0.8f, 1.0f), {0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec3 hipJoint = hip + Vec3(s * 0.3f, 0.0f, 0.0f);
+    const Vec3 thigh = LimbDirection(p.legPitch[i] * 0.7f, 0.12f, s);
+    const Vec3 knee = hipJoint + thigh * 0.35f;
+    const Vec3 shin = LimbDirection(p.legPitch[i] * 0.7f - p.knee[i] * 0.7f, 0.06f, s);
+    const Vec3 foot = knee + shin * 0.32f;
+    b.Segment(hipJoint, knee, 0.14f, dark);
+    b.Segment(knee, foot, 0.14f, dark);
+    const Vec3 shoulder = belly + spine * 0.35f + Vec3(s * 0.58f, 0.0f, 0.0f);
+    const Vec3 upper = LimbDirection(p.armPitch[i], p.armRoll[i], s);
+    const Vec3 elbow = shoulder + upper * 0.42f;
+    const Vec3 fore = LimbDirection(p.armPitch[i] + p.elbow[i], p.armRoll[i] * 0.7f, s);
+    const Vec3 hand = elbow + fore * 0.42f;
+    b.Segment(shoulder, elbow, 0.13f, body);
+    b.Segment(elbow, hand, 0.13f, body);
+    b.Ball(hand, Vec3(0.3f), dark, 0.2f);
+  }
+  return b.Count();
+}
+
+}  // namespace
+
+FigureAction FigurePoser::ActionFromState(std::string_view name, FigureKind kind) {
+  if (Contains(name, "finish") || Contains(name, "celebrat") || Contains(name, "dance")) {
+    for (char c = '1'; c <= '4'; ++c) {
+      if (name.find(c) != std::string_view::npos)
+        return static_cast<FigureAction>(static_cast<int>(FigureAction::Finish1) + (c - '1'));
+    }
+    return FigureAction::Finish1;
+  }
+  if (Contains(name, "stun") || Contains(name, "dizzy")) return FigureAction::Stunned;
+  if (Contains(name, "attack") || Contains(name, "catch")) return FigureAction::Attack;
+  if (Contains(name, "land") || Contains(name, "rage") || Contains(name, "roar"))
+    return FigureAction::Land;
+  if (Contains(name, "fall") || Contains(name, "drop")) return FigureAction::Fall;
+  if (Contains(name, "run") || Contains(name, "move") || Contains(name, "walk"))
+    return kind == FigureKind::Monster ? FigureAction::Walk : FigureAction::Run;
+  return FigureAction::Idle;
+}
+
+FigureKind FigurePoser::KindFromName(std::string_view modelKind) {
+  return Contains(modelKind, "monster") ? FigureKind::Monster : FigureKind::Stickman;
+}
+
+int FigurePoser::Pose(FigureKind kind, const FigurePose& pose, const Mat4& root, Rgba body,
+                      DrawList& out) {
+  return kind == FigureKind::Monster ? PoseMonster(pose, root, body, out)
+                                     : PoseStickman(pose, root, body, out);
+}
+
+float FigurePoser::Height(FigureKind kind) { return kind == FigureKind::Monster ? 2.3f : 1.7f; }
+
+}  // namespace Backend

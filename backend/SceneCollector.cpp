@@ -1,0 +1,408 @@
+#include "backend/SceneCollector.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "backend/FigurePoser.h"
+#include "backend/GpuMesh.h"
+#include "backend/MeshData.h"
+#include "backend/Renderer.h"
+#include "backend/TextLayout.h"
+#include "engine/Animation/Animator.h"
+#include "engine/Core/Scene.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/Material.h"
+#include "engine/Render/Mesh.h"
+#include "engine/Render/MeshFilter.h"
+#include "engine/Render/MeshRenderer.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/RenderRegistry.h"
+#include "engine/Render/RenderSettings.h"
+#include "engine/Render/SkinnedModelRenderer.h"
+#include "engine/Render/SpriteRenderer.h"
+#include "engine/Render/Trail.h"
+#include "engine/UI/Canvas.h"
+#include "engine/UI/Image.h"
+#include "engine/UI/RectTransform.h"
+#include "engine/UI/Text.h"
+#include "engine/UI/UISystem.h"
+
+namespace Backend {
+
+using Engine::Mat4;
+using Engine::Rgba;
+using Engine::Vec2;
+using Engine::Vec3;
+
+namespace {
+
+// The monster's attack plays on its own animator layer (see the monster's animator).
+constexpr int kAttackLayer = 1;
+
+bool NameHas(std::string_view text, std::string_view word) {
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  if (word.size() > text.size()) return false;
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    size_t j = 0;
+    while (j < word.size() && lower(text[i + j]) == word[j]) ++j;
+    if (j == word.size()) return true;
+  }
+  return false;
+}
+
+Rgba Multiply(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t Quantise(float f) {
+  const float q = std::isfinite(f) ? std::round(f * 4096.0f) : 0.0f;
+  return static_cast<uint64_t>(static_cast<int64_t>(q));
+}
+
+// A sprite without a picture file still has to read as what it is named.
+QuadShape ShapeForName(std::string_view name) {
+  if (NameHas(name, "foot") || NameHas(name, "print")) return QuadShape::Footprint;
+  if (NameHas(name, "spark") || NameHas(name, "star") || NameHas(name, "glint"))
+    return QuadShape::Sparkle;
+  return QuadShape::SoftDisc;
+}
+
+}  // namespace
+
+const SceneCollector::MeshEntry* SceneCollector::Resolve(const std::shared_ptr<Engine::Mesh>& mesh) {
+  if (!mesh) return nullptr;
+  MeshEntry& entry = _meshes[mesh.get()];
+  if (entry.source.lock() != mesh) {
+    // A new mesh at the address of one that is gone.
+    if (entry.dynamic) _freeDynamic.push_back(entry.gpu);
+    entry = MeshEntry{};
+    entry.source = mesh;
+  }
+  if (entry.version != mesh->Version()) Upload(entry, *mesh);
+  return entry.empty ? nullptr : &entry;
+}
+
+void SceneCollector::Upload(MeshEntry& entry, const Engine::Mesh& mesh) {
+  const bool firstUpload = entry.version == ~uint64_t{0};
+  entry.version = mesh.Version();
+  entry.empty = mesh.TriangleCount() == 0;
+  if (!firstUpload && !entry.dynamic) {
+    // Rewritten after it was first drawn (a view-field cone): it gets a buffer of its own that is
+    // updated in place from now on.
+    entry.dynamic = true;
+    if (!_freeDynamic.empty()) {
+      entry.gpu = _freeDynamic.back();
+      _freeDynamic.pop_back();
+    } else {
+      entry.gpu = _renderer.CreateMesh(MeshData{});
+    }
+  }
+  if (entry.dynamic) {
+    entry.fromUnit = Mat4(1.0f);
+    _renderer.Mesh(entry.gpu).Upload(mesh.Vertices(), mesh.Normals(), {}, mesh.Triangles());
+    ++_uploads;
+    return;
+  }
+  // Static meshes are stored scaled into the unit cube around the origin (the lit shader reads
+  // the top edge at y = 0.5), so a box of any size is the same mesh.
+  const Vec3 lo = mesh.BoundsMin();
+  const Vec3 centre = 0.5f * (lo + mesh.BoundsMax());
+  Vec3 size = mesh.BoundsMax() - lo;
+  for (int i = 0; i < 3; ++i)
+    if (!(size[i] > 1e-6f)) size[i] = 1.0f;
+  entry.fromUnit = glm::translate(Mat4(1.0f), centre) * glm::scale(Mat4(1.0f), size);
+  _unitPositions.resize(mesh.VertexCount());
+  uint64_t hash = Mix(0, mesh.VertexCount());
+  for (size_t i = 0; i < mesh.VertexCount(); ++i) {
+    _unitPositions[i] = (mesh.Vertices()[i] - centre) / size;
+    for (int k = 0; k < 3; ++k) hash = Mix(hash, Quantise(_unitPositions[i][k]));
+  }
+  for (int32_t index : mesh.Triangles()) hash = Mix(hash, static_cast<uint64_t>(index));
+  auto found = _shared.find(hash);
+  if (found != _shared.end()) {
+    entry.gpu = found->second;
+    return;
+  }
+  entry.gpu = _renderer.CreateMesh(MeshData{});
+  _renderer.Mesh(entry.gpu).Upload(_unitPositions, mesh.Normals(), {}, mesh.Triangles());
+  _shared.emplace(hash, entry.gpu);
+  ++_uploads;
+}
+
+void SceneCollector::Collect(Engine::Scene& scene, int width, int height, DrawList& out) {
+  out.Clear();
+  ++_frame;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const Vec2 viewport(static_cast<float>(width), static_cast<float>(height));
+
+  Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
+  Engine::RenderSettings& settings = scene.System<Engine::RenderSettings>();
+  Lighting& light = out.lighting;
+  light.direction = settings.LightDirection();
+  const float intensity = std::isfinite(settings.LightIntensity()) ? settings.LightIntensity() : 1.0f;
+  const Rgba lc = settings.LightColor();
+  light.light = {lc.r * intensity, lc.g * intensity, lc.b * intensity, 1.0f};
+  light.ambientSky = settings.AmbientColor();
+  light.ambientGround = Rgba::Lerp(settings.AmbientColor(), settings.ShadowColor(), 0.6f);
+  light.shadow = settings.ShadowColor();
+
+  Engine::Camera* camera = registry.MainCamera();
+  if (camera) {
+    const Engine::Transform& t = camera->GetTransform();
+    out.camera.view = camera->ViewMatrix();
+    out.camera.projection = camera->ProjectionMatrix(viewport);
+    out.camera.position = t.Position();
+    out.camera.forward = t.Forward();
+    out.camera.right = t.Right();
+    out.camera.up = t.Up();
+  } else {
+    out.camera = CameraView::LookAt({0.0f, 16.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, 60.0f,
+                                    viewport.x / viewport.y);
+  }
+  const Engine::Material* sky = settings.SkyMaterial().get();
+  if (sky && (!camera || camera->ClearMode() == Engine::CameraClear::Sky)) {
+    light.skyTop = sky->SkyTop();
+    light.skyHorizon = sky->SkyHorizon();
+    light.skyBottom = sky->SkyBottom();
+  } else {
+    const Rgba c = camera ? camera->ClearColor() : Rgba(0.6f, 0.8f, 1.0f, 1.0f);
+    light.skyTop = light.skyHorizon = light.skyBottom = c;
+  }
+
+  CollectRenderers(scene, out);
+  CollectFigures(scene, out);
+  CollectSprites(scene, out);
+  CollectEffects(scene, out);
+  CollectInterface(scene, out);
+
+  // Meshes that are gone give their buffers back now and then, not every frame.
+  if (_frame % 600 == 0) {
+    for (auto it = _meshes.begin(); it != _meshes.end();) {
+      if (it->second.source.expired()) {
+        if (it->second.dynamic) _freeDynamic.push_back(it->second.gpu);
+        it = _meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void SceneCollector::CollectRenderers(Engine::Scene& scene, DrawList& out) {
+  Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
+  for (Engine::MeshRenderer* r : registry.MeshRenderers()) {
+    if (!r || !r->IsVisible()) continue;
+    Engine::MeshFilter* filter = r->GetMeshFilter();
+    if (!filter) continue;
+    const MeshEntry* entry = Resolve(filter->GetMesh());
+    if (!entry) continue;
+    const Engine::Material* material = r->SharedMaterial().get();
+    const Engine::ShaderKind kind = material ? material->Shader() : Engine::ShaderKind::Lit;
+    if (kind == Engine::ShaderKind::Sky) continue;
+    Rgba color = material ? material->Color() : Rgba();
+    const std::string_view name = material ? std::string_view(material->Name()) : std::string_view();
+    const std::string_view meshName = filter->GetMesh()->Name();
+    Surface surface;
+    surface.facets = 1.0f;
+    if (NameHas(name, "wall")) surface.topEdge = 1.0f;
+    if (NameHas(name, "crystal") || NameHas(meshName, "crystal")) surface.gloss = 1.0f;
+    if (material) {
+      const Rgba e = material->Emission();
+      if (e.r + e.g + e.b > 0.0f) {
+        color = {std::min(color.r + e.r, 1.0f), std::min(color.g + e.g, 1.0f),
+                 std::min(color.b + e.b, 1.0f), color.a};
+        surface.emissive = std::clamp((e.r + e.g + e.b) / 3.0f, 0.0f, 1.0f);
+      }
+    }
+    const Mat4 model = r->GetTransform().LocalToWorldMatrix() * entry->fromUnit;
+    switch (kind) {
+      case Engine::ShaderKind::Lit:
+        out.AddMesh(entry->gpu, model, color.WithAlpha(1.0f), surface);
+        break;
+      case Engine::ShaderKind::Unlit:
+        surface.emissive = 1.0f;
+        out.AddMesh(entry->gpu, model, color.WithAlpha(1.0f), surface);
+        break;
+      default:
+        if (color.a <= 0.0f) break;
+        surface.emissive = 1.0f;
+        out.AddTransparent(entry->gpu, model, color, surface);
+        break;
+    }
+  }
+}
+
+void SceneCollector::CollectFigures(Engine::Scene& scene, DrawList& out) {
+  Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
+  for (Engine::SkinnedModelRenderer* r : registry.SkinnedModels()) {
+    if (!r || !r->IsVisible()) continue;
+    const FigureKind kind = FigurePoser::KindFromName(r->ModelKind());
+    FigurePose pose;
+    const Engine::Animator* animator = r->GetGameObject().GetComponentInParent<Engine::Animator>();
+    if (animator && animator->Controller() && animator->LayerCount() > 0) {
+      const Engine::AnimatorStateInfo base = animator->GetCurrentStateInfo(0);
+      pose.action = FigurePoser::ActionFromState(base.name, kind);
+      pose.time = base.normalizedTime;
+      if (animator->LayerCount() > kAttackLayer) {
+        const Engine::AnimatorStateInfo attack = animator->GetCurrentStateInfo(kAttackLayer);
+        if (FigurePoser::ActionFromState(attack.name, kind) == FigureAction::Attack) {
+          pose.attack = animator->GetLayerWeight(kAttackLayer);
+          pose.attackTime = attack.normalizedTime;
+        }
+      }
+    }
+    const Engine::Material* material = r->SharedMaterial().get();
+    const Rgba body = material ? material->Color() : Rgba(0.95f, 0.95f, 0.95f, 1.0f);
+    const Engine::Transform& t = r->GetTransform();
+    FigurePoser::Pose(kind, pose, t.LocalToWorldMatrix(), body.WithAlpha(1.0f), out);
+    // The floor is the plane y = 0: a figure high above it (a monster dropping in) casts a
+    // smaller, fainter shadow.
+    const Vec3 p = t.Position();
+    const float scale = std::max(t.LossyScale().x, t.LossyScale().z);
+    const float height = std::max(p.y, 0.0f);
+    const float fade = std::clamp(1.0f - height / 12.0f, 0.2f, 1.0f);
+    const float radius = (kind == FigureKind::Monster ? 0.95f : 0.5f) * scale * (0.6f + 0.4f * fade);
+    out.AddBlobShadow({p.x, std::min(p.y, 0.0f) + 0.01f, p.z}, radius, fade);
+  }
+}
+
+void SceneCollector::CollectSprites(Engine::Scene& scene, DrawList& out) {
+  Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
+  for (Engine::SpriteRenderer* s : registry.Sprites()) {
+    if (!s || !s->IsVisible() || s->Color().a <= 0.0f) continue;
+    const Mat4& m = s->GetTransform().LocalToWorldMatrix();
+    const Vec2 half = 0.5f * s->Size();
+    WorldQuad q;
+    q.center = Vec3(m[3]);
+    q.color = s->Color();
+    q.texture = _renderer.SpriteTexture(s->SpriteName());
+    q.shape = q.texture != 0 ? QuadShape::Texture : ShapeForName(s->SpriteName());
+    switch (s->Facing()) {
+      case Engine::SpriteFacing::Floor:
+        q.axisX = Vec3(m[0]) * half.x;
+        q.axisY = Vec3(m[2]) * half.y;
+        out.AddFloorQuad(q);
+        break;
+      case Engine::SpriteFacing::Upright:
+        q.axisX = Vec3(m[0]) * half.x;
+        q.axisY = Vec3(m[1]) * half.y;
+        out.AddBillboard(q);
+        break;
+      case Engine::SpriteFacing::Billboard: {
+        const Vec3 scale = s->GetTransform().LossyScale();
+        q.axisX = out.camera.right * (half.x * std::abs(scale.x));
+        q.axisY = out.camera.up * (half.y * std::abs(scale.y));
+        out.AddBillboard(q);
+        break;
+      }
+    }
+  }
+}
+
+void SceneCollector::CollectEffects(Engine::Scene& scene, DrawList& out) {
+  Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
+  for (Engine::ParticleSystem* ps : registry.ParticleSystems()) {
+    if (!ps || ps->ParticleCount() == 0 || !ps->IsActiveAndEnabled()) continue;
+    const Engine::Material* material = ps->GetMaterial().get();
+    WorldQuad q;
+    q.additive = material && material->Shader() == Engine::ShaderKind::Additive;
+    const std::string texName = material ? material->Texture() : std::string();
+    q.texture = _renderer.SpriteTexture(texName);
+    q.shape = q.texture != 0 ? QuadShape::Texture
+                             : (texName.empty() && q.additive ? QuadShape::Sparkle
+                                                              : ShapeForName(texName));
+    const Rgba tint = material ? material->Color() : Rgba();
+    for (size_t i = 0; i < ps->ParticleCount(); ++i) {
+      const Engine::ParticleSystem::Particle& p = ps->ParticleAt(i);
+      if (!(p.size > 0.0f) || p.color.a <= 0.0f) continue;
+      q.center = p.position;
+      q.axisX = out.camera.right * (0.5f * p.size);
+      q.axisY = out.camera.up * (0.5f * p.size);
+      q.color = Multiply(p.color, tint);
+      out.AddBillboard(q);
+    }
+  }
+  for (Engine::Trail* trail : registry.Trails()) {
+    if (!trail || !trail->IsActiveAndEnabled() || trail->PointCount() == 0) continue;
+    const size_t n = trail->PointCount() + 1;
+    _ribbonPoints.resize(n);
+    _ribbonWidths.resize(n);
+    _ribbonColors.resize(n);
+    const Engine::Material* material = trail->GetMaterial().get();
+    const Rgba tint = material ? material->Color() : Rgba();
+    for (size_t i = 0; i < n; ++i) {
+      _ribbonPoints[i] = i + 1 < n ? trail->PointAt(i).position : trail->HeadPosition();
+      // 0 at the head, 1 at the oldest point.
+      const float t = n > 1 ? 1.0f - static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+      _ribbonWidths[i] = trail->StartWidth() + (trail->EndWidth() - trail->StartWidth()) * t;
+      _ribbonColors[i] = Multiply(trail->Gradient().Evaluate(t), tint);
+    }
+    out.AddRibbon(_ribbonPoints.data(), _ribbonWidths.data(), _ribbonColors.data(), n);
+  }
+}
+
+void SceneCollector::CollectInterface(Engine::Scene& scene, DrawList& out) {
+  Engine::UISystem* ui = scene.FindSystem<Engine::UISystem>();
+  if (!ui) return;
+  const FontAtlas& font = _renderer.Font();
+  for (Engine::Canvas* canvas : ui->Canvases()) {
+    if (!canvas || !canvas->IsActiveAndEnabled()) continue;
+    const float scale = canvas->ScaleFactor();
+    canvas->CollectGraphics(_graphics);
+    for (Engine::Graphic* g : _graphics) {
+      if (!g || g->Color().a <= 0.0f) continue;
+      Vec3 corners[4];
+      g->GetRectTransform().GetWorldCorners(corners);
+      Vec2 lo(corners[0]), hi(corners[0]);
+      for (const Vec3& c : corners) {
+        lo = glm::min(lo, Vec2(c));
+        hi = glm::max(hi, Vec2(c));
+      }
+      if (!(hi.x > lo.x) || !(hi.y > lo.y)) continue;
+      if (const auto* image = dynamic_cast<const Engine::Image*>(g)) {
+        UiQuad q;
+        q.min = lo;
+        q.max = hi;
+        q.color = g->Color();
+        q.cornerRadius = image->CornerRadius() * scale;
+        const float amount = image->FillAmount();
+        if (image->Fill() == Engine::ImageFill::Horizontal) {
+          q.max.x = lo.x + (hi.x - lo.x) * amount;
+          q.uv.z = amount;
+        } else if (image->Fill() == Engine::ImageFill::Vertical) {
+          q.max.y = lo.y + (hi.y - lo.y) * amount;
+          q.uv.w = amount;
+        }
+        if (!(q.max.x > q.min.x) || !(q.max.y > q.min.y)) continue;
+        if (image->GetSprite().IsSet()) {
+          q.texture = _renderer.SpriteTexture(image->GetSprite().Name());
+          if (q.texture != 0) q.mode = UiMode::Image;
+        }
+        out.AddUi(q);
+      } else if (const auto* text = dynamic_cast<const Engine::Text*>(g)) {
+        if (text->GetText().empty()) continue;
+        TextStyle style;
+        style.size = text->FontSize() * scale;
+        style.color = g->Color();
+        style.wrap = false;
+        const int a = static_cast<int>(text->Alignment());
+        style.horizontal = static_cast<TextAlign>(a % 3);
+        style.vertical = static_cast<TextAlign>(a / 3);
+        style.outline = text->OutlineWidth() * scale;
+        style.outlineColor = text->OutlineColor();
+        style.outlineColor.a *= g->Color().a;
+        TextLayout::Build(font, text->GetText(), lo, hi, style, out);
+      }
+    }
+  }
+}
+
+}  // namespace Backend

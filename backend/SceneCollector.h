@@ -1,0 +1,66 @@
+#pragma once
+// Reads what a scene holds for drawing (the RenderRegistry's renderers, sprites, trails,
+// particles and camera, RenderSettings, the interface canvases) into a DrawList. Engine meshes
+// are uploaded once per version; meshes that differ only by size (a wall box of any length) share
+// one GPU mesh, so they draw in one instanced call.
+//
+// Main thread, after Scene::Frame and before Renderer::Render. Needs the renderer's GL context.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/DrawList.h"
+
+namespace Engine {
+class Graphic;
+class Mesh;
+class Scene;
+}  // namespace Engine
+
+namespace Backend {
+
+class Renderer;
+
+class SceneCollector {
+ public:
+  explicit SceneCollector(Renderer& renderer) : _renderer(renderer) {}
+
+  // `width` x `height` is the viewport in pixels (zero sizes are taken as 1).
+  void Collect(Engine::Scene& scene, int width, int height, DrawList& out);
+
+  // GPU meshes made for engine meshes so far (shared ones counted once).
+  size_t UploadedMeshes() const { return _uploads; }
+
+ private:
+  struct MeshEntry {
+    std::weak_ptr<const Engine::Mesh> source;
+    uint64_t version = ~uint64_t{0};
+    MeshId gpu = 0;
+    bool dynamic = false;  // changed after its first upload: owns its GPU mesh, never shared
+    Engine::Mat4 fromUnit{1.0f};
+    bool empty = true;
+  };
+
+  const MeshEntry* Resolve(const std::shared_ptr<Engine::Mesh>& mesh);
+  void Upload(MeshEntry& entry, const Engine::Mesh& mesh);
+  void CollectRenderers(Engine::Scene& scene, DrawList& out);
+  void CollectFigures(Engine::Scene& scene, DrawList& out);
+  void CollectSprites(Engine::Scene& scene, DrawList& out);
+  void CollectEffects(Engine::Scene& scene, DrawList& out);
+  void CollectInterface(Engine::Scene& scene, DrawList& out);
+
+  Renderer& _renderer;
+  std::unordered_map<const Engine::Mesh*, MeshEntry> _meshes;
+  std::unordered_map<uint64_t, MeshId> _shared;
+  std::vector<MeshId> _freeDynamic;
+  std::vector<Engine::Graphic*> _graphics;
+  std::vector<Engine::Vec3> _ribbonPoints;
+  std::vector<float> _ribbonWidths;
+  std::vector<Engine::Rgba> _ribbonColors;
+  std::vector<Engine::Vec3> _unitPositions;
+  uint64_t _frame = 0;
+  size_t _uploads = 0;
+};
+
+}  // namespace Backend

@@ -1,0 +1,81 @@
+#include "backend/WindowLoop.h"
+
+#include <cstdio>
+
+#include "backend/FrameClock.h"
+#include "engine/Core/Scene.h"
+#include "engine/Input/Input.h"
+#include "engine/UI/Screen.h"
+
+namespace Backend {
+
+RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
+  RunResult result;
+  auto window = Window::Open(options.window, result.error);
+  if (!window) {
+    result.exitCode = 1;
+    return result;
+  }
+  ScenePresenter presenter;
+  if (!presenter.Init(options.presenter, result.error)) {
+    result.exitCode = 1;
+    return result;
+  }
+  Engine::Input& input = scene.System<Engine::Input>();
+  Engine::Screen& screen = scene.System<Engine::Screen>();
+  bool focusEvent = false;
+  bool focused = true;
+  const auto token = window->FocusChanged.SubscribeFn([&](bool has) {
+    focusEvent = true;
+    focused = has;
+  });
+
+  FrameClock clock(options.clampSeconds);
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  clock.Tick(SDL_GetPerformanceCounter(), frequency);
+  double cpuTotal = 0.0;
+  double reportTimer = 0.0;
+  double reportCpu = 0.0;
+  int reportFrames = 0;
+  while (window->PumpEvents()) {
+    if (focusEvent) {
+      focusEvent = false;
+      if (!focused) input.ResetPointer();
+      if (options.focusChanged) options.focusChanged(scene, focused);
+    }
+    screen.SetSize(window->DrawableWidth(), window->DrawableHeight());
+    screen.SetDpi(window->Dpi());
+    const PointerState& p = window->Pointer();
+    // A tap that began and ended between two frames still reaches the game as a press and a
+    // release (Input accumulates the edges).
+    if (p.pressed) input.SetPointer(true, p.position);
+    if (p.released) input.SetPointer(false, p.position);
+    input.SetPointer(p.held, p.position);
+
+    const double dt = clock.Tick(SDL_GetPerformanceCounter(), frequency);
+    scene.Frame(dt);
+    presenter.Present(scene, window->DrawableWidth(), window->DrawableHeight());
+    window->Swap();
+    cpuTotal += presenter.CpuMilliseconds();
+    ++result.frames;
+    if (options.reportSeconds > 0.0) {
+      reportTimer += dt;
+      reportCpu += presenter.CpuMilliseconds();
+      ++reportFrames;
+      if (reportTimer >= options.reportSeconds) {
+        std::fprintf(stderr, "frame: %.1f fps, %d draw calls, %.2f ms CPU render\n",
+                     reportFrames / reportTimer, presenter.Stats().drawCalls,
+                     reportCpu / reportFrames);
+        reportTimer = reportCpu = 0.0;
+        reportFrames = 0;
+      }
+    }
+    if (options.maxFrames != 0 && result.frames >= options.maxFrames) break;
+  }
+  window->FocusChanged.UnsubscribeFn(token);
+  result.lastFrame = presenter.Stats();
+  result.averageCpuMilliseconds = result.frames ? cpuTotal / static_cast<double>(result.frames) : 0.0;
+  return result;
+}
+
+}  // namespace Backend

@@ -1,0 +1,47 @@
+#pragma once
+// The interactive game: a window, the pointer fed to the scene's Input, Scene::Frame at the
+// display rate with the real frame time (long frames clamped), the scene drawn and shown.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "backend/ScenePresenter.h"
+#include "backend/Window.h"
+
+namespace Engine {
+class Scene;
+}
+
+namespace Backend {
+
+struct RunOptions {
+  WindowOptions window;
+  PresenterOptions presenter;
+  double clampSeconds = 0.1;  // longest real delta one frame may report
+  // 0: until the window closes. Otherwise stop after this many frames (smoke tests, demos).
+  uint64_t maxFrames = 0;
+  // Focus lost (false) or regained (true); the game binds its pause panel here. Runs between
+  // frames; the scene may be changed freely.
+  std::function<void(Engine::Scene&, bool)> focusChanged;
+  // Every this many seconds of real time, a line of frame figures goes to stderr (0: never).
+  double reportSeconds = 0.0;
+};
+
+struct RunResult {
+  int exitCode = 0;  // 0 when the window was closed normally
+  std::string error;
+  uint64_t frames = 0;
+  double averageCpuMilliseconds = 0.0;  // gathering + drawing per frame
+  RenderStats lastFrame;
+};
+
+class WindowLoop {
+ public:
+  static RunResult Run(Engine::Scene& scene, const RunOptions& options = {});
+};
+
+inline RunResult RunWindow(Engine::Scene& scene, const RunOptions& options = {}) {
+  return WindowLoop::Run(scene, options);
+}
+
+}  // namespace Backend

@@ -1,0 +1,190 @@
+// Renders the demo scene through the real window backend (a hidden SDL window, GL 3.3 or GLES 3.0
+// on Mesa) and looks at the picture. Without a display the test runs itself again under a virtual
+// X server.
+#include "backend/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <stb_image.h>
+
+#include "backend/DemoScene.h"
+#include "backend/WindowLoop.h"
+#include "engine/Core/Scene.h"
+
+namespace {
+
+using Backend::DemoScene;
+using Engine::Rgba;
+
+bool HaveDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (d && *d) || (w && *w);
+}
+
+bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+
+// Runs the named tests of this binary under xvfb-run; true when they passed there.
+bool RunUnderXvfb(const std::string& filter) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string cmd = "SHARD_UNDER_XVFB=1 xvfb-run -a -s \"-screen 0 1280x720x24\" \"" + self +
+                          "\" --gtest_filter=" + filter + " > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+enum class DisplayPlan { Here, Delegated, Skip };
+
+// Sends the test to a virtual display when there is none (Delegated: the result is already
+// recorded here).
+DisplayPlan PlanDisplay(const char* filter) {
+  if (HaveDisplay()) return DisplayPlan::Here;
+  if (std::getenv("SHARD_UNDER_XVFB")) {
+    ADD_FAILURE() << "no display even under xvfb-run";
+    return DisplayPlan::Delegated;
+  }
+  if (!HaveXvfb()) return DisplayPlan::Skip;
+  EXPECT_TRUE(RunUnderXvfb(filter)) << "failed under xvfb-run; run with a display for details";
+  return DisplayPlan::Delegated;
+}
+
+float Hue(float r, float g, float b) {
+  const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  if (mx - mn < 1e-4f) return 0.0f;
+  float h;
+  if (mx == r)
+    h = std::fmod((g - b) / (mx - mn), 6.0f);
+  else if (mx == g)
+    h = (b - r) / (mx - mn) + 2.0f;
+  else
+    h = (r - g) / (mx - mn) + 4.0f;
+  h *= 60.0f;
+  return h < 0.0f ? h + 360.0f : h;
+}
+
+// Pixels of a saturated colour close in hue to `c`: lighting changes brightness, not hue.
+size_t CountHue(const std::vector<uint8_t>& rgba, Rgba c) {
+  const float target = Hue(c.r, c.g, c.b);
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const float r = rgba[i] / 255.0f, g = rgba[i + 1] / 255.0f, b = rgba[i + 2] / 255.0f;
+    const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    if (mx < 0.3f || (mx - mn) / mx < 0.55f) continue;
+    const float d = std::abs(Hue(r, g, b) - target);
+    if (std::min(d, 360.0f - d) < 12.0f) ++n;
+  }
+  return n;
+}
+
+// Pixels within a small distance of a pale colour (the lit floor is its colour give or take).
+size_t CountNear(const std::vector<uint8_t>& rgba, Rgba c, float tolerance) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const float dr = rgba[i] / 255.0f - c.r, dg = rgba[i + 1] / 255.0f - c.g,
+                db = rgba[i + 2] / 255.0f - c.b;
+    if (std::sqrt(dr * dr + dg * dg + db * db) < tolerance) ++n;
+  }
+  return n;
+}
+
+TEST(Screenshot, DemoSceneShowsFloorAndTeamColours) {
+  const DisplayPlan plan = PlanDisplay("Screenshot.DemoSceneShowsFloorAndTeamColours");
+  if (plan == DisplayPlan::Skip) GTEST_SKIP() << "neither a display nor xvfb-run";
+  if (plan == DisplayPlan::Delegated) return;
+  Engine::Scene scene;
+  DemoScene::Build(scene);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("shard_backend_" + std::to_string(getpid()) + ".png")).string();
+  const int w = 360, h = 640;
+  const auto result = Backend::RenderFramesToPng(scene, 30, w, h, path);
+  ASSERT_TRUE(result.ok) << result.error;
+
+  int fw = 0, fh = 0, channels = 0;
+  unsigned char* pixels = stbi_load(path.c_str(), &fw, &fh, &channels, 4);
+  ASSERT_NE(pixels, nullptr) << "the PNG does not read back";
+  std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(fw) * fh * 4);
+  stbi_image_free(pixels);
+  std::filesystem::remove(path);
+  EXPECT_EQ(fw, w);
+  EXPECT_EQ(fh, h);
+  EXPECT_EQ(rgba, result.rgba);
+
+  // Not blank: many distinct colours.
+  std::vector<bool> seen(1 << 15, false);
+  size_t distinct = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const size_t key = (rgba[i] >> 3) << 10 | (rgba[i + 1] >> 3) << 5 | (rgba[i + 2] >> 3);
+    if (!seen[key]) {
+      seen[key] = true;
+      ++distinct;
+    }
+  }
+  EXPECT_GT(distinct, 200u);
+
+  const size_t total = static_cast<size_t>(w) * h;
+  EXPECT_GT(CountNear(rgba, DemoScene::FloorColor(), 0.08f), total / 5) << "floor";
+  for (int team = 0; team < 4; ++team)
+    EXPECT_GT(CountHue(rgba, DemoScene::TeamColor(team)), 60u) << "team " << team;
+}
+
+TEST(Screenshot, StressFrameStaysWithinTheDrawCallBudget) {
+  const DisplayPlan plan = PlanDisplay("Screenshot.StressFrameStaysWithinTheDrawCallBudget");
+  if (plan == DisplayPlan::Skip) GTEST_SKIP() << "neither a display nor xvfb-run";
+  if (plan == DisplayPlan::Delegated) return;
+  Engine::Scene small;
+  Backend::DemoOptions few = DemoScene::Stress();
+  few.walls = 20;
+  few.crystals = 10;
+  few.monsters = 1;
+  DemoScene::Build(small, few);
+  const auto a = Backend::RenderFramesToPng(small, 3, 320, 240, "");
+  ASSERT_TRUE(a.ok) << a.error;
+
+  Engine::Scene stress;
+  DemoScene::Build(stress, DemoScene::Stress());
+  const auto b = Backend::RenderFramesToPng(stress, 3, 320, 240, "");
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_LT(b.lastFrame.drawCalls, 60);
+  // Ten times the walls and crystals and six times the monsters cost only the five extra cones.
+  EXPECT_LE(b.lastFrame.drawCalls, a.lastFrame.drawCalls + 5);
+  EXPECT_GT(b.lastFrame.meshInstances, 400);
+}
+
+TEST(WindowLoop, RunsTheSceneAtTheDisplayAndReturns) {
+  const DisplayPlan plan = PlanDisplay("WindowLoop.RunsTheSceneAtTheDisplayAndReturns");
+  if (plan == DisplayPlan::Skip) GTEST_SKIP() << "neither a display nor xvfb-run";
+  if (plan == DisplayPlan::Delegated) return;
+  Engine::Scene scene;
+  DemoScene::Build(scene);
+  Backend::RunOptions options;
+  options.window.width = 480;
+  options.window.height = 320;
+  options.window.vsync = false;
+  options.maxFrames = 5;
+  const auto result = Backend::RunWindow(scene, options);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.frames, 5u);
+  EXPECT_EQ(scene.GetTime().FrameCount(), 5u);
+  EXPECT_GT(result.lastFrame.drawCalls, 0);
+}
+
+TEST(Screenshot, RefusesUnusableSizes) {
+  Engine::Scene scene;
+  for (auto [w, h] : {std::pair{0, 100}, std::pair{100, -1}, std::pair{9000, 10}}) {
+    const auto r = Backend::RenderFramesToPng(scene, 1, w, h, "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+  }
+}
+
+}  // namespace
