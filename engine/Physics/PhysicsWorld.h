@@ -1,0 +1,109 @@
+#pragma once
+// The scene's collision world: colliders, the layer matrix, queries, the physics step and the
+// trigger notifications. Reached with scene.System<PhysicsWorld>().
+//
+// Each physics step (OnPhysicsStep, after every FixedUpdate), in this order:
+//  1. sync: every collider's shape is taken from its transform (static ones that moved are
+//     re-filed in the grid);
+//  2. dynamic bodies move by their velocity; their solid spheres are pushed out of solid boxes;
+//  3. trigger pairs are found and compared with the last step's; the leaves, then the enters,
+//     each in order of the pair's collider ids, are delivered. The world may be changed from
+//     inside a notification: colliders switched off meanwhile get no further notification.
+//
+// Queries read the shapes as of the last sync. The world syncs at every physics step, at the
+// start of each frame and after navigation and tweens have moved things (the Animation phase);
+// call SyncTransforms() to query at once after moving a collider yourself.
+//
+// Threads: mutation (colliders switched on or off or changed, SyncTransforms, the step) on the
+// main thread only. Queries are const and touch no transform: any number of threads may run them
+// at once (jobs do) while nobody mutates the world.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/Core/SceneSystem.h"
+#include "engine/Math/LayerSet.h"
+#include "engine/Math/Vec.h"
+#include "engine/Physics/QueryTriggers.h"
+#include "engine/Physics/RaycastHit.h"
+
+namespace Engine {
+
+class Collider;
+class Rigidbody;
+struct RaycastCommand;
+namespace detail {
+struct WorldData;
+}
+
+class PhysicsWorld final : public SceneSystem {
+ public:
+  // Edge of a cell of the static grid on x/z, metres.
+  static constexpr float kCellSize = 2.0f;
+
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+
+  // Symmetric. Every pair of layers interacts by default. Layers outside 0..31 are ignored.
+  void SetLayerCollision(int layerA, int layerB, bool interact);
+  bool LayersInteract(int layerA, int layerB) const;
+
+  // Applied to dynamic bodies with UseGravity. m/s².
+  Vec3 Gravity() const { return _gravity; }
+  void SetGravity(Vec3 gravity) { _gravity = gravity; }
+
+  // Closest hit along the ray within maxDistance, against colliders on `layers`. A ray starting
+  // inside a shape does not hit that shape. Returns false and leaves `hit` a miss for a zero or
+  // non-finite direction, a negative or NaN distance, or nothing hit. Ties in distance go to the
+  // collider with the lower Id. [Limits: maxDistance >= 0, may be infinite; direction need not be
+  // normalised]
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+               LayerSet layers = LayerSet::All(),
+               QueryTriggers triggers = QueryTriggers::Collide) const;
+  // The ray from `from` towards `to`, as far as `to`.
+  bool Linecast(Vec3 from, Vec3 to, RaycastHit& hit, LayerSet layers = LayerSet::All(),
+                QueryTriggers triggers = QueryTriggers::Collide) const;
+  // Every collider touching the sphere, in Id order. `out` is cleared first and keeps its
+  // capacity. Returns the count. [Limits: radius >= 0; a negative or NaN radius finds nothing]
+  size_t OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out,
+                       LayerSet layers = LayerSet::All(),
+                       QueryTriggers triggers = QueryTriggers::Collide) const;
+  // Caller-owned buffer: the first out.size() colliders in Id order; returns how many were
+  // written.
+  size_t OverlapSphere(Vec3 center, float radius, std::span<Collider*> out,
+                       LayerSet layers = LayerSet::All(),
+                       QueryTriggers triggers = QueryTriggers::Collide) const;
+
+  // Runs raycast commands on the calling thread; results[i] is exactly what Raycast gives for
+  // commands[i]. Runs of commands sharing an origin (a view fan) are answered together, far
+  // faster than one by one. Only min(commands.size(), results.size()) commands run.
+  // Allocates nothing once each calling thread has warmed up.
+  void RaycastBatch(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+
+  // Takes every collider's pose from its transform now. Main thread.
+  void SyncTransforms();
+
+  size_t ColliderCount() const;
+  size_t MovingColliderCount() const;
+
+  void OnPhysicsStep() override;
+  void OnFramePhase(FramePhase phase) override;
+  void OnUnload() override;
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  void Register(Collider& collider);
+  void Unregister(Collider& collider);
+  void Refresh(Collider& collider);
+  void Register(Rigidbody& body);
+  void Unregister(Rigidbody& body);
+  Rigidbody* ResolveBody(const Collider& collider) const;
+
+  std::unique_ptr<detail::WorldData> _data;
+  Vec3 _gravity{0.0f, -9.81f, 0.0f};
+};
+
+}  // namespace Engine

@@ -1,0 +1,61 @@
+#pragma once
+// Uniform grid on x/z over the static shapes; items are slot numbers. Private to the physics
+// module. Cells are addressed by absolute indices floor(x / cell), so a rect stays valid when the
+// grid grows. Reading is thread-safe while nobody inserts or removes.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/Physics/Aabb.h"
+
+namespace Engine::detail {
+
+struct CellRect {
+  int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
+  bool Empty() const { return x1 < x0 || z1 < z0; }
+  bool Contains(int x, int z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
+};
+
+class StaticGrid {
+ public:
+  // Shapes are filed with this much slack, so a ray walk rounding its way past a cell corner
+  // still meets every box it touches.
+  static constexpr float kFilingSlack = 1e-3f;
+  // Beyond this many cells on a side the grid does not grow; shapes outside stay unfiled.
+  static constexpr int kMaxCellsPerSide = 4096;
+  static constexpr int64_t kMaxCells = int64_t(1) << 21;
+
+  explicit StaticGrid(float cellSize) : _cell(cellSize), _invCell(1.0f / cellSize) {}
+
+  float CellSize() const { return _cell; }
+  // Files the item; false when the bounds are not finite or lie beyond the grid's limits.
+  bool Insert(uint32_t item, const Aabb& bounds, CellRect& rect);
+  void Remove(uint32_t item, const CellRect& rect);
+  void Clear();
+
+  // Cells of the grid that the x/z range [minX, maxX] x [minZ, maxZ] touches (clamped).
+  CellRect Cover(float minX, float minZ, float maxX, float maxZ) const;
+  CellRect Bounds() const;
+  std::span<const uint32_t> Cell(int x, int z) const {
+    const std::vector<uint32_t>& c =
+        _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
+    return std::span<const uint32_t>(c.data(), c.size());
+  }
+  float CellMinX(int x) const { return float(x) * _cell; }
+  float CellMinZ(int z) const { return float(z) * _cell; }
+  int CellIndex(float coordinate) const;
+  bool EmptyGrid() const { return _width == 0; }
+
+ private:
+  bool Reserve(const CellRect& rect);
+
+  float _cell;
+  float _invCell;
+  int _x0 = 0;
+  int _z0 = 0;
+  int _width = 0;
+  int _depth = 0;
+  std::vector<std::vector<uint32_t>> _cells;
+};
+
+}  // namespace Engine::detail

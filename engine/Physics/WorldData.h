@@ -1,0 +1,135 @@
+#pragma once
+// The state behind PhysicsWorld. Private to the physics module.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/Math/LayerSet.h"
+#include "engine/Physics/PhysicsWorld.h"
+#include "engine/Physics/QueryTriggers.h"
+#include "engine/Physics/RaycastCommand.h"
+#include "engine/Physics/RaycastHit.h"
+#include "engine/Physics/ShapeGeometry.h"
+#include "engine/Physics/StaticGrid.h"
+#include "engine/Physics/WorldShape.h"
+
+namespace Engine {
+class GameObject;
+}
+
+namespace Engine::detail {
+
+struct ShapeRecord {
+  WorldShape shape;
+  Collider* collider = nullptr;  // null: a free slot
+  const GameObject* object = nullptr;
+  Rigidbody* body = nullptr;
+  Mat4 pose{0.0f};  // the transform the shape was built from
+  CellRect rect;    // cells it is filed in (static and filed only)
+  uint64_t serial = 0;  // one per registration: tells a re-enabled collider from its old self
+  uint32_t id = 0;
+  bool trigger = false;
+  bool moving = false;
+  bool filed = false;
+};
+
+// Closest hit so far; ties in distance go to the lower collider id.
+struct BestHit {
+  float t = 0.0f;
+  Vec3 normal{0.0f};
+  uint32_t slot = 0;
+  uint32_t id = 0;
+  bool found = false;
+
+  void Offer(const ShapeHit& h, const ShapeRecord& r, uint32_t s) {
+    if (h.t < t || (h.t == t && (!found || r.id < id))) {
+      t = h.t;
+      normal = h.normal;
+      slot = s;
+      id = r.id;
+      found = true;
+    }
+  }
+};
+
+// How much a walk or a fan may stop short of the exact answer and still be sure that no shape
+// further on could tie or win: rounding of cell borders and bounds is far below this.
+inline float SafetyMargin(float t) { return 1e-3f + 1e-5f * t; }
+
+struct WorldData {
+  WorldData() : grid(PhysicsWorld::kCellSize) {
+    for (uint32_t& row : layerMatrix) row = 0xFFFFFFFFu;
+  }
+
+  bool Accepts(const ShapeRecord& r, LayerSet layers, QueryTriggers triggers) const;
+  // The ray against one shape, with the origin-dependent inputs worked out here; the view fan
+  // works the same inputs out once per shape and calls TestPrepared.
+  void TestRay(uint32_t slot, const Ray& ray, BestHit& best) const;
+  bool Raycast(const Ray& ray, LayerSet layers, QueryTriggers triggers, BestHit& best) const;
+  void WriteHit(const Ray& ray, const BestHit& best, RaycastHit& out) const;
+  // Calls visit(slot) for every shape touching the sphere (each once, in no particular order).
+  template <typename F>
+  void ForEachSphereOverlap(const Vec3& c, float r, LayerSet layers, QueryTriggers triggers,
+                            F&& visit) const;
+  // Candidates of the grid touching `box` (each once), then the unfiled and moving shapes.
+  template <typename F>
+  void ForEachNear(const Aabb& box, F&& visit) const;
+  void RaycastRun(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+  void RaycastFan(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+
+  std::vector<ShapeRecord> records;
+  std::vector<uint32_t> freeSlots;
+  std::vector<uint32_t> moving;   // slots, ascending id
+  std::vector<uint32_t> unfiled;  // static slots the grid could not take, ascending id
+  StaticGrid grid;
+  uint32_t layerMatrix[32];
+  std::vector<Rigidbody*> bodies;  // ascending order of first registration
+  uint32_t nextId = 1;
+  uint32_t nextBodyOrder = 1;
+  uint64_t nextSerial = 1;
+
+  struct Pair {
+    uint64_t key;  // lower id << 32 | higher id
+    uint32_t slotA, slotB;
+  };
+  std::vector<Pair> pairs;
+  std::vector<Pair> newPairs;
+  struct Notice {
+    uint32_t slotA, slotB;
+    uint64_t serialA, serialB;
+    bool enter;
+  };
+  std::vector<Notice> notices;
+  std::vector<Collider*> scratchColliders;
+  std::vector<uint32_t> scratchSlots;
+  bool delivering = false;
+};
+
+template <typename F>
+void WorldData::ForEachNear(const Aabb& box, F&& visit) const {
+  const CellRect q = grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
+  for (int z = q.z0; z <= q.z1; ++z)
+    for (int x = q.x0; x <= q.x1; ++x)
+      for (uint32_t slot : grid.Cell(x, z)) {
+        const CellRect& rr = records[slot].rect;
+        // A shape spanning several cells is taken in the first cell of its overlap with q only.
+        if (x != (rr.x0 > q.x0 ? rr.x0 : q.x0) || z != (rr.z0 > q.z0 ? rr.z0 : q.z0)) continue;
+        visit(slot);
+      }
+  for (uint32_t slot : unfiled) visit(slot);
+  for (uint32_t slot : moving) visit(slot);
+}
+
+template <typename F>
+void WorldData::ForEachSphereOverlap(const Vec3& c, float r, LayerSet layers,
+                                     QueryTriggers triggers, F&& visit) const {
+  if (!(r >= 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
+  Aabb box{c - Vec3(r), c + Vec3(r)};
+  ForEachNear(box, [&](uint32_t slot) {
+    const ShapeRecord& rec = records[slot];
+    if (!Accepts(rec, layers, triggers) || !rec.shape.bounds.Overlaps(box)) return;
+    if (SphereOverlapsShape(rec.shape, c, r)) visit(slot);
+  });
+}
+
+}  // namespace Engine::detail

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "RandomMaze.h"
+#include "engine/Core/Log.h"
+#include "engine/Jobs/Jobs.h"
+#include "engine/Physics/RaycastCommand.h"
+
+namespace {
+
+using Engine::LayerSet;
+using Engine::QueryTriggers;
+using Engine::RaycastCommand;
+using Engine::RaycastHit;
+using Engine::Vec3;
+using PhysicsTest::PhysicsScene;
+
+// A monster's view: 180 rays of 12 m over 60 degrees, 900 of 2.5 m around the rest.
+void AddFan(std::vector<RaycastCommand>& out, Vec3 origin, float heading, LayerSet layers,
+            QueryTriggers triggers = QueryTriggers::Collide) {
+  const float start = heading - 30.0f;
+  for (int i = 0; i < 1080; ++i) {
+    const bool forward = i < 180;
+    const float deg = forward ? start + 60.0f * float(i) / 180.0f
+                              : start + 60.0f + 300.0f * float(i - 180) / 900.0f;
+    const float rad = glm::radians(deg);
+    out.emplace_back(origin, Vec3(std::sin(rad), 0.0f, std::cos(rad)), forward ? 12.0f : 2.5f,
+                     layers, triggers);
+  }
+}
+
+void ExpectSameAsSingle(PhysicsScene& s, const std::vector<RaycastCommand>& cmds,
+                        const std::vector<RaycastHit>& results) {
+  ASSERT_EQ(cmds.size(), results.size());
+  int hits = 0;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    RaycastHit single;
+    s.world.Raycast(cmds[i].Origin, cmds[i].Direction, cmds[i].Distance, single, cmds[i].LayerMask,
+                    cmds[i].Triggers);
+    const RaycastHit& r = results[i];
+    // Bit for bit, not just close.
+    ASSERT_EQ(r.Collider, single.Collider) << "command " << i;
+    ASSERT_EQ(r.Distance, single.Distance) << "command " << i;
+    ASSERT_EQ(r.Point, single.Point) << "command " << i;
+    ASSERT_EQ(r.Normal, single.Normal) << "command " << i;
+    hits += r.Hit();
+  }
+  EXPECT_GT(hits, int(cmds.size()) / 10);
+}
+
+std::vector<RaycastCommand> MixedCommands(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto range = [&](float a, float b) { return a + (b - a) * unit(rng); };
+  std::vector<RaycastCommand> cmds;
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int f = 0; f < 6; ++f)
+    AddFan(cmds, {range(0, 40), range(0.3f, 2.2f), range(0, 40)}, range(0, 360),
+           f % 2 ? LayerSet::All() : LayerSet{0, 1}, f % 3 ? QueryTriggers::Collide : QueryTriggers::Ignore);
+  // A fan standing on top of a wall, one with vertical and broken rays in it, and one unbounded.
+  const Vec3 onWall(2.0f, 2.6f, 0.0f);
+  for (int i = 0; i < 64; ++i) {
+    const float a = float(i) * 0.1f;
+    Vec3 dir(std::sin(a), (i % 8 == 0) ? -1.0f : -0.2f, std::cos(a));
+    if (i % 16 == 3) dir = Vec3(0, -1, 0);
+    if (i % 16 == 5) dir = Vec3(0, 0, 0);
+    if (i % 16 == 7) dir = Vec3(std::numeric_limits<float>::quiet_NaN(), 0, 1);
+    cmds.emplace_back(onWall, dir, 30.0f, LayerSet::All());
+  }
+  for (int i = 0; i < 64; ++i)
+    cmds.emplace_back(Vec3(20, 1, 20), Vec3(std::sin(float(i)), 0.1f, std::cos(float(i))), inf, LayerSet::All());
+  // Loose single rays between the fans.
+  for (int i = 0; i < 100; ++i)
+    cmds.emplace_back(Vec3(range(0, 40), range(0.2f, 2.5f), range(0, 40)),
+                      Vec3(range(-1, 1), range(-0.3f, 0.3f), range(-1, 1)), range(0.5f, 20), LayerSet::All());
+  return cmds;
+}
+
+TEST(RaycastBatch, GivesExactlyWhatSingleRaycastsGive) {
+  for (uint32_t seed : {11u, 12u, 13u}) {
+    PhysicsScene s;
+    PhysicsTest::BuildRandomMaze(s, seed);
+    const auto cmds = MixedCommands(seed);
+    std::vector<RaycastHit> results(cmds.size());
+    s.world.RaycastBatch(cmds, results);
+    ExpectSameAsSingle(s, cmds, results);
+  }
+}
+
+TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {
+  PhysicsScene s;
+  s.Box("wall", {0, 1, 5}, {2, 2, 2});
+  std::vector<RaycastCommand> cmds(3, RaycastCommand({0, 1, 0}, {0, 0, 1}, 10, LayerSet::All()));
+  std::vector<RaycastHit> results(2);
+  s.world.RaycastBatch(cmds, results);
+  EXPECT_TRUE(results[0].Hit());
+  EXPECT_TRUE(results[1].Hit());
+  s.world.RaycastBatch(cmds, std::span<RaycastHit>());
+}
+
+class ScheduledBatch : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScheduledBatch, RunsAfterTheJobThatWritesItsCommands) {
+  Engine::Jobs::SetWorkerCount(GetParam());
+  PhysicsScene s;
+  PhysicsTest::BuildRandomMaze(s, 21u);
+  const auto source = MixedCommands(21u);
+  std::vector<RaycastCommand> cmds(source.size());
+  std::vector<RaycastHit> results(source.size());
+  auto prepare = Engine::Jobs::ScheduleParallelFor(
+      cmds.size(), 64, [&](size_t i) { cmds[i] = source[i]; });
+  auto handle = RaycastCommand::ScheduleBatch(s.world, cmds, results, 32, prepare);
+  handle.Complete();
+  ExpectSameAsSingle(s, source, results);
+  Engine::Jobs::SetWorkerCount(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ScheduledBatch, ::testing::Values(1, 2, 4));
+
+TEST(ScheduledBatch, WithoutAnActiveSceneEveryRayMisses) {
+  Engine::SceneManager::SetActiveScene(nullptr);
+  Engine::LogCapture capture;
+  std::vector<RaycastCommand> cmds(4);
+  std::vector<RaycastHit> results(4);
+  results[1].Distance = 3.0f;
+  RaycastCommand::ScheduleBatch(cmds, results, 1).Complete();
+  for (const RaycastHit& r : results) EXPECT_FALSE(r.Hit());
+  EXPECT_EQ(results[1].Distance, 0.0f);
+  EXPECT_TRUE(capture.Contains("no active scene"));
+}
+
+TEST(ScheduledBatch, UsesTheActiveScenesWorld) {
+  PhysicsScene s;
+  s.Box("wall", {0, 1, 5}, {2, 2, 2});
+  Engine::SceneManager::SetActiveScene(&s.scene);
+  std::vector<RaycastCommand> cmds(300, RaycastCommand({0, 1, 0}, {0, 0, 1}, 10, LayerSet::All()));
+  std::vector<RaycastHit> results(cmds.size());
+  RaycastCommand::ScheduleBatch(cmds, results, 1).Complete();
+  Engine::SceneManager::SetActiveScene(nullptr);
+  for (const RaycastHit& r : results) EXPECT_NEAR(r.Distance, 4.0f, 1e-5f);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// After warm-up the physics step (moves, pushes, trigger pairs and their notices) and raycast
+// batches touch the heap not at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "engine/Core/Scene.h"
+#include "engine/Physics/BoxCollider.h"
+#include "engine/Physics/PhysicsWorld.h"
+#include "engine/Physics/RaycastCommand.h"
+#include "engine/Physics/Rigidbody.h"
+#include "engine/Physics/SphereCollider.h"
+
+namespace {
+
+using Engine::Vec3;
+
+class Counter : public Engine::Component {
+ public:
+  int enters = 0;
+  int exits = 0;
+  void OnTriggerEnter(Engine::Collider&) override { ++enters; }
+  void OnTriggerExit(Engine::Collider&) override { ++exits; }
+};
+
+// Walks in a circle through a row of crystals.
+class Walker : public Engine::Component {
+ public:
+  float phase = 0.0f;
+  void FixedUpdate() override {
+    phase += 0.05f;
+    GetTransform().SetPosition(Vec3(10.0f + 8.0f * std::cos(phase), 1.0f, 10.0f + 8.0f * std::sin(phase)));
+  }
+};
+
+TEST(PhysicsAllocation, WarmStepsAndBatchesAllocateNothing) {
+  Engine::Scene scene;
+  auto& world = scene.System<Engine::PhysicsWorld>();
+  for (int i = 0; i < 40; ++i) {
+    auto& go = scene.CreateObject("wall");
+    go.GetTransform().SetPosition(Vec3(float(i % 10) * 2.5f, 1.0f, float(i / 10) * 6.0f));
+    go.AddComponent<Engine::BoxCollider>().SetSize({2.0f, 2.0f, 0.3f});
+  }
+  for (int i = 0; i < 30; ++i) {
+    auto& go = scene.CreateObject("crystal");
+    const float a = float(i) * 0.2094f;
+    go.GetTransform().SetPosition(Vec3(10.0f + 8.0f * std::cos(a), 1.0f, 10.0f + 8.0f * std::sin(a)));
+    auto& s = go.AddComponent<Engine::SphereCollider>();
+    s.SetRadius(0.3f);
+    s.SetTrigger(true);
+  }
+  Counter* counter = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    auto& go = scene.CreateObject("walker");
+    go.AddComponent<Engine::Rigidbody>().SetKinematic(true);
+    go.AddComponent<Engine::SphereCollider>().SetTrigger(true);
+    counter = &go.AddComponent<Counter>();
+    go.AddComponent<Walker>().phase = float(i) * 1.5f;
+  }
+  auto& drop = scene.CreateObject("drop");
+  drop.GetTransform().SetPosition({1, 1, -3});
+  drop.AddComponent<Engine::Rigidbody>().SetVelocity({0, 0, 4});  // flies into a wall
+  drop.AddComponent<Engine::SphereCollider>().SetRadius(0.2f);
+
+  std::vector<Engine::RaycastCommand> cmds;
+  for (int i = 0; i < 1080; ++i) {
+    const float a = float(i) * 0.0058f;
+    cmds.emplace_back(Vec3(10, 1, 10), Vec3(std::sin(a), 0, std::cos(a)), i < 180 ? 12.0f : 2.5f,
+                      Engine::LayerSet::All());
+  }
+  std::vector<Engine::RaycastHit> results(cmds.size());
+  std::vector<Engine::Collider*> found;
+  found.reserve(256);
+
+  auto frame = [&] {
+    scene.Frame(0.02);
+    world.RaycastBatch(cmds, results);
+    world.OverlapSphere({10, 1, 10}, 10.0f, found);
+  };
+  for (int i = 0; i < 200; ++i) frame();
+  const int entersBefore = counter->enters;
+  EngineTest::AllocationCounter allocations;
+  for (int i = 0; i < 200; ++i) frame();
+  EXPECT_EQ(allocations.Count(), 0u);
+  EXPECT_GT(counter->enters, entersBefore);  // the steps measured did deliver notices
+  EXPECT_GT(counter->exits, 0);
+}
+
+}  // namespace
