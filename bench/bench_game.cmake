@@ -1,0 +1,1 @@
+target_link_libraries(${name} PRIVATE game_viewfields engine_physics engine_jobs engine_render)

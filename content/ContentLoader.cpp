@@ -1,0 +1,481 @@
+#include "content/ContentLoader.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "content/JsonReader.h"
+
+#ifndef SHARD_CONTENT_DIR
+#define SHARD_CONTENT_DIR "content/data"
+#endif
+
+namespace Content {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLevels = "levels.json";
+constexpr const char* kMazes = "mazes.json";
+constexpr const char* kMonsters = "monsters.json";
+constexpr const char* kTeams = "teams.json";
+constexpr const char* kEnvironment = "environment.json";
+constexpr const char* kPools = "pools.json";
+constexpr const char* kScene = "scene.json";
+constexpr const char* kParticipants = "participants.json";
+
+constexpr const char* kTeamNames[General::kTeamCount] = {"PlayerTeam", "Team2", "Team3", "Team4"};
+
+// The classes the pool manager keys on; a pool for anything else could never be taken from.
+constexpr const char* kPooledTypes[] = {"StackableCrystal", "DropCrystal", "MazeCrystal",
+                                        "CrystalTakeEffect", "Footprint"};
+
+bool ReadText(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+// Parses a JSON file; `//` and `/* */` notes are allowed so designers can say why a value is set.
+std::optional<nlohmann::json> ReadJson(const fs::path& root, const char* file,
+                                       ContentReport& report) {
+  std::string text;
+  if (!ReadText(root / file, text)) {
+    report.Error(file, "", "cannot be read (missing file?) in " + root.string());
+    return std::nullopt;
+  }
+  try {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, true, true);
+    if (!j.is_object()) {
+      report.Error(file, "", "must hold one object { ... } at the top");
+      return std::nullopt;
+    }
+    return j;
+  } catch (const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    const size_t at = what.find("at line");
+    const size_t colon = at == std::string::npos ? what.find("] ") : what.find(':', at);
+    report.Error(file, at == std::string::npos ? "" : what.substr(at + 3, colon - at - 3),
+                 "is not valid JSON: " + what.substr(colon == std::string::npos ? 0 : colon + 2));
+    return std::nullopt;
+  }
+}
+
+std::optional<General::Team> TeamByName(const std::string& name) {
+  for (int i = 0; i < General::kTeamCount; ++i)
+    if (name == kTeamNames[i]) return static_cast<General::Team>(i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path ContentLoader::DefaultRoot() { return fs::path(SHARD_CONTENT_DIR); }
+
+bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& report) {
+  out = ContentSet{};
+  if (!fs::is_directory(root)) {
+    report.Error(root.string(), "", "is not a content folder");
+    return false;
+  }
+  LoadMazes(root, out, report);
+  LoadLevels(root, out, report);
+  LoadMonsters(root, out, report);
+  LoadTeams(root, out, report);
+  LoadEnvironment(root, out, report);
+  LoadPools(root, out, report);
+  LoadScene(root, out, report);
+  LoadParticipants(root, out, report);
+  // Limits across files only mean something once each file is sound on its own.
+  if (!report.HasErrors()) CheckLimits(out, report);
+  return !report.HasErrors();
+}
+
+void ContentLoader::LoadLevels(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kLevels, report);
+  if (!json) return;
+  const JsonReader top(report, kLevels, &*json, "");
+  top.Only({"levels"});
+  const std::vector<JsonReader> levels = top.Array("levels");
+  if (levels.empty() && top.Has("levels")) top.Error("levels", "needs at least one configuration");
+  for (const JsonReader& level : levels) {
+    if (!level.IsObject()) {
+      level.Error(nullptr, "must be an object { ... }");
+      continue;
+    }
+    level.Only({"botCrystalDetectRadius", "botSpeed", "mazeCount", "portalDatas"});
+    const General::LevelData defaults;
+    const float radius =
+        level.Float("botCrystalDetectRadius", defaults.BotCrystalDetectRadius(), 0.0f);
+    const float speed = level.Float("botSpeed", defaults.BotSpeed(), 0.0f);
+    const int mazeCount = level.Int("mazeCount", defaults.MazeCount(), 1);
+    std::vector<General::PortalData> portals;
+    for (const JsonReader& entry : level.Array("portalDatas")) {
+      if (!entry.IsObject()) {
+        entry.Error(nullptr, "must be an object { \"portalCost\": ..., \"hasTwoMonsters\": ... }");
+        continue;
+      }
+      entry.Only({"portalCost", "hasTwoMonsters"});
+      const int cost = entry.Int("portalCost", 0, 0);
+      if (entry.Has("portalCost") && cost == 0)
+        entry.Warning("portalCost", "is 0: such a portal only opens when it is forced open");
+      portals.emplace_back(cost, entry.Bool("hasTwoMonsters", false));
+    }
+    if (int(portals.size()) < mazeCount) {
+      level.Error("portalDatas", "has " + std::to_string(portals.size()) +
+                                     " entries, fewer than mazeCount " + std::to_string(mazeCount) +
+                                     "; every maze needs its own entry");
+    } else if (int(portals.size()) > mazeCount) {
+      level.Warning("portalDatas", "has " + std::to_string(portals.size()) +
+                                       " entries for mazeCount " + std::to_string(mazeCount) +
+                                       "; the extra entries are never used");
+    }
+    out.levels.emplace_back(radius, speed, mazeCount, std::move(portals));
+  }
+}
+
+void ContentLoader::LoadMazes(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kMazes, report);
+  if (!json) return;
+  const JsonReader top(report, kMazes, &*json, "");
+  top.Only({"step", "cellSize", "wallHeight", "monsterDropHeight", "maxDepth", "mazes"});
+  out.step = top.Float("step", out.step, 1.0f);
+  out.cellSize = top.Float("cellSize", out.cellSize, 0.5f, 10.0f);
+  out.wallHeight = top.Float("wallHeight", out.wallHeight, 0.1f);
+  out.monsterDropHeight = top.Float("monsterDropHeight", out.monsterDropHeight, 0.0f);
+  out.maxDepth = top.Float("maxDepth", out.maxDepth, 1.0f);
+  if (out.maxDepth >= out.step)
+    top.Error("maxDepth", "must be less than step, or neighbouring mazes would overlap");
+  for (const JsonReader& maze : top.Array("mazes")) {
+    if (!maze.IsObject()) {
+      maze.Error(nullptr, "must be an object { ... }");
+      continue;
+    }
+    maze.Only({"name", "map", "participantBeginDelay", "respawnDelay", "distanceToParticipants",
+               "fillingPercent", "minSpawnDelay", "maxSpawnDelay", "floorColor", "wallColor",
+               "wallTopColor"});
+    ContentSet::MazeTemplate m;
+    m.name = maze.RequiredString("name");
+    m.mapFile = maze.RequiredString("map");
+    m.participantBeginDelay = maze.Float("participantBeginDelay", m.participantBeginDelay, 0.0f);
+    m.respawnDelay = maze.Float("respawnDelay", m.respawnDelay, 0.0f);
+    m.distanceToParticipants = maze.Float("distanceToParticipants", m.distanceToParticipants, 0.0f);
+    m.fillingPercent = maze.Float("fillingPercent", m.fillingPercent, 0.0f, 1.0f);
+    m.minSpawnDelay = maze.Float("minSpawnDelay", m.minSpawnDelay, 0.0f);
+    m.maxSpawnDelay = maze.Float("maxSpawnDelay", m.maxSpawnDelay, 0.0f);
+    m.floorColor = maze.Color("floorColor", m.floorColor);
+    m.wallColor = maze.Color("wallColor", m.wallColor);
+    m.wallTopColor = maze.Color("wallTopColor", m.wallTopColor);
+    for (const ContentSet::MazeTemplate& other : out.mazes)
+      if (!m.name.empty() && other.name == m.name)
+        maze.Error("name", "\"" + m.name + "\" is used by another maze template");
+    if (!m.mapFile.empty()) {
+      std::string text;
+      if (!ReadText(root / m.mapFile, text)) {
+        maze.Error("map", "\"" + m.mapFile + "\" cannot be read (missing file?)");
+      } else {
+        MazeMap::Parse(text, m.mapFile, out.cellSize, out.maxDepth, report, m.map);
+      }
+    }
+    out.mazes.push_back(std::move(m));
+  }
+}
+
+void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kMonsters, report);
+  if (!json) return;
+  const JsonReader top(report, kMonsters, &*json, "");
+  top.Only({"monsters"});
+  for (const JsonReader& monster : top.Array("monsters")) {
+    if (!monster.IsObject()) {
+      monster.Error(nullptr, "must be an object { ... }");
+      continue;
+    }
+    monster.Only({"name", "tint", "scale", "fallDuration", "rageInterval", "speeds",
+                  "walkingRadius", "lossDelay", "vision"});
+    ContentSet::MonsterTemplate m;
+    m.name = monster.RequiredString("name");
+    m.tint = monster.Color("tint", m.tint);
+    m.scale = monster.Float("scale", m.scale, 0.1f, 10.0f);
+    m.fallDuration = monster.Float("fallDuration", m.fallDuration, 0.0f);
+    m.rageInterval = monster.Float("rageInterval", m.rageInterval, 0.0f);
+    m.walkingRadius = monster.Float("walkingRadius", m.walkingRadius, 0.0f);
+    m.lossDelay = monster.Float("lossDelay", m.lossDelay, 0.0f);
+    if (monster.Has("speeds")) {
+      const JsonReader speeds = monster.Object("speeds");
+      speeds.Only({"walking", "attention", "hunting"});
+      m.walkingSpeed = speeds.Float("walking", m.walkingSpeed, 0.0f);
+      m.attentionSpeed = speeds.Float("attention", m.attentionSpeed, 0.0f);
+      m.huntingSpeed = speeds.Float("hunting", m.huntingSpeed, 0.0f);
+    }
+    if (monster.Has("vision")) {
+      const JsonReader vision = monster.Object("vision");
+      vision.Only({"meshResolution", "range", "wallRange", "killRange", "backRange", "angle"});
+      m.meshResolution = vision.Float("meshResolution", m.meshResolution, 0.1f, 20.0f);
+      m.range = vision.Float("range", m.range, 0.0f);
+      m.wallRange = vision.Float("wallRange", m.wallRange, 0.0f);
+      m.killRange = vision.Float("killRange", m.killRange, 0.0f);
+      m.backRange = vision.Float("backRange", m.backRange, 0.0f);
+      m.angle = vision.Float("angle", m.angle, 0.0f, 360.0f);
+      if (m.killRange > m.range)
+        vision.Error("killRange", "is beyond range: the monster would catch what it cannot see");
+    }
+    for (const ContentSet::MonsterTemplate& other : out.monsters)
+      if (!m.name.empty() && other.name == m.name)
+        monster.Error("name", "\"" + m.name + "\" is used by another monster template");
+    out.monsters.push_back(std::move(m));
+  }
+}
+
+void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kTeams, report);
+  if (!json) return;
+  const JsonReader top(report, kTeams, &*json, "");
+  top.Only({"teams"});
+  std::array<bool, General::kTeamCount> seen{};
+  for (const JsonReader& entry : top.Array("teams")) {
+    if (!entry.IsObject()) {
+      entry.Error(nullptr, "must be an object { ... }");
+      continue;
+    }
+    entry.Only({"team", "stickman", "portal"});
+    const std::string name = entry.RequiredString("team");
+    const auto team = TeamByName(name);
+    if (!team) {
+      if (!name.empty())
+        entry.Error("team", "\"" + name + "\" is not a team (PlayerTeam, Team2, Team3, Team4)");
+      continue;
+    }
+    const size_t index = size_t(General::TeamIndex(*team));
+    if (seen[index]) {
+      entry.Error("team", "\"" + name + "\" has a second colour set");
+      continue;
+    }
+    seen[index] = true;
+    ContentSet::TeamColors& colors = out.teams[index];
+    const JsonReader s = entry.Object("stickman");
+    s.Only({"stickman", "footPrint", "dieEffectMain", "dieEffectTrail", "dieEffectBlood",
+            "spawnEffectMain", "spawnEffectVertical", "spawnEffectNova", "spawnEffectSpikes",
+            "spawnEffectGlow"});
+    auto color = [](const JsonReader& r, const char* key) {
+      if (!r.Has(key)) r.Error(key, "is missing");
+      return r.Color(key, {});
+    };
+    colors.stickman.stickman = color(s, "stickman");
+    colors.stickman.footPrint = color(s, "footPrint");
+    colors.stickman.dieEffectMain = color(s, "dieEffectMain");
+    colors.stickman.dieEffectTrail = color(s, "dieEffectTrail");
+    colors.stickman.dieEffectBlood = color(s, "dieEffectBlood");
+    colors.stickman.spawnEffectMain = s.Gradient("spawnEffectMain");
+    colors.stickman.spawnEffectVertical = s.Gradient("spawnEffectVertical");
+    colors.stickman.spawnEffectNova = s.Gradient("spawnEffectNova");
+    colors.stickman.spawnEffectSpikes = s.Gradient("spawnEffectSpikes");
+    colors.stickman.spawnEffectGlow = color(s, "spawnEffectGlow");
+    const JsonReader p = entry.Object("portal");
+    p.Only({"portal", "portalOpenZone", "dust", "glow"});
+    colors.portal.portal = color(p, "portal");
+    colors.portal.portalOpenZone = p.Gradient("portalOpenZone");
+    colors.portal.dust = color(p, "dust");
+    colors.portal.glow = color(p, "glow");
+  }
+  for (int i = 0; i < General::kTeamCount; ++i)
+    if (!seen[size_t(i)] && top.Has("teams"))
+      top.Error("teams", std::string("has no colour set for ") + kTeamNames[i]);
+}
+
+void ContentLoader::LoadEnvironment(const fs::path& root, ContentSet& out,
+                                    ContentReport& report) {
+  const auto json = ReadJson(root, kEnvironment, report);
+  if (!json) return;
+  const JsonReader top(report, kEnvironment, &*json, "");
+  top.Only({"kits"});
+  for (const JsonReader& kit : top.Array("kits")) {
+    if (!kit.IsObject()) {
+      kit.Error(nullptr, "must be an object { ... }");
+      continue;
+    }
+    kit.Only({"name", "skyTop", "skyHorizon", "shadows", "buildings"});
+    ContentSet::EnvironmentKit k;
+    k.name = kit.RequiredString("name");
+    for (const char* key : {"skyTop", "skyHorizon", "shadows", "buildings"})
+      if (!kit.Has(key)) kit.Error(key, "is missing");
+    k.skyTop = kit.Color("skyTop", {});
+    k.skyHorizon = kit.Color("skyHorizon", {});
+    k.shadows = kit.Color("shadows", {});
+    k.buildings = kit.Color("buildings", {});
+    out.environmentKits.push_back(std::move(k));
+  }
+  if (out.environmentKits.empty() && top.Has("kits"))
+    top.Error("kits", "needs at least one kit: one is drawn at the start of every level");
+}
+
+void ContentLoader::LoadPools(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kPools, report);
+  if (!json) return;
+  const JsonReader top(report, kPools, &*json, "");
+  top.Only({"pools"});
+  for (const JsonReader& pool : top.Array("pools")) {
+    if (!pool.IsObject()) {
+      pool.Error(nullptr, "must be an object { ... }");
+      continue;
+    }
+    pool.Only({"template", "startSize"});
+    ContentSet::PoolParams p;
+    p.templateName = pool.RequiredString("template");
+    p.startSize = pool.RequiredInt("startSize", 0, 100000);
+    bool known = false;
+    for (const char* type : kPooledTypes) known = known || p.templateName == type;
+    if (!p.templateName.empty() && !known)
+      pool.Error("template", "\"" + p.templateName +
+                                 "\" is not a pooled type (StackableCrystal, DropCrystal, "
+                                 "MazeCrystal, CrystalTakeEffect, Footprint)");
+    for (const ContentSet::PoolParams& other : out.pools)
+      if (other.templateName == p.templateName && known)
+        pool.Error("template", "\"" + p.templateName +
+                                   "\" has a second pool; the pool manager keeps one per type");
+    out.pools.push_back(std::move(p));
+  }
+}
+
+void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kScene, report);
+  if (!json) return;
+  const JsonReader top(report, kScene, &*json, "");
+  top.Only({"botsTeams", "startPriority", "levelNumber", "finish", "camera", "tweens",
+            "confettiInterval", "progressBar"});
+  ContentSet::Scene& s = out.scene;
+  for (const JsonReader& entry : top.Array("botsTeams")) {
+    const nlohmann::json* node = entry.Node();
+    const std::string name = node && node->is_string() ? node->get<std::string>() : std::string();
+    const auto team = TeamByName(name);
+    if (!team || *team == General::Team::PlayerTeam) {
+      entry.Error(nullptr, "must be \"Team2\", \"Team3\" or \"Team4\"");
+      continue;
+    }
+    bool twice = false;
+    for (General::Team t : s.botsTeams) twice = twice || t == *team;
+    if (twice) {
+      entry.Error(nullptr, "\"" + name + "\" is listed twice; every team has one participant");
+      continue;
+    }
+    s.botsTeams.push_back(*team);
+  }
+  s.startPriority = top.Int("startPriority", s.startPriority, 0, 96);
+  s.levelNumber = top.Int("levelNumber", s.levelNumber, 0);
+  const JsonReader finish = top.Object("finish");
+  finish.Only({"points", "cameraPoint"});
+  for (const JsonReader& point : finish.Array("points")) {
+    const nlohmann::json* node = point.Node();
+    if (!node || !node->is_array() || node->size() != 3 || !(*node)[0].is_number() ||
+        !(*node)[1].is_number() || !(*node)[2].is_number()) {
+      point.Error(nullptr, "must be three numbers [x, y, z]");
+      continue;
+    }
+    s.finishPoints.push_back(
+        {(*node)[0].get<float>(), (*node)[1].get<float>(), (*node)[2].get<float>()});
+  }
+  if (finish.IsObject()) {
+    const JsonReader camera = finish.Object("cameraPoint");
+    camera.Only({"position", "eulerAngles"});
+    s.finishCameraPoint.position = camera.Vector("position", s.finishCameraPoint.position);
+    s.finishCameraPoint.eulerAngles = camera.Vector("eulerAngles", s.finishCameraPoint.eulerAngles);
+  }
+  if (top.Has("camera")) {
+    const JsonReader camera = top.Object("camera");
+    camera.Only({"offset", "pitch", "replacingDuration", "finishMovingDuration"});
+    s.cameraOffset = camera.Vector("offset", s.cameraOffset);
+    s.cameraPitch = camera.Float("pitch", s.cameraPitch, 0.0f, 90.0f);
+    s.replacingDuration = camera.Float("replacingDuration", s.replacingDuration, 0.0f);
+    s.finishMovingDuration = camera.Float("finishMovingDuration", s.finishMovingDuration, 0.0f);
+  }
+  if (top.Has("tweens")) {
+    const JsonReader tweens = top.Object("tweens");
+    tweens.Only({"tweenCapacity", "sequenceCapacity"});
+    s.tweenCapacity = tweens.Int("tweenCapacity", s.tweenCapacity, 1);
+    s.sequenceCapacity = tweens.Int("sequenceCapacity", s.sequenceCapacity, 1);
+  }
+  s.confettiInterval = top.Float("confettiInterval", s.confettiInterval, 0.0f);
+  if (top.Has("progressBar")) {
+    const JsonReader bar = top.Object("progressBar");
+    bar.Only({"cellsMargin"});
+    s.cellsMargin = bar.Float("cellsMargin", s.cellsMargin, 0.0f);
+  }
+}
+
+void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out,
+                                     ContentReport& report) {
+  const auto json = ReadJson(root, kParticipants, report);
+  if (!json) return;
+  const JsonReader top(report, kParticipants, &*json, "");
+  top.Only({"player", "bot", "immortalDelay"});
+  ContentSet::Participants& p = out.participants;
+  p.immortalDelay = top.Float("immortalDelay", p.immortalDelay, 0.0f);
+  const JsonReader player = top.Object("player");
+  player.Only({"speed"});
+  p.playerSpeed = player.Float("speed", p.playerSpeed, 0.0f);
+  const JsonReader bot = top.Object("bot");
+  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay"});
+  p.botWanderRadius = bot.Float("wanderRadius", p.botWanderRadius, 0.0f);
+  p.stunDuration = bot.Float("stunDuration", p.stunDuration, 0.0f);
+  p.stunPreFinish = bot.Float("stunPreFinish", p.stunPreFinish, 0.0f);
+  p.calmDelay = bot.Float("calmDelay", p.calmDelay, 0.0f);
+  if (p.stunPreFinish > p.stunDuration)
+    bot.Error("stunPreFinish", "is longer than stunDuration");
+}
+
+void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report) {
+  const int mazeTemplates = int(content.mazes.size());
+  const int monsterTemplates = int(content.monsters.size());
+  for (size_t i = 0; i < content.levels.size(); ++i) {
+    const General::LevelData& level = content.levels[i];
+    const std::string path = "levels[" + std::to_string(i) + "]";
+    if (level.MazeCount() > mazeTemplates)
+      report.Error(kLevels, path + ".mazeCount",
+                   "is " + std::to_string(level.MazeCount()) + " but " + kMazes + " has only " +
+                       std::to_string(mazeTemplates) +
+                       " maze templates; a chain never uses a template twice");
+    int monstersNeeded = 0;
+    for (int m = 0; m < level.MazeCount() && m < int(level.PortalDatas().size()); ++m)
+      monstersNeeded += level.PortalDatas()[size_t(m)].HasTwoMonsters() ? 2 : 1;
+    if (monstersNeeded > monsterTemplates)
+      report.Error(kLevels, path + ".portalDatas",
+                   "needs " + std::to_string(monstersNeeded) + " monsters but " + kMonsters +
+                       " has only " + std::to_string(monsterTemplates) +
+                       " monster templates; a level never uses a template twice");
+  }
+  if (content.levels.empty()) report.Error(kLevels, "levels", "needs at least one configuration");
+  if (content.mazes.empty()) report.Error(kMazes, "mazes", "needs at least one maze template");
+
+  const int participants = content.ParticipantCount();
+  for (size_t i = 0; i < content.mazes.size(); ++i) {
+    const ContentSet::MazeTemplate& maze = content.mazes[i];
+    // Any template can be drawn as the first maze, so each must seat every participant.
+    const int points = int(maze.map.RespawnPoints().size());
+    if (points < participants)
+      report.Error(maze.mapFile, "",
+                   "has " + std::to_string(points) + " respawn points 'r', fewer than the " +
+                       std::to_string(participants) +
+                       " participants that start on them when this maze comes first");
+    std::vector<General::Team> teams{General::Team::PlayerTeam};
+    teams.insert(teams.end(), content.scene.botsTeams.begin(), content.scene.botsTeams.end());
+    for (General::Team team : teams) {
+      const int t = General::TeamIndex(team);
+      if (!maze.map.Portals()[size_t(t)])
+        report.Error(maze.mapFile, "",
+                     std::string("has no portal '") + MazeMap::PortalLetter(t) + "' for " +
+                         kTeamNames[t] + ", which takes part (scene.json botsTeams)");
+    }
+  }
+  if (int(content.scene.finishPoints.size()) < participants)
+    report.Error(kScene, "finish.points",
+                 "has " + std::to_string(content.scene.finishPoints.size()) +
+                     " points, fewer than the " + std::to_string(participants) +
+                     " participants that can finish");
+  if (content.scene.levelNumber < 0)
+    report.Error(kScene, "levelNumber", "must be 0 (use the stored level) or a level number");
+}
+
+}  // namespace Content

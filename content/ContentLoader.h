@@ -1,0 +1,38 @@
+#pragma once
+// Loads and checks a content folder (see docs/content.md for its shape). Loading never stops at
+// the first fault: every file is read and every fault is reported, so one run of the checker
+// shows a designer all that is wrong.
+#include <filesystem>
+
+#include "content/ContentReport.h"
+#include "content/ContentSet.h"
+
+namespace Content {
+
+class ContentLoader {
+ public:
+  // The content shipped with the game.
+  static std::filesystem::path DefaultRoot();
+
+  // True when the content is usable; `out` is then complete. On false, `report` holds the errors
+  // and `out` is only partly filled.
+  static bool Load(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
+
+ private:
+  static void LoadLevels(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
+  static void LoadMazes(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
+  static void LoadMonsters(const std::filesystem::path& root, ContentSet& out,
+                           ContentReport& report);
+  static void LoadTeams(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
+  static void LoadEnvironment(const std::filesystem::path& root, ContentSet& out,
+                              ContentReport& report);
+  static void LoadPools(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
+  static void LoadScene(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
+  static void LoadParticipants(const std::filesystem::path& root, ContentSet& out,
+                               ContentReport& report);
+  // The limits that span files: enough templates for every configuration, start and finish
+  // points for every participant, a portal for every team in use.
+  static void CheckLimits(const ContentSet& content, ContentReport& report);
+};
+
+}  // namespace Content

@@ -1,0 +1,139 @@
+#pragma once
+// Everything the designers author, as loaded from the content folder. Values that the game's
+// components take keep the components' names; the records here are only the files' shape.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "content/MazeMap.h"
+#include "engine/Math/ColorGradient.h"
+#include "engine/Math/Rgba.h"
+#include "engine/Math/Vec.h"
+#include "game/General/LevelData.h"
+#include "game/General/Team.h"
+
+namespace Content {
+
+class ContentSet {
+ public:
+  struct MazeTemplate {
+    std::string name;
+    std::string mapFile;
+    MazeMap map;
+    float participantBeginDelay = 0.5f;
+    float respawnDelay = 3.0f;
+    float distanceToParticipants = 3.0f;
+    float fillingPercent = 0.8f;
+    float minSpawnDelay = 3.0f;
+    float maxSpawnDelay = 5.0f;
+    Engine::Rgba floorColor{0.93f, 0.94f, 0.96f, 1.0f};
+    Engine::Rgba wallColor{0.75f, 0.82f, 0.95f, 1.0f};
+    Engine::Rgba wallTopColor{0.45f, 0.52f, 0.70f, 1.0f};
+  };
+
+  struct MonsterTemplate {
+    std::string name;
+    Engine::Rgba tint{1.0f, 1.0f, 1.0f, 1.0f};
+    float scale = 1.0f;
+    float fallDuration = 1.5f;
+    float rageInterval = 7.0f;
+    float walkingSpeed = 2.5f;
+    float attentionSpeed = 3.5f;
+    float huntingSpeed = 7.5f;
+    float walkingRadius = 6.0f;
+    float lossDelay = 1.5f;
+    float meshResolution = 3.0f;
+    float range = 12.0f;
+    float wallRange = 5.0f;
+    float killRange = 5.0f;
+    float backRange = 2.5f;
+    float angle = 60.0f;
+  };
+
+  struct StickmanColors {
+    Engine::Rgba stickman;
+    Engine::Rgba footPrint;
+    Engine::Rgba dieEffectMain;
+    Engine::Rgba dieEffectTrail;
+    Engine::Rgba dieEffectBlood;
+    Engine::ColorGradient spawnEffectMain;
+    Engine::ColorGradient spawnEffectVertical;
+    Engine::ColorGradient spawnEffectNova;
+    Engine::ColorGradient spawnEffectSpikes;
+    Engine::Rgba spawnEffectGlow;
+  };
+  struct PortalColors {
+    Engine::Rgba portal;
+    Engine::ColorGradient portalOpenZone;
+    Engine::Rgba dust;
+    Engine::Rgba glow;
+  };
+  struct TeamColors {
+    StickmanColors stickman;
+    PortalColors portal;
+  };
+
+  struct EnvironmentKit {
+    std::string name;
+    Engine::Rgba skyTop;
+    Engine::Rgba skyHorizon;
+    Engine::Rgba shadows;
+    Engine::Rgba buildings;
+  };
+
+  struct PoolParams {
+    std::string templateName;
+    int startSize = 0;
+  };
+
+  struct Pose {
+    Engine::Vec3 position{0.0f};
+    Engine::Vec3 eulerAngles{0.0f};  // degrees
+  };
+
+  struct Participants {
+    float playerSpeed = 10.0f;
+    float immortalDelay = 1.5f;
+    float botWanderRadius = 8.0f;
+    float stunDuration = 2.5f;
+    float stunPreFinish = 0.5f;
+    float calmDelay = 1.5f;
+  };
+
+  struct Scene {
+    std::vector<General::Team> botsTeams;
+    int startPriority = 50;
+    int levelNumber = 0;
+    std::vector<Engine::Vec3> finishPoints;  // local to the finish area
+    Pose finishCameraPoint;
+    Engine::Vec3 cameraOffset{0.0f, 16.0f, -10.0f};
+    float cameraPitch = 58.0f;
+    float replacingDuration = 3.0f;
+    float finishMovingDuration = 3.0f;
+    int tweenCapacity = 1000;
+    int sequenceCapacity = 100;
+    float confettiInterval = 0.3f;
+    float cellsMargin = 100.0f;
+  };
+
+  // Maze layout shared by every template.
+  float step = 50.0f;
+  float cellSize = 2.0f;
+  float wallHeight = 1.6f;
+  float monsterDropHeight = 8.0f;
+  float maxDepth = 40.0f;
+
+  std::vector<General::LevelData> levels;
+  std::vector<MazeTemplate> mazes;
+  std::vector<MonsterTemplate> monsters;
+  std::array<TeamColors, General::kTeamCount> teams{};
+  std::vector<EnvironmentKit> environmentKits;
+  std::vector<PoolParams> pools;
+  Participants participants;
+  Scene scene;
+
+  // Player plus bots.
+  int ParticipantCount() const { return 1 + int(scene.botsTeams.size()); }
+};
+
+}  // namespace Content

@@ -1,0 +1,122 @@
+#include "content/GameScene.h"
+
+#include "content/Layers.h"
+#include "engine/Core/Scene.h"
+#include "engine/Math/MathUtil.h"
+#include "engine/Navigation/NavMeshSurface.h"
+#include "engine/Physics/PhysicsWorld.h"
+#include "engine/UI/Text.h"
+#include "game/General/CameraController.h"
+#include "game/General/ColorManager.h"
+#include "game/General/EnvironmentColorSetter.h"
+#include "game/General/Finish.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/ParticipantsSpawner.h"
+#include "game/General/StartGameController.h"
+#include "game/Mazes/MazeCreator.h"
+#include "game/Mazes/MonsterSpawner.h"
+#include "game/UI/LevelCounter.h"
+#include "game/UI/ProgressBar.h"
+
+namespace Content {
+
+void GameScene::SetLayerMatrix(Engine::Scene& scene) {
+  auto& physics = scene.System<Engine::PhysicsWorld>();
+  const int ours[] = {Layers::Default,      Layers::Floor,     Layers::Walls,
+                      Layers::Participants, Layers::Monsters,  Layers::Edges,
+                      Layers::PortalZones,  Layers::Crystals,  Layers::MonsterSenses};
+  for (int a : ours)
+    for (int b : ours) physics.SetLayerCollision(a, b, false);
+  const std::pair<int, int> meet[] = {
+      {Layers::Participants, Layers::Participants},  // the player bumps bots to stun them
+      {Layers::Participants, Layers::PortalZones},   // portals and pay points
+      {Layers::Participants, Layers::Crystals},      // picking up
+      {Layers::Crystals, Layers::Walls},             // drop crystals bounce off walls
+      {Layers::Crystals, Layers::Floor},
+      {Layers::MonsterSenses, Layers::Edges},        // a monster notices the edge of its area
+  };
+  for (auto [a, b] : meet) physics.SetLayerCollision(a, b, true);
+}
+
+GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& content) {
+  const ContentSet& data = content.Data();
+  SetLayerMatrix(scene);
+  Objects o;
+
+  o.level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+  o.level->SetLevelNumber(data.scene.levelNumber);
+
+  o.colors = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
+  o.colors->SetDatas(content.ColorDatas());
+
+  o.environment = &scene.CreateObject("Environment").AddComponent<General::EnvironmentColorSetter>();
+  o.environment->SetKits(content.EnvironmentKits());
+
+  Engine::GameObject& cameraObject = scene.CreateObject("Camera");
+  cameraObject.GetTransform().SetRotation(
+      Engine::Math::FromEuler({data.scene.cameraPitch, 0.0f, 0.0f}));
+  o.camera = &cameraObject.AddComponent<General::CameraController>();
+  o.camera->SetOffset(data.scene.cameraOffset);
+
+  o.navigation = &scene.CreateObject("Navigation").AddComponent<Engine::NavMeshSurface>();
+  o.navigation->SetCollectMode(Engine::NavMeshCollectMode::All);
+  o.navigation->Settings().AgentRadius = 0.4f;
+
+  Engine::GameObject& finishObject = scene.CreateObject("Finish");
+  o.finish = &finishObject.AddComponent<General::Finish>();
+  std::vector<Engine::Transform*> finishPoints;
+  for (size_t i = 0; i < data.scene.finishPoints.size(); ++i) {
+    Engine::GameObject& p = scene.CreateObject("Point " + std::to_string(i), &finishObject.GetTransform());
+    p.GetTransform().SetLocalPosition(data.scene.finishPoints[i]);
+    finishPoints.push_back(&p.GetTransform());
+  }
+  o.finish->SetPoints(std::move(finishPoints));
+  Engine::GameObject& cameraPoint = scene.CreateObject("CameraPoint", &finishObject.GetTransform());
+  cameraPoint.GetTransform().SetLocalPosition(data.scene.finishCameraPoint.position);
+  cameraPoint.GetTransform().SetLocalEulerAngles(data.scene.finishCameraPoint.eulerAngles);
+  o.finish->SetCameraPoint(&cameraPoint.GetTransform());
+
+  o.monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
+  o.monsters->SetMonstersPrefabs(content.MonsterTemplates());
+
+  o.participants = &scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
+  o.participants->SetPlayerPrefab(&content.PlayerTemplate());
+  o.participants->SetBotPrefab(&content.BotTemplate());
+  o.participants->SetBotsTeams(data.scene.botsTeams);
+  o.participants->SetCameraController(o.camera);
+  o.participants->SetColorManager(o.colors);
+  o.participants->SetStartPriority(data.scene.startPriority);
+  o.finish->SetSpawner(o.participants);
+  o.finish->SetLevel(o.level);
+
+  Engine::GameObject& interface = scene.CreateObject("Interface");
+  Engine::GameObject& label = scene.CreateObject("LevelLabel", &interface.GetTransform());
+  o.levelCounter = &label.AddComponent<UI::LevelCounter>();
+  o.levelCounter->SetLevelText(&label.AddComponent<Engine::Text>());
+  o.progressBar =
+      &scene.CreateObject("ProgressBar", &interface.GetTransform()).AddComponent<UI::ProgressBar>();
+  o.progressBar->SetLevel(o.level);
+  o.progressBar->SetCellsMargin(data.scene.cellsMargin);
+
+  o.mazeCreator = &scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
+  o.mazeCreator->SetStep(data.step);
+  o.mazeCreator->SetLevelDatas(data.levels);
+  o.mazeCreator->SetFinish(o.finish);
+  o.mazeCreator->SetMazePrefabs(content.MazeTemplates());
+  o.mazeCreator->SetNavigationSurfaces({o.navigation});
+  o.mazeCreator->SetMonsterSpawner(o.monsters);
+  o.mazeCreator->SetParticipantsSpawner(o.participants);
+  o.progressBar->SetMazeCreator(o.mazeCreator);
+
+  o.startGame = &scene.CreateObject("StartGame").AddComponent<General::StartGameController>();
+  o.startGame->SetLevel(o.level);
+  o.startGame->SetParticipantsSpawner(o.participants);
+  o.startGame->SetMazeCreator(o.mazeCreator);
+  o.startGame->SetColorSetter(o.environment);
+  o.startGame->SetLevelCounter(o.levelCounter);
+  o.startGame->SetProgressBar(o.progressBar);
+  o.mazeCreator->SetStartGameController(o.startGame);
+  return o;
+}
+
+}  // namespace Content

@@ -1,0 +1,17 @@
+#pragma once
+// Physics layers of the authored scene. Only the edge layer is fixed by the game (a monster's
+// vision listens for it); the others are ours to choose, and the layer matrix in GameScene keeps
+// each kind meeting only what it must.
+namespace Content::Layers {
+
+inline constexpr int Default = 0;
+inline constexpr int Floor = 8;
+inline constexpr int Walls = 9;
+inline constexpr int Participants = 10;
+inline constexpr int Monsters = 11;
+inline constexpr int Edges = 12;
+inline constexpr int PortalZones = 13;
+inline constexpr int Crystals = 14;
+inline constexpr int MonsterSenses = 15;
+
+}  // namespace Content::Layers

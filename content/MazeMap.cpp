@@ -1,0 +1,227 @@
+#include "content/MazeMap.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace Content {
+
+namespace {
+
+std::string Where(int line, int column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool IsPortal(char c) { return c >= 'A' && c <= 'D'; }
+bool IsPay(char c) { return c >= 'a' && c <= 'd'; }
+bool IsKnown(char c) {
+  return c == '#' || c == '.' || c == '*' || c == 'r' || c == 'M' || c == 'm' || c == '~' ||
+         IsPortal(c) || IsPay(c);
+}
+
+}  // namespace
+
+Engine::Vec3 MazeMap::CellCenter(int column, int row) const {
+  const float x = (float(column) - float(_width - 1) * 0.5f) * _cellSize;
+  const float z = (float(_height - 1) * 0.5f - float(row)) * _cellSize;
+  return {x, 0.0f, z};
+}
+
+bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSize,
+                    float maxDepth, ContentReport& report, MazeMap& out) {
+  out = MazeMap{};
+  out._cellSize = cellSize;
+  const size_t errorsBefore = report.Errors().size();
+
+  // Map rows with the file line each came from, so every message points at the real line.
+  std::vector<int> lineOf;
+  {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("//", 0) == 0) continue;
+      if (line.find_first_not_of(" \t") == std::string::npos) {
+        if (!out._rows.empty()) lineOf.push_back(-number);  // a gap inside the map
+        continue;
+      }
+      if (!lineOf.empty() && lineOf.back() < 0) {
+        report.Error(file, "line " + std::to_string(-lineOf.back()),
+                     "blank line inside the map; the map must be one block of lines");
+        lineOf.pop_back();
+      }
+      out._rows.push_back(line);
+      lineOf.push_back(number);
+    }
+    while (!lineOf.empty() && lineOf.back() < 0) lineOf.pop_back();
+  }
+  if (out._rows.empty()) {
+    report.Error(file, "", "the map is empty");
+    return false;
+  }
+  out._height = int(out._rows.size());
+  out._width = int(out._rows[0].size());
+  for (size_t r = 0; r < out._rows.size(); ++r) {
+    if (int(out._rows[r].size()) != out._width) {
+      report.Error(file, "line " + std::to_string(lineOf[r]),
+                   "has " + std::to_string(out._rows[r].size()) + " cells, the first map line has " +
+                       std::to_string(out._width));
+    }
+  }
+  if (report.Errors().size() != errorsBefore) return false;
+  if (out._width < 3 || out._height < 3) {
+    report.Error(file, "", "the map must be at least 3 by 3 cells");
+    return false;
+  }
+  if (out.Depth() > maxDepth) {
+    std::ostringstream m;
+    m << "the map is " << out._height << " lines of " << cellSize << " m = " << out.Depth()
+      << " m deep along z, more than the " << maxDepth << " m a maze may take";
+    report.Error(file, "", m.str());
+  }
+
+  int monsters = 0;
+  std::vector<Cell> pairCells;
+  std::vector<Cell> monsterCells;
+  std::array<std::vector<Cell>, 4> portalCells;
+  std::array<std::vector<Cell>, 4> payCells;
+  int edges = 0;
+  for (int r = 0; r < out._height; ++r) {
+    for (int c = 0; c < out._width; ++c) {
+      const char ch = out.At(c, r);
+      const bool border = r == 0 || c == 0 || r == out._height - 1 || c == out._width - 1;
+      if (!IsKnown(ch)) {
+        report.Error(file, Where(lineOf[size_t(r)], c + 1),
+                     std::string("unknown cell '") + ch + "'; see the legend in docs/content.md");
+        continue;
+      }
+      if (border && ch != '#') {
+        report.Error(file, Where(lineOf[size_t(r)], c + 1),
+                     std::string("the outer ring of the map must be wall '#', found '") + ch + "'");
+        continue;
+      }
+      const Engine::Vec3 p = out.CellCenter(c, r);
+      switch (ch) {
+        case '*': out._crystalPoints.push_back(p); break;
+        case 'r': out._respawnPoints.push_back(p); break;
+        case 'M':
+          ++monsters;
+          out._monsterPoint = p;
+          monsterCells.push_back({c, r});
+          break;
+        case 'm':
+          pairCells.push_back({c, r});
+          monsterCells.push_back({c, r});
+          break;
+        case '~': ++edges; break;
+        default:
+          if (IsPortal(ch)) portalCells[size_t(ch - 'A')].push_back({c, r});
+          if (IsPay(ch)) payCells[size_t(ch - 'a')].push_back({c, r});
+          break;
+      }
+    }
+  }
+
+  if (monsters != 1)
+    report.Error(file, "", "needs exactly one single-monster point 'M', found " +
+                               std::to_string(monsters));
+  if (pairCells.size() != 2)
+    report.Error(file, "", "needs exactly two two-monster points 'm', found " +
+                               std::to_string(pairCells.size()));
+  for (size_t i = 0; i < pairCells.size() && i < 2; ++i)
+    out._monsterPairPoints[i] = out.CellCenter(pairCells[i].column, pairCells[i].row);
+  if (edges == 0)
+    report.Error(file, "", "has no edge cells '~' around the monsters' area");
+
+  for (int team = 0; team < 4; ++team) {
+    const auto& portals = portalCells[size_t(team)];
+    const auto& pays = payCells[size_t(team)];
+    const std::string letter(1, PortalLetter(team));
+    const std::string pay(1, PayLetter(team));
+    if (portals.size() > 1) {
+      report.Error(file, Where(lineOf[size_t(portals[1].row)], portals[1].column + 1),
+                   "a second portal '" + letter + "'; a maze has one portal per team");
+      continue;
+    }
+    if (portals.size() != pays.size() || pays.size() > 1) {
+      report.Error(file, "",
+                   "portal '" + letter + "' appears " + std::to_string(portals.size()) +
+                       " time(s) but its pay point '" + pay + "' " + std::to_string(pays.size()) +
+                       " time(s); each portal needs exactly one pay point");
+      continue;
+    }
+    if (portals.empty()) continue;
+    const Cell a = portals[0];
+    const Cell b = pays[0];
+    if (std::abs(a.column - b.column) > 2 || std::abs(a.row - b.row) > 2) {
+      report.Error(file, Where(lineOf[size_t(b.row)], b.column + 1),
+                   "pay point '" + pay + "' must lie within 2 cells of its portal '" + letter + "'");
+      continue;
+    }
+    out._portals[size_t(team)] =
+        PortalCells{out.CellCenter(a.column, a.row), out.CellCenter(b.column, b.row)};
+  }
+
+  // A monster returns to its centre when it touches an edge; an area that leaks onto respawn
+  // points or portals would have monsters camping where participants land or leave.
+  if (report.Errors().size() == errorsBefore) {
+    for (const Cell start : monsterCells) {
+      std::vector<char> seen(size_t(out._width * out._height), 0);
+      std::vector<Cell> open{start};
+      seen[size_t(start.row * out._width + start.column)] = 1;
+      bool reported = false;
+      while (!open.empty() && !reported) {
+        const Cell cell = open.back();
+        open.pop_back();
+        const char ch = out.At(cell.column, cell.row);
+        if (ch == 'r' || IsPortal(ch) || IsPay(ch)) {
+          report.Error(file, Where(lineOf[size_t(start.row)], start.column + 1),
+                       std::string("the area of this monster reaches '") + ch + "' at " +
+                           Where(lineOf[size_t(cell.row)], cell.column + 1) +
+                           "; close the area with edge cells '~'");
+          reported = true;
+          break;
+        }
+        const Cell next[4] = {{cell.column + 1, cell.row},
+                              {cell.column - 1, cell.row},
+                              {cell.column, cell.row + 1},
+                              {cell.column, cell.row - 1}};
+        for (const Cell n : next) {
+          if (n.column < 0 || n.row < 0 || n.column >= out._width || n.row >= out._height) continue;
+          const size_t i = size_t(n.row * out._width + n.column);
+          const char nc = out.At(n.column, n.row);
+          if (seen[i] || nc == '#' || nc == '~') continue;
+          seen[i] = 1;
+          open.push_back(n);
+        }
+      }
+    }
+  }
+  return report.Errors().size() == errorsBefore;
+}
+
+std::vector<MazeMap::Box> MazeMap::RowBoxes(char kind, float height) const {
+  std::vector<Box> boxes;
+  for (int r = 0; r < _height; ++r) {
+    int c = 0;
+    while (c < _width) {
+      if (At(c, r) != kind) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      while (c < _width && At(c, r) == kind) ++c;
+      const Engine::Vec3 a = CellCenter(first, r);
+      const Engine::Vec3 b = CellCenter(c - 1, r);
+      const float length = float(c - first) * _cellSize;
+      boxes.push_back({{(a.x + b.x) * 0.5f, height * 0.5f, a.z}, {length, height, _cellSize}});
+    }
+  }
+  return boxes;
+}
+
+std::vector<MazeMap::Box> MazeMap::WallBoxes(float height) const { return RowBoxes('#', height); }
+std::vector<MazeMap::Box> MazeMap::EdgeBoxes(float height) const { return RowBoxes('~', height); }
+
+}  // namespace Content

@@ -1,0 +1,58 @@
+#pragma once
+// Last job of a cone's frame: turns the ray ends into a triangle fan around the cone's origin.
+// Vertex 0 is the origin; vertex k + 1 is the end of ray k in the cone node's local space;
+// triangle k is (0, k + 1, k + 2) for k = 0 .. R - 2. The fan is left open between the last and
+// the first ray, which point the same way.
+//
+// Threads: Execute runs on a worker thread once the batched raycast has completed; it reads
+// DataArray, RaycastResults and Commands and writes only its own cone's part of Vertices and
+// Triangles. A record whose counts give no fan, or buffers too short for one, write nothing.
+#include <cstdint>
+#include <span>
+
+#include "engine/Math/Vec.h"
+#include "engine/Physics/RaycastCommand.h"
+#include "engine/Physics/RaycastHit.h"
+#include "game/ViewFields/ViewFieldRenderer.h"
+
+namespace ViewFields {
+
+class ViewFieldCalculationsJob {
+ public:
+  std::span<const ViewFieldRenderer::Data> DataArray;
+  std::span<const Engine::RaycastHit> RaycastResults;
+  std::span<const Engine::RaycastCommand> Commands;
+  std::span<int32_t> Triangles;
+  std::span<Engine::Vec3> Vertices;
+  int32_t RaycastsPerEntity = 0;  // R
+  int32_t VerticesCount = 0;      // V = R + 1
+  int32_t TrianglesCount = 0;     // T = 3R - 3
+
+  ViewFieldCalculationsJob() = default;
+  ViewFieldCalculationsJob(std::span<const ViewFieldRenderer::Data> dataArray,
+                           std::span<const Engine::RaycastHit> raycastResults,
+                           std::span<const Engine::RaycastCommand> commands,
+                           std::span<int32_t> triangles, std::span<Engine::Vec3> vertices,
+                           int32_t raycastsPerEntity, int32_t verticesCount, int32_t trianglesCount)
+      : DataArray(dataArray),
+        RaycastResults(raycastResults),
+        Commands(commands),
+        Triangles(triangles),
+        Vertices(vertices),
+        RaycastsPerEntity(raycastsPerEntity),
+        VerticesCount(verticesCount),
+        TrianglesCount(trianglesCount) {}
+
+  // One cone: element `index` of DataArray, rays from index * R, mesh data from index * V and
+  // index * T.
+  void Execute(int index);
+  // World end of ray `index`: its hit point, or its full length when it hit nothing.
+  Engine::Vec3 GetHitPoint(int index) const;
+
+ private:
+  void CalculateMeshData(int index);
+
+  ViewFieldRenderer::Data _data{};
+};
+
+}  // namespace ViewFields

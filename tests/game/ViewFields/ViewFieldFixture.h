@@ -1,0 +1,86 @@
+#pragma once
+// A monster's cone in a scene of its own: a cone object carrying the mesh holder, the renderer,
+// the view field and its drawer, and helpers that stand walls around it in one line each.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/Core/Scene.h"
+#include "engine/Math/MathUtil.h"
+#include "engine/Physics/BoxCollider.h"
+#include "engine/Physics/PhysicsWorld.h"
+#include "engine/Render/Material.h"
+#include "engine/Render/MeshFilter.h"
+#include "engine/Render/MeshRenderer.h"
+#include "game/ViewFields/ViewFieldDrawer.h"
+#include "game/ViewFields/ViewFieldRenderer.h"
+#include "game/ViewFields/ViewFieldSettings.h"
+
+namespace ViewFieldsTest {
+
+using Engine::Vec3;
+
+inline constexpr int kWallLayer = 9;
+inline constexpr float kAuthoredAlpha = 0.6f;
+
+// Direction of a heading in degrees as the game measures it: 0 along +z, 90 along +x.
+inline Vec3 Heading(float degrees) {
+  const double r = double(degrees) * 3.14159265358979323846 / 180.0;
+  return {float(std::sin(r)), 0.0f, float(std::cos(r))};
+}
+
+inline void ExpectNear(Vec3 actual, Vec3 expected, float tol, const std::string& what = {}) {
+  EXPECT_NEAR(actual.x, expected.x, tol) << what;
+  EXPECT_NEAR(actual.y, expected.y, tol) << what;
+  EXPECT_NEAR(actual.z, expected.z, tol) << what;
+}
+
+struct ConeScene {
+  Engine::Scene scene;
+  Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
+  Engine::MaterialPtr authored = std::make_shared<Engine::Material>(
+      "Cone", Engine::ShaderKind::Transparent, Engine::Rgba(1.0f, 0.9f, 0.2f, kAuthoredAlpha));
+  Engine::GameObject& cone = scene.CreateObject("Monster cone");
+  ViewFields::ViewFieldRenderer* viewField = nullptr;
+  ViewFields::ViewFieldDrawer* drawer = nullptr;
+
+  explicit ConeScene(const ViewFields::ViewFieldSettings& settings = DefaultSettings(),
+                     Vec3 position = {0.0f, 0.5f, 0.0f}, float yaw = 0.0f) {
+    cone.GetTransform().SetPosition(position);
+    cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
+    cone.AddComponent<Engine::MeshFilter>();
+    cone.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(authored);
+    viewField = &cone.AddComponent<ViewFields::ViewFieldRenderer>();
+    viewField->Init(settings);
+    drawer = &cone.AddComponent<ViewFields::ViewFieldDrawer>();
+    drawer->SetViewField(viewField);
+  }
+
+  static ViewFields::ViewFieldSettings DefaultSettings() {
+    ViewFields::ViewFieldSettings s;
+    s.ObstacleMask = Engine::LayerSet::Of(kWallLayer);
+    return s;
+  }
+
+  // A box standing on the floor, `yaw` degrees about y.
+  Engine::BoxCollider& Wall(Vec3 center, Vec3 size, float yaw = 0.0f, int layer = kWallLayer) {
+    Engine::GameObject& go = scene.CreateObject("Wall");
+    go.SetLayer(layer);
+    go.GetTransform().SetPosition(center);
+    go.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
+    auto& box = go.AddComponent<Engine::BoxCollider>();
+    box.SetSize(size);
+    return box;
+  }
+
+  void Frames(int count, double seconds = 0.02) {
+    for (int i = 0; i < count; ++i) scene.Frame(seconds);
+  }
+
+  const Engine::Mesh& Mesh() const { return *viewField->GetMesh(); }
+};
+
+}  // namespace ViewFieldsTest

@@ -1,0 +1,96 @@
+// The cone's look: transparent from creation, the fade-in to the authored opacity, and tints
+// that keep whatever alpha the fade has reached.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ViewFieldFixture.h"
+
+namespace ViewFieldsTest {
+namespace {
+
+constexpr double kFrame = 0.25;  // 14 frames make the default 3.5 s fade
+
+TEST(ViewFieldRendererCreation, GivesAnEmptyNamedMeshAndAFullyTransparentOwnMaterial) {
+  ConeScene s;
+  auto* filter = s.cone.GetComponent<Engine::MeshFilter>();
+  auto* renderer = s.cone.GetComponent<Engine::MeshRenderer>();
+
+  ASSERT_NE(s.viewField->GetMesh(), nullptr);
+  EXPECT_EQ(s.viewField->GetMesh()->Name(), "View field");
+  EXPECT_EQ(s.viewField->GetMesh()->VertexCount(), 0u);
+  EXPECT_EQ(filter->GetMesh(), s.viewField->GetMesh());
+
+  ASSERT_NE(s.viewField->GetMaterial(), nullptr);
+  EXPECT_EQ(renderer->SharedMaterial(), s.viewField->GetMaterial());
+  EXPECT_NE(s.viewField->GetMaterial(), s.authored);
+  EXPECT_FLOAT_EQ(s.viewField->Alpha(), kAuthoredAlpha);
+  EXPECT_EQ(s.viewField->GetMaterial()->Alpha(), 0.0f);
+  EXPECT_EQ(s.viewField->GetMaterial()->Color().WithAlpha(1.0f),
+            s.authored->Color().WithAlpha(1.0f));
+  // Other cones share the authored material: it keeps its opacity.
+  EXPECT_FLOAT_EQ(s.authored->Alpha(), kAuthoredAlpha);
+}
+
+TEST(ViewFieldRendererShow, StaysTransparentUntilShownThenReachesTheAuthoredAlphaExactly) {
+  ConeScene s;
+  const Engine::MaterialPtr& material = s.viewField->GetMaterial();
+  s.Frames(20, kFrame);
+  EXPECT_EQ(material->Alpha(), 0.0f);
+
+  s.viewField->Show();
+  std::vector<float> alphas;
+  for (int i = 0; i < 14; ++i) {
+    s.Frames(1, kFrame);
+    alphas.push_back(material->Alpha());
+  }
+  for (size_t i = 0; i + 1 < alphas.size(); ++i) {
+    EXPECT_GT(alphas[i], i == 0 ? 0.0f : alphas[i - 1]) << "frame " << i;
+    EXPECT_LT(alphas[i], kAuthoredAlpha) << "frame " << i;
+  }
+  EXPECT_EQ(alphas.back(), kAuthoredAlpha);
+  s.Frames(5, kFrame);
+  EXPECT_EQ(material->Alpha(), kAuthoredAlpha);
+  EXPECT_EQ(material->Color().WithAlpha(1.0f), s.authored->Color().WithAlpha(1.0f));
+}
+
+TEST(ViewFieldRendererSetColor, TintsDuringTheFadeWithoutMovingItsAlpha) {
+  ConeScene s;
+  const Engine::MaterialPtr& material = s.viewField->GetMaterial();
+  const Engine::Material hunting("Hunting", Engine::ShaderKind::Transparent,
+                                 Engine::Rgba(0.9f, 0.1f, 0.1f, 1.0f));
+
+  s.viewField->SetColor(hunting);
+  EXPECT_EQ(material->Color(), Engine::Rgba(0.9f, 0.1f, 0.1f, 0.0f));
+
+  s.viewField->Show();
+  s.Frames(6, kFrame);
+  const float midFade = material->Alpha();
+  ASSERT_GT(midFade, 0.0f);
+  const Engine::Material calm("Calm", Engine::ShaderKind::Transparent,
+                              Engine::Rgba(0.2f, 0.8f, 0.3f, 0.05f));
+  s.viewField->SetColor(calm);
+  EXPECT_EQ(material->Color(), Engine::Rgba(0.2f, 0.8f, 0.3f, midFade));
+
+  s.Frames(8, kFrame);
+  EXPECT_EQ(material->Color(), Engine::Rgba(0.2f, 0.8f, 0.3f, kAuthoredAlpha));
+}
+
+TEST(ViewFieldRendererDrawFieldOfView, ReplacesTheMeshAndRecomputesItsNormals) {
+  ConeScene s;
+  const std::vector<Vec3> big{{0, 0, 0}, {-1, 0, 2}, {0, 0, 2}, {1, 0, 2}, {2, 0, 0}};
+  const std::vector<int32_t> bigFan{0, 1, 2, 0, 2, 3, 0, 3, 4};
+  s.viewField->DrawFieldOfView(big, bigFan);
+  const std::vector<Vec3> small{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  const std::vector<int32_t> smallFan{0, 1, 2};
+  s.viewField->DrawFieldOfView(small, smallFan);
+
+  const Engine::Mesh& mesh = s.Mesh();
+  EXPECT_EQ(mesh.Vertices(), small);
+  EXPECT_EQ(mesh.Triangles(), smallFan);
+  ASSERT_EQ(mesh.Normals().size(), small.size());
+  for (const Vec3& n : mesh.Normals()) ExpectNear(n, Engine::kVec3Up, 1e-6f);
+}
+
+}  // namespace
+}  // namespace ViewFieldsTest
