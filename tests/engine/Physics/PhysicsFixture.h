@@ -19,6 +19,13 @@ inline Engine::Quat Yaw(float degrees) {
   return glm::angleAxis(glm::radians(degrees), Engine::kVec3Up);
 }
 
+// Appends rather than `"literal" + std::string`, which trips a false -Wrestrict in GCC 12 at -O3.
+inline std::string Name(const char* prefix, int index) {
+  std::string name(prefix);
+  name += std::to_string(index);
+  return name;
+}
+
 // Writes "<object> enter <other>" / "<object> exit <other>" lines, and runs an optional hook.
 class TriggerRecorder : public Engine::Component {
  public:

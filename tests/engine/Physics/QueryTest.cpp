@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OverlapSphere, FiltersAndCallerBuffers) {
   PhysicsScene s;
-  for (int i = 0; i < 6; ++i) s.Sphere("s" + std::to_string(i), {float(i), 0, 0}, 0.4f, i % 2 == 1, i);
+  for (int i = 0; i < 6; ++i) s.Sphere(PhysicsTest::Name("s", i), {float(i), 0, 0}, 0.4f, i % 2 == 1, i);
   std::vector<Engine::Collider*> found;
   EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet::All(), QueryTriggers::Ignore), 3u);
   EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet{1, 2}), 2u);

@@ -158,7 +158,7 @@ TEST(Triggers, EnablingATriggerOverAParticipantEntersIt) {
 
 Lines OrderRun() {
   PhysicsScene s;
-  for (int i = 0; i < 5; ++i) s.Sphere("c" + std::to_string(4 - i), {float(i) * 0.3f, 0, 0}, 0.2f, true);
+  for (int i = 0; i < 5; ++i) s.Sphere(PhysicsTest::Name("c", 4 - i), {float(i) * 0.3f, 0, 0}, 0.2f, true);
   s.Mover("b", {3, 0, 0}, 0.1f);
   auto& a = s.Mover("a", {-3, 0, 0}, 2.0f);
   a.GetTransform().SetPosition({0.6f, 0, 0});
