@@ -1,47 +1,23 @@
-// shard-sprint [--check-content] [--dump-chain --level N] [--content DIR]
-// Without a tool flag it runs a small demo scene headless and prints what happened, until the
-// game's own front end takes over.
-#include <charconv>
+// shard-sprint: the game in a window, the headless runner, screenshots and the content tools.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "app/AppOptions.h"
+#include "app/GameSession.h"
+#include "backend/Screenshot.h"
+#include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
-#include "content/GameContent.h"
 #include "engine/Core/Log.h"
-#include "engine/Core/Scene.h"
+#include "engine/Storage/DataFolder.h"
+#include "game/General/LevelConditionController.h"
 
 namespace {
 
-class Spinner : public Engine::Component {
- public:
-  void Start() override { StartRoutine(Announce()); }
-  void Update() override {
-    GetTransform().Rotate(Engine::kVec3Up, 90.0f * GetTime().DeltaTime(), Engine::Space::World);
-  }
-
- private:
-  Engine::Routine Announce() {
-    for (int i = 1; i <= 3; ++i) {
-      co_await Engine::Seconds{1.0f};
-      std::printf("t=%.2fs  %s has turned to yaw %.1f degrees\n", GetTime().Now(),
-                  GetGameObject().Name().c_str(), double(GetTransform().EulerAngles().y));
-    }
-  }
-};
-
 constexpr int kExitContentBroken = 2;
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 64;
-
-int Usage(const char* why) {
-  std::fprintf(stderr,
-               "shard-sprint: %s\n"
-               "usage: shard-sprint --check-content [--content DIR]\n"
-               "       shard-sprint --dump-chain --level N [--content DIR]\n",
-               why);
-  return kExitUsage;
-}
+constexpr double kFrameSeconds = 1.0 / 60.0;
 
 bool LoadContent(const std::filesystem::path& root, Content::ContentSet& out) {
   Content::ContentReport report;
@@ -80,53 +56,80 @@ int DumpChain(const std::filesystem::path& root, int level) {
   return 0;
 }
 
-int RunDemo() {
-  Engine::Scene scene;
-  scene.SetBuilder([](Engine::Scene& s) {
-    s.CreateObject("Spinner").AddComponent<Spinner>();
-  });
-  scene.Load();
-  for (int frame = 0; frame < 200; ++frame) scene.Frame(1.0 / 60.0);
-  std::printf("demo: %llu frames, %llu physics steps, %.2f game seconds\n",
-              static_cast<unsigned long long>(scene.GetTime().FrameCount()),
-              static_cast<unsigned long long>(scene.GetTime().FixedStepCount()),
-              scene.GetTime().Now());
+int LevelNumber(App::GameSession& session) {
+  const auto* level = session.Objects().level;
+  return level ? level->Number() : 0;
+}
+
+int RunHeadless(const App::AppOptions& options) {
+  Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
+  auto session = App::GameSession::Create(options);
+  if (!session) return kExitContentBroken;
+  Engine::Scene& scene = session->GetScene();
+  int64_t frames = options.frames;
+  if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
+  if (frames < 0) frames = 60 * 60;  // a minute of play when nothing bounds the run
+  for (int64_t i = 0; i < frames; ++i) scene.Frame(kFrameSeconds);
+  std::printf("headless: level %d, %lld frames, %.2f game seconds\n", LevelNumber(*session),
+              static_cast<long long>(scene.GetTime().FrameCount()), scene.GetTime().Now());
+  return 0;
+}
+
+int RunScreenshot(const App::AppOptions& options) {
+  Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
+  auto session = App::GameSession::Create(options);
+  if (!session) return kExitContentBroken;
+  Backend::ScreenshotOptions shot;
+  shot.frameSeconds = kFrameSeconds;
+  shot.presenter.spriteFolders.push_back(
+      (options.contentRoot / "sprites").string());
+  const auto result = Backend::RenderFramesToPng(session->GetScene(), int(options.frames),
+                                                 options.width, options.height,
+                                                 options.screenshotPath, shot);
+  if (!result.ok) {
+    std::fprintf(stderr, "shard-sprint: screenshot failed: %s\n", result.error.c_str());
+    return kExitFailure;
+  }
+  std::printf("screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame\n",
+              options.screenshotPath.c_str(), options.width, options.height,
+              static_cast<long long>(options.frames), LevelNumber(*session),
+              result.averageCpuMilliseconds);
+  return 0;
+}
+
+int RunWindow(const App::AppOptions& options) {
+  auto session = App::GameSession::Create(options);
+  if (!session) return kExitContentBroken;
+  Backend::RunOptions run;
+  run.window.title = "Shard Sprint";
+  run.window.width = 600;
+  run.window.height = 960;
+  run.window.fullscreen = options.fullscreen;
+  run.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
+  const auto result = Backend::RunWindow(session->GetScene(), run);
+  if (result.exitCode != 0) {
+    std::fprintf(stderr, "shard-sprint: %s\n", result.error.c_str());
+    return kExitFailure;
+  }
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool check = false;
-  bool dump = false;
-  int level = 0;
-  std::filesystem::path root = Content::ContentLoader::DefaultRoot();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--check-content") {
-      check = true;
-    } else if (arg == "--dump-chain") {
-      dump = true;
-    } else if (arg == "--content" || arg == "--level") {
-      if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
-      const char* value = argv[++i];
-      if (arg == "--content") {
-        root = value;
-        continue;
-      }
-      const char* end = value + std::strlen(value);
-      auto [ptr, ec] = std::from_chars(value, end, level);
-      if (ec != std::errc() || ptr != end || level < 1)
-        return Usage("--level needs a level number from 1");
-    } else {
-      return Usage(("unknown argument " + arg).c_str());
-    }
+  Engine::DataFolder::ApplyCommandLine(argc, argv);
+  App::AppOptions options;
+  std::string error;
+  if (!App::AppOptions::Parse(argc, argv, options, error)) {
+    std::fprintf(stderr, "shard-sprint: %s\n%s", error.c_str(), App::AppOptions::Usage());
+    return kExitUsage;
   }
-  if (check && dump) return Usage("--check-content and --dump-chain go one at a time");
-  if (check) return CheckContent(root);
-  if (dump) {
-    if (level < 1) return Usage("--dump-chain needs --level N");
-    return DumpChain(root, level);
+  switch (options.mode) {
+    case App::Mode::CheckContent: return CheckContent(options.contentRoot);
+    case App::Mode::DumpChain: return DumpChain(options.contentRoot, options.level);
+    case App::Mode::Headless: return RunHeadless(options);
+    case App::Mode::Screenshot: return RunScreenshot(options);
+    case App::Mode::Window: return RunWindow(options);
   }
-  return RunDemo();
+  return kExitUsage;
 }

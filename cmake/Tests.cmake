@@ -12,6 +12,8 @@ function(shard_test name)
   target_link_libraries(${name} PRIVATE shard_options ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+      # Settings and analytics written by tests stay in the build tree, never in the user's folder.
+      ENVIRONMENT "SHARD_SPRINT_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${name}"
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endfunction()

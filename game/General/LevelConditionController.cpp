@@ -4,6 +4,7 @@
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Random.h"
+#include "engine/Analytics/AnalyticsService.h"
 #include "engine/Core/Scene.h"
 #include "engine/Storage/SettingsStore.h"
 
@@ -58,17 +59,14 @@ void LevelConditionController::LoadScene() { Engine::SceneManager::ReloadActiveS
 
 namespace General {
 
-// The engine's analytics service is not in yet; until it is, the events go to the log in the
-// shape the service takes (level id text, flags and texts), so nothing a session reports is lost.
 void LevelConditionController::ReportLevelStart() const {
-  Engine::Log::Info("analytics: level start, level " + std::to_string(_number) +
-                    ", measure frame rate true, skin \"\", game type \"\"");
+  Engine::AnalyticsService::Shared().OnLevelStart(std::to_string(_number), true, "", "");
 }
 
 void LevelConditionController::ReportLevelFinished(LevelResult result) const {
-  Engine::Log::Info("analytics: level finished, level " + std::to_string(_number) + ", result " +
-                    std::to_string(static_cast<int>(result)) +
-                    ", reason \"\", enemy \"\", game type \"\"");
+  Engine::AnalyticsService::Shared().OnLevelFinished(
+      std::to_string(_number), static_cast<Engine::LevelResult>(static_cast<int>(result)), "", "",
+      "");
 }
 
 }  // namespace General

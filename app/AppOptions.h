@@ -1,0 +1,33 @@
+#pragma once
+// The command line of shard-sprint.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace App {
+
+enum class Mode { Window, Headless, Screenshot, CheckContent, DumpChain };
+
+struct AppOptions {
+  Mode mode = Mode::Window;
+  std::filesystem::path contentRoot;
+  int level = 0;                     // 0: the stored level
+  std::optional<uint64_t> seed;      // seeds the clock-seeded generators
+  int64_t frames = -1;               // headless/screenshot bound in frames (-1: none)
+  double seconds = -1.0;             // headless bound in game seconds (-1: none)
+  bool autoplay = false;
+  bool idle = false;
+  std::string reportPath;            // headless JSON report
+  std::string screenshotPath;
+  int width = 720;
+  int height = 1280;
+  bool fullscreen = false;
+
+  // Parses argv; on a malformed command line returns false with the reason in `error`.
+  // --data-dir is read by the storage layer itself and skipped here.
+  static bool Parse(int argc, char** argv, AppOptions& out, std::string& error);
+  static const char* Usage();
+};
+
+}  // namespace App
