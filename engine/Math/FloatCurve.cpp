@@ -47,7 +47,10 @@ void FloatCurve::AddKey(Key key) {
 void FloatCurve::MoveKey(size_t index, Key key) {
   if (index >= _keys.size()) return;
   _keys[index] = key;
-  Sort();
+  // Editing a value in place (the common case) keeps the order; sorting would allocate.
+  const bool ordered = (index == 0 || _keys[index - 1].time <= key.time) &&
+                       (index + 1 == _keys.size() || key.time <= _keys[index + 1].time);
+  if (!ordered) Sort();
 }
 
 float FloatCurve::FirstTime() const { return _keys.empty() ? 0.0f : _keys.front().time; }

@@ -22,7 +22,8 @@ Pool::Pool(const Engine::Template& pooledTemplate, int32_t size, Engine::Transfo
 
 Pool::~Pool() {
   for (const Engine::WeakRef<PoolObject>& copy : _created)
-    if (PoolObject* poolObject = copy.Get()) poolObject->Used.Unsubscribe(this, &Pool::OnObjectUsed);
+    if (PoolObject* poolObject = copy.Get())
+      poolObject->Used.Unsubscribe(this, &Pool::OnObjectUsed);
 }
 
 PoolObject& Pool::TakeNext() {
@@ -38,7 +39,7 @@ PoolObject& Pool::TakeNext() {
 void Pool::Create() {
   Engine::Scene& scene = _parent->GetGameObject().GetScene();
   PoolObject& poolObject =
-      scene.Spawn<PoolObject>(*_template, _parent->Position(), Engine::kQuatIdentity, _parent);
+      scene.Spawn<PoolObject>(*_template, _parent->Position(), Engine::QuatIdentity(), _parent);
   if (std::type_index(typeid(poolObject)) != _template->RootType())
     throw std::logic_error("template '" + _template->Name() +
                            "' builds a root of another class than the one it reports; its pool "
@@ -56,13 +57,13 @@ void Pool::OnObjectUsed(PoolObject& poolObject) {
     Engine::Log::Error("pool of '" + _template->Name() + "': '" +
                        poolObject.GetGameObject().Name() +
                        "' was returned while already idle; the return is ignored");
-    assert(!"a pooled object was returned twice");
+    assert(false && "a pooled object was returned twice");
     return;
   }
   Engine::Transform& transform = poolObject.GetTransform();
   transform.SetParent(_parent, true);
   transform.SetLocalPosition(Engine::kVec3Zero);
-  transform.SetLocalRotation(Engine::kQuatIdentity);
+  transform.SetLocalRotation(Engine::QuatIdentity());
   poolObject._isIdle = true;
   poolObject.GetGameObject().SetActive(false);
   Enqueue(poolObject);

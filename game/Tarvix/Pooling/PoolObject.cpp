@@ -4,6 +4,8 @@ namespace Tarvix::Pooling {
 
 PoolObject::~PoolObject() = default;
 
-void PoolObject::OnUsed() { Used.Raise(*this); }
+void PoolObject::OnUsed() {
+  Used.Raise(*this);
+}
 
 }  // namespace Tarvix::Pooling
