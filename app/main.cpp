@@ -1,9 +1,11 @@
 // shard-sprint: the game in a window, the headless runner, screenshots and the content tools.
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "app/AppOptions.h"
 #include "app/GameSession.h"
+#include "app/HeadlessRun.h"
 #include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
@@ -65,13 +67,26 @@ int RunHeadless(const App::AppOptions& options) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
-  Engine::Scene& scene = session->GetScene();
+  App::HeadlessRun::Settings settings;
+  settings.frameSeconds = kFrameSeconds;
+  settings.autoplay = options.autoplay;
   int64_t frames = options.frames;
   if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
-  if (frames < 0) frames = 60 * 60;  // a minute of play when nothing bounds the run
-  for (int64_t i = 0; i < frames; ++i) scene.Frame(kFrameSeconds);
-  std::printf("headless: level %d, %lld frames, %.2f game seconds\n", LevelNumber(*session),
-              static_cast<long long>(scene.GetTime().FrameCount()), scene.GetTime().Now());
+  // Unbounded runs stop by themselves: a demo race is over well within five minutes.
+  if (frames < 0) frames = int64_t((options.autoplay ? 300.0 : 60.0) / kFrameSeconds);
+  settings.maxFrames = frames;
+  App::HeadlessRun run(*session, settings);
+  const App::HeadlessResult& result = run.Run();
+  std::printf("headless: %s\n", result.Summary().c_str());
+  if (!options.reportPath.empty()) {
+    std::ofstream report(options.reportPath, std::ios::binary | std::ios::trunc);
+    report << result.ToJson();
+    report.close();
+    if (!report) {
+      std::fprintf(stderr, "shard-sprint: cannot write the report to %s\n", options.reportPath.c_str());
+      return kExitFailure;
+    }
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "content/JsonReader.h"
+#include "game/ViewFields/ViewFieldSettings.h"
 
 #ifndef SHARD_CONTENT_DIR
 #define SHARD_CONTENT_DIR "content/data"
@@ -89,6 +90,8 @@ bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& r
   LoadPools(root, out, report);
   LoadScene(root, out, report);
   LoadParticipants(root, out, report);
+  InterfaceLayout::Load(root, out.interfaceLayout, report);
+  LoadCrystalData(root, out.crystals, report);
   // Limits across files only mean something once each file is sound on its own.
   if (!report.HasErrors()) CheckLimits(out, report);
   return !report.HasErrors();
@@ -195,7 +198,8 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
       continue;
     }
     monster.Only({"name", "tint", "scale", "fallDuration", "rageInterval", "speeds",
-                  "walkingRadius", "lossDelay", "vision"});
+                  "walkingRadius", "lossDelay", "findingDuration", "coneTints", "coneAlpha",
+                  "vision"});
     ContentSet::MonsterTemplate m;
     m.name = monster.RequiredString("name");
     m.tint = monster.Color("tint", m.tint);
@@ -204,6 +208,16 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
     m.rageInterval = monster.Float("rageInterval", m.rageInterval, 0.0f);
     m.walkingRadius = monster.Float("walkingRadius", m.walkingRadius, 0.0f);
     m.lossDelay = monster.Float("lossDelay", m.lossDelay, 0.0f);
+    m.findingDuration = monster.Float("findingDuration", m.findingDuration, 0.0f);
+    m.coneAlpha = monster.Float("coneAlpha", m.coneAlpha, 0.0f, 1.0f);
+    if (monster.Has("coneTints")) {
+      const JsonReader tints = monster.Object("coneTints");
+      tints.Only({"walking", "attention", "hunting", "toCenter"});
+      m.walkingTint = tints.Color("walking", m.walkingTint);
+      m.attentionTint = tints.Color("attention", m.attentionTint);
+      m.huntingTint = tints.Color("hunting", m.huntingTint);
+      m.toCenterTint = tints.Color("toCenter", m.toCenterTint);
+    }
     if (monster.Has("speeds")) {
       const JsonReader speeds = monster.Object("speeds");
       speeds.Only({"walking", "attention", "hunting"});
@@ -213,15 +227,27 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
     }
     if (monster.Has("vision")) {
       const JsonReader vision = monster.Object("vision");
-      vision.Only({"meshResolution", "range", "wallRange", "killRange", "backRange", "angle"});
+      vision.Only({"meshResolution", "range", "wallRange", "killRange", "backRange", "angle",
+                   "eyeHeight"});
       m.meshResolution = vision.Float("meshResolution", m.meshResolution, 0.1f, 20.0f);
       m.range = vision.Float("range", m.range, 0.0f);
       m.wallRange = vision.Float("wallRange", m.wallRange, 0.0f);
       m.killRange = vision.Float("killRange", m.killRange, 0.0f);
       m.backRange = vision.Float("backRange", m.backRange, 0.0f);
       m.angle = vision.Float("angle", m.angle, 0.0f, 360.0f);
+      m.eyeHeight = vision.Float("eyeHeight", m.eyeHeight, 0.0f);
       if (m.killRange > m.range)
         vision.Error("killRange", "is beyond range: the monster would catch what it cannot see");
+      // The cone's fan needs a forward and an around ray; without them it cannot be drawn.
+      ViewFields::ViewFieldSettings cone;
+      cone.MeshResolution = m.meshResolution;
+      cone.Angle = m.angle;
+      if (const char* problem = cone.Problem()) {
+        std::ostringstream values;
+        values << " (angle " << m.angle << " at meshResolution " << m.meshResolution << ")";
+        const bool fanTooThin = cone.ForwardViewStepsCount() < 1 || cone.AroundViewStepsCount() < 1;
+        vision.Error(fanTooThin ? "angle" : "meshResolution", problem + values.str());
+      }
     }
     for (const ContentSet::MonsterTemplate& other : out.monsters)
       if (!m.name.empty() && other.name == m.name)
@@ -417,13 +443,25 @@ void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out,
   player.Only({"speed"});
   p.playerSpeed = player.Float("speed", p.playerSpeed, 0.0f);
   const JsonReader bot = top.Object("bot");
-  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay"});
+  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay", "escapeRadius",
+            "wallRadius", "monsterDetectRadius", "minCostPercent", "maxCostPercent", "stunPercent",
+            "diePercent", "stoppingDistance"});
   p.botWanderRadius = bot.Float("wanderRadius", p.botWanderRadius, 0.0f);
   p.stunDuration = bot.Float("stunDuration", p.stunDuration, 0.0f);
   p.stunPreFinish = bot.Float("stunPreFinish", p.stunPreFinish, 0.0f);
   p.calmDelay = bot.Float("calmDelay", p.calmDelay, 0.0f);
   if (p.stunPreFinish > p.stunDuration)
     bot.Error("stunPreFinish", "is longer than stunDuration");
+  p.escapeRadius = bot.Float("escapeRadius", p.escapeRadius, 0.0f);
+  p.wallRadius = bot.Float("wallRadius", p.wallRadius, 0.0f);
+  p.monsterDetectRadius = bot.Float("monsterDetectRadius", p.monsterDetectRadius, 0.0f);
+  p.minCostPercent = bot.Float("minCostPercent", p.minCostPercent, 0.0f, 1.0f);
+  p.maxCostPercent = bot.Float("maxCostPercent", p.maxCostPercent, 0.0f, 1.0f);
+  if (p.minCostPercent > p.maxCostPercent)
+    bot.Error("minCostPercent", "is above maxCostPercent");
+  p.stunPercent = bot.Float("stunPercent", p.stunPercent, 0.0f, 1.0f);
+  p.diePercent = bot.Float("diePercent", p.diePercent, 0.0f, 1.0f);
+  p.botStoppingDistance = bot.Float("stoppingDistance", p.botStoppingDistance, 0.0f);
 }
 
 void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report) {

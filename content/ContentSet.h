@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "content/CrystalData.h"
+#include "content/InterfaceLayout.h"
 #include "content/MazeMap.h"
 #include "engine/Math/ColorGradient.h"
 #include "engine/Math/Rgba.h"
@@ -42,6 +44,14 @@ class ContentSet {
     float huntingSpeed = 7.5f;
     float walkingRadius = 6.0f;
     float lossDelay = 1.5f;
+    float findingDuration = 1.0f;
+    // The cone's colour per behaviour state; its opacity is coneAlpha.
+    Engine::Rgba walkingTint{1.0f, 0.93f, 0.45f, 1.0f};
+    Engine::Rgba attentionTint{1.0f, 0.62f, 0.18f, 1.0f};
+    Engine::Rgba huntingTint{1.0f, 0.22f, 0.2f, 1.0f};
+    Engine::Rgba toCenterTint{0.85f, 0.93f, 0.55f, 1.0f};
+    float coneAlpha = 0.35f;
+    float eyeHeight = 1.2f;
     float meshResolution = 3.0f;
     float range = 12.0f;
     float wallRange = 5.0f;
@@ -98,6 +108,14 @@ class ContentSet {
     float stunDuration = 2.5f;
     float stunPreFinish = 0.5f;
     float calmDelay = 1.5f;
+    float escapeRadius = 10.0f;
+    float wallRadius = 10.0f;
+    float monsterDetectRadius = 7.5f;
+    float minCostPercent = 0.2f;
+    float maxCostPercent = 0.32f;
+    float stunPercent = 0.25f;
+    float diePercent = 1.0f;
+    float botStoppingDistance = 0.3f;
   };
 
   struct Scene {
@@ -129,8 +147,10 @@ class ContentSet {
   std::array<TeamColors, General::kTeamCount> teams{};
   std::vector<EnvironmentKit> environmentKits;
   std::vector<PoolParams> pools;
+  CrystalData crystals;
   Participants participants;
   Scene scene;
+  InterfaceLayout interfaceLayout;
 
   // Player plus bots.
   int ParticipantCount() const { return 1 + int(scene.botsTeams.size()); }

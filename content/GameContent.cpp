@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "content/BotTemplates.h"
 #include "content/Layers.h"
+#include "content/MonsterFactory.h"
+#include "content/ParticipantTemplates.h"
 #include "engine/Core/Scene.h"
 #include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Navigation/NavMeshSource.h"
@@ -32,9 +35,6 @@ namespace Content {
 namespace {
 
 constexpr const char* kTeamNames[General::kTeamCount] = {"PlayerTeam", "Team2", "Team3", "Team4"};
-// A participant's body: the capsule the portals' and pay points' triggers recognise.
-constexpr float kBodyRadius = 0.4f;
-constexpr float kBodyHeight = 1.8f;
 constexpr float kPortalHeight = 2.6f;
 
 Engine::MaterialPtr Lit(const std::string& name, Engine::Rgba color) {
@@ -62,26 +62,12 @@ Engine::BoxCollider& AddBox(Engine::GameObject& object, Engine::Vec3 center, Eng
   return box;
 }
 
-void AddBody(Engine::GameObject& root, Participants::Participant& participant, float speed,
-             Engine::MaterialPtr material) {
-  root.SetLayer(Layers::Participants);
-  root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
-  auto& body = root.AddComponent<Engine::CapsuleCollider>();
-  body.SetCenter({0.0f, kBodyHeight * 0.5f, 0.0f});
-  body.SetRadius(kBodyRadius);
-  body.SetHeight(kBodyHeight);
-  auto& agent = root.AddComponent<Engine::NavMeshAgent>();
-  agent.SetSpeed(speed);
-  agent.SetRadius(kBodyRadius);
-  participant.SetCollider(&body);
-  Engine::GameObject& model = root.GetScene().CreateObject("Model", &root.GetTransform());
-  model.GetTransform().SetLocalPosition({0.0f, kBodyHeight * 0.5f, 0.0f});
-  AddMesh(model, Engine::Primitives::Capsule(kBodyRadius, kBodyHeight), std::move(material));
-}
 
 }  // namespace
 
 GameContent::GameContent(ContentSet content) : _data(std::move(content)) {
+  _crystals = std::make_unique<CrystalTemplates>(_data.crystals);
+  _interface = std::make_unique<InterfaceTemplates>(_data.interfaceLayout);
   _pointMaterial = Lit("Point", {1.0f, 1.0f, 1.0f, 1.0f});
   for (const ContentSet::MazeTemplate& maze : _data.mazes) _mazes.push_back(MakeMaze(maze));
   for (const ContentSet::MonsterTemplate& monster : _data.monsters)
@@ -214,7 +200,7 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
           Engine::GameObject& pay = Child(scene, p, "PayPoint", cells->payPoint - cells->portal);
           pay.SetLayer(Layers::PortalZones);
           AddBox(pay, {0.0f, 0.5f, 0.0f}, {cell * 0.9f, 1.0f, cell * 0.9f}, true);
-          Child(scene, p, "TakePoint", {0.0f, kPortalHeight * 0.85f, 0.0f});
+          Engine::GameObject& take = Child(scene, p, "TakePoint", {0.0f, kPortalHeight * 0.85f, 0.0f});
           Engine::GameObject& frame = Child(scene, p, "Frame", Engine::Vec3{0.0f});
           for (float side : {-1.0f, 1.0f}) {
             Engine::GameObject& post =
@@ -223,6 +209,8 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
           }
           Engine::GameObject& lintel = Child(scene, frame, "Lintel", {0.0f, kPortalHeight, 0.0f});
           AddMesh(lintel, Engine::Primitives::Box({cell, 0.25f, 0.3f}), point);
+          CrystalTemplates::AddPortalPayment(scene, p, portalData, pay, take.GetTransform(), frame,
+                                             data->crystals);
           portal.SetData(&portalData);
           portal.SetTrigger(&zone);
           portal.SetPayPoint(&pay.GetTransform());
@@ -236,88 +224,23 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
 
 std::unique_ptr<Engine::Template> GameContent::MakeMonster(
     const ContentSet::MonsterTemplate& m) const {
-  const ContentSet::MonsterTemplate* monster = &m;
-  const Engine::MaterialPtr body = Lit("Monster " + m.name, m.tint);
-  return std::make_unique<Engine::TemplateOf<Participants::Monsters::Monster>>(
-      "Monster " + m.name,
-      [monster, body](Engine::Scene& scene) -> Participants::Monsters::Monster& {
-        Engine::GameObject& root = scene.CreateObject("Monster " + monster->name);
-        root.SetLayer(Layers::Monsters);
-        auto& component = root.AddComponent<Participants::Monsters::Monster>();
-        auto& ai = root.AddComponent<Participants::Monsters::MonsterAi>();
-        root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
-        // Off until the landing animation begins the monster.
-        auto& agent = root.AddComponent<Engine::NavMeshAgent>();
-        agent.SetSpeed(monster->walkingSpeed);
-        agent.SetEnabled(false);
-        auto& drawer = root.AddComponent<ViewFields::ViewFieldDrawer>();
-        // The cone lies just above the floor under the monster's eyes.
-        Engine::GameObject& cone = Child(scene, root, "ViewField", {0.0f, 0.05f, 0.0f});
-        auto& coneFilter = cone.AddComponent<Engine::MeshFilter>();
-        auto& coneRenderer = cone.AddComponent<Engine::MeshRenderer>();
-        auto& viewField = cone.AddComponent<ViewFields::ViewFieldRenderer>();
-        viewField.SetMeshFilter(&coneFilter);
-        viewField.SetRenderer(&coneRenderer);
-        viewField.Init(monster->meshResolution, monster->range, monster->backRange, monster->angle,
-                       Engine::LayerSet::Of(Layers::Walls));
-        drawer.SetViewField(&viewField);
-
-        Engine::GameObject& senses = Child(scene, root, "Vision", {0.0f, 1.0f, 0.0f});
-        senses.SetLayer(Layers::MonsterSenses);
-        auto& vision = senses.AddComponent<ViewFields::MonsterVision>();
-        auto& sphere = senses.AddComponent<Engine::SphereCollider>();
-        sphere.SetRadius(monster->wallRange);
-        sphere.SetTrigger(true);
-
-        const float height = 2.0f * monster->scale;
-        Engine::GameObject& model = Child(scene, root, "Model", {0.0f, height * 0.5f, 0.0f});
-        AddMesh(model, Engine::Primitives::Capsule(0.7f * monster->scale, height), body);
-
-        Engine::GameObject& dust = Child(scene, root, "Grounded", Engine::Vec3{0.0f});
-        auto& grounded = dust.AddComponent<Engine::ParticleSystem>();
-        Engine::ParticleSystem::Settings settings;
-        settings.duration = 0.6f;
-        settings.emissionRate = 0.0f;
-        settings.bursts = {{0.0f, 24}};
-        settings.startLifetime = {0.4f, 0.8f};
-        settings.startSpeed = {1.5f, 3.0f};
-        settings.startColor = {0.9f, 0.88f, 0.82f, 0.8f};
-        grounded.SetSettings(settings);
-
-        component.SetFallDuration(monster->fallDuration);
-        component.SetAi(&ai);
-        component.SetVision(&vision);
-        component.SetViewFieldDrawer(&drawer);
-        component.SetGrounded(&grounded);
-        return component;
-      });
+  return MonsterFactory::Make(m);
 }
 
 std::unique_ptr<Engine::Template> GameContent::MakePlayer() const {
-  const ContentSet::Participants* p = &_data.participants;
-  const Engine::MaterialPtr body = Lit("Stickman", {0.96f, 0.96f, 0.98f, 1.0f});
-  return std::make_unique<Engine::TemplateOf<Participants::Player::Player>>(
-      "Player", [p, body](Engine::Scene& scene) -> Participants::Player::Player& {
-        Engine::GameObject& root = scene.CreateObject("Player");
-        auto& player = root.AddComponent<Participants::Player::Player>();
-        player.SetImmortalDelay(p->immortalDelay);
-        AddBody(root, player, p->playerSpeed, body);
-        return player;
-      });
+  return ParticipantTemplates::MakePlayer(_data, ParticipantCrystals());
 }
 
 std::unique_ptr<Engine::Template> GameContent::MakeBot() const {
-  const ContentSet::Participants* p = &_data.participants;
-  const Engine::MaterialPtr body = Lit("Stickman", {0.96f, 0.96f, 0.98f, 1.0f});
-  return std::make_unique<Engine::TemplateOf<Participants::Bots::Bot>>(
-      "Bot", [p, body](Engine::Scene& scene) -> Participants::Bots::Bot& {
-        Engine::GameObject& root = scene.CreateObject("Bot");
-        auto& bot = root.AddComponent<Participants::Bots::Bot>();
-        bot.SetImmortalDelay(p->immortalDelay);
-        // The level's bot speed replaces this in Bot::Init.
-        AddBody(root, bot, 6.0f, body);
-        return bot;
-      });
+  return ParticipantTemplates::MakeBot(_data, BotTemplates::BotParts(_data, ParticipantCrystals()));
+}
+
+ParticipantTemplates::PartsHook GameContent::ParticipantCrystals() const {
+  const CrystalData* crystals = &_data.crystals;
+  return [crystals](Engine::Scene& scene, Engine::GameObject& root,
+                    Participants::Participant& participant) {
+    CrystalTemplates::AddParticipantCrystals(scene, root, participant, *crystals);
+  };
 }
 
 }  // namespace Content

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "content/ContentSet.h"
+#include "content/CrystalTemplates.h"
+#include "content/InterfaceTemplates.h"
+#include "content/ParticipantTemplates.h"
 #include "engine/Core/Template.h"
 #include "engine/Render/Material.h"
 #include "game/General/ColorData.h"
@@ -25,21 +28,26 @@ class GameContent {
   std::vector<const Engine::Template*> MonsterTemplates() const;
   const Engine::Template& PlayerTemplate() const { return *_player; }
   const Engine::Template& BotTemplate() const { return *_bot; }
+  const CrystalTemplates& Crystals() const { return *_crystals; }
   std::array<General::ColorData, General::kTeamCount> ColorDatas() const;
   std::vector<General::EnvironmentColorKit> EnvironmentKits() const;
+  const InterfaceTemplates& Interface() const { return *_interface; }
 
  private:
   std::unique_ptr<Engine::Template> MakeMaze(const ContentSet::MazeTemplate& maze) const;
   std::unique_ptr<Engine::Template> MakeMonster(const ContentSet::MonsterTemplate& monster) const;
   std::unique_ptr<Engine::Template> MakePlayer() const;
   std::unique_ptr<Engine::Template> MakeBot() const;
+  ParticipantTemplates::PartsHook ParticipantCrystals() const;
 
   ContentSet _data;
+  std::unique_ptr<CrystalTemplates> _crystals;
   std::vector<std::unique_ptr<Engine::Template>> _mazes;
   std::vector<std::unique_ptr<Engine::Template>> _monsters;
   std::unique_ptr<Engine::Template> _player;
   std::unique_ptr<Engine::Template> _bot;
   Engine::MaterialPtr _pointMaterial;
+  std::unique_ptr<InterfaceTemplates> _interface;
 };
 
 }  // namespace Content

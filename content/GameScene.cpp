@@ -7,6 +7,8 @@
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/UI/Text.h"
 #include "game/General/CameraController.h"
+#include "game/General/ConfettiController.h"
+#include "game/General/TweenSettings.h"
 #include "game/General/ColorManager.h"
 #include "game/General/EnvironmentColorSetter.h"
 #include "game/General/Finish.h"
@@ -15,6 +17,7 @@
 #include "game/General/StartGameController.h"
 #include "game/Mazes/MazeCreator.h"
 #include "game/Mazes/MonsterSpawner.h"
+#include "game/Participants/Player/InputManager.h"
 #include "game/UI/LevelCounter.h"
 #include "game/UI/ProgressBar.h"
 
@@ -24,15 +27,17 @@ void GameScene::SetLayerMatrix(Engine::Scene& scene) {
   auto& physics = scene.System<Engine::PhysicsWorld>();
   const int ours[] = {Layers::Default,      Layers::Floor,     Layers::Walls,
                       Layers::Participants, Layers::Monsters,  Layers::Edges,
-                      Layers::PortalZones,  Layers::Crystals,  Layers::MonsterSenses};
+                      Layers::PortalZones,  Layers::Crystals,  Layers::MonsterSenses,
+                      Layers::Collectors,   Layers::FlyingCrystals, Layers::ParticipantTriggers};
   for (int a : ours)
     for (int b : ours) physics.SetLayerCollision(a, b, false);
   const std::pair<int, int> meet[] = {
       {Layers::Participants, Layers::Participants},  // the player bumps bots to stun them
       {Layers::Participants, Layers::PortalZones},   // portals and pay points
-      {Layers::Participants, Layers::Crystals},      // picking up
-      {Layers::Crystals, Layers::Walls},             // drop crystals bounce off walls
-      {Layers::Crystals, Layers::Floor},
+      {Layers::ParticipantTriggers, Layers::Participants},  // bumpers meet bodies, once a contact
+      {Layers::Collectors, Layers::Crystals},        // picking up
+      {Layers::Collectors, Layers::PortalZones},     // paying
+      {Layers::FlyingCrystals, Layers::Walls},       // drop crystals bounce off walls
       {Layers::MonsterSenses, Layers::Edges},        // a monster notices the edge of its area
   };
   for (auto [a, b] : meet) physics.SetLayerCollision(a, b, true);
@@ -42,9 +47,19 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   const ContentSet& data = content.Data();
   SetLayerMatrix(scene);
   Objects o;
+  // First, so the pools are full before any maze stocks its crystal field.
+  content.Crystals().BuildPoolManager(scene, data.pools);
+
+  // First: its creation sizes the tween pools everything below may use.
+  auto& tweens = scene.CreateObject("TweenSettings").AddComponent<General::TweenSettings>();
+  tweens.SetTweenCapacity(data.scene.tweenCapacity);
+  tweens.SetSequenceCapacity(data.scene.sequenceCapacity);
 
   o.level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
   o.level->SetLevelNumber(data.scene.levelNumber);
+
+  // Before anything that listens to the finger: listeners fetch it on their creation.
+  o.input = &scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
 
   o.colors = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
   o.colors->SetDatas(content.ColorDatas());
@@ -57,6 +72,9 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
       Engine::Math::FromEuler({data.scene.cameraPitch, 0.0f, 0.0f}));
   o.camera = &cameraObject.AddComponent<General::CameraController>();
   o.camera->SetOffset(data.scene.cameraOffset);
+  o.camera->SetReplacingDuration(data.scene.replacingDuration);
+  o.camera->SetFinishMovingDuration(data.scene.finishMovingDuration);
+  o.camera->SetLevel(o.level);
 
   o.navigation = &scene.CreateObject("Navigation").AddComponent<Engine::NavMeshSurface>();
   o.navigation->SetCollectMode(Engine::NavMeshCollectMode::All);
@@ -75,6 +93,7 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   cameraPoint.GetTransform().SetLocalPosition(data.scene.finishCameraPoint.position);
   cameraPoint.GetTransform().SetLocalEulerAngles(data.scene.finishCameraPoint.eulerAngles);
   o.finish->SetCameraPoint(&cameraPoint.GetTransform());
+  o.camera->SetFinish(o.finish);
 
   o.monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
   o.monsters->SetMonstersPrefabs(content.MonsterTemplates());
@@ -89,15 +108,6 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   o.finish->SetSpawner(o.participants);
   o.finish->SetLevel(o.level);
 
-  Engine::GameObject& interface = scene.CreateObject("Interface");
-  Engine::GameObject& label = scene.CreateObject("LevelLabel", &interface.GetTransform());
-  o.levelCounter = &label.AddComponent<UI::LevelCounter>();
-  o.levelCounter->SetLevelText(&label.AddComponent<Engine::Text>());
-  o.progressBar =
-      &scene.CreateObject("ProgressBar", &interface.GetTransform()).AddComponent<UI::ProgressBar>();
-  o.progressBar->SetLevel(o.level);
-  o.progressBar->SetCellsMargin(data.scene.cellsMargin);
-
   o.mazeCreator = &scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
   o.mazeCreator->SetStep(data.step);
   o.mazeCreator->SetLevelDatas(data.levels);
@@ -106,7 +116,13 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   o.mazeCreator->SetNavigationSurfaces({o.navigation});
   o.mazeCreator->SetMonsterSpawner(o.monsters);
   o.mazeCreator->SetParticipantsSpawner(o.participants);
-  o.progressBar->SetMazeCreator(o.mazeCreator);
+
+  o.ui = content.Interface().Build(
+      scene, {o.level, o.mazeCreator, o.camera, o.input, &finishObject.GetTransform()});
+  o.levelCounter = o.ui.levelCounter;
+  o.progressBar = o.ui.progressBar;
+  o.progressBar->SetCellsMargin(data.scene.cellsMargin);
+  if (o.ui.confetti) o.ui.confetti->SetInterval(data.scene.confettiInterval);
 
   o.startGame = &scene.CreateObject("StartGame").AddComponent<General::StartGameController>();
   o.startGame->SetLevel(o.level);

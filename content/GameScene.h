@@ -21,6 +21,9 @@ namespace Mazes {
 class MazeCreator;
 class MonsterSpawner;
 }  // namespace Mazes
+namespace Participants::Player {
+class InputManager;
+}
 namespace UI {
 class LevelCounter;
 class ProgressBar;
@@ -43,6 +46,8 @@ class GameScene {
     Engine::NavMeshSurface* navigation = nullptr;
     UI::LevelCounter* levelCounter = nullptr;
     UI::ProgressBar* progressBar = nullptr;
+    Participants::Player::InputManager* input = nullptr;
+    InterfaceTemplates::Objects ui;
   };
 
   // Call from the scene's builder; `content` must outlive the scene.

@@ -147,17 +147,21 @@ size_t Scene::ObjectCount() const {
   return n;
 }
 
-void Scene::DestroyNow(GameObject& root) {
-  std::vector<GameObject*> subtree;
-  root.CollectSubtree(subtree);
-  for (GameObject* go : subtree) {
-    go->_destroyPending = true;
+void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
+  // Every callback of the batch runs before any object of it is freed: a component that
+  // unsubscribes in OnDisable or OnDestroy from an event of another object going in the same
+  // batch (a scene unload, most of all) still finds that object alive.
+  std::vector<GameObject*> all;
+  for (GameObject* root : roots)
+    if (root->_life->alive && !root->_destroyPending) root->CollectSubtree(all);
+  for (GameObject* go : all) go->_destroyPending = true;
+  for (GameObject* go : all) {
     for (size_t i = 0; i < go->_components.size(); ++i) {
       Component& c = *go->_components[i];
       Guarded("OnDisable", c, [&] { c.SyncLiveState(); });
     }
   }
-  for (GameObject* go : subtree) {
+  for (GameObject* go : all) {
     for (size_t i = 0; i < go->_components.size(); ++i) {
       Component& c = *go->_components[i];
       if (c._awoken) Guarded("OnDestroy", c, [&] { c.OnDestroy(); });
@@ -165,10 +169,15 @@ void Scene::DestroyNow(GameObject& root) {
       CancelDelayedCalls(&c);
       _components[c._sceneIndex] = nullptr;
     }
-    go->_life->alive = false;
   }
-  if (Transform* parent = root._transform.Parent()) std::erase(parent->_children, &root._transform);
-  root._transform._parent = nullptr;
+  for (GameObject* go : all) go->_life->alive = false;
+  for (GameObject* root : roots) {
+    if (Transform* parent = root->_transform.Parent();
+        parent && !parent->GetGameObject()._destroyPending) {
+      std::erase(parent->_children, &root->_transform);
+    }
+    root->_transform._parent = nullptr;
+  }
   std::erase_if(_pendingStart, [](Component* c) { return c->_gameObject->_destroyPending; });
   for (auto& o : _objects)
     if (o && o->_destroyPending && !o->_life->alive) o.reset();
@@ -176,11 +185,20 @@ void Scene::DestroyNow(GameObject& root) {
 }
 
 void Scene::FlushDestroyed() {
+  std::vector<GameObject*> roots;
   while (!_pendingDestroy.empty()) {
     _destroyBatch.clear();
     _destroyBatch.swap(_pendingDestroy);
+    roots.clear();
     for (auto& [go, life] : _destroyBatch)
-      if (life->alive && !go->_destroyPending) DestroyNow(*go);
+      if (life->alive && !go->_destroyPending) roots.push_back(go);
+    // A root inside another root's subtree goes with it.
+    std::erase_if(roots, [&](GameObject* go) {
+      for (GameObject* other : roots)
+        if (other != go && go->_transform.IsChildOf(other->_transform)) return true;
+      return false;
+    });
+    if (!roots.empty()) DestroyNow(roots);
   }
   _destroyBatch.clear();
 }
@@ -374,15 +392,14 @@ void Scene::Load() {
 void Scene::Unload() {
   for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnUnload();
   _pendingDestroy.clear();
+  // Objects spawned by OnDisable/OnDestroy handlers during the unload go in a further batch.
   std::vector<GameObject*> roots;
-  GetRootObjects(roots);
-  for (GameObject* go : roots)
-    if (go->_life->alive && !go->_destroyPending) DestroyNow(*go);
-  // Anything left, such as objects spawned by OnDestroy handlers, goes too. Index loop: those
-  // handlers may add objects.
-  for (size_t i = 0; i < _objects.size(); ++i)
-    if (_objects[i] && _objects[i]->_life->alive && !_objects[i]->_destroyPending)
-      DestroyNow(*_objects[i]);
+  for (int pass = 0; pass < 8; ++pass) {
+    roots.clear();
+    GetRootObjects(roots);
+    if (roots.empty()) break;
+    DestroyNow(roots);
+  }
   _routines.StopAll();
   _delayedCalls.clear();
   _pendingStart.clear();

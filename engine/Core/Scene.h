@@ -137,7 +137,7 @@ class Scene {
   void RunStarts();
   void RunDelayedCalls();
   void FlushDestroyed();
-  void DestroyNow(GameObject& root);
+  void DestroyNow(const std::vector<GameObject*>& roots);
   void Compact();
   void Phase(FramePhase phase);
   void AddDelayedCall(Component* owner, std::function<void()> call, float seconds);

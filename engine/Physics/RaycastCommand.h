@@ -33,9 +33,11 @@ struct RaycastCommand {
   // Runs the commands as a parallel job once `dependsOn` has completed (so an earlier job may
   // still be writing them). Both spans must stay valid and untouched by others until the returned
   // handle completes, and the world must not change meanwhile. Consecutive commands sharing an
-  // origin should stay together: each job takes at least minCommandsPerJob of them, and never
-  // fewer than one view fan (1,080), which is what makes a fan cheap. Only
-  // min(commands.size(), results.size()) commands run. Main thread.
+  // origin should stay together: they are answered as one view fan, which is what makes a fan
+  // cheap. The batch is cut into at most one piece per worker (Jobs::WorkerCount), in equal
+  // shares of estimated cost (long rays weigh more), each piece at least minCommandsPerJob and
+  // at least 256 commands long; so one monster's fan of 1,080 runs on two workers in two halves.
+  // Only min(commands.size(), results.size()) commands run. Main thread.
   static JobHandle ScheduleBatch(const PhysicsWorld& world, std::span<const RaycastCommand> commands,
                                  std::span<RaycastHit> results, size_t minCommandsPerJob,
                                  JobHandle dependsOn = {});

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Core/GameObject.h"
 
@@ -168,24 +171,49 @@ float BoundsDistance(const Vec3& p, const Aabb& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// How a candidate meets a horizontal ray (one whose 1/dir.y is infinite). For an aligned box
+// that the origin's height lies strictly inside, the y slab spans the whole line and the test
+// reduces to x and z; one entirely above or below is never met. Any other case (the origin in
+// a face plane, other shapes) takes the full test.
+enum class FanTest : uint32_t { Flat, Never, Full };
+
+// A candidate as filed in a bin, holding what the flat test needs so that the ray loop walks
+// one contiguous array and touches the candidate itself only for the full test or a new best.
+struct FanEntry {
+  float nearDist;  // from the origin to the shape's bounds
+  float loX, hiX;  // AlignedBox: origin-relative faces
+  float loZ, hiZ;
+  uint32_t id;
+  uint32_t cand;
+  FanTest test;
+};
+
 struct FanCandidate {
   const ShapeRecord* rec;
   uint32_t slot;
-  float nearDist;  // from the origin to the shape's bounds
-  Vec3 a;          // origin-relative inputs, worked out as TestRay does
+  FanEntry entry;
+  Vec3 a;  // origin-relative inputs, worked out as TestRay does
   Vec3 b;
   int binLo[2];
   int binHi[2];
 };
 
-// Per thread, grown once and reused: a fan allocates nothing after warm-up.
+// Per thread, grown once and reused: a fan allocates nothing after warm-up. Rays are kept as
+// separate arrays of components, which is the form the four-wide setup writes.
 struct FanScratch {
-  std::vector<Ray> rays;
+  std::vector<float> dirX, dirY, dirZ;
+  std::vector<float> invX, invY, invZ;
   std::vector<int> rayBin;  // -2: no ray, -1: vertical ray (no x/z direction)
   std::vector<FanCandidate> cands;
   std::vector<uint32_t> binStart;
   std::vector<uint32_t> binCursor;
-  std::vector<uint32_t> binItems;
+  std::vector<FanEntry> entries;
+
+  void Reserve(size_t n) {
+    if (rayBin.size() >= n) return;
+    for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ}) v->resize(n);
+    rayBin.resize(n);
+  }
 };
 
 thread_local FanScratch t_fan;
@@ -215,6 +243,100 @@ inline void TestPrepared(const FanCandidate& c, const Ray& ray, BestHit& best) {
       break;
   }
   if (hit) best.Offer(h, *c.rec, c.slot);
+}
+
+// The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
+// one ray; origin and distance are shared and checked by the caller. Returns the valid count.
+size_t PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s, int& minBin,
+                      int& maxBin) {
+  const size_t n = commands.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four rays at a time in the same IEEE operations, in the same order, as the scalar path, so
+  // every value comes out bit for bit the same; only the divisions and the square root run
+  // four-wide, which is most of a ray's setup.
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 infinity = _mm_set1_ps(kInfinity);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  alignas(16) int bins[4];
+  for (; i + 4 <= n; i += 4) {
+    const Vec3& d0 = commands[i].Direction;
+    const Vec3& d1 = commands[i + 1].Direction;
+    const Vec3& d2 = commands[i + 2].Direction;
+    const Vec3& d3 = commands[i + 3].Direction;
+    __m128 x = _mm_setr_ps(d0.x, d1.x, d2.x, d3.x);
+    __m128 y = _mm_setr_ps(d0.y, d1.y, d2.y, d3.y);
+    __m128 z = _mm_setr_ps(d0.z, d1.z, d2.z, d3.z);
+    const __m128 len = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
+    const __m128 scale = _mm_div_ps(one, len);
+    x = _mm_mul_ps(x, scale);
+    y = _mm_mul_ps(y, scale);
+    z = _mm_mul_ps(z, scale);
+    _mm_storeu_ps(&s.dirX[i], x);
+    _mm_storeu_ps(&s.dirY[i], y);
+    _mm_storeu_ps(&s.dirZ[i], z);
+    _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
+    _mm_storeu_ps(&s.invY[i], _mm_div_ps(one, y));
+    _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
+    // PseudoAngle's four quadrants, each with its own numerator and offset.
+    const __m128 sum = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
+    const __m128 xUp = _mm_cmpge_ps(x, zero);
+    const __m128 zUp = _mm_cmpge_ps(z, zero);
+    const __m128 q = _mm_div_ps(select(_mm_xor_ps(xUp, zUp), x, z), sum);
+    const __m128 upper = select(xUp, q, _mm_sub_ps(one, q));
+    const __m128 lower = select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q),
+                                _mm_sub_ps(_mm_set1_ps(2.0f), q));
+    const __m128 angle = select(zUp, upper, lower);
+    __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
+    const __m128i top = _mm_set1_epi32(kFanBins - 1);
+    bin = _mm_and_si128(bin, _mm_cmpgt_epi32(bin, _mm_setzero_si128()));
+    const __m128i over = _mm_cmpgt_epi32(bin, top);
+    bin = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, bin));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bins), bin);
+    const __m128 vertical = _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
+    const int validMask = _mm_movemask_ps(valid);
+    const int binnedMask = _mm_movemask_ps(_mm_andnot_ps(vertical, valid));
+    for (int k = 0; k < 4; ++k) {
+      int b = -2;
+      if (validMask & (1 << k)) b = (binnedMask & (1 << k)) ? bins[k] : -1;
+      s.rayBin[i + size_t(k)] = b;
+      if (b >= 0) {
+        minBin = b < minBin ? b : minBin;
+        maxBin = b > maxBin ? b : maxBin;
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    Ray ray;
+    if (!PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray)) {
+      s.rayBin[i] = -2;
+      continue;
+    }
+    s.dirX[i] = ray.dir.x;
+    s.dirY[i] = ray.dir.y;
+    s.dirZ[i] = ray.dir.z;
+    s.invX[i] = ray.inv.x;
+    s.invY[i] = ray.inv.y;
+    s.invZ[i] = ray.inv.z;
+    if (ray.dir.x == 0.0f && ray.dir.z == 0.0f) {
+      s.rayBin[i] = -1;
+      continue;
+    }
+    const int bin = BinOf(PseudoAngle(ray.dir.x, ray.dir.z));
+    s.rayBin[i] = bin;
+    minBin = bin < minBin ? bin : minBin;
+    maxBin = bin > maxBin ? bin : maxBin;
+  }
+  size_t valid = 0;
+  for (size_t k = 0; k < n; ++k) valid += s.rayBin[k] != -2;
+  return valid;
 }
 
 }  // namespace
@@ -250,39 +372,25 @@ void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
 void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
                            std::span<RaycastHit> results) const {
   const size_t n = commands.size();
-  FanScratch& s = t_fan;
-  if (s.rays.size() < n) {
-    s.rays.resize(n);
-    s.rayBin.resize(n);
-  }
+  std::fill(results.begin(), results.end(), RaycastHit{});
   const Vec3 o = commands[0].Origin;
   const float reach = commands[0].Distance;
   const LayerSet layers = commands[0].LayerMask;
   const QueryTriggers triggers = commands[0].Triggers;
+  // What PrepareRay checks of origin and distance holds for the whole fan or for none of it.
+  if (!(reach >= 0.0f) || !std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z))
+    return;
+  FanScratch& s = t_fan;
+  s.Reserve(n);
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
-  size_t valid = 0;
   int minBin = kFanBins;
   int maxBin = -1;
-  for (size_t i = 0; i < n; ++i) {
-    results[i] = RaycastHit{};
-    Ray& ray = s.rays[i];
-    if (!PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray)) {
-      s.rayBin[i] = -2;
-      continue;
-    }
-    ++valid;
-    if (ray.dir.x == 0.0f && ray.dir.z == 0.0f) {
-      s.rayBin[i] = -1;
-      continue;
-    }
-    const int bin = BinOf(PseudoAngle(ray.dir.x, ray.dir.z));
-    s.rayBin[i] = bin;
-    minBin = bin < minBin ? bin : minBin;
-    maxBin = bin > maxBin ? bin : maxBin;
-  }
-  if (valid == 0) return;
+  if (PrepareFanRays(commands, s, minBin, maxBin) == 0) return;
+  bool anySloped = false;
+  for (size_t i = 0; i < n; ++i)
+    anySloped |= s.rayBin[i] != -2 && std::fabs(s.invY[i]) != kInfinity;
   if (maxBin < minBin) minBin = maxBin = 0;  // vertical rays only
   const int bins = maxBin - minBin + 1;
 
@@ -298,11 +406,19 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
     FanCandidate c;
     c.rec = &r;
     c.slot = slot;
-    c.nearDist = near;
+    c.entry = FanEntry{near, 0.0f, 0.0f, 0.0f, 0.0f, r.id, 0, FanTest::Full};
     switch (r.shape.kind) {
       case ShapeKind::AlignedBox:
         c.a = r.shape.lo - o;
         c.b = r.shape.hi - o;
+        c.entry.loX = c.a.x;
+        c.entry.hiX = c.b.x;
+        c.entry.loZ = c.a.z;
+        c.entry.hiZ = c.b.z;
+        if (c.a.y < 0.0f && c.b.y > 0.0f)
+          c.entry.test = FanTest::Flat;
+        else if (c.a.y > 0.0f || c.b.y < 0.0f)
+          c.entry.test = FanTest::Never;
         break;
       case ShapeKind::Box:
         c.a = BoxLocalOrigin(r.shape, o);
@@ -314,10 +430,13 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
         c.b = Vec3(0.0f);
         break;
     }
+    // With every ray flat, a box above or below the origin can be left out altogether.
+    if (c.entry.test == FanTest::Never && !anySloped) return;
     s.cands.push_back(c);
   });
   std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
-    return x.nearDist < y.nearDist || (x.nearDist == y.nearDist && x.rec->id < y.rec->id);
+    return x.entry.nearDist < y.entry.nearDist ||
+           (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);
   });
 
   // Angular extent of each shape's footprint on x/z, as bin ranges (relative to minBin).
@@ -327,72 +446,137 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
     c.binLo[k] = lo - minBin;
     c.binHi[k] = hi - minBin;
   };
-  for (FanCandidate& c : s.cands) {
+  s.binStart.assign(size_t(bins) + 2, 0);
+  uint32_t* start = s.binStart.data();
+  for (uint32_t ci = 0; ci < s.cands.size(); ++ci) {
+    FanCandidate& c = s.cands[ci];
+    c.entry.cand = ci;
     c.binLo[0] = c.binLo[1] = 0;
     c.binHi[0] = c.binHi[1] = -1;
     const Aabb& b = c.rec->shape.bounds;
     if (o.x >= b.Min.x - kFootprintSlack && o.x <= b.Max.x + kFootprintSlack &&
         o.z >= b.Min.z - kFootprintSlack && o.z <= b.Max.z + kFootprintSlack) {
       c.binHi[0] = bins - 1;
-      continue;
-    }
-    const float x0 = b.Min.x - o.x, x1 = b.Max.x - o.x;
-    const float z0 = b.Min.z - o.z, z1 = b.Max.z - o.z;
-    const float centre = PseudoAngle(0.5f * (x0 + x1), 0.5f * (z0 + z1));
-    const float d00 = WrapDelta(PseudoAngle(x0, z0) - centre);
-    const float d01 = WrapDelta(PseudoAngle(x0, z1) - centre);
-    const float d10 = WrapDelta(PseudoAngle(x1, z0) - centre);
-    const float d11 = WrapDelta(PseudoAngle(x1, z1) - centre);
-    const float a0 = centre + Min(Min(d00, d01), Min(d10, d11)) - kAngleSlack;
-    const float a1 = centre + Max(Max(d00, d01), Max(d10, d11)) + kAngleSlack;
-    if (a0 < 0.0f) {
-      setRange(c, 0, 0.0f, a1);
-      setRange(c, 1, a0 + 4.0f, 4.0f);
-    } else if (a1 >= 4.0f) {
-      setRange(c, 0, 0.0f, a1 - 4.0f);
-      setRange(c, 1, a0, 4.0f);
     } else {
-      setRange(c, 0, a0, a1);
+      const float x0 = b.Min.x - o.x, x1 = b.Max.x - o.x;
+      const float z0 = b.Min.z - o.z, z1 = b.Max.z - o.z;
+      const float centre = PseudoAngle(0.5f * (x0 + x1), 0.5f * (z0 + z1));
+      const float d00 = WrapDelta(PseudoAngle(x0, z0) - centre);
+      const float d01 = WrapDelta(PseudoAngle(x0, z1) - centre);
+      const float d10 = WrapDelta(PseudoAngle(x1, z0) - centre);
+      const float d11 = WrapDelta(PseudoAngle(x1, z1) - centre);
+      const float a0 = centre + Min(Min(d00, d01), Min(d10, d11)) - kAngleSlack;
+      const float a1 = centre + Max(Max(d00, d01), Max(d10, d11)) + kAngleSlack;
+      if (a0 < 0.0f) {
+        setRange(c, 0, 0.0f, a1);
+        setRange(c, 1, a0 + 4.0f, 4.0f);
+      } else if (a1 >= 4.0f) {
+        setRange(c, 0, 0.0f, a1 - 4.0f);
+        setRange(c, 1, a0, 4.0f);
+      } else {
+        setRange(c, 0, a0, a1);
+      }
+    }
+    // Counted as differences (+1 where a range starts, -1 past its end): wide ranges of near
+    // shapes cost two writes, not one per bin.
+    for (int k = 0; k < 2; ++k) {
+      if (c.binHi[k] < c.binLo[k]) continue;
+      ++start[c.binLo[k] + 1];
+      --start[c.binHi[k] + 2];
     }
   }
-
-  // Bins as one array of candidate indices; each bin keeps the nearest-first order.
-  s.binStart.assign(size_t(bins) + 1, 0);
+  // Differences to counts, counts to starts.
+  for (int bin = 1; bin <= bins; ++bin) start[bin + 1] += start[bin];
+  for (int bin = 0; bin < bins; ++bin) start[bin + 1] += start[bin];
+  s.binCursor.assign(s.binStart.begin(), s.binStart.begin() + bins);
+  if (s.entries.size() < start[bins]) s.entries.resize(start[bins]);
+  // Candidates go in nearest first, so each bin keeps that order.
+  FanEntry* entries = s.entries.data();
+  uint32_t* cursor = s.binCursor.data();
   for (const FanCandidate& c : s.cands)
     for (int k = 0; k < 2; ++k)
-      for (int bin = c.binLo[k]; bin <= c.binHi[k]; ++bin) ++s.binStart[size_t(bin) + 1];
-  for (int bin = 0; bin < bins; ++bin) s.binStart[size_t(bin) + 1] += s.binStart[size_t(bin)];
-  s.binCursor.assign(s.binStart.begin(), s.binStart.end() - 1);
-  if (s.binItems.size() < s.binStart.back()) s.binItems.resize(s.binStart.back());
-  for (uint32_t ci = 0; ci < s.cands.size(); ++ci) {
-    const FanCandidate& c = s.cands[ci];
-    for (int k = 0; k < 2; ++k)
-      for (int bin = c.binLo[k]; bin <= c.binHi[k]; ++bin) s.binItems[s.binCursor[size_t(bin)]++] = ci;
-  }
+      for (int bin = c.binLo[k]; bin <= c.binHi[k]; ++bin) entries[cursor[bin]++] = c.entry;
 
   const FanCandidate* cands = s.cands.data();
-  const uint32_t* items = s.binItems.data();
   for (size_t i = 0; i < n; ++i) {
     const int rayBin = s.rayBin[i];
     if (rayBin == -2) continue;
-    const int bin = rayBin - (rayBin >= 0 ? minBin : 0);
-    const Ray& ray = s.rays[i];
+    // Only the full tests and the hit need the ray as a whole; the flat test reads two floats.
+    auto makeRay = [&] {
+      Ray ray;
+      ray.origin = o;
+      ray.dir = Vec3(s.dirX[i], s.dirY[i], s.dirZ[i]);
+      ray.inv = Vec3(s.invX[i], s.invY[i], s.invZ[i]);
+      ray.maxT = reach;
+      return ray;
+    };
     BestHit best;
-    best.t = ray.maxT;
-    if (bin == -1) {
+    best.t = reach;
+    float stop = best.t + SafetyMargin(best.t);
+    if (rayBin == -1) {
       for (size_t ci = 0; ci < s.cands.size(); ++ci) {
-        if (cands[ci].nearDist > best.t + SafetyMargin(best.t)) break;
-        TestPrepared(cands[ci], ray, best);
+        if (cands[ci].entry.nearDist > stop) break;
+        TestPrepared(cands[ci], makeRay(), best);
+        stop = best.t + SafetyMargin(best.t);
       }
     } else {
-      const uint32_t end = s.binStart[size_t(bin) + 1];
-      for (uint32_t k = s.binStart[size_t(bin)]; k < end; ++k) {
-        const FanCandidate& c = cands[items[k]];
-        if (c.nearDist > best.t + SafetyMargin(best.t)) break;
-        TestPrepared(c, ray, best);
+      const int bin = rayBin - minBin;
+      const FanEntry* e = entries + start[bin];
+      const FanEntry* const end = entries + start[bin + 1];
+      const float ix = s.invX[i];
+      const float iz = s.invZ[i];
+      if (std::fabs(s.invY[i]) == kInfinity) {
+        for (; e != end; ++e) {
+          if (e->nearDist > stop) break;
+          if (e->test == FanTest::Flat) {
+            // Slab's own steps for x and z; its y step changes nothing here.
+            float t1 = e->loX * ix;
+            float t2 = e->hiX * ix;
+            bool order = t1 < t2;
+            float tn = -kInfinity;
+            float tf = kInfinity;
+            int axis = -1;
+            float a = order ? t1 : t2;
+            float b = order ? t2 : t1;
+            if (a > tn) {
+              tn = a;
+              axis = 0;
+            }
+            if (b < tf) tf = b;
+            t1 = e->loZ * iz;
+            t2 = e->hiZ * iz;
+            order = t1 < t2;
+            a = order ? t1 : t2;
+            b = order ? t2 : t1;
+            if (a > tn) {
+              tn = a;
+              axis = 2;
+            }
+            if (b < tf) tf = b;
+            if (!(tn <= tf && tn >= 0.0f && axis >= 0)) continue;
+            if (tn < best.t || (tn == best.t && (!best.found || e->id < best.id))) {
+              best.t = tn;
+              best.normal = Vec3(0.0f);
+              best.normal[axis] = (axis == 0 ? ix : iz) > 0.0f ? -1.0f : 1.0f;
+              best.slot = cands[e->cand].slot;
+              best.id = e->id;
+              best.found = true;
+              stop = best.t + SafetyMargin(best.t);
+            }
+          } else if (e->test == FanTest::Full) {
+            TestPrepared(cands[e->cand], makeRay(), best);
+            stop = best.t + SafetyMargin(best.t);
+          }
+        }
+      } else {
+        for (; e != end; ++e) {
+          if (e->nearDist > stop) break;
+          TestPrepared(cands[e->cand], makeRay(), best);
+          stop = best.t + SafetyMargin(best.t);
+        }
       }
     }
-    if (best.found) WriteHit(ray, best, results[i]);
+    if (best.found) WriteHit(makeRay(), best, results[i]);
   }
 }
 

@@ -1,17 +1,96 @@
 #include "game/General/CameraController.h"
 
+#include <cmath>
+
+#include "engine/Math/MathUtil.h"
+#include "engine/Tween/Tween.h"
+#include "game/General/Finish.h"
+#include "game/General/LevelConditionController.h"
 #include "game/Participants/Player/Player.h"
 
 namespace General {
 
+namespace {
+float Duration(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+}  // namespace
+
+void CameraController::SetReplacingDuration(float seconds) { _replacingDuration = Duration(seconds); }
+void CameraController::SetFinishMovingDuration(float seconds) {
+  _finishMovingDuration = Duration(seconds);
+}
+
+void CameraController::Start() {
+  if (_level) _level->Finished.Subscribe(this, &CameraController::OnGameFinished);
+}
+
 void CameraController::Init(Participants::Player::Player& player) {
-  _player = &player;
-  GetTransform().SetPosition(player.GetTransform().Position() + _offset);
+  Unsubscribe();
+  _player.Reset(&player);
+  player.Respawned.Subscribe(this, &CameraController::OnPlayerRespawned);
+  player.Warped.Subscribe(this, &CameraController::OnPlayerWarped);
+  _subscribed = true;
+  GetTransform().SetPosition(Target());
   SetEnabled(true);
 }
 
-void CameraController::Update() {
-  if (_player) GetTransform().SetPosition(_player->GetTransform().Position() + _offset);
+Engine::Vec3 CameraController::Target() const {
+  Participants::Player::Player* player = _player.Get();
+  return player ? player->GetTransform().Position() + _offset : GetTransform().Position();
 }
+
+void CameraController::Update() {
+  if (_player) GetTransform().SetPosition(Target());
+}
+
+void CameraController::OnPlayerWarped(Participants::Participant&) { MoveToPlayer(); }
+void CameraController::OnPlayerRespawned() { MoveToPlayer(); }
+
+void CameraController::MoveToPlayer() {
+  SetEnabled(false);
+  const Engine::Vec3 start = GetTransform().Position();
+  // The end is read on every update: the player may already be running from its new point.
+  _followingTween = Engine::Tween::Float(GetScene(), 0.0f, 1.0f, _replacingDuration,
+                                         [this, start](float t) {
+                                           const Engine::Vec3 end = Target();
+                                           GetTransform().SetPosition(
+                                               t >= 1.0f ? end : Engine::Math::Slerp(start, end, t));
+                                         })
+                        .OnComplete([this] { SetEnabled(true); })
+                        .SetLink(GetGameObject());
+}
+
+void CameraController::OnGameFinished(bool, int) {
+  SetEnabled(false);
+  Unsubscribe();
+  _followingTween.Kill(false);
+  if (!_finish || !_finish->CameraPoint()) return;
+  const Engine::Vec3 startPosition = GetTransform().Position();
+  const Engine::Quat startRotation = GetTransform().Rotation();
+  const Engine::Transform* target = _finish->CameraPoint();
+  Engine::Tween::Float(GetScene(), 0.0f, 1.0f, _finishMovingDuration,
+                       [this, startPosition, startRotation, target](float t) {
+                         const Engine::Vec3 endPosition = target->Position();
+                         const Engine::Quat endRotation = target->Rotation();
+                         if (t >= 1.0f) {
+                           GetTransform().SetPositionAndRotation(endPosition, endRotation);
+                           return;
+                         }
+                         GetTransform().SetPositionAndRotation(
+                             Engine::Math::Slerp(startPosition, endPosition, t),
+                             Engine::Math::Slerp(startRotation, endRotation, t));
+                       })
+      .SetLink(GetGameObject());
+}
+
+void CameraController::Unsubscribe() {
+  if (!_subscribed) return;
+  _subscribed = false;
+  if (Participants::Player::Player* player = _player.Get()) {
+    player->Respawned.Unsubscribe(this, &CameraController::OnPlayerRespawned);
+    player->Warped.Unsubscribe(this, &CameraController::OnPlayerWarped);
+  }
+}
+
+void CameraController::OnDestroy() { Unsubscribe(); }
 
 }  // namespace General

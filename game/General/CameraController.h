@@ -1,28 +1,64 @@
 #pragma once
-// Follows the player at a fixed offset. The swings back after warps and respawns and the flight
-// to the finish arrive with the camera and celebration.
+// The camera around the race: follows the player at `_offset`, swings back along an arc after
+// every warp and respawn, and flies to the finish's camera point when the level ends, after
+// which it never follows again in that level.
+//
+// Callbacks, in order: Start subscribes to the level's Finished; Init (from the participant
+// spawner, right after the player is registered) places the camera and turns following on;
+// Update follows while enabled; the player's Warped / Respawned start a swing (following off
+// until that swing completes); Finished kills the latest swing and starts the flight.
 #include "engine/Core/Component.h"
+#include "engine/Core/GameObject.h"
 #include "engine/Math/Vec.h"
+#include "engine/Tween/TweenHandle.h"
 
+namespace Participants {
+class Participant;
+}
 namespace Participants::Player {
 class Player;
 }
 
 namespace General {
 
+class Finish;
+class LevelConditionController;
+
 class CameraController final : public Engine::Component {
  public:
   void Init(Participants::Player::Player& player);
+  // Seconds the flight to the finish takes; the confetti waits for it.
+  float FinishMovingDuration() const { return _finishMovingDuration; }
 
   // Authoring.
   void SetOffset(Engine::Vec3 offset) { _offset = offset; }
   Engine::Vec3 Offset() const { return _offset; }
+  // [Limits: seconds >= 0; NaN and negatives are taken as 0]
+  void SetReplacingDuration(float seconds);
+  void SetFinishMovingDuration(float seconds);
+  void SetFinish(Finish* finish) { _finish = finish; }
+  void SetLevel(LevelConditionController* level) { _level = level; }
 
+  void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
+  void MoveToPlayer();
+  void OnPlayerWarped(Participants::Participant& participant);
+  void OnPlayerRespawned();
+  void OnGameFinished(bool hasWin, int place);
+  void Unsubscribe();
+  Engine::Vec3 Target() const;
+
   Engine::Vec3 _offset{0.0f};
-  Participants::Player::Player* _player = nullptr;
+  float _replacingDuration = 3.0f;
+  float _finishMovingDuration = 3.0f;
+  Finish* _finish = nullptr;
+  LevelConditionController* _level = nullptr;
+  Engine::WeakRef<Participants::Player::Player> _player;
+  bool _subscribed = false;
+  Engine::TweenHandle _followingTween;
 };
 
 }  // namespace General

@@ -5,6 +5,7 @@
 #include "game/General/ParticipantsSpawner.h"
 #include "game/Mazes/Maze.h"
 #include "game/Mazes/MazeCreator.h"
+#include "game/Participants/ParticipantAnimator.h"
 #include "game/UI/LevelCounter.h"
 #include "game/UI/ProgressBar.h"
 
@@ -13,7 +14,7 @@ namespace General {
 void StartGameController::Awake() {
   _level->Begun.Subscribe(this, &StartGameController::OnLevelBegun);
   if (_colorSetter) _colorSetter->Init();
-  // The shared list of finish celebrations is reset here once the participant animator exists.
+  Participants::ParticipantAnimator::Refresh();
 }
 
 void StartGameController::Start() {

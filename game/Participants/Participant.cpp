@@ -1,24 +1,40 @@
 #include "game/Participants/Participant.h"
 
-#include <stdexcept>
-
+#include "engine/Core/Transform.h"
 #include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Physics/Collider.h"
+#include "engine/Render/SkinnedModelRenderer.h"
+#include "game/General/StickmanColors.h"
+#include "game/Participants/CrystalCollector.h"
+#include "game/Participants/FootprintController.h"
+#include "game/Participants/MovementController.h"
 
 namespace Participants {
 
 Participant::~Participant() = default;
 
-void Participant::Init(General::Team team, const General::StickmanColors& /*colors*/,
+void Participant::Init(General::Team team, const General::StickmanColors& colors,
                        int agentPriority) {
-  if (auto* agent = GetComponent<Engine::NavMeshAgent>()) agent->SetAvoidancePriority(agentPriority);
+  _movementController = GetComponent<Participants::MovementController>();
+  if (_movementController) {
+    _movementController->SetPriority(agentPriority);
+  } else if (auto* agent = GetComponent<Engine::NavMeshAgent>()) {
+    agent->SetAvoidancePriority(agentPriority);
+  }
   _team = team;
   _isDead = false;
+  if (_collector) _collector->SetTeam(team);
+  if (_skinnedModel) _skinnedModel->SetSharedMaterial(colors.Stickman());
+  if (_footprintController) _footprintController->SetColor(colors.FootPrint());
+  _spawnEffect.SetColors(colors);
+  _dieEffect.SetColors(colors);
+  _spawnEffect.Play();
 }
 
 void Participant::InitMaze(Mazes::Crystals::CrystalManager& crystals,
                            const std::vector<Monsters::Monster*>& monsters,
                            Mazes::Portals::Portal& portal) {
+  if (_collector) _collector->SetPortal(&portal);
   MazeInited.Raise(crystals, monsters, portal);
 }
 
@@ -34,19 +50,26 @@ void Participant::Die() {
   if (_isImmortal) return;
   if (_collider) _collider->SetEnabled(false);
   _isDead = true;
+  if (_skinnedModel) _skinnedModel->Hide();
+  _dieEffect.Play();
+  if (_movementController) _movementController->Disable();
   Died.Raise(*this);
 }
 
 void Participant::Respawn(Engine::Vec3 position) {
   if (_collider) _collider->SetEnabled(true);
   _isDead = false;
+  if (_skinnedModel) _skinnedModel->Show();
+  _spawnEffect.Play();
   PlaceAt(position);
+  if (_movementController) _movementController->Enable();
   StartRoutine(Immortality());
   Respawned.Raise();
 }
 
 void Participant::Finish(int place) {
-  if (place < 1 || place > 4) throw std::out_of_range("Invalid place number");
+  _finishBanner.Show(place);
+  if (_collector) _collector->ResetCount();
   Finished.Raise(*this);
 }
 
@@ -57,6 +80,10 @@ Engine::Routine Participant::Immortality() {
 }
 
 void Participant::PlaceAt(Engine::Vec3 position) {
+  if (_movementController) {
+    _movementController->WarpTo(position);
+    return;
+  }
   auto* agent = GetComponent<Engine::NavMeshAgent>();
   if (agent && agent->IsActiveAndEnabled() && agent->Warp(position)) return;
   GetTransform().SetPosition(position);

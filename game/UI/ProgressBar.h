@@ -1,10 +1,18 @@
 #pragma once
-// How far the player has come: one cell per maze, lit as the player's portals close. The cells
-// themselves arrive with the interface screens; the bar already counts the closed portals.
+// How far the player has come: one cell per maze in a row centred on the bar, `_cellsMargin`
+// apart, lit from left to right as the player's portals close. Built once by the level start-up
+// right after the maze chain (Init); its show animation plays when the level begins.
+//
+// Subscriptions are one-shot: Begun is dropped after it plays the show animation, and each
+// portal's Deactivated after it lit a cell, so no portal lights two.
 #include <vector>
 
 #include "engine/Core/Component.h"
 
+namespace Engine {
+class LegacyAnimation;
+class Template;
+}  // namespace Engine
 namespace General {
 class LevelConditionController;
 }
@@ -17,16 +25,22 @@ class Portal;
 
 namespace UI {
 
+class ProgressCell;
+
 class ProgressBar final : public Engine::Component {
  public:
+  // Needs MazeCreator.PlayerPortals filled. Call once.
   void Init();
   int Progress() const { return _progress; }
-  int CellCount() const { return _cellCount; }
+  int CellCount() const { return int(_cells.size()); }
+  const std::vector<ProgressCell*>& Cells() const { return _cells; }
 
-  // Authoring.
+  // Authoring. [Limits: margin in interface units, finite]
   void SetMazeCreator(Mazes::MazeCreator* creator) { _mazeCreator = creator; }
   void SetLevel(General::LevelConditionController* level) { _level = level; }
   void SetCellsMargin(float margin) { _cellsMargin = margin; }
+  // Root class ProgressCell.
+  void SetCellPrefab(const Engine::Template* prefab) { _cellPrefab = prefab; }
 
  private:
   void OnLevelBegun();
@@ -34,9 +48,11 @@ class ProgressBar final : public Engine::Component {
 
   float _cellsMargin = 100.0f;
   Mazes::MazeCreator* _mazeCreator = nullptr;
+  const Engine::Template* _cellPrefab = nullptr;
   General::LevelConditionController* _level = nullptr;
   int _progress = 0;
-  int _cellCount = 0;
+  Engine::LegacyAnimation* _showAnimation = nullptr;
+  std::vector<ProgressCell*> _cells;
 };
 
 }  // namespace UI

@@ -35,6 +35,8 @@ class Portal final : public Engine::Component {
   int32_t CurrentCost() const;
   Engine::Vec3 PayPosition() const;
   bool IsDisabled() const { return _isDisabled; }
+  // Open: paid or forced open, and not yet passed.
+  bool IsOpen() const;
 
   void SetCost(int32_t value);
   void ForceActivate();

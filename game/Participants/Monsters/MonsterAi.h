@@ -1,25 +1,99 @@
 #pragma once
-// The monster's state machine. The level spine needs its home point and the calls that start and
-// stop it; the behaviour states and their switches arrive with the monster brain.
+// The monster's state machine. It listens to the vision and to the return-to-centre state and
+// switches between wandering, attention, hunting and the walk back to the centre; every switch
+// sets the mover's speed and tints the cone with the new state's colour. Timed transitions are
+// routines of the brain; the states' own routines run on the mover and are not affected when
+// the brain cancels its own.
+//
+// Lifecycle:
+//   Awake     finds the MonsterMovement on this object, takes the present position as Center and
+//             initialises the four states.
+//   OnEnable  subscribes to the vision's TargetFound, TargetLost, TargetDied, TargetWarped (the
+//             same handler as TargetDied) and EdgeReached, and to the centre state's Reached;
+//             OnDisable removes exactly those.
+//   Begin     (from Monster::Begin) enables sight, fades the cone in and starts wandering.
+//   Stop      (when the maze is finished) ends everything for good.
+// Handlers run synchronously inside the vision's events (its physics-step check, its edge trigger,
+// a participant's death or warp) or inside the centre state's arrival check.
+#include <string_view>
+
 #include "engine/Core/Component.h"
 #include "engine/Math/Vec.h"
+#include "game/Participants/Monsters/States/AttentionState.h"
+#include "game/Participants/Monsters/States/HuntingState.h"
+#include "game/Participants/Monsters/States/ToCenterState.h"
+#include "game/Participants/Monsters/States/WalkingState.h"
+
+namespace Participants {
+class Participant;
+}
+namespace ViewFields {
+class MonsterVision;
+class ViewFieldRenderer;
+}  // namespace ViewFields
 
 namespace Participants::Monsters {
+
+class MonsterMovement;
 
 class MonsterAi final : public Engine::Component {
  public:
   // Where the monster stood when it was created: its spawn point.
   Engine::Vec3 Center() const { return _center; }
+  // Between Begin and Stop.
   bool IsActing() const { return _isActing; }
+  // The class name of the current state, empty before Begin. Diagnostic only.
+  std::string_view StateName() const { return _state; }
+  const States::MonsterState* CurrentState() const { return _currentState; }
+  bool IsEdgeReached() const { return _isEdgeReached; }
+  bool IsAngry() const { return _isAngry; }
 
-  void Begin() { _isActing = true; }
-  void Stop() { _isActing = false; }
+  void Begin();
+  // Finishes the current state (it stays recorded as current), cancels the brain's routines and
+  // deactivates the vision's object. Nothing restarts a stopped brain.
+  void Stop();
 
-  void Awake() override { _center = GetTransform().Position(); }
+  // Authoring. The states are values inside the brain; designers set their speeds, tints,
+  // radius, finding duration and loss delay through these.
+  void SetMonsterVision(ViewFields::MonsterVision* vision) { _monsterVision = vision; }
+  void SetViewFieldRenderer(ViewFields::ViewFieldRenderer* renderer) { _viewFieldRenderer = renderer; }
+  States::WalkingState& WalkingState() { return _walkingState; }
+  States::AttentionState& AttentionState() { return _attentionState; }
+  States::HuntingState& HuntingState() { return _huntingState; }
+  States::ToCenterState& ToCenterState() { return _toCenterState; }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
-  Engine::Vec3 _center{0.0f};
+  void SetState(States::MonsterState& state);
+  void SetMovingState();
+  void Cancel();
+
+  void OnTargetFound(Participant& target);
+  void OnTargetLost();
+  void OnTargetDied();
+  void OnEdgeReached();
+  void OnCenterReached();
+
+  Engine::Routine AttentionToHuntRoutine();
+  Engine::Routine HuntToAttentionRoutine();
+  Engine::Routine AttentionToCalmRoutine();
+
+  ViewFields::MonsterVision* _monsterVision = nullptr;
+  ViewFields::ViewFieldRenderer* _viewFieldRenderer = nullptr;
+  States::WalkingState _walkingState;
+  States::HuntingState _huntingState;
+  States::AttentionState _attentionState;
+  States::ToCenterState _toCenterState;
+  std::string_view _state;
+  bool _isEdgeReached = false;
+  bool _isAngry = false;
   bool _isActing = false;
+  MonsterMovement* _movement = nullptr;
+  States::MonsterState* _currentState = nullptr;
+  Engine::Vec3 _center{0.0f};
 };
 
 }  // namespace Participants::Monsters

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestScene.h"
+#include "engine/Core/Event.h"
 
 namespace {
 
@@ -233,6 +234,52 @@ TEST_F(LifecycleTest, ComponentsFoundByTypeInChildrenAndParents) {
   mid.SetActive(false);
   EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
   EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &r);
+}
+
+}  // namespace
+
+namespace {
+
+// Two objects where each unsubscribes from the other's event when it goes: an unload must run
+// every OnDisable before freeing anything (ASan catches a use after free here).
+class Announcer : public Engine::Component {
+ public:
+  Engine::Event<> Announced;
+  Announcer* other = nullptr;
+  int heard = 0;
+  void OnHeard() { ++heard; }
+  void OnEnable() override {
+    if (other) other->Announced.Subscribe(this, &Announcer::OnHeard);
+  }
+  void OnDisable() override {
+    if (other) other->Announced.Unsubscribe(this, &Announcer::OnHeard);
+  }
+};
+
+TEST(LifecycleUnload, CallbacksOfTheWholeSceneRunBeforeAnythingIsFreed) {
+  for (bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "reload" : "teardown");
+    Engine::Scene scene;
+    scene.SetBuilder([](Engine::Scene& s) {
+      auto& a = s.CreateObject("a").AddComponent<Announcer>();
+      auto& b = s.CreateObject("b").AddComponent<Announcer>();
+      a.other = &b;
+      b.other = &a;
+    });
+    scene.Load();
+    scene.Frame(1.0 / 60.0);
+    if (reload) {
+      scene.RequestReload();
+      scene.Frame(1.0 / 60.0);
+      EXPECT_EQ(scene.ObjectCount(), 2u);
+    }
+    // Both objects also destroyed in one end-of-frame batch.
+    std::vector<Engine::GameObject*> roots;
+    scene.GetRootObjects(roots);
+    for (auto* r : roots) scene.Destroy(*r);
+    scene.Frame(1.0 / 60.0);
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+  }
 }
 
 }  // namespace

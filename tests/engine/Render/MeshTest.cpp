@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/Core/Log.h"
@@ -29,6 +31,53 @@ TEST(MeshTest, NormalsFollowClockwiseWindingAndSmoothSharedVertices) {
   ExpectNear(mesh.Normals()[3], {s, s, 0});   // only the right face
   ExpectNear(mesh.Normals()[0], {0, 1, 0});   // both, averaged
   ExpectNear(mesh.Normals()[1], {0, 1, 0});
+}
+
+// The straightforward area-weighted sum, kept here as the reference the mesh must match exactly.
+std::vector<Vec3> ReferenceNormals(const std::vector<Vec3>& v, const std::vector<int32_t>& tri) {
+  std::vector<Vec3> n(v.size(), Vec3(0.0f));
+  for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+    const auto a = static_cast<size_t>(tri[t]);
+    const auto b = static_cast<size_t>(tri[t + 1]);
+    const auto c = static_cast<size_t>(tri[t + 2]);
+    const Vec3 f = glm::cross(v[b] - v[a], v[c] - v[a]);
+    if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.z)) continue;
+    n[a] += f;
+    n[b] += f;
+    n[c] += f;
+  }
+  for (Vec3& x : n) {
+    const float len = glm::length(x);
+    x = len > 1e-12f ? x / len : Engine::kVec3Up;
+  }
+  return n;
+}
+
+TEST(MeshTest, NormalsMatchThePlainSumBitForBitWhateverTheTriangleOrder) {
+  // A bumpy fan around vertex 0 (as the view cone builds it), the same fan with its hub moving
+  // between corners, with a hub that comes back, and with repeated corners: sums kept aside for
+  // a shared corner must land exactly where the plain loop puts them.
+  std::vector<Vec3> v{Vec3(0.0f)};
+  for (int i = 0; i < 37; ++i) {
+    const float a = 0.17f * float(i);
+    v.emplace_back(std::sin(a) * (2.0f + 0.1f * float(i % 3)), 0.05f * float(i % 5), std::cos(a));
+  }
+  const auto last = static_cast<int32_t>(v.size()) - 1;
+  std::vector<std::vector<int32_t>> cases(4);
+  for (int32_t k = 1; k < last; ++k) {
+    cases[0].insert(cases[0].end(), {0, k, k + 1});
+    cases[1].insert(cases[1].end(), {k, 0, k + 1});
+    cases[2].insert(cases[2].end(), {k % 3 == 0 ? k : 0, k + 1, k % 3 == 0 ? 0 : k});
+    cases[3].insert(cases[3].end(), {0, k, k % 4 == 0 ? 0 : k + 1});
+  }
+  for (size_t c = 0; c < cases.size(); ++c) {
+    Mesh mesh;
+    mesh.SetVertices(v);
+    ASSERT_TRUE(mesh.SetTriangles(cases[c]));
+    mesh.RecalculateNormals();
+    const std::vector<Vec3> expected = ReferenceNormals(v, cases[c]);
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(mesh.Normals()[i], expected[i]) << "case " << c << ", vertex " << i;
+  }
 }
 
 TEST(MeshTest, UnusedAndDegenerateVerticesGetUp) {

@@ -1,0 +1,166 @@
+#include "app/HeadlessRun.h"
+
+#include <cstdio>
+
+#include "engine/Core/Scene.h"
+#include "engine/Storage/SettingsStore.h"
+#include "game/General/Finish.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/ParticipantsSpawner.h"
+#include "game/Mazes/Maze.h"
+#include "game/Mazes/MazeCreator.h"
+#include "game/Mazes/Portals/Portal.h"
+#include "game/Participants/Participant.h"
+#include "game/Participants/Player/Player.h"
+
+namespace App {
+
+namespace {
+
+const char* TeamName(General::Team team) {
+  switch (team) {
+    case General::Team::PlayerTeam: return "PlayerTeam";
+    case General::Team::Team2: return "Team2";
+    case General::Team::Team3: return "Team3";
+    case General::Team::Team4: return "Team4";
+  }
+  return "Unknown";
+}
+
+}  // namespace
+
+std::string HeadlessResult::Summary() const {
+  std::string places_;
+  for (const auto& [team, place] : places)
+    places_ += (places_.empty() ? "" : ", ") + team + " " + std::to_string(place);
+  char line[256];
+  std::snprintf(line, sizeof line, "level %d: %s, %.2f game seconds, %d deaths, %d crystals paid",
+                level, finished ? ("finished in place " + std::to_string(playerPlace)).c_str() : "not finished",
+                gameSeconds, playerDeaths, crystalsPaid);
+  return std::string(line) + "; places: " + (places_.empty() ? "none" : places_) +
+         "; stored level " + std::to_string(storedLevelAfter);
+}
+
+std::string HeadlessResult::ToJson() const {
+  std::string places_;
+  for (const auto& [team, place] : places)
+    places_ += (places_.empty() ? "" : ", ") + ("\"" + team + "\": ") + std::to_string(place);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", gameSeconds);
+  return "{\n  \"level\": " + std::to_string(level) + ",\n  \"finished\": " +
+         (finished ? "true" : "false") + ",\n  \"player_place\": " + std::to_string(playerPlace) +
+         ",\n  \"places\": {" + places_ + "},\n  \"game_seconds\": " + seconds +
+         ",\n  \"player_deaths\": " + std::to_string(playerDeaths) +
+         ",\n  \"crystals_paid\": " + std::to_string(crystalsPaid) +
+         ",\n  \"stored_level_after\": " + std::to_string(storedLevelAfter) +
+         ",\n  \"frames\": " + std::to_string(frames) + "\n}\n";
+}
+
+HeadlessRun::HeadlessRun(GameSession& session, Settings settings)
+    : _session(session), _settings(settings) {
+  if (!(_settings.frameSeconds > 0.0)) _settings.frameSeconds = 1.0 / 60.0;
+  if (_settings.maxFrames < 0) _settings.maxFrames = 0;
+  if (_settings.autoplay) _autopilot = std::make_unique<Autopilot>(session.GetScene());
+}
+
+HeadlessRun::~HeadlessRun() { Untrack(); }
+
+bool HeadlessRun::Done() const {
+  if (_frames >= _settings.maxFrames) return true;
+  return _settings.autoplay && _finishedAt >= 0.0 &&
+         _session.GetScene().GetTime().Now() >= _finishedAt + _settings.tailSeconds;
+}
+
+bool HeadlessRun::Step() {
+  if (Done()) return false;
+  Engine::Scene& scene = _session.GetScene();
+  // A reload (next level, restart) replaces every object: what was tracked is gone with it.
+  if (scene.LoadCount() != _trackedLoad) {
+    Untrack();
+    _trackedLoad = scene.LoadCount();
+  }
+  if (_autopilot) _autopilot->Step(_session.Objects());
+  scene.Frame(_settings.frameSeconds);
+  ++_frames;
+  Track();
+  return !Done();
+}
+
+const HeadlessResult& HeadlessRun::Run() {
+  while (Step()) {
+  }
+  return Result();
+}
+
+void HeadlessRun::Track() {
+  const Content::GameScene::Objects& o = _session.Objects();
+  Engine::Scene& scene = _session.GetScene();
+  if (scene.LoadCount() != _trackedLoad) return;
+  if (o.level && !_level) {
+    _level = o.level;
+    // Read once the level has started: finishing moves the number on to the next level.
+    if (_result.level == 0) _result.level = o.level->Number();
+    _levelToken = o.level->Finished.SubscribeFn([this, &scene](bool, int32_t place) {
+      if (_result.finished) return;
+      _result.finished = true;
+      _result.playerPlace = place;
+      _finishedAt = scene.GetTime().Now();
+    });
+  }
+  if (!o.participants) return;
+  const auto& participants = o.participants->Participants();
+  for (size_t i = _trackedParticipants; i < participants.size(); ++i) {
+    Participants::Participant* p = participants[i];
+    General::Finish* finish = o.finish;
+    Subscription s{p, 0, 0};
+    s.finished = p->Finished.SubscribeFn([this, finish](Participants::Participant& who) {
+      if (finish) _result.places[TeamName(who.Team())] = finish->CurrentIndex();
+    });
+    if (p->Team() == General::Team::PlayerTeam)
+      s.died = p->Died.SubscribeFn([this](Participants::Participant&) { ++_result.playerDeaths; });
+    _subscriptions.push_back(s);
+  }
+  _trackedParticipants = participants.size();
+  if (o.mazeCreator)
+    for (Mazes::Maze* maze : o.mazeCreator->Mazes())
+      for (Mazes::Portals::Portal* portal : maze->Portals())
+        if (portal->Team() == General::Team::PlayerTeam && !_initialCosts.count(portal))
+          _initialCosts[portal] = portal->CurrentCost();
+}
+
+void HeadlessRun::Untrack() {
+  // The subscriptions live on the scene's objects; a reload took them away with the objects.
+  if (_session.GetScene().LoadCount() == _trackedLoad) {
+    if (_level) _level->Finished.UnsubscribeFn(_levelToken);
+    for (const Subscription& s : _subscriptions) {
+      s.participant->Finished.UnsubscribeFn(s.finished);
+      if (s.died) s.participant->Died.UnsubscribeFn(s.died);
+    }
+  }
+  _level = nullptr;
+  _subscriptions.clear();
+  _initialCosts.clear();
+  _trackedParticipants = 0;
+}
+
+const HeadlessResult& HeadlessRun::Result() {
+  Engine::Scene& scene = _session.GetScene();
+  const Content::GameScene::Objects& o = _session.Objects();
+  if (_result.level == 0 && o.level) _result.level = o.level->Number();
+  _result.gameSeconds = _finishedAt >= 0.0 ? _finishedAt : scene.GetTime().Now();
+  _result.frames = _frames;
+  int paid = 0;
+  if (o.mazeCreator && scene.LoadCount() == _trackedLoad)
+    for (Mazes::Maze* maze : o.mazeCreator->Mazes())
+      for (Mazes::Portals::Portal* portal : maze->Portals()) {
+        auto it = _initialCosts.find(portal);
+        if (it != _initialCosts.end() && it->second > portal->CurrentCost())
+          paid += it->second - portal->CurrentCost();
+      }
+  _result.crystalsPaid = paid;
+  _result.storedLevelAfter = Engine::SettingsStore::Shared().GetInt(
+      General::LevelConditionController::LevelKey, General::LevelConditionController::StartLevel);
+  return _result;
+}
+
+}  // namespace App

@@ -1,0 +1,369 @@
+#include "content/InterfaceTemplates.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Animation/Animator.h"
+#include "engine/Animation/AnimatorController.h"
+#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Core/Scene.h"
+#include "engine/Render/Material.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/UI/Canvas.h"
+#include "engine/UI/Image.h"
+#include "engine/UI/RectTransform.h"
+#include "engine/UI/Text.h"
+#include "game/General/ConfettiController.h"
+#include "game/General/LevelConditionController.h"
+#include "game/UI/AnimatedAppearance.h"
+#include "game/UI/CustomButton.h"
+#include "game/UI/FinishPanel/FinishPanel.h"
+#include "game/UI/FinishPanel/RaysRotator.h"
+#include "game/UI/JoystickHandler.h"
+#include "game/UI/LevelCounter.h"
+#include "game/UI/PauseButton.h"
+#include "game/UI/PausePanel.h"
+#include "game/UI/ProgressBar.h"
+#include "game/UI/ProgressCell.h"
+#include "game/UI/SafeArea.h"
+#include "game/UI/Start/PointerMoving.h"
+#include "game/UI/Start/StartMenu.h"
+
+namespace Content {
+
+namespace {
+
+using Element = InterfaceLayout::Element;
+using Engine::GameObject;
+using Engine::Scene;
+using Engine::Transform;
+
+// Canvases in draw order: each is drawn over the ones before it.
+enum SortOrder { kHud = 0, kJoystick = 1, kStart = 2, kPause = 3, kFinish = 4 };
+
+class Builder {
+ public:
+  Builder(Scene& scene, const InterfaceLayout& layout) : _scene(scene), _layout(layout) {}
+
+  GameObject& Canvas(const char* name, int order) const {
+    GameObject& go = _scene.CreateObject(name);
+    auto& canvas = go.AddComponent<Engine::Canvas>();
+    canvas.SetSortOrder(order);
+    canvas.SetScaleMode(Engine::CanvasScaleMode::ScaleWithScreenSize);
+    canvas.SetReferenceResolution(_layout.referenceResolution);
+    canvas.SetMatchWidthOrHeight(_layout.matchWidthOrHeight);
+    return go;
+  }
+
+  // An element laid out from the authored entry of the same name.
+  GameObject& Node(const std::string& name, Transform& parent) const {
+    GameObject& go = _scene.CreateObject(name);
+    go.GetTransform().SetParent(&parent, false);
+    Place(go.AddComponent<Engine::RectTransform>(), _layout.At(name));
+    return go;
+  }
+
+  // A node that only groups others and fills its parent.
+  GameObject& Group(const std::string& name, Transform& parent) const {
+    GameObject& go = _scene.CreateObject(name);
+    go.GetTransform().SetParent(&parent, false);
+    auto& rect = go.AddComponent<Engine::RectTransform>();
+    rect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    rect.SetSizeDelta({0.0f, 0.0f});
+    rect.SetAnchoredPosition({0.0f, 0.0f});
+    return go;
+  }
+
+  Engine::Image& Image(const std::string& name, Transform& parent, bool takesPointer = false) const {
+    GameObject& go = Node(name, parent);
+    return Dress(go.AddComponent<Engine::Image>(), _layout.At(name), takesPointer);
+  }
+
+  Engine::Text& Label(const std::string& name, Transform& parent) const {
+    GameObject& go = Node(name, parent);
+    return Dress(go.AddComponent<Engine::Text>(), _layout.At(name));
+  }
+
+  static void Place(Engine::RectTransform& rect, const Element& e) {
+    if (e.stretch) {
+      rect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+      rect.SetSizeDelta({0.0f, 0.0f});
+    } else {
+      rect.SetAnchors(e.anchor, e.anchor);
+      rect.SetSizeDelta(e.size);
+    }
+    rect.SetAnchoredPosition(e.position);
+  }
+
+  static Engine::Image& Dress(Engine::Image& image, const Element& e, bool takesPointer) {
+    image.SetColor(e.color);
+    image.SetCornerRadius(e.cornerRadius);
+    if (!e.sprite.empty()) image.SetSprite(Engine::Sprite(e.sprite, e.size));
+    image.SetRaycastTarget(takesPointer);
+    return image;
+  }
+
+  static Engine::Text& Dress(Engine::Text& text, const Element& e) {
+    text.SetText(e.text);
+    text.SetColor(e.color);
+    text.SetFontSize(e.fontSize);
+    text.SetOutline(e.outlineColor, e.outlineWidth);
+    text.SetRaycastTarget(false);
+    return text;
+  }
+
+  // A press-down button: a darker base under the face, so the face visibly sinks onto it.
+  UI::CustomButton& Button(const std::string& name, const std::string& label,
+                           Transform& parent) const {
+    const Element& e = _layout.At(name);
+    GameObject& base = _scene.CreateObject(name + "Base");
+    base.GetTransform().SetParent(&parent, false);
+    Element baseLook = e;
+    baseLook.position.y -= _layout.pressingDepth;
+    baseLook.color = Darker(e.color);
+    Place(base.AddComponent<Engine::RectTransform>(), baseLook);
+    Dress(base.AddComponent<Engine::Image>(), baseLook, false);
+
+    Engine::Image& face = Image(name, parent, true);
+    auto& button = face.GetGameObject().AddComponent<UI::CustomButton>();
+    button.SetPressingDepth(_layout.pressingDepth);
+    if (!label.empty()) Label(label, face.GetTransform());
+    return button;
+  }
+
+  static Engine::Rgba Darker(Engine::Rgba c) { return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a}; }
+
+ private:
+  Scene& _scene;
+  const InterfaceLayout& _layout;
+};
+
+// Show and Hide: Hidden -> Showing -> Shown -> Hiding -> Hidden, each way interruptible.
+std::shared_ptr<Engine::AnimatorController> ShowHideController(const InterfaceLayout& layout) {
+  auto c = std::make_shared<Engine::AnimatorController>();
+  const int show = c->AddTrigger("Show");
+  const int hide = c->AddTrigger("Hide");
+  const int hidden = c->AddState(0, "Hidden", {"Hidden", 1.0f, true, {}});
+  const int showing = c->AddState(0, "Showing", {"Showing", layout.showSeconds, false, {}});
+  const int shown = c->AddState(0, "Shown", {"Shown", 1.0f, true, {}});
+  const int hiding = c->AddState(0, "Hiding", {"Hiding", layout.hideSeconds, false, {}});
+  c->AddTransition(0, hidden, showing).If(show);
+  c->AddTransition(0, showing, hiding).If(hide);
+  c->AddTransition(0, showing, shown).ExitTime(1.0f);
+  c->AddTransition(0, shown, hiding).If(hide);
+  c->AddTransition(0, hiding, showing).If(show);
+  c->AddTransition(0, hiding, hidden).ExitTime(1.0f);
+  return c;
+}
+
+std::vector<UI::AnimatedAppearance::StatePose> ShowHidePoses() {
+  return {{"Hidden", 0.0f, 0.0f}, {"Showing", 0.0f, 1.0f}, {"Shown", 1.0f, 1.0f},
+          {"Hiding", 1.0f, 0.0f}};
+}
+
+// The finish panel appears once and raises OnShowed as it ends.
+std::shared_ptr<Engine::AnimatorController> AppearController(const InterfaceLayout& layout) {
+  auto c = std::make_shared<Engine::AnimatorController>();
+  c->AddState(0, "Appear", {"Appear", layout.finishAppearSeconds, false, {{"OnShowed", 1.0f, true}}});
+  return c;
+}
+
+void BuildConfetti(Scene& scene, Transform& finish, General::ConfettiController& confetti) {
+  // Three colours from three points along the finish line, so each burst reads on its own.
+  const Engine::Rgba colors[] = {{1.0f, 0.78f, 0.16f, 1.0f}, {1.0f, 0.36f, 0.62f, 1.0f},
+                                 {0.25f, 0.8f, 1.0f, 1.0f}};
+  const Engine::Vec3 points[] = {{-4.0f, 0.5f, 6.0f}, {0.0f, 0.5f, 7.0f}, {4.0f, 0.5f, 6.0f}};
+  auto material = std::make_shared<Engine::Material>("Confetti", Engine::ShaderKind::Transparent);
+  std::vector<Engine::ParticleSystem*> effects;
+  for (size_t i = 0; i < 3; ++i) {
+    GameObject& go = scene.CreateObject("Confetti " + std::to_string(i), &finish);
+    go.GetTransform().SetLocalPosition(points[i]);
+    auto& effect = go.AddComponent<Engine::ParticleSystem>();
+    Engine::ParticleSystem::Settings s;
+    s.duration = 0.5f;
+    s.startLifetime = {1.4f, 2.2f};
+    s.startSpeed = {7.0f, 11.0f};
+    s.startSize = {0.18f, 0.32f};
+    s.startColor = colors[i];
+    s.gravityModifier = 0.45f;
+    s.drag = 0.9f;
+    s.emissionRate = 0.0f;
+    s.bursts = {{0.0f, 60}};
+    s.shape.kind = Engine::ParticleShape::Cone;
+    s.shape.angle = 35.0f;
+    s.shape.radius = 0.3f;
+    s.space = Engine::ParticleSpace::World;
+    s.maxParticles = 240;
+    effect.SetSettings(s);
+    effect.SetMaterial(material);
+    effects.push_back(&effect);
+  }
+  confetti.SetConfetti(std::move(effects));
+}
+
+}  // namespace
+
+InterfaceTemplates::InterfaceTemplates(InterfaceLayout layout) : _layout(std::move(layout)) {
+  _cell = std::make_unique<Engine::TemplateOf<UI::ProgressCell>>(
+      "ProgressCell", [this](Scene& scene) -> UI::ProgressCell& {
+        GameObject& go = scene.CreateObject("ProgressCell");
+        Builder::Place(go.AddComponent<Engine::RectTransform>(), _layout.At("progressCell"));
+        Builder::Dress(go.AddComponent<Engine::Image>(), _layout.At("progressCell"), false);
+        auto& cell = go.AddComponent<UI::ProgressCell>();
+        cell.SetActiveSprite(Engine::Sprite(_layout.cellActiveSprite, _layout.At("progressCell").size));
+        cell.SetActiveColor(_layout.cellActiveColor);
+        return cell;
+      });
+}
+
+InterfaceTemplates::~InterfaceTemplates() = default;
+
+void InterfaceTemplates::OnFocusChanged(Scene& scene, bool hasFocus) {
+  if (UI::PausePanel* panel = scene.FindComponent<UI::PausePanel>()) panel->OnApplicationFocus(hasFocus);
+}
+
+std::string InterfaceTemplates::WindowTitle(const Scene& scene) {
+  const UI::LevelCounter* counter = scene.FindComponent<UI::LevelCounter>();
+  if (!counter || counter->Level() < 1) return "Shard Sprint";
+  return "Shard Sprint - LEVEL " + std::to_string(counter->Level());
+}
+
+InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& refs) const {
+  const Builder b(scene, _layout);
+  Objects o;
+
+  // HUD: the level, the progress and the pause button, inside the safe area.
+  GameObject& hud = b.Canvas("HudCanvas", kHud);
+  GameObject& safe = b.Node("safeArea", hud.GetTransform());
+  safe.AddComponent<UI::SafeArea>();
+  Engine::Image& pill = b.Image("levelPill", safe.GetTransform());
+  Engine::Text& levelText = b.Label("levelLabel", pill.GetTransform());
+  o.levelCounter = &pill.GetGameObject().AddComponent<UI::LevelCounter>();
+  o.levelCounter->SetLevelText(&levelText);
+
+  GameObject& bar = b.Node("progressBar", safe.GetTransform());
+  bar.AddComponent<Engine::LegacyAnimation>(
+      Engine::AnimationClip{"ProgressShow", _layout.progressShowSeconds, false, {}}, false);
+  auto& barLook = bar.AddComponent<UI::AnimatedAppearance>();
+  barLook.SetContent(&bar.GetTransform());
+  o.progressBar = &bar.AddComponent<UI::ProgressBar>();
+  o.progressBar->SetLevel(refs.level);
+  o.progressBar->SetMazeCreator(refs.mazeCreator);
+  o.progressBar->SetCellPrefab(_cell.get());
+
+  GameObject& pauseButton = b.Node("pauseButton", safe.GetTransform());
+  pauseButton.AddComponent<Engine::Animator>(ShowHideController(_layout));
+  auto& pauseLook = pauseButton.AddComponent<UI::AnimatedAppearance>();
+  GameObject& pauseContent = b.Group("PauseButtonContent", pauseButton.GetTransform());
+  pauseLook.SetContent(&pauseContent.GetTransform());
+  pauseLook.SetStatePoses(ShowHidePoses());
+  o.pauseButton = &pauseButton.AddComponent<UI::PauseButton>();
+  o.pauseButton->SetAnimator(pauseButton.GetComponent<Engine::Animator>());
+  o.pauseButton->SetLevel(refs.level);
+  UI::CustomButton& pauseClick = b.Button("pauseFace", "", pauseContent.GetTransform());
+  for (float side : {-1.0f, 1.0f}) {
+    Engine::Image& barImage = b.Image("pauseBar", pauseClick.GetTransform());
+    auto& rect = barImage.GetRectTransform();
+    rect.SetAnchoredPosition(rect.AnchoredPosition() * Engine::Vec2(side, 1.0f));
+  }
+
+  // The joystick: a ring where the finger went down, a knob under the finger.
+  GameObject& stickCanvas = b.Canvas("JoystickCanvas", kJoystick);
+  GameObject& stickRoot = b.Group("Joystick", stickCanvas.GetTransform());
+  Engine::Image& ring = b.Image("joystickRing", stickRoot.GetTransform());
+  Engine::Image& knob = b.Image("joystickKnob", ring.GetTransform());
+  o.joystick = &stickCanvas.AddComponent<UI::JoystickHandler>();
+  o.joystick->SetJoystick(&stickRoot);
+  o.joystick->SetJoystickOuter(&ring);
+  o.joystick->SetJoystickInner(&knob);
+
+  // Start screen: the whole screen waits for the first touch.
+  GameObject& startCanvas = b.Canvas("StartCanvas", kStart);
+  Engine::Image& start = b.Image("startScreen", startCanvas.GetTransform(), true);
+  o.startMenu = &start.GetGameObject().AddComponent<UI::Start::StartMenu>();
+  b.Image("startShade", start.GetTransform());
+  b.Label("title", start.GetTransform());
+  b.Label("subtitle", start.GetTransform());
+  GameObject& hintArea = b.Node("hintArea", start.GetTransform());
+  std::vector<Transform*> hintPoints;
+  for (size_t i = 0; i < _layout.hintPath.size(); ++i) {
+    GameObject& p = scene.CreateObject("HintPoint " + std::to_string(i), &hintArea.GetTransform());
+    p.GetTransform().SetLocalPosition({_layout.hintPath[i].x, _layout.hintPath[i].y, 0.0f});
+    hintPoints.push_back(&p.GetTransform());
+  }
+  Engine::Image& hint = b.Image("hint", hintArea.GetTransform());
+  b.Image("hintRing", hint.GetTransform());
+  auto& moving = hint.GetGameObject().AddComponent<UI::Start::PointerMoving>();
+  moving.SetMovingTime(_layout.hintMovingTime);
+  moving.SetPoints(std::move(hintPoints));
+  b.Label("tapText", start.GetTransform());
+  if (refs.level) o.startMenu->Clicked.Subscribe(refs.level, &General::LevelConditionController::Begin);
+
+  // Pause panel: dims the race and offers resume and restart; animates in real time.
+  GameObject& pauseCanvas = b.Canvas("PauseCanvas", kPause);
+  GameObject& pause = b.Group("PausePanel", pauseCanvas.GetTransform());
+  auto& pauseAnimator = pause.AddComponent<Engine::Animator>(ShowHideController(_layout));
+  pauseAnimator.SetUpdateMode(Engine::AnimatorUpdateMode::UnscaledTime);
+  Engine::Image& pauseBackdrop = b.Image("pauseBackdrop", pause.GetTransform(), true);
+  GameObject& pauseContentRoot = b.Group("PauseContent", pause.GetTransform());
+  auto& panelLook = pause.AddComponent<UI::AnimatedAppearance>();
+  panelLook.SetContent(&pauseContentRoot.GetTransform());
+  panelLook.SetBackdrop(&pauseBackdrop, _layout.backdropAlpha);
+  panelLook.SetStatePoses(ShowHidePoses());
+  o.pausePanel = &pause.AddComponent<UI::PausePanel>();
+  o.pausePanel->SetAnimator(&pauseAnimator);
+  o.pausePanel->SetInput(refs.input);
+  o.pausePanel->SetLevel(refs.level);
+  Engine::Image& pauseCard = b.Image("pauseCard", pauseContentRoot.GetTransform());
+  b.Label("pauseTitle", pauseCard.GetTransform());
+  UI::CustomButton& resume = b.Button("resumeButton", "resumeLabel", pauseCard.GetTransform());
+  UI::CustomButton& restart = b.Button("restartButton", "restartLabel", pauseCard.GetTransform());
+  pauseClick.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnPauseClick);
+  resume.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnResumeClick);
+  if (refs.level) restart.Clicked().Subscribe(refs.level, &General::LevelConditionController::Restart);
+
+  // Finish panel: hidden until the level ends, then the place, its medal and the next level.
+  GameObject& finishCanvas = b.Canvas("FinishCanvas", kFinish);
+  GameObject& finish = b.Group("FinishPanel", finishCanvas.GetTransform());
+  auto& finishAnimator = finish.AddComponent<Engine::Animator>(AppearController(_layout));
+  finishAnimator.SetEnabled(false);
+  Engine::Image& finishBackdrop = b.Image("finishBackdrop", finish.GetTransform(), true);
+  GameObject& finishContent = b.Group("FinishContent", finish.GetTransform());
+  auto& finishLook = finish.AddComponent<UI::AnimatedAppearance>();
+  finishLook.SetContent(&finishContent.GetTransform());
+  finishLook.SetBackdrop(&finishBackdrop, finishBackdrop.Alpha());
+  finishLook.SetStatePoses({{"Appear", 0.0f, 1.0f}});
+  Engine::Image& rays = b.Image("rays", finishContent.GetTransform());
+  auto& rotator = rays.GetGameObject().AddComponent<UI::FinishPanel::RaysRotator>();
+  rotator.SetRotationSpeed(_layout.raysSpeed);
+  rotator.SetEnabled(false);
+  Engine::Image& card = b.Image("finishCard", finishContent.GetTransform());
+  Engine::Text& finishLevel = b.Label("finishLevel", card.GetTransform());
+  o.levelCounter->SetEchoTexts({&finishLevel});
+  Engine::Image& resultImage = b.Image("resultImage", finishContent.GetTransform());
+  Engine::Text& resultText = b.Label("resultText", card.GetTransform());
+  UI::CustomButton& next = b.Button("nextButton", "nextLabel", card.GetTransform());
+  o.finishPanel = &finish.AddComponent<UI::FinishPanel::FinishPanel>();
+  std::array<Engine::Sprite, 4> places;
+  for (size_t i = 0; i < 4; ++i)
+    places[i] = Engine::Sprite(_layout.resultSprites[i], _layout.At("resultImage").size);
+  o.finishPanel->SetResultSprites(places);
+  o.finishPanel->SetResultText(&resultText);
+  o.finishPanel->SetResultImage(&resultImage);
+  o.finishPanel->SetAnimator(&finishAnimator);
+  o.finishPanel->SetRaysRotator(&rotator);
+  o.finishPanel->SetLevel(refs.level);
+  if (refs.level) next.Clicked().Subscribe(refs.level, &General::LevelConditionController::Next);
+
+  if (refs.finish) {
+    GameObject& confettiObject = scene.CreateObject("Confetti", refs.finish);
+    o.confetti = &confettiObject.AddComponent<General::ConfettiController>();
+    o.confetti->SetCamera(refs.camera);
+    o.confetti->SetLevel(refs.level);
+    BuildConfetti(scene, *refs.finish, *o.confetti);
+  }
+  return o;
+}
+
+}  // namespace Content

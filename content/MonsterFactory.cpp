@@ -1,0 +1,195 @@
+#include "content/MonsterFactory.h"
+
+#include <string>
+
+#include "content/Layers.h"
+#include "engine/Animation/Animator.h"
+#include "engine/Core/Scene.h"
+#include "engine/Navigation/NavMeshAgent.h"
+#include "engine/Physics/Rigidbody.h"
+#include "engine/Physics/SphereCollider.h"
+#include "engine/Render/MeshFilter.h"
+#include "engine/Render/MeshRenderer.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/SkinnedModelRenderer.h"
+#include "game/Participants/Monsters/Monster.h"
+#include "game/Participants/Monsters/MonsterAi.h"
+#include "game/Participants/Monsters/MonsterAnimator.h"
+#include "game/Participants/Monsters/MonsterMovement.h"
+#include "game/ViewFields/MonsterVision.h"
+#include "game/ViewFields/ViewFieldDrawer.h"
+#include "game/ViewFields/ViewFieldRenderer.h"
+
+namespace Content {
+
+namespace {
+
+// The body the crowd avoids; the navigation mesh itself is carved for the participants' radius.
+constexpr float kAgentRadius = 0.7f;
+// Low enough that the cone lies on the floor under the walls' caps, high enough not to flicker.
+constexpr float kConeHeight = 0.05f;
+
+Engine::GameObject& Child(Engine::Scene& scene, Engine::GameObject& parent, std::string name,
+                          Engine::Vec3 localPosition) {
+  Engine::GameObject& child = scene.CreateObject(std::move(name), &parent.GetTransform());
+  child.GetTransform().SetLocalPosition(localPosition);
+  return child;
+}
+
+Engine::MaterialPtr ConeMaterial(const std::string& name, Engine::Rgba tint, float alpha) {
+  return std::make_shared<Engine::Material>(name, Engine::ShaderKind::Transparent,
+                                            Engine::Rgba(tint.r, tint.g, tint.b, alpha));
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<const Engine::AnimatorController> MakeController() {
+  auto c = std::make_shared<Engine::AnimatorController>();
+  const int moving = c->AddBool("IsMoving");
+  const int attack = c->AddTrigger("Attack");
+  const int seen = c->AddTrigger("TargetSeen");
+
+  const int fall = c->AddState(0, "Fall", {"Fall", 0.2f, false, {}});
+  // The monster begins near the end of the landing, once it has roared.
+  const int rage = c->AddState(0, "Rage", {"Rage", 1.2f, false, {{"OnRaged", 0.9f, true}}});
+  const int idle = c->AddState(0, "Idle", {"Idle", 1.5f, true, {}});
+  const int walk = c->AddState(0, "Walk", {"Walk", 0.9f, true, {}});
+  const int roar = c->AddState(0, "Rage Seen", {"Rage Seen", 0.7f, false, {}});
+  c->SetDefaultState(0, fall);
+  c->AddTransition(0, fall, rage).ExitTime(1.0f);
+  c->AddTransition(0, rage, idle).ExitTime(1.0f).Duration(0.15f);
+  c->AddTransition(0, idle, roar).If(seen).Duration(0.1f);
+  c->AddTransition(0, walk, roar).If(seen).Duration(0.1f);
+  c->AddTransition(0, idle, walk).If(moving).Duration(0.15f);
+  c->AddTransition(0, walk, idle).IfNot(moving).Duration(0.15f);
+  c->AddTransition(0, roar, walk).If(moving).ExitTime(1.0f).Duration(0.1f);
+  c->AddTransition(0, roar, idle).IfNot(moving).ExitTime(1.0f).Duration(0.1f);
+
+  const int layer = c->AddLayer("Attack", 0.0f);
+  const int rest = c->AddState(layer, "Empty", {"Empty", 1.0f, true, {}});
+  const int blow = c->AddState(layer, "Attack", {"Attack", 0.6f, false, {{"OnAttacked", 1.0f, true}}});
+  c->SetDefaultState(layer, rest);
+  c->AddTransition(layer, Engine::AnimatorTransition::kAnyState, blow).If(attack);
+  c->AddTransition(layer, blow, rest).ExitTime(1.0f);
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<const Engine::AnimatorController> MonsterFactory::Controller() {
+  static const std::shared_ptr<const Engine::AnimatorController> controller = MakeController();
+  return controller;
+}
+
+std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::MonsterTemplate& m) {
+  const ContentSet::MonsterTemplate* monster = &m;
+  std::shared_ptr<const Engine::AnimatorController> controller = Controller();
+  const auto body = std::make_shared<Engine::Material>("Monster " + m.name, Engine::ShaderKind::Lit,
+                                                       m.tint);
+  // The cone is drawn in the walking colour until the brain tints it; the state materials only
+  // lend their colour.
+  const Engine::MaterialPtr cone = ConeMaterial("View field " + m.name, m.walkingTint, m.coneAlpha);
+  const Engine::MaterialPtr walking = ConeMaterial("Walking " + m.name, m.walkingTint, 1.0f);
+  const Engine::MaterialPtr attention = ConeMaterial("Attention " + m.name, m.attentionTint, 1.0f);
+  const Engine::MaterialPtr hunting = ConeMaterial("Hunting " + m.name, m.huntingTint, 1.0f);
+  const Engine::MaterialPtr toCenter = ConeMaterial("To centre " + m.name, m.toCenterTint, 1.0f);
+
+  return std::make_unique<Engine::TemplateOf<Participants::Monsters::Monster>>(
+      "Monster " + m.name,
+      [monster, controller, body, cone, walking, attention, hunting,
+       toCenter](Engine::Scene& scene) -> Participants::Monsters::Monster& {
+        using namespace Participants::Monsters;
+        Engine::GameObject& root = scene.CreateObject("Monster " + monster->name);
+        root.SetLayer(Layers::Monsters);
+        auto& component = root.AddComponent<Monster>();
+        auto& ai = root.AddComponent<MonsterAi>();
+        root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
+        // Off until the landing animation begins the monster.
+        auto& agent = root.AddComponent<Engine::NavMeshAgent>();
+        agent.SetSpeed(monster->walkingSpeed);
+        agent.SetRadius(kAgentRadius * monster->scale);
+        agent.SetEnabled(false);
+        auto& movement = root.AddComponent<MonsterMovement>();
+        root.AddComponent<Engine::Animator>(controller);
+        auto& animator = root.AddComponent<MonsterAnimator>();
+        auto& drawer = root.AddComponent<ViewFields::ViewFieldDrawer>();
+
+        Engine::GameObject& coneObject = Child(scene, root, "ViewField", {0.0f, kConeHeight, 0.0f});
+        auto& coneFilter = coneObject.AddComponent<Engine::MeshFilter>();
+        auto& coneRenderer = coneObject.AddComponent<Engine::MeshRenderer>();
+        coneRenderer.SetSharedMaterial(cone);
+        coneRenderer.SetCastShadows(false);
+        auto& viewField = coneObject.AddComponent<ViewFields::ViewFieldRenderer>();
+        viewField.SetMeshFilter(&coneFilter);
+        viewField.SetRenderer(&coneRenderer);
+        drawer.SetViewField(&viewField);
+
+        // The eyes: sight and the edge sphere start here; forward is the monster's own.
+        Engine::GameObject& senses = Child(scene, root, "Vision", {0.0f, monster->eyeHeight, 0.0f});
+        senses.SetLayer(Layers::MonsterSenses);
+        auto& sphere = senses.AddComponent<Engine::SphereCollider>();
+        sphere.SetTrigger(true);
+        auto& vision = senses.AddComponent<ViewFields::MonsterVision>();
+        ViewFields::ViewFieldSettings view;
+        view.MeshResolution = monster->meshResolution;
+        view.Range = monster->range;
+        view.BackRange = monster->backRange;
+        view.Angle = monster->angle;
+        view.ObstacleMask = Engine::LayerSet::Of(Layers::Walls);
+        vision.SetViewSettings(view);
+        vision.SetWallRange(monster->wallRange);
+        vision.SetKillRange(monster->killRange);
+        vision.SetEdgeLayer(Layers::Edges);
+        vision.SetEyes(&senses.GetTransform());
+        vision.SetCollider(&sphere);
+        vision.SetViewFieldRenderer(&viewField);
+
+        Engine::GameObject& model = Child(scene, root, "Model", Engine::Vec3{0.0f});
+        model.GetTransform().SetLocalScale(Engine::Vec3{monster->scale});
+        auto& figure = model.AddComponent<Engine::SkinnedModelRenderer>();
+        figure.SetModelKind("Monster");
+        figure.SetSharedMaterial(body);
+
+        Engine::GameObject& dust = Child(scene, root, "Grounded", Engine::Vec3{0.0f});
+        auto& grounded = dust.AddComponent<Engine::ParticleSystem>();
+        Engine::ParticleSystem::Settings settings;
+        settings.duration = 0.6f;
+        settings.emissionRate = 0.0f;
+        settings.bursts = {{0.0f, 24}};
+        settings.startLifetime = {0.4f, 0.8f};
+        settings.startSpeed = {1.5f, 3.0f};
+        settings.startColor = {0.9f, 0.88f, 0.82f, 0.8f};
+        grounded.SetSettings(settings);
+
+        ai.SetMonsterVision(&vision);
+        ai.SetViewFieldRenderer(&viewField);
+        ai.WalkingState().SetSpeed(monster->walkingSpeed);
+        ai.WalkingState().SetFovMaterial(walking);
+        ai.WalkingState().SetRadius(monster->walkingRadius);
+        ai.AttentionState().SetSpeed(monster->attentionSpeed);
+        ai.AttentionState().SetFovMaterial(attention);
+        ai.AttentionState().SetFindingDuration(monster->findingDuration);
+        ai.HuntingState().SetSpeed(monster->huntingSpeed);
+        ai.HuntingState().SetFovMaterial(hunting);
+        ai.HuntingState().SetLossDelay(monster->lossDelay);
+        // Walking home is walking: the same pace, its own tint.
+        ai.ToCenterState().SetSpeed(monster->walkingSpeed);
+        ai.ToCenterState().SetFovMaterial(toCenter);
+
+        animator.SetRageInterval(monster->rageInterval);
+        animator.SetMovement(&movement);
+        animator.SetVision(&vision);
+        animator.SetMonster(&component);
+
+        component.SetFallDuration(monster->fallDuration);
+        component.SetAi(&ai);
+        component.SetVision(&vision);
+        component.SetViewFieldDrawer(&drawer);
+        component.SetGrounded(&grounded);
+        return component;
+      });
+}
+
+}  // namespace Content

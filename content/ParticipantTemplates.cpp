@@ -1,0 +1,208 @@
+#include "content/ParticipantTemplates.h"
+
+#include <string>
+
+#include "content/Layers.h"
+#include "engine/Animation/Animator.h"
+#include "engine/Core/Scene.h"
+#include "engine/Navigation/NavMeshAgent.h"
+#include "engine/Physics/CapsuleCollider.h"
+#include "engine/Physics/Rigidbody.h"
+#include "engine/Physics/SphereCollider.h"
+#include "engine/Render/ParticleSystem.h"
+#include "engine/Render/SkinnedModelRenderer.h"
+#include "engine/UI/Text.h"
+#include "game/Participants/Bots/Bot.h"
+#include "game/Participants/FinishModelRotator.h"
+#include "game/Participants/Player/Player.h"
+#include "game/Participants/Player/PlayerAnimator.h"
+#include "game/Participants/Player/PlayerCrystalDropper.h"
+#include "game/Participants/Player/PlayerHitEffect.h"
+#include "game/Participants/Player/PlayerMovement.h"
+
+namespace Content {
+
+namespace {
+
+Engine::GameObject& Child(Engine::Scene& scene, Engine::GameObject& parent, std::string name,
+                          Engine::Vec3 localPosition) {
+  Engine::GameObject& child = scene.CreateObject(std::move(name), &parent.GetTransform());
+  child.GetTransform().SetLocalPosition(localPosition);
+  return child;
+}
+
+Engine::ParticleSystem& Burst(Engine::GameObject& object, int count, Engine::ParticleSystem::Range speed,
+                              Engine::ParticleSystem::Range lifetime, float size) {
+  auto& effect = object.AddComponent<Engine::ParticleSystem>();
+  Engine::ParticleSystem::Settings settings;
+  settings.duration = 0.6f;
+  settings.emissionRate = 0.0f;
+  settings.bursts = {{0.0f, count}};
+  settings.startLifetime = lifetime;
+  settings.startSpeed = speed;
+  settings.startSize = {size, size};
+  settings.maxParticles = count;
+  settings.space = Engine::ParticleSpace::World;
+  effect.SetSettings(settings);
+  return effect;
+}
+
+// The bursts are children of their main effect, so playing the main one plays them all.
+void AddEffects(Engine::Scene& scene, Engine::GameObject& root, Participants::Participant& participant) {
+  Engine::GameObject& spawn = Child(scene, root, "SpawnEffect", {0.0f, 0.1f, 0.0f});
+  auto& main = Burst(spawn, 30, {1.5f, 3.0f}, {0.4f, 0.7f}, 0.25f);
+  auto& vertical = Burst(Child(scene, spawn, "Vertical", Engine::Vec3{0.0f}), 12, {3.0f, 5.0f},
+                         {0.4f, 0.6f}, 0.15f);
+  auto& nova = Burst(Child(scene, spawn, "Nova", Engine::Vec3{0.0f}), 24, {4.0f, 4.0f},
+                     {0.3f, 0.3f}, 0.2f);
+  auto& spikes = Burst(Child(scene, spawn, "Spikes", Engine::Vec3{0.0f}), 10, {2.0f, 6.0f},
+                       {0.2f, 0.4f}, 0.1f);
+  auto& glow = Burst(Child(scene, spawn, "Glow", {0.0f, 0.8f, 0.0f}), 1, {0.0f, 0.0f},
+                     {0.5f, 0.5f}, 2.0f);
+  participant.EditSpawnEffect().SetEffects(&main, &vertical, &nova, &spikes, &glow);
+
+  Engine::GameObject& die = Child(scene, root, "DieEffect", {0.0f, 0.9f, 0.0f});
+  auto& dieMain = Burst(die, 24, {2.0f, 4.0f}, {0.4f, 0.8f}, 0.3f);
+  auto& trail = Burst(Child(scene, die, "Trail", Engine::Vec3{0.0f}), 8, {4.0f, 6.0f},
+                      {0.3f, 0.5f}, 0.15f);
+  auto& blood = Burst(Child(scene, die, "Blood", Engine::Vec3{0.0f}), 16, {1.0f, 3.0f},
+                      {0.5f, 0.9f}, 0.2f);
+  participant.EditDieEffect().SetEffects(&dieMain, &trail, &blood);
+}
+
+// Root (layer of bodies): participant, kinematic body, capsule, agent, animator. Children: the
+// bumper, the model, the effects and the place label.
+struct Figure {
+  Engine::GameObject* root = nullptr;
+  Engine::GameObject* model = nullptr;
+  Engine::NavMeshAgent* agent = nullptr;
+  Engine::Animator* animator = nullptr;
+};
+
+template <typename T>
+Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data, float speed) {
+  Figure f;
+  f.root = &participant.GetGameObject();
+  Engine::GameObject& root = *f.root;
+  root.SetLayer(Layers::Participants);
+  root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
+  auto& body = root.AddComponent<Engine::CapsuleCollider>();
+  body.SetCenter({0.0f, ParticipantTemplates::BodyHeight * 0.5f, 0.0f});
+  body.SetRadius(ParticipantTemplates::BodyRadius);
+  body.SetHeight(ParticipantTemplates::BodyHeight);
+  participant.SetCollider(&body);
+  participant.SetImmortalDelay(data.participants.immortalDelay);
+
+  f.agent = &root.AddComponent<Engine::NavMeshAgent>();
+  f.agent->SetSpeed(speed);
+  f.agent->SetRadius(ParticipantTemplates::BodyRadius);
+  f.agent->SetHeight(ParticipantTemplates::BodyHeight);
+  f.agent->SetAcceleration(40.0f);
+  f.agent->SetAngularSpeed(720.0f);
+
+  f.animator = &root.AddComponent<Engine::Animator>(ParticipantTemplates::StickmanController());
+
+  Engine::GameObject& bumper = Child(scene, root, "Bumper", Engine::Vec3{0.0f, 0.9f, 0.0f});
+  bumper.SetLayer(Layers::ParticipantTriggers);
+  auto& bumperSphere = bumper.AddComponent<Engine::SphereCollider>();
+  bumperSphere.SetRadius(ParticipantTemplates::BumperRadius);
+  bumperSphere.SetTrigger(true);
+
+  f.model = &Child(scene, root, "Model", Engine::Vec3{0.0f});
+  participant.SetSkinnedModel(&f.model->template AddComponent<Engine::SkinnedModelRenderer>());
+  auto& rotator = f.model->template AddComponent<Participants::FinishModelRotator>();
+  rotator.SetParticipant(&participant);
+
+  AddEffects(scene, root, participant);
+
+  Engine::GameObject& banner = Child(scene, root, "FinishBanner", {0.0f, 2.6f, 0.0f});
+  auto& label = banner.AddComponent<Engine::Text>();
+  label.SetFontSize(64.0f);
+  label.SetAlignment(Engine::TextAlignment::MiddleCenter);
+  banner.GetTransform().SetLocalScale(Engine::Vec3{0.0f});
+  participant.EditFinishBanner().SetText(&label);
+  return f;
+}
+
+}  // namespace
+
+std::shared_ptr<const Engine::AnimatorController> ParticipantTemplates::StickmanController() {
+  static const std::shared_ptr<const Engine::AnimatorController> controller = [] {
+    auto c = std::make_shared<Engine::AnimatorController>();
+    const int moving = c->AddBool("IsMoving");
+    const int stunned = c->AddBool("IsStunned");
+    const int idle = c->AddState(0, "Idle", {"Idle", 1.2f, true, {}});
+    const int run = c->AddState(
+        0, "Run",
+        {"Run", 0.5f, true, {{"SetLeftFootprint", 0.25f, true}, {"SetRightFootprint", 0.75f, true}}});
+    const int stun = c->AddState(0, "Stun", {"Stun", 1.0f, true, {}});
+    for (int place = 1; place <= 4; ++place) {
+      const std::string name = "Finish " + std::to_string(place);
+      const int trigger = c->AddTrigger(name);
+      const int state = c->AddState(0, name, {name, 2.0f, true, {}});
+      c->AddTransition(0, Engine::AnimatorTransition::kAnyState, state).If(trigger).Duration(0.1f);
+    }
+    c->AddTransition(0, Engine::AnimatorTransition::kAnyState, stun).If(stunned).Duration(0.1f);
+    c->AddTransition(0, stun, idle).IfNot(stunned).Duration(0.1f);
+    c->AddTransition(0, idle, run).If(moving).Duration(0.1f);
+    c->AddTransition(0, run, idle).IfNot(moving).Duration(0.1f);
+    c->SetDefaultState(0, idle);
+    return std::shared_ptr<const Engine::AnimatorController>(std::move(c));
+  }();
+  return controller;
+}
+
+std::unique_ptr<Engine::Template> ParticipantTemplates::MakePlayer(const ContentSet& data,
+                                                                   PartsHook extra) {
+  const ContentSet* content = &data;
+  return std::make_unique<Engine::TemplateOf<Participants::Player::Player>>(
+      "Player", [content, extra](Engine::Scene& scene) -> Participants::Player::Player& {
+        Engine::GameObject& root = scene.CreateObject("Player");
+        auto& player = root.AddComponent<Participants::Player::Player>();
+        player.SetParticipantLayer(Layers::Participants);
+        const Figure f = BuildFigure(scene, player, *content, content->participants.playerSpeed);
+        // Steering turns the figure itself; the agent only carries it.
+        f.agent->SetUpdateRotation(false);
+
+        auto& movement = root.AddComponent<Participants::Player::PlayerMovement>();
+        movement.SetAgent(f.agent);
+        movement.SetMoveSpeed(content->participants.playerSpeed);
+        movement.SetRotationSpeed(0.1f);
+        movement.SetPlayerNode(&root.GetTransform());
+        movement.SetParticipant(&player);
+
+        auto& animator = root.AddComponent<Participants::Player::PlayerAnimator>();
+        animator.SetAnimator(f.animator);
+        animator.SetMovementController(&movement);
+        animator.SetPlayer(&player);
+
+        // Its own share on death; the crystal parts find it and take it as the dropper.
+        auto& dropper = root.AddComponent<Participants::Player::PlayerCrystalDropper>();
+        dropper.SetDiePercent(1.0f);
+        dropper.SetPlayer(&player);
+
+        Engine::GameObject& hit = Child(scene, root, "HitEffect", {0.0f, 1.0f, 0.0f});
+        auto& hitEffect = hit.AddComponent<Participants::Player::PlayerHitEffect>();
+        hitEffect.SetPlayer(&player);
+        hitEffect.SetEffect(&Burst(hit, 12, {2.0f, 3.5f}, {0.2f, 0.4f}, 0.15f));
+
+        if (extra) extra(scene, root, player);
+        return player;
+      });
+}
+
+std::unique_ptr<Engine::Template> ParticipantTemplates::MakeBot(const ContentSet& data,
+                                                                PartsHook extra) {
+  const ContentSet* content = &data;
+  return std::make_unique<Engine::TemplateOf<Participants::Bots::Bot>>(
+      "Bot", [content, extra](Engine::Scene& scene) -> Participants::Bots::Bot& {
+        Engine::GameObject& root = scene.CreateObject("Bot");
+        auto& bot = root.AddComponent<Participants::Bots::Bot>();
+        // The level's bot speed replaces this in Bot::Init.
+        BuildFigure(scene, bot, *content, 6.0f);
+        if (extra) extra(scene, root, bot);
+        return bot;
+      });
+}
+
+}  // namespace Content

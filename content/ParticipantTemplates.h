@@ -1,0 +1,45 @@
+#pragma once
+// The player and bot templates: a stick figure posed from its animator, a solid body that portals
+// and monsters recognise, a bumper trigger that notices other racers, a navigation agent, the
+// spawn and death bursts, the place label and the finish turn. Parts that other areas own
+// (crystals, footprints, the bots' brain) are added through the hooks, so each area keeps its
+// own pieces.
+#include <functional>
+#include <memory>
+
+#include "content/ContentSet.h"
+#include "engine/Animation/AnimatorController.h"
+#include "engine/Core/Template.h"
+
+namespace Engine {
+class GameObject;
+class Scene;
+}  // namespace Engine
+namespace Participants {
+class Participant;
+}
+
+namespace Content {
+
+class ParticipantTemplates {
+ public:
+  // Runs inside the template after the common parts are built, before the root is returned.
+  using PartsHook =
+      std::function<void(Engine::Scene&, Engine::GameObject& root, Participants::Participant&)>;
+
+  // Body measures shared with whoever places racers.
+  static constexpr float BodyRadius = 0.4f;
+  static constexpr float BodyHeight = 1.8f;
+  static constexpr float BumperRadius = 0.6f;
+
+  // `data` must outlive the templates.
+  static std::unique_ptr<Engine::Template> MakePlayer(const ContentSet& data, PartsHook extra = {});
+  static std::unique_ptr<Engine::Template> MakeBot(const ContentSet& data, PartsHook extra = {});
+
+  // The figure's state machine: Idle and Run on the bool "IsMoving", "Finish 1".."Finish 4"
+  // from any state on their triggers, Stun while "IsStunned". The renderer poses the figure from
+  // these state names.
+  static std::shared_ptr<const Engine::AnimatorController> StickmanController();
+};
+
+}  // namespace Content

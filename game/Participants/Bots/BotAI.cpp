@@ -1,0 +1,285 @@
+#include "game/Participants/Bots/BotAI.h"
+
+#include "engine/Core/Random.h"
+#include "engine/Core/Transform.h"
+#include "engine/Math/MathUtil.h"
+#include "game/Mazes/Crystals/Crystal.h"
+#include "game/Mazes/Crystals/CrystalManager.h"
+#include "game/Mazes/Portals/Portal.h"
+#include "game/Participants/Bots/Bot.h"
+#include "game/Participants/Bots/BotMovement.h"
+#include "game/Participants/Bots/BotVision.h"
+#include "game/Participants/CrystalCollector.h"
+#include "game/Participants/CrystalStacksController.h"
+#include "game/Participants/Monsters/Monster.h"
+
+namespace Participants::Bots {
+
+void BotAI::Awake() {
+  _isPortalActive = false;
+  _needPay = false;
+  _bot = GetComponent<Bot>();
+  _movement = GetComponent<BotMovement>();
+  _collector = _bot ? _bot->Collector() : nullptr;
+  if (!_movement) return;
+  _collectingState.Init(*_movement);
+  _walkingState.Init(*_movement);
+  _stunState.Init(*_movement);
+  _escapeState.Init(*_movement);
+  _payState.Init(*_movement);
+  _toCenterState.Init(*_movement);
+  _quitState.Init(*_movement);
+}
+
+void BotAI::OnEnable() { Subscribe(); }
+void BotAI::OnDisable() { Unsubscribe(); }
+
+void BotAI::OnDestroy() {
+  if (auto* portal = _portal.Get()) portal->Activated.Unsubscribe(this, &BotAI::OnPortalActivated);
+}
+
+void BotAI::Subscribe() {
+  if (_isSubscribed || !_bot || !_movement) return;
+  _isSubscribed = true;
+  if (_collector) _collector->CountChanged.Subscribe(this, &BotAI::OnCollectorCountChanged);
+  if (_stacksController) _stacksController->Payed.Subscribe(this, &BotAI::OnPayed);
+  if (_vision) {
+    _vision->MonsterSeen.Subscribe(this, &BotAI::OnMonsterSeen);
+    _vision->MonsterLost.Subscribe(this, &BotAI::OnMonsterLost);
+  }
+  _bot->MazeInited.Subscribe(this, &BotAI::OnMazeInited);
+  _bot->CollectingStarted.Subscribe(this, &BotAI::StartCollecting);
+  _bot->Stunned.Subscribe(this, &BotAI::OnStunned);
+  _bot->Died.Subscribe(this, &BotAI::OnDied);
+  _bot->Respawned.Subscribe(this, &BotAI::OnRespawned);
+  _bot->Warped.Subscribe(this, &BotAI::OnWarped);
+  _bot->Finished.Subscribe(this, &BotAI::OnFinished);
+  _stunState.Finished.Subscribe(this, &BotAI::OnStunFinished);
+  _stunState.PreFinished.Subscribe(_bot, &Bot::PreFinishStun);
+  _walkingState.PointReached.Subscribe(this, &BotAI::OnPointReached);
+  _toCenterState.Reached.Subscribe(this, &BotAI::OnCenterReached);
+}
+
+void BotAI::Unsubscribe() {
+  if (!_isSubscribed) return;
+  _isSubscribed = false;
+  if (_collector) _collector->CountChanged.Unsubscribe(this, &BotAI::OnCollectorCountChanged);
+  if (_stacksController) _stacksController->Payed.Unsubscribe(this, &BotAI::OnPayed);
+  if (_vision) {
+    _vision->MonsterSeen.Unsubscribe(this, &BotAI::OnMonsterSeen);
+    _vision->MonsterLost.Unsubscribe(this, &BotAI::OnMonsterLost);
+  }
+  _bot->MazeInited.Unsubscribe(this, &BotAI::OnMazeInited);
+  _bot->CollectingStarted.Unsubscribe(this, &BotAI::StartCollecting);
+  _bot->Stunned.Unsubscribe(this, &BotAI::OnStunned);
+  _bot->Died.Unsubscribe(this, &BotAI::OnDied);
+  _bot->Respawned.Unsubscribe(this, &BotAI::OnRespawned);
+  _bot->Warped.Unsubscribe(this, &BotAI::OnWarped);
+  _bot->Finished.Unsubscribe(this, &BotAI::OnFinished);
+  _stunState.Finished.Unsubscribe(this, &BotAI::OnStunFinished);
+  _stunState.PreFinished.Unsubscribe(_bot, &Bot::PreFinishStun);
+  _walkingState.PointReached.Unsubscribe(this, &BotAI::OnPointReached);
+  _toCenterState.Reached.Unsubscribe(this, &BotAI::OnCenterReached);
+}
+
+void BotAI::SetState(BotState& state) {
+  if (BotState* finishing = _currentState) {
+    finishing->Finish();
+    // Finishing a cut-short stun chooses a follow-up from inside (its Finished handler). This
+    // call is the later word, so the follow-up must not go on running under it.
+    if (_currentState != finishing && _currentState) _currentState->Finish();
+  }
+  _state = state.QualifiedName();
+  if (_bot && _bot->IsDead()) return;
+  _currentState = &state;
+  state.Begin();
+}
+
+void BotAI::SaveCurrentState() {
+  if (IsCurrent(_escapeState) || IsCurrent(_stunState) || IsCurrent(_collectingState))
+    _savedState = &_walkingState;
+  else
+    _savedState = _currentState;
+}
+
+void BotAI::StartCollecting() {
+  if (_vision) _vision->SetEnable(true);
+  UpdateCrystalLimit();
+  ChooseDestination();
+}
+
+void BotAI::UpdateCrystalLimit() {
+  const auto* portal = _portal.Get();
+  const int32_t cost = portal ? portal->CurrentCost() : 0;
+  // A portal that cost nothing when the bot arrived has nothing left to share out.
+  if (_portalCost <= 0) {
+    _currentLimitOfCrystals = cost;
+    return;
+  }
+  const float share = float(cost) / float(_portalCost);
+  if (_maxCostPercent < share) {
+    const float u = GetRandom().Range(_minCostPercent, _maxCostPercent);
+    _currentLimitOfCrystals = Engine::Math::RoundToInt(u * float(_portalCost));
+  } else {
+    _currentLimitOfCrystals = cost;
+  }
+}
+
+void BotAI::ChooseDestination() {
+  Mazes::Crystals::Crystal* found = nullptr;
+  if (_vision && _vision->TryFindNearestCrystal(_collectingState.Target, found)) {
+    found->Taken.Subscribe(this, &BotAI::OnCrystalTaken);
+    _collectingState.Target = found;
+    SetState(_collectingState);
+  } else {
+    SetState(_walkingState);
+  }
+}
+
+void BotAI::CheckUpCrystalCount() {
+  if (IsCurrent(_quitState) || IsCurrent(_payState) || IsCurrent(_escapeState) ||
+      IsCurrent(_stunState))
+    return;
+  const int32_t count = _collector ? _collector->Count() : 0;
+  if (count < _currentLimitOfCrystals) {
+    ChooseDestination();
+  } else {
+    _needPay = true;
+    SetState(_payState);
+  }
+}
+
+void BotAI::OnCollectorCountChanged(int32_t /*count*/) { CheckUpCrystalCount(); }
+
+void BotAI::OnCrystalTaken(Engine::Vec3 /*position*/, Mazes::Crystals::Crystal& crystal) {
+  crystal.Taken.Unsubscribe(this, &BotAI::OnCrystalTaken);
+  CheckUpCrystalCount();
+}
+
+void BotAI::OnPointReached() {
+  if (_isPortalActive)
+    SetState(_quitState);
+  else
+    ChooseDestination();
+}
+
+void BotAI::OnMonsterSeen(Engine::Transform& monster) {
+  _escapeState.SetMonster(monster);
+  if (_calmRoutine.IsValid()) StopRoutine(_calmRoutine);
+  if (IsCurrent(_stunState)) return;
+  SaveCurrentState();
+  SetState(_escapeState);
+}
+
+void BotAI::OnMonsterLost() { _calmRoutine = StartRoutine(CalmRoutine()); }
+
+Engine::Routine BotAI::CalmRoutine() {
+  co_await Engine::Seconds{_escapeState.CalmDelay()};
+  StopEscape();
+}
+
+void BotAI::StopEscape() {
+  if (IsCurrent(_stunState)) return;
+  if (_isPortalActive)
+    SetState(_quitState);
+  else
+    SetState(_savedState ? *_savedState : _walkingState);
+}
+
+void BotAI::OnPayed() {
+  _needPay = false;
+  if (!IsCurrent(_escapeState)) SetState(_toCenterState);
+}
+
+void BotAI::OnCenterReached() {
+  if (_isPortalActive) {
+    SetState(_quitState);
+    return;
+  }
+  UpdateCrystalLimit();
+  ChooseDestination();
+}
+
+void BotAI::OnPortalActivated() {
+  if (auto* portal = _portal.Get()) portal->Activated.Unsubscribe(this, &BotAI::OnPortalActivated);
+  _isPortalActive = true;
+  if (!IsCurrent(_stunState) && !IsCurrent(_escapeState)) SetState(_quitState);
+}
+
+void BotAI::OnStunned() {
+  if ((_bot && _bot->IsDead()) || IsCurrent(_stunState)) return;
+  SaveCurrentState();
+  SetState(_stunState);
+}
+
+void BotAI::OnStunFinished() {
+  if (_bot) _bot->FinishStun();
+  if (_vision && _vision->IsMonsterSeen()) {
+    SaveCurrentState();
+    SetState(_escapeState);
+  } else if (_needPay) {
+    SetState(_payState);
+  } else if (_isPortalActive) {
+    SetState(_quitState);
+  } else {
+    SetState(_savedState ? *_savedState : _walkingState);
+  }
+}
+
+void BotAI::OnDied(Participant& /*participant*/) {
+  if (_vision) _vision->SetEnable(false);
+  if (_currentState) _currentState->Finish();
+}
+
+void BotAI::OnRespawned() {
+  if (_isPortalActive)
+    SetState(_quitState);
+  else
+    StartCollecting();
+}
+
+void BotAI::OnWarped(Participant& /*participant*/) {
+  _isPortalActive = false;
+  StartCollecting();
+}
+
+void BotAI::OnFinished(Participant& /*participant*/) {
+  if (_bot && _bot->IsDead()) return;
+  Finish();
+}
+
+void BotAI::Finish() {
+  if (_movement) _movement->Disable();
+  Unsubscribe();
+}
+
+void BotAI::OnMazeInited(Mazes::Crystals::CrystalManager& crystals,
+                         const std::vector<Monsters::Monster*>& monsters,
+                         Mazes::Portals::Portal& portal) {
+  Engine::Vec3 sum{0.0f};
+  int count = 0;
+  for (const Monsters::Monster* monster : monsters) {
+    if (!monster) continue;
+    sum += monster->Center();
+    ++count;
+  }
+  // Every maze has a monster; without one the bot regroups where it entered.
+  _toCenterState.Center = count > 0 ? sum / float(count) : GetTransform().Position();
+  if (_vision) _vision->IniMazeData(crystals, monsters);
+  SetPortal(portal);
+}
+
+void BotAI::SetPortal(Mazes::Portals::Portal& portal) {
+  if (auto* previous = _portal.Get())
+    previous->Activated.Unsubscribe(this, &BotAI::OnPortalActivated);
+  _portal.Reset(&portal);
+  _portalCost = portal.CurrentCost();
+  _payState.Portal = &portal;
+  _quitState.Portal = &portal;
+  portal.Activated.Subscribe(this, &BotAI::OnPortalActivated);
+  // A portal forced open before the bot arrived never raises Activated again; left unheard, the
+  // bot would stand at a pay point that takes nothing and never leave the maze.
+  if (portal.IsOpen()) OnPortalActivated();
+}
+
+}  // namespace Participants::Bots

@@ -1,0 +1,154 @@
+#pragma once
+// The bot's brain: it owns the seven behaviour states and keeps exactly one current. It acts
+// only on events: of the bot and its participant life, its collector and stacks, its sight, its
+// portal, the crystals it targets and its own states.
+//
+// The cycle in a maze: collect up to a limit drawn from the portal's cost, walk to the pay point
+// and pay, walk to the centre of the maze, draw a new limit and collect again; as soon as the
+// portal opens, walk into it. A monster in sight interrupts with flight and hiding until it has
+// been out of sight for the escape state's calm delay; a bump by the player interrupts with a
+// stun; death pauses everything until the respawn.
+//
+// Subscriptions are made in OnEnable and removed in OnDisable (and when the bot finishes); the
+// portal's Activated comes and goes with the maze, each targeted crystal's Taken until it is
+// raised. Every handler runs synchronously inside the raising code on the main thread, and
+// handlers nest: finishing a cut-short stun raises its Finished, whose handler changes state.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/Core/Component.h"
+#include "engine/Core/GameObject.h"
+#include "engine/Core/Routine.h"
+#include "engine/Math/Vec.h"
+#include "game/Mazes/Portals/Portal.h"
+#include "game/Participants/Bots/CollectingState.h"
+#include "game/Participants/Bots/EscapeState.h"
+#include "game/Participants/Bots/PayState.h"
+#include "game/Participants/Bots/QuitSate.h"
+#include "game/Participants/Bots/StunState.h"
+#include "game/Participants/Bots/ToCenterState.h"
+#include "game/Participants/Bots/WalkingState.h"
+
+namespace Engine {
+class Transform;
+}
+namespace Mazes::Crystals {
+class Crystal;
+class CrystalManager;
+}  // namespace Mazes::Crystals
+namespace Participants {
+class CrystalCollector;
+class CrystalStacksController;
+class Participant;
+}  // namespace Participants
+namespace Participants::Monsters {
+class Monster;
+}
+
+namespace Participants::Bots {
+
+class Bot;
+class BotMovement;
+class BotVision;
+
+class BotAI final : public Engine::Component {
+ public:
+  // Diagnostics: the namespace-qualified class name of the state last passed to SetState
+  // (empty before the first), e.g. "Participants.Bots.EscapeState".
+  std::string_view State() const { return _state; }
+  const BotState* CurrentState() const { return _currentState; }
+  const BotState* SavedState() const { return _savedState; }
+  int32_t CurrentLimitOfCrystals() const { return _currentLimitOfCrystals; }
+  bool IsPortalActive() const { return _isPortalActive; }
+  bool NeedPay() const { return _needPay; }
+
+  // The embedded states, for authoring their values before creation and for inspection.
+  CollectingState& Collecting() { return _collectingState; }
+  WalkingState& Walking() { return _walkingState; }
+  StunState& Stun() { return _stunState; }
+  EscapeState& Escape() { return _escapeState; }
+  PayState& Pay() { return _payState; }
+  ToCenterState& ToCenter() { return _toCenterState; }
+  QuitSate& Quit() { return _quitState; }
+
+  // Authoring.
+  // Shares of the portal's cost [Limits: 0 <= min <= max]; the limit is drawn in [min, max] while
+  // more than `max` of the cost remains, else it is the whole remaining cost.
+  void SetCostPercents(float minCostPercent, float maxCostPercent) {
+    _minCostPercent = minCostPercent;
+    _maxCostPercent = maxCostPercent;
+  }
+  void SetVision(BotVision* vision) { _vision = vision; }
+  void SetStacksController(CrystalStacksController* stacks) { _stacksController = stacks; }
+  float MinCostPercent() const { return _minCostPercent; }
+  float MaxCostPercent() const { return _maxCostPercent; }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  void Subscribe();
+  void Unsubscribe();
+  void SetState(BotState& state);
+  void SaveCurrentState();
+  bool IsCurrent(const BotState& state) const { return _currentState == &state; }
+
+  void StartCollecting();
+  void UpdateCrystalLimit();
+  void ChooseDestination();
+  void CheckUpCrystalCount();
+  void StopEscape();
+  void SetPortal(Mazes::Portals::Portal& portal);
+  void Finish();
+  Engine::Routine CalmRoutine();
+
+  void OnCollectorCountChanged(int32_t count);
+  void OnPayed();
+  void OnMonsterSeen(Engine::Transform& monster);
+  void OnMonsterLost();
+  void OnMazeInited(Mazes::Crystals::CrystalManager& crystals,
+                    const std::vector<Monsters::Monster*>& monsters,
+                    Mazes::Portals::Portal& portal);
+  void OnStunned();
+  void OnDied(Participant& participant);
+  void OnRespawned();
+  void OnWarped(Participant& participant);
+  void OnFinished(Participant& participant);
+  void OnStunFinished();
+  void OnPointReached();
+  void OnCenterReached();
+  void OnPortalActivated();
+  void OnCrystalTaken(Engine::Vec3 position, Mazes::Crystals::Crystal& crystal);
+
+  float _minCostPercent = 0.2f;
+  float _maxCostPercent = 0.32f;
+  CollectingState _collectingState;
+  WalkingState _walkingState;
+  StunState _stunState;
+  EscapeState _escapeState;
+  PayState _payState;
+  ToCenterState _toCenterState;
+  QuitSate _quitState;
+  BotVision* _vision = nullptr;
+  CrystalStacksController* _stacksController = nullptr;
+
+  Bot* _bot = nullptr;
+  BotMovement* _movement = nullptr;
+  CrystalCollector* _collector = nullptr;
+  // Weak: at unload the portal may go before the brain, which then has nothing to unsubscribe.
+  Engine::WeakRef<Mazes::Portals::Portal> _portal;
+  int32_t _portalCost = 0;
+  int32_t _currentLimitOfCrystals = 0;
+  bool _isPortalActive = false;
+  bool _needPay = false;
+  bool _isSubscribed = false;
+  BotState* _currentState = nullptr;
+  BotState* _savedState = nullptr;
+  Engine::RoutineHandle _calmRoutine;
+  std::string_view _state;
+};
+
+}  // namespace Participants::Bots

@@ -1,0 +1,11 @@
+#include "game/Participants/Bots/BotState.h"
+
+#include "game/Participants/Bots/BotMovement.h"
+
+namespace Participants::Bots {
+
+void BotState::Finish() {
+  if (Movement) Movement->Stop();
+}
+
+}  // namespace Participants::Bots

@@ -1,0 +1,106 @@
+#include "game/Participants/Bots/BotVision.h"
+
+#include "engine/Core/Scene.h"
+#include "engine/Physics/PhysicsWorld.h"
+#include "engine/Physics/RaycastHit.h"
+#include "game/Mazes/Crystals/Crystal.h"
+#include "game/Mazes/Crystals/CrystalManager.h"
+#include "game/Participants/Monsters/Monster.h"
+
+namespace Participants::Bots {
+
+namespace {
+
+float SquaredDistance(Engine::Vec3 a, Engine::Vec3 b) {
+  const Engine::Vec3 d = b - a;
+  return glm::dot(d, d);
+}
+
+}  // namespace
+
+void BotVision::Awake() {
+  _monsters.clear();
+  _isMonsterSeen = false;
+  SetEnabled(false);
+}
+
+void BotVision::IniMazeData(Mazes::Crystals::CrystalManager& crystals,
+                            const std::vector<Monsters::Monster*>& monsters) {
+  _crystals = &crystals;
+  for (Monsters::Monster* monster : monsters)
+    if (monster) _monsters.push_back(&monster->GetTransform());
+}
+
+bool BotVision::TryFindNearestCrystal(Mazes::Crystals::Crystal* lastTarget,
+                                      Mazes::Crystals::Crystal*& found) {
+  found = nullptr;
+  if (!_crystals) return false;
+  const Engine::Vec3 position = GetTransform().Position();
+  const float radius2 = _crystalDetectRadius * _crystalDetectRadius;
+  _candidates.clear();
+  for (Mazes::Crystals::Crystal* crystal : _crystals->Crystals()) {
+    if (crystal == lastTarget) continue;
+    if (SquaredDistance(position, crystal->GetTransform().Position()) <= radius2)
+      _candidates.push_back(crystal);
+  }
+  if (_candidates.empty()) return false;
+
+  // Insertion sort: stable (equal distances keep the field's order) and free of the temporary
+  // buffer std::stable_sort asks for.
+  for (size_t i = 1; i < _candidates.size(); ++i) {
+    Mazes::Crystals::Crystal* crystal = _candidates[i];
+    const float key = SquaredDistance(position, crystal->GetTransform().Position());
+    size_t j = i;
+    for (; j > 0 && SquaredDistance(position, _candidates[j - 1]->GetTransform().Position()) > key;
+         --j)
+      _candidates[j] = _candidates[j - 1];
+    _candidates[j] = crystal;
+  }
+
+  found = _candidates.front();
+  const auto* physics = GetScene().FindSystem<Engine::PhysicsWorld>();
+  if (!physics) return true;
+  for (Mazes::Crystals::Crystal* crystal : _candidates) {
+    Engine::RaycastHit hit;
+    if (!physics->Linecast(position, crystal->GetTransform().Position(), hit, _wallMask)) {
+      found = crystal;
+      break;
+    }
+  }
+  return true;
+}
+
+void BotVision::Update() {
+  const auto* physics = GetScene().FindSystem<Engine::PhysicsWorld>();
+  const Engine::Vec3 position = GetTransform().Position();
+  // By index: a handler may hear of a new maze and append to the list.
+  for (size_t i = 0; i < _monsters.size(); ++i) {
+    Engine::Transform* monster = _monsters[i];
+    const Engine::Vec3 toMonster = monster->Position() + Engine::Vec3{0.0f, 1.0f, 0.0f} - position;
+    const float distance = glm::length(toMonster);
+    if (!(distance <= _monsterDetectRadius)) {
+      if (_isMonsterSeen) {
+        _isMonsterSeen = false;
+        MonsterLost.Raise();
+      }
+      return;
+    }
+    bool wall = false;
+    if (physics && distance > 0.0f) {
+      Engine::RaycastHit hit;
+      wall = physics->Raycast(position, toMonster / distance, _monsterDetectRadius, hit, _wallMask,
+                              Engine::QueryTriggers::Collide);
+    }
+    if (wall) {
+      if (!_isMonsterSeen) return;
+      _isMonsterSeen = false;
+      MonsterLost.Raise();
+    } else {
+      if (_isMonsterSeen) return;
+      _isMonsterSeen = true;
+      MonsterSeen.Raise(*monster);
+    }
+  }
+}
+
+}  // namespace Participants::Bots

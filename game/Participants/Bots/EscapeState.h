@@ -1,0 +1,62 @@
+#pragma once
+// Flight from a monster in view. The first point after Begin is a hiding place behind the
+// nearest suitable wall (the navigation-mesh point two metres behind the wall as seen from the
+// monster); every later one, each time the bot arrives, is a flight point EscapeRadius metres
+// straight away from the monster. Without a hiding place the first point is a flight point too.
+#include <vector>
+
+#include "engine/Math/LayerSet.h"
+#include "engine/Math/Vec.h"
+#include "game/Participants/Bots/BotState.h"
+
+namespace Engine {
+class Collider;
+class Transform;
+}  // namespace Engine
+
+namespace Participants::Bots {
+
+class EscapeState final : public BotState {
+ public:
+  // Metres around a wall's position in which the mesh is searched for the wall's foot.
+  static constexpr float WallDistance = 5.0f;
+
+  void Begin() override;
+  void Finish() override;
+  std::string_view QualifiedName() const override { return "Participants.Bots.EscapeState"; }
+
+  // The monster to flee from; kept until the next sighting.
+  void SetMonster(Engine::Transform& monster) { _monster = &monster; }
+  // Seconds without a monster in view before the bot calms down (read by the brain).
+  float CalmDelay() const { return _calmDelay; }
+
+  // The flight point: EscapeRadius metres from the bot, straight away from the monster.
+  Engine::Vec3 GetPoint() const;
+  // The hiding search; false when no wall within WallRadius gives a place.
+  bool TryFindHidePosition(Engine::Vec3& position);
+
+  // Authoring. Radii in metres [Limits: >= 0]; the calm delay in seconds (code default 0, which
+  // does not play; the template sets it).
+  void SetEscapeRadius(float radius) { _escapeRadius = radius; }
+  void SetWallRadius(float radius) { _wallRadius = radius; }
+  void SetCalmDelay(float seconds) { _calmDelay = seconds; }
+  void SetWallMask(Engine::LayerSet mask) { _wallMask = mask; }
+  float EscapeRadius() const { return _escapeRadius; }
+  float WallRadius() const { return _wallRadius; }
+  Engine::LayerSet WallMask() const { return _wallMask; }
+
+ private:
+  void OnPointReached();
+  void SetEscapePoint();
+
+  float _escapeRadius = 10.0f;
+  float _wallRadius = 10.0f;
+  float _calmDelay = 0.0f;
+  Engine::LayerSet _wallMask;
+  bool _isHided = false;
+  Engine::Transform* _monster = nullptr;
+  // Reused by every search, nearest first; keeps its capacity.
+  std::vector<Engine::Collider*> _walls;
+};
+
+}  // namespace Participants::Bots

@@ -1,0 +1,39 @@
+#include "game/Participants/Bots/StunState.h"
+
+#include "game/Participants/Bots/BotMovement.h"
+
+namespace Participants::Bots {
+
+void StunState::Init(BotMovement& movement) {
+  BotState::Init(movement);
+  _isStunned = false;
+  _firstDelay = Engine::Seconds{_duration - _preFinish};
+  _secondsDelay = Engine::Seconds{_preFinish};
+}
+
+void StunState::Begin() { _routine = Movement->StartRoutine(StunRoutine()); }
+
+void StunState::Finish() {
+  if (_routine.IsValid()) Movement->StopRoutine(_routine);
+  if (_isStunned) {
+    Reset();
+    return;
+  }
+  BotState::Finish();
+}
+
+Engine::Routine StunState::StunRoutine() {
+  _isStunned = true;
+  Movement->Stun();
+  co_await _firstDelay;
+  PreFinished.Raise();
+  co_await _secondsDelay;
+  Reset();
+}
+
+void StunState::Reset() {
+  _isStunned = false;
+  Finished.Raise();
+}
+
+}  // namespace Participants::Bots

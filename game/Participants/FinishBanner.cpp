@@ -1,0 +1,28 @@
+#include "game/Participants/FinishBanner.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/Tween/Tween.h"
+#include "engine/UI/Text.h"
+
+namespace Participants {
+
+std::string_view FinishBanner::PlaceText(int place) {
+  switch (place) {
+    case 1: return "1st";
+    case 2: return "2nd";
+    case 3: return "3rd";
+    case 4: return "4th";
+    default: return {};
+  }
+}
+
+void FinishBanner::Show(int place) {
+  if (place < 1 || place > 4) throw std::out_of_range("Invalid place number");
+  if (!_text) return;
+  _text->SetText(std::string(PlaceText(place)));
+  Engine::Tween::Scale(_text->GetTransform(), _size, _showDuration);
+}
+
+}  // namespace Participants

@@ -1,0 +1,34 @@
+#pragma once
+// The place label that grows over a participant when it finishes.
+#include <string_view>
+
+namespace Engine {
+class Text;
+}
+
+namespace Participants {
+
+class FinishBanner {
+ public:
+  // [Limits: place 1..4] Anything else throws std::out_of_range("Invalid place number") before
+  // the label is touched. Sets "1st".."4th" and grows the label to Size() over ShowDuration().
+  void Show(int place);
+  // The label for a place 1..4; empty for anything else.
+  static std::string_view PlaceText(int place);
+
+  // Authoring. [Units: seconds; Limits: >= 0] Default 0.25.
+  void SetShowDuration(float seconds) { _showDuration = seconds; }
+  float ShowDuration() const { return _showDuration; }
+  // Uniform scale the label grows to. Default 0.3.
+  void SetSize(float size) { _size = size; }
+  float Size() const { return _size; }
+  void SetText(Engine::Text* text) { _text = text; }
+  Engine::Text* Text() const { return _text; }
+
+ private:
+  float _showDuration = 0.25f;
+  float _size = 0.3f;
+  Engine::Text* _text = nullptr;
+};
+
+}  // namespace Participants

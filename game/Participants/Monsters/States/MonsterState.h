@@ -1,0 +1,50 @@
+#pragma once
+// One way a monster can behave. The brain owns one of each kind as plain values, begins the one it
+// switches to after finishing the old one, and applies its speed and cone tint. A state is inert
+// until Begin and can be begun again after Finish; each Begin starts fresh.
+#include <string_view>
+
+#include "engine/Render/Material.h"
+
+namespace Participants::Monsters {
+class MonsterMovement;
+}
+
+namespace Participants::Monsters::States {
+
+class MonsterState {
+ public:
+  virtual ~MonsterState() = default;
+
+  // Stores the mover every routine of the state runs on. The brain calls it once, on its own
+  // creation. A null mover leaves the state inert: nothing moves, no routine starts.
+  void Init(MonsterMovement* movement) { _movement = movement; }
+
+  virtual void Begin() = 0;
+  // Leaves the monster standing: path cleared, Staying raised.
+  virtual void Finish();
+
+  // The class name, namespace included, that the brain shows as its state.
+  virtual std::string_view Name() const = 0;
+
+  // Navigation speed while the state is active, metres per second. [Limits: >= 0]
+  float Speed() const { return _speed; }
+  void SetSpeed(float metresPerSecond) { _speed = metresPerSecond; }
+  // Whose colour tints the cone while the state is active; no tint when null.
+  const Engine::MaterialPtr& FovMaterial() const { return _fovMaterial; }
+  void SetFovMaterial(Engine::MaterialPtr material) { _fovMaterial = std::move(material); }
+
+ protected:
+  MonsterState() = default;
+  MonsterState(const MonsterState&) = default;
+  MonsterState& operator=(const MonsterState&) = default;
+
+  MonsterMovement* Movement() const { return _movement; }
+
+ private:
+  Engine::MaterialPtr _fovMaterial;
+  float _speed = 0.0f;
+  MonsterMovement* _movement = nullptr;
+};
+
+}  // namespace Participants::Monsters::States

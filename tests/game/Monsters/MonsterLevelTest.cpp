@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "content/ContentLoader.h"
+#include "content/GameScene.h"
+#include "engine/Core/Scene.h"
+#include "engine/Storage/SettingsStore.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/ParticipantsSpawner.h"
+#include "game/Mazes/Maze.h"
+#include "game/Mazes/MazeCreator.h"
+#include "game/Participants/Monsters/Monster.h"
+#include "game/Participants/Monsters/MonsterAi.h"
+#include "game/Participants/Player/Player.h"
+#include "game/ViewFields/MonsterVision.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Content::GameContent& Shipped() {
+  static const Content::GameContent content{[] {
+    Content::ContentSet data;
+    Content::ContentReport report;
+    if (!Content::ContentLoader::Load(Content::ContentLoader::DefaultRoot(), data, report))
+      throw std::runtime_error(report.Errors()[0].ToString());
+    return data;
+  }()};
+  return content;
+}
+
+// The authored scene of level 1 (one maze, one monster), begun as the start screen would.
+struct Level {
+  fs::path folder = fs::temp_directory_path() / "shard-monster-level";
+  Engine::Scene scene;
+  std::unique_ptr<Engine::SettingsStore> store;
+  Content::GameScene::Objects o;
+
+  Level() {
+    fs::remove_all(folder);
+    store = std::make_unique<Engine::SettingsStore>(folder);
+    store->SetInt("Level", 1);
+    scene.SetBuilder([this](Engine::Scene& s) {
+      o = Content::GameScene::Build(s, Shipped());
+      o.level->SetSettingsStore(store.get());
+    });
+    scene.Load();
+    Step(2);
+  }
+  ~Level() { fs::remove_all(folder); }
+  void Step(int frames) {
+    for (int i = 0; i < frames; ++i) scene.Frame(0.02);
+  }
+  void Seconds(double s) { Step(int(s / 0.02 + 0.5)); }
+  Mazes::Maze& First() { return *o.mazeCreator->Mazes().front(); }
+};
+
+TEST(MonsterInALevel, AParticipantWalkingIntoTheConeDiesAndRespawnsAfterTheDelay) {
+  Level level;
+  ASSERT_EQ(level.First().Monsters().size(), 1u);
+  Participants::Monsters::Monster& monster = *level.First().Monsters()[0];
+  Participants::Player::Player& player = *level.o.participants->Player();
+  int died = 0;
+  int respawned = 0;
+  player.Died.SubscribeFn([&](Participants::Participant&) { ++died; });
+  player.Respawned.SubscribeFn([&] { ++respawned; });
+  level.o.level->Begin();
+  // Until the monster has landed and raged, and the player's start immortality is over, the
+  // player waits far out of sight.
+  const Engine::Vec3 away = monster.Center() + Engine::Vec3(0.0f, 0.0f, -60.0f);
+  for (int i = 0; i < int((1.5 + 1.4 + 1.5) / 0.02); ++i) {
+    player.GetTransform().SetPosition({away.x, 0.0f, away.z});
+    level.Step(1);
+  }
+  auto* ai = monster.GetComponent<Participants::Monsters::MonsterAi>();
+  ASSERT_TRUE(ai->IsActing()) << "fallen and raged";
+  ASSERT_EQ(died, 0);
+  // The player walks straight at the monster's face from 9 m out, 3 m/s.
+  int frames = 0;
+  while (!player.IsDead() && frames < 400) {
+    const Engine::Transform& m = monster.GetTransform();
+    const Engine::Vec3 to = m.Position() + m.Forward() * (9.0f - 0.06f * float(frames));
+    player.GetTransform().SetPosition({to.x, 0.0f, to.z});
+    level.Step(1);
+    ++frames;
+  }
+  ASSERT_TRUE(player.IsDead()) << "walked into the cone and was caught";
+  EXPECT_EQ(died, 1);
+  EXPECT_NE(ai->StateName(), "Participants::Monsters::States::HuntingState")
+      << "the catch calmed it down";
+  level.Seconds(2.9);
+  EXPECT_EQ(respawned, 0);
+  level.Seconds(0.2);
+  EXPECT_EQ(respawned, 1);
+  EXPECT_FALSE(player.IsDead());
+  player.Die();
+  EXPECT_FALSE(player.IsDead()) << "briefly immortal after the respawn";
+}
+
+// A copy of the shipped content with one monster's vision changed.
+struct BrokenMonsters {
+  fs::path root = fs::temp_directory_path() / "shard-monster-content";
+  explicit BrokenMonsters(const std::string& from, const std::string& to) {
+    fs::remove_all(root);
+    fs::copy(Content::ContentLoader::DefaultRoot(), root, fs::copy_options::recursive);
+    std::ifstream in(root / "monsters.json");
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, from.size(), to);
+    std::ofstream(root / "monsters.json") << text;
+  }
+  ~BrokenMonsters() { fs::remove_all(root); }
+};
+
+TEST(MonsterContent, ViewSettingsWithoutAForwardOrAnAroundRayAreRejected) {
+  struct Case {
+    const char* to;
+    const char* expected;
+  } cases[] = {
+      {R"("vision": { "range": 14, "angle": 0.1 })",
+       R"(monsters\.json: monsters\[2\]\.vision\.angle: the view angle gives fewer than one forward ray \(angle 0\.1 at meshResolution 3\))"},
+      {R"("vision": { "range": 14, "angle": 359.9 })",
+       R"(monsters\.json: monsters\[2\]\.vision\.angle: the angle left behind the cone gives fewer than one around ray)"},
+  };
+  for (const Case& c : cases) {
+    BrokenMonsters copy(R"("vision": { "range": 14, "angle": 50 })", c.to);
+    Content::ContentSet data;
+    Content::ContentReport report;
+    EXPECT_FALSE(Content::ContentLoader::Load(copy.root, data, report));
+    std::string all;
+    for (const auto& e : report.Errors()) all += e.ToString() + "\n";
+    EXPECT_TRUE(std::regex_search(all, std::regex(c.expected))) << all;
+  }
+}
+
+TEST(MonsterContent, TheShippedMonstersLoadTheirStateValues) {
+  const auto& monsters = Shipped().Data().monsters;
+  ASSERT_FALSE(monsters.empty());
+  for (const auto& m : monsters) {
+    EXPECT_LT(m.huntingSpeed, Shipped().Data().participants.playerSpeed) << m.name;
+    EXPECT_GT(m.huntingSpeed, m.attentionSpeed) << m.name;
+    EXPECT_GT(m.attentionSpeed, m.walkingSpeed) << m.name;
+    EXPECT_LT(m.eyeHeight, Shipped().Data().wallHeight) << m.name << ": walls must hide";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// A flat 40 x 40 m floor with a navigation mesh, the scene's touch input, and the shipped player
+// and bot templates (built from default content values), stepped at 0.02 s frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "content/ContentSet.h"
+#include "content/GameScene.h"
+#include "content/Layers.h"
+#include "engine/Storage/SettingsStore.h"
+#include "game/General/Finish.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/ParticipantsSpawner.h"
+#include "tests/game/SpineFixture.h"
+#include "content/ParticipantTemplates.h"
+#include "engine/Core/Log.h"
+#include "engine/Core/Scene.h"
+#include "engine/Input/Input.h"
+#include "engine/Navigation/NavMeshAgent.h"
+#include "engine/Navigation/NavMeshSource.h"
+#include "engine/Navigation/NavigationSystem.h"
+#include "engine/UI/Screen.h"
+#include "game/General/StickmanColors.h"
+#include "game/Participants/Bots/Bot.h"
+#include "game/Participants/Player/InputManager.h"
+#include "game/Participants/Player/Player.h"
+
+namespace ParticipantTest {
+
+// A folder of its own for a test's settings, removed afterwards.
+struct TempFolder {
+  std::filesystem::path path;
+  explicit TempFolder(const std::string& name)
+      : path(std::filesystem::temp_directory_path() /
+             (name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+class FlatFloor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::GameObject& floor = scene.CreateObject("Floor");
+    floor.GetTransform().SetPosition({0.0f, -0.1f, 0.0f});
+    floor.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, {40.0f, 0.2f, 40.0f},
+                                                       Engine::NavMeshSourceRole::Walkable);
+    Engine::NavMeshBuildSettings settings;
+    settings.AgentRadius = 0.4f;
+    ASSERT_TRUE(scene.System<Engine::NavigationSystem>().Build(settings));
+    scene.System<Engine::Screen>().SetSize(720, 1280);
+    input = &scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
+    playerTemplate = Content::ParticipantTemplates::MakePlayer(content);
+    botTemplate = Content::ParticipantTemplates::MakeBot(content);
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) scene.Frame(frameSeconds);
+  }
+  void StepSeconds(double seconds) { Step(int(seconds / frameSeconds + 0.5)); }
+  void Pointer(bool held, Engine::Vec2 position) {
+    scene.System<Engine::Input>().SetPointer(held, position);
+  }
+
+  Participants::Player::Player& SpawnPlayer(Engine::Vec3 at = Engine::Vec3{0.0f}) {
+    auto& p = scene.Spawn<Participants::Player::Player>(*playerTemplate, at, Engine::QuatIdentity());
+    p.Init(General::Team::PlayerTeam, colors, 50);
+    return p;
+  }
+
+  Engine::Scene scene;
+  double frameSeconds = 0.02;
+  Content::ContentSet content;
+  General::StickmanColors colors;
+  Participants::Player::InputManager* input = nullptr;
+  std::unique_ptr<Engine::Template> playerTemplate;
+  std::unique_ptr<Engine::Template> botTemplate;
+};
+
+// One spine maze (four start points at x, z = +-6, portals in a row at z = 15) on the floor, with
+// the participants' spawner, the team colours, a level controller over a store of its own and the
+// finish area behind the maze's portals, its points at z = 18.
+class OneMazeCourse : public FlatFloor {
+ protected:
+  void SetUp() override {
+    FlatFloor::SetUp();
+    Content::GameScene::SetLayerMatrix(scene);
+    store = std::make_unique<Engine::SettingsStore>(storeFolder.path);
+    mazeTemplate = GameTest::MakeMazeTemplate({});
+    for (int i = 0; i < 2; ++i) monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster"));
+    scene.BeginConstruction();
+    monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
+    monsters->SetMonstersPrefabs({monsterTemplates[0].get(), monsterTemplates[1].get()});
+    colorManager = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
+    level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+    level->SetSettingsStore(store.get());
+    level->SetLevelNumber(3);
+    finish = &scene.CreateObject("Finish").AddComponent<General::Finish>();
+    std::vector<Engine::Transform*> points;
+    for (int i = 0; i < 4; ++i) {
+      auto& p = scene.CreateObject("Point " + std::to_string(i), &finish->GetTransform());
+      p.GetTransform().SetLocalPosition({-4.5f + 3.0f * float(i), 0, 3});
+      points.push_back(&p.GetTransform());
+    }
+    finish->SetPoints(points);
+    spawner = &scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
+    spawner->SetPlayerPrefab(playerTemplate.get());
+    spawner->SetBotPrefab(botTemplate.get());
+    spawner->SetColorManager(colorManager);
+    spawner->SetBotsTeams({General::Team::Team2, General::Team::Team3, General::Team::Team4});
+    finish->SetSpawner(spawner);
+    finish->SetLevel(level);
+    scene.EndConstruction();
+    level->Init();
+    maze = &scene.Spawn<Mazes::Maze>(*mazeTemplate, Engine::Vec3{0.0f}, Engine::QuatIdentity());
+    maze->Init(4, false, *monsters);
+    for (Mazes::Portals::Portal* portal : maze->Portals()) {
+      portal->SetPointHolder(finish);
+      portal->GetGameObject().SetLayer(Content::Layers::PortalZones);
+    }
+    finish->Init(maze->Portals(), {0, 0, 15});
+  }
+
+  Mazes::Portals::Portal& PortalOf(General::Team team) {
+    for (Mazes::Portals::Portal* portal : maze->Portals())
+      if (portal->Team() == team) return *portal;
+    throw std::logic_error("no portal");
+  }
+  // Opens the team's portal and walks its participant into it.
+  void Arrive(Participants::Participant& p) {
+    Mazes::Portals::Portal& portal = PortalOf(p.Team());
+    portal.ForceActivate();
+    p.WarpTo(portal.GetTransform().Position());
+    Step(3);
+  }
+
+  TempFolder storeFolder{"participants-course"};
+  std::unique_ptr<Engine::SettingsStore> store;
+  std::unique_ptr<Engine::Template> mazeTemplate;
+  std::vector<std::unique_ptr<Engine::Template>> monsterTemplates;
+  Mazes::MonsterSpawner* monsters = nullptr;
+  General::ColorManager* colorManager = nullptr;
+  General::LevelConditionController* level = nullptr;
+  General::Finish* finish = nullptr;
+  General::ParticipantsSpawner* spawner = nullptr;
+  Mazes::Maze* maze = nullptr;
+};
+
+}  // namespace ParticipantTest

@@ -1,0 +1,171 @@
+#pragma once
+// A small scene for crystals and paying: the shipped crystal templates and pools, the shipped
+// layer matrix, racers carrying the shipped crystal parts, and portals with a pay point and a
+// frame of parts, stepped at 1/64 s so payment timings fall on whole frames.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/CrystalTemplates.h"
+#include "content/GameScene.h"
+#include "content/Layers.h"
+#include "engine/Core/Scene.h"
+#include "engine/Physics/BoxCollider.h"
+#include "engine/Physics/CapsuleCollider.h"
+#include "engine/Physics/Rigidbody.h"
+#include "game/General/StickmanColors.h"
+#include "game/Mazes/Crystals/MazeCrystal.h"
+#include "game/Mazes/Portals/IBuyable.h"
+#include "game/Mazes/Portals/Portal.h"
+#include "game/Mazes/Portals/PortalActivator.h"
+#include "game/Mazes/Portals/PortalBuilder.h"
+#include "game/Mazes/Portals/PortalData.h"
+#include "game/Mazes/Portals/PortalPart.h"
+#include "game/Participants/CrystalCollector.h"
+#include "game/Participants/CrystalDropper.h"
+#include "game/Participants/CrystalStacksController.h"
+#include "game/Participants/Participant.h"
+#include "game/Tarvix/Pooling/PoolManager.h"
+
+namespace PayingTest {
+
+class Racer final : public Participants::Participant {};
+
+// A dropper that drops whatever share a test asks for, as the player's and bots' droppers do on
+// their events.
+class ShareDropper final : public Participants::CrystalDropper {
+ public:
+  void Ask(float percent) { OnDropping(percent); }
+};
+
+struct PortalSet {
+  Mazes::Portals::Portal* portal = nullptr;
+  Mazes::Portals::PortalData* data = nullptr;
+  Mazes::Portals::PortalActivator* activator = nullptr;
+  Mazes::Portals::PortalBuilder* builder = nullptr;
+  Engine::GameObject* payPoint = nullptr;
+  std::vector<Mazes::Portals::PortalPart*> parts;
+};
+
+struct PayingScene {
+  static constexpr double kFrame = 1.0 / 64.0;
+
+  Engine::Scene scene;
+  Content::CrystalData data;
+  std::unique_ptr<Content::CrystalTemplates> templates;
+  Tarvix::Pooling::PoolManager* pools = nullptr;
+  General::StickmanColors colors;
+
+  // Call after adjusting `data`; `poolSizes` replaces the small default pools.
+  void Build(int poolSize = 8, std::vector<Content::ContentSet::PoolParams> poolSizes = {}) {
+    if (poolSizes.empty())
+      poolSizes = {{"StackableCrystal", poolSize},
+                   {"MazeCrystal", poolSize},
+                   {"DropCrystal", poolSize},
+                   {"CrystalTakeEffect", 4}};
+    templates = std::make_unique<Content::CrystalTemplates>(data);
+    scene.BeginConstruction();
+    Content::GameScene::SetLayerMatrix(scene);
+    pools = &templates->BuildPoolManager(scene, poolSizes);
+    scene.EndConstruction();
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) scene.Frame(kFrame);
+  }
+  void StepSeconds(double seconds) { Step(int(seconds / kFrame + 0.5)); }
+  double Now() const { return scene.GetTime().Now(); }
+
+  Racer& SpawnRacer(Engine::Vec3 at, General::Team team = General::Team::PlayerTeam) {
+    scene.BeginConstruction();
+    Engine::GameObject& root = scene.CreateObject("Racer");
+    root.GetTransform().SetPosition(at);
+    root.SetLayer(Content::Layers::Participants);
+    auto& racer = root.AddComponent<Racer>();
+    root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
+    auto& body = root.AddComponent<Engine::CapsuleCollider>();
+    body.SetRadius(0.4f);
+    body.SetHeight(1.8f);
+    body.SetCenter({0, 0.9f, 0});
+    racer.SetCollider(&body);
+    root.AddComponent<ShareDropper>();
+    Content::CrystalTemplates::AddParticipantCrystals(scene, root, racer, data);
+    scene.EndConstruction();
+    racer.Init(team, colors, 50);
+    return racer;
+  }
+
+  // A portal at `at` whose pay point lies 3 m in front of it (towards -z), with `partCount`
+  // frame parts.
+  PortalSet SpawnPortal(Engine::Vec3 at, General::Team team, int cost, int partCount = 4) {
+    PortalSet set;
+    scene.BeginConstruction();
+    Engine::GameObject& p = scene.CreateObject("Portal");
+    p.GetTransform().SetPosition(at);
+    p.SetLayer(Content::Layers::PortalZones);
+    set.data = &p.AddComponent<Mazes::Portals::PortalData>();
+    set.data->SetTeam(team);
+    set.portal = &p.AddComponent<Mazes::Portals::Portal>();
+    auto& zone = p.AddComponent<Engine::BoxCollider>();
+    zone.SetSize({1, 2, 1});
+    zone.SetCenter({0, 1, 0});
+    zone.SetTrigger(true);
+    zone.SetEnabled(false);
+    Engine::GameObject& pay = scene.CreateObject("PayPoint", &p.GetTransform());
+    pay.GetTransform().SetLocalPosition({0, 0, -3});
+    pay.SetLayer(Content::Layers::PortalZones);
+    auto& payZone = pay.AddComponent<Engine::BoxCollider>();
+    payZone.SetSize({1.5f, 1, 1.5f});
+    payZone.SetCenter({0, 0.5f, 0});
+    payZone.SetTrigger(true);
+    Engine::GameObject& take = scene.CreateObject("TakePoint", &p.GetTransform());
+    take.GetTransform().SetLocalPosition({0, 2, 0});
+    Engine::GameObject& frame = scene.CreateObject("Frame", &p.GetTransform());
+    for (int i = 0; i < partCount; ++i) {
+      Engine::GameObject& part = scene.CreateObject("Part " + std::to_string(i), &frame.GetTransform());
+      part.GetTransform().SetLocalPosition({0, float(i), 0});
+    }
+    Content::CrystalTemplates::AddPortalPayment(scene, p, *set.data, pay, take.GetTransform(), frame,
+                                                data);
+    set.portal->SetData(set.data);
+    set.portal->SetTrigger(&zone);
+    set.portal->SetPayPoint(&pay.GetTransform());
+    scene.EndConstruction();
+    set.portal->SetCost(cost);
+    set.activator = pay.GetComponent<Mazes::Portals::PortalActivator>();
+    set.builder = p.GetComponent<Mazes::Portals::PortalBuilder>();
+    set.payPoint = &pay;
+    for (Engine::Transform* child : frame.GetTransform().Children())
+      set.parts.push_back(child->GetGameObject().GetComponent<Mazes::Portals::PortalPart>());
+    return set;
+  }
+
+  // Hands `count` crystals to a racer as pick-ups from its own feet would.
+  void Give(Racer& racer, int count) {
+    for (int i = 0; i < count; ++i) {
+      auto& crystal = pools->Take<Mazes::Crystals::MazeCrystal>();
+      Engine::Transform& point = scene.CreateObject("Point").GetTransform();
+      point.SetPosition(racer.GetTransform().Position());
+      crystal.SetPoint(point);
+    }
+    Step(2);
+  }
+};
+
+// A payment target that writes down when it hears of each crystal.
+class RecordingBuyable final : public Mazes::Portals::IBuyable {
+ public:
+  RecordingBuyable(Engine::Scene& scene, Engine::Transform& point) : _scene(scene), _point(point) {}
+  Engine::Transform& TakePoint() const override { return _point; }
+  void TakePrePayment() override { prePayments.push_back(_scene.GetTime().Now()); }
+  void TakePayment() override { payments.push_back(_scene.GetTime().Now()); }
+
+  std::vector<double> prePayments;
+  std::vector<double> payments;
+
+ private:
+  Engine::Scene& _scene;
+  Engine::Transform& _point;
+};
+
+}  // namespace PayingTest

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "engine/Core/Transform.h"
+#include "game/Mazes/Crystals/MazeCrystal.h"
+#include "game/Participants/StackPointController.h"
+#include "game/Participants/StackableCrystal.h"
+#include "tests/game/Paying/PayingFixture.h"
+
+namespace {
+
+using PayingTest::PayingScene;
+using PayingTest::RecordingBuyable;
+
+struct Stacks : ::testing::Test {
+  PayingScene s;
+  PayingTest::Racer* racer = nullptr;
+  Participants::CrystalStacksController* stacks = nullptr;
+  Engine::Transform* target = nullptr;
+
+  void SetUp() override {
+    s.Build();
+    racer = &s.SpawnRacer({0, 0, 0});
+    stacks = racer->GetComponent<Participants::CrystalStacksController>();
+    target = &s.scene.CreateObject("Target").GetTransform();
+    target->SetPosition({0, 2, 20});
+    s.Step();
+  }
+  Engine::Transform& Column(const char* name) {
+    return *racer->GetTransform().Find(name);
+  }
+};
+
+TEST_F(Stacks, PickUpsFillRightAndLeftSlotsInTurn) {
+  s.Give(*racer, 5);
+  s.StepSeconds(1.1);
+  ASSERT_EQ(stacks->CrystalCount(), 5u);
+  Engine::Transform& right = Column("RightStack");
+  Engine::Transform& left = Column("LeftStack");
+  ASSERT_EQ(right.ChildCount(), 3u);
+  ASSERT_EQ(left.ChildCount(), 2u);
+  // Each slot holds exactly one crystal that has come to rest on it.
+  const Engine::Transform* slots[] = {&right.GetChild(0), &left.GetChild(0), &right.GetChild(1),
+                                      &left.GetChild(1), &right.GetChild(2)};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(&stacks->SlotFor(i), slots[i]);
+    ASSERT_EQ(slots[i]->ChildCount(), 1u);
+    EXPECT_NEAR(slots[i]->LocalPosition().z, 0.3f * float(i / 2), 1e-5f);
+    EXPECT_NEAR(glm::distance(slots[i]->GetChild(0).Position(), slots[i]->Position()), 0.0f, 1e-4f);
+  }
+}
+
+TEST_F(Stacks, PayingFourOverHalfASecondFollowsItsTimeline) {
+  s.Give(*racer, 4);
+  s.StepSeconds(1.1);
+  RecordingBuyable buyable(s.scene, *target);
+  std::vector<double> spawned, payed;
+  stacks->Spawned.SubscribeFn([&] { spawned.push_back(s.Now()); });
+  stacks->Payed.SubscribeFn([&] { payed.push_back(s.Now()); });
+
+  const double t0 = s.Now();
+  stacks->Pay(buyable, 4, 0.5f);
+  s.StepSeconds(2.0);
+
+  const std::vector<double> departures{t0, t0 + 0.125, t0 + 0.25, t0 + 0.375};
+  const std::vector<double> arrivals{t0 + 1.0, t0 + 1.125, t0 + 1.25, t0 + 1.375};
+  ASSERT_EQ(spawned.size(), 4u);
+  ASSERT_EQ(buyable.prePayments.size(), 4u);
+  ASSERT_EQ(buyable.payments.size(), 4u);
+  ASSERT_EQ(payed.size(), 1u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(spawned[i], departures[i], 1e-9) << i;
+    EXPECT_NEAR(buyable.prePayments[i], departures[i], 1e-9) << i;
+    EXPECT_NEAR(buyable.payments[i], arrivals[i], 1e-9) << i;
+  }
+  EXPECT_NEAR(payed[0], t0 + 0.5, 1e-9);
+  EXPECT_EQ(stacks->CrystalCount(), 0u);
+  EXPECT_EQ(s.pools->FindPool(typeid(Participants::StackableCrystal))->IdleCount(), 8u);
+}
+
+TEST_F(Stacks, PayingZeroReportsPaidAtOnceAndCallsNothing) {
+  s.Give(*racer, 2);
+  RecordingBuyable buyable(s.scene, *target);
+  int payed = 0;
+  stacks->Payed.SubscribeFn([&] { ++payed; });
+  stacks->Pay(buyable, 0, 0.5f);
+  EXPECT_EQ(payed, 1);
+  s.StepSeconds(1.5);
+  EXPECT_TRUE(buyable.prePayments.empty());
+  EXPECT_TRUE(buyable.payments.empty());
+  EXPECT_EQ(stacks->CrystalCount(), 2u);
+}
+
+TEST_F(Stacks, StoppingHalfWayPaysOnlyWhatWasSent) {
+  s.Give(*racer, 4);
+  s.StepSeconds(1.1);
+  RecordingBuyable buyable(s.scene, *target);
+  int payed = 0;
+  stacks->Payed.SubscribeFn([&] { ++payed; });
+  stacks->Pay(buyable, 4, 0.5f);
+  s.Step(10);  // past the second departure at 0.125 s, before the third at 0.25 s
+  stacks->StopPaying();
+  s.StepSeconds(2.0);
+  EXPECT_EQ(buyable.prePayments.size(), 2u);
+  EXPECT_EQ(buyable.payments.size(), 2u);
+  EXPECT_EQ(stacks->CrystalCount(), 2u);
+  EXPECT_EQ(payed, 0);
+}
+
+TEST_F(Stacks, PayingOneOfThreeSendsTheTopCrystalFromRightSlotOne) {
+  s.Give(*racer, 3);
+  s.StepSeconds(1.1);
+  Engine::Transform& rightOne = Column("RightStack").GetChild(1);
+  Engine::Transform* top = &rightOne.GetChild(0);
+  RecordingBuyable buyable(s.scene, *target);
+  stacks->Pay(buyable, 1, 0.5f);
+  EXPECT_EQ(rightOne.ChildCount(), 0u);
+  EXPECT_EQ(top->Parent(), nullptr);
+  EXPECT_TRUE(top->GetGameObject().GetComponent<Participants::StackableCrystal>()->IsFlying());
+  EXPECT_EQ(Column("RightStack").GetChild(0).ChildCount(), 1u);
+  EXPECT_EQ(Column("LeftStack").GetChild(0).ChildCount(), 1u);
+}
+
+TEST_F(Stacks, ACrystalPaysOnlyForThePaymentItIsOnNow) {
+  s.Give(*racer, 2);
+  s.StepSeconds(1.1);
+  RecordingBuyable first(s.scene, *target);
+  stacks->Pay(first, 2, 0.5f);
+  s.StepSeconds(2.0);
+  ASSERT_EQ(first.payments.size(), 2u);
+
+  // The same pooled crystals come back: one is removed, then the rest reset mid-flight.
+  s.Give(*racer, 3);
+  RecordingBuyable second(s.scene, *target);
+  stacks->RemoveCrystal();
+  stacks->Pay(second, 1, 0.5f);
+  stacks->StopPaying();
+  stacks->ResetStacks();
+  s.StepSeconds(2.0);
+  EXPECT_EQ(first.payments.size(), 2u);
+  EXPECT_EQ(second.prePayments.size(), 1u);
+  EXPECT_EQ(second.payments.size(), 1u);
+  EXPECT_EQ(stacks->CrystalCount(), 0u);
+}
+
+TEST_F(Stacks, ResetWhileFlyingToTheSlotParksEveryCrystalAtOnce) {
+  s.Give(*racer, 3);
+  ASSERT_EQ(stacks->CrystalCount(), 3u);
+  stacks->ResetStacks();
+  EXPECT_EQ(stacks->CrystalCount(), 0u);
+  auto* pool = s.pools->FindPool(typeid(Participants::StackableCrystal));
+  EXPECT_EQ(pool->IdleCount(), pool->Size());
+  s.StepSeconds(1.5);
+  EXPECT_EQ(Column("RightStack").GetChild(0).ChildCount(), 0u);
+  stacks->RemoveCrystal();  // an empty back: nothing happens
+  EXPECT_EQ(pool->IdleCount(), pool->Size());
+}
+
+}  // namespace
