@@ -10,6 +10,7 @@
 #include "game/Mazes/Maze.h"
 #include "game/Mazes/MazeCreator.h"
 #include "game/Mazes/Portals/Portal.h"
+#include "game/Mazes/Portals/PortalData.h"
 #include "game/Participants/Participant.h"
 #include "game/Participants/Player/Player.h"
 
@@ -121,11 +122,20 @@ void HeadlessRun::Track() {
     _subscriptions.push_back(s);
   }
   _trackedParticipants = participants.size();
+  // Paying lowers a cost one crystal at a time as each leaves the payer; forcing a portal open
+  // drops it to 0 without a payment, and is not counted.
   if (o.mazeCreator)
     for (Mazes::Maze* maze : o.mazeCreator->Mazes())
-      for (Mazes::Portals::Portal* portal : maze->Portals())
-        if (portal->Team() == General::Team::PlayerTeam && !_initialCosts.count(portal))
-          _initialCosts[portal] = portal->CurrentCost();
+      for (Mazes::Portals::Portal* portal : maze->Portals()) {
+        auto* data = portal->GetComponent<Mazes::Portals::PortalData>();
+        if (portal->Team() != General::Team::PlayerTeam || !data || _costs.count(data)) continue;
+        _costs[data] = data->Cost();
+        _paySubscriptions.push_back({data, data->PreCostChanged.SubscribeFn([this, data] {
+          int& last = _costs[data];
+          if (data->Cost() < last) _result.crystalsPaid += last - data->Cost();
+          last = data->Cost();
+        })});
+      }
 }
 
 void HeadlessRun::Untrack() {
@@ -137,9 +147,12 @@ void HeadlessRun::Untrack() {
       if (s.died) s.participant->Died.UnsubscribeFn(s.died);
     }
   }
+  if (_session.GetScene().LoadCount() == _trackedLoad)
+    for (const auto& [data, token] : _paySubscriptions) data->PreCostChanged.UnsubscribeFn(token);
   _level = nullptr;
   _subscriptions.clear();
-  _initialCosts.clear();
+  _paySubscriptions.clear();
+  _costs.clear();
   _trackedParticipants = 0;
 }
 
@@ -149,15 +162,6 @@ const HeadlessResult& HeadlessRun::Result() {
   if (_result.level == 0 && o.level) _result.level = o.level->Number();
   _result.gameSeconds = _finishedAt >= 0.0 ? _finishedAt : scene.GetTime().Now();
   _result.frames = _frames;
-  int paid = 0;
-  if (o.mazeCreator && scene.LoadCount() == _trackedLoad)
-    for (Mazes::Maze* maze : o.mazeCreator->Mazes())
-      for (Mazes::Portals::Portal* portal : maze->Portals()) {
-        auto it = _initialCosts.find(portal);
-        if (it != _initialCosts.end() && it->second > portal->CurrentCost())
-          paid += it->second - portal->CurrentCost();
-      }
-  _result.crystalsPaid = paid;
   _result.storedLevelAfter = Engine::SettingsStore::Shared().GetInt(
       General::LevelConditionController::LevelKey, General::LevelConditionController::StartLevel);
   return _result;

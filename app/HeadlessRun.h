@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Autopilot.h"
@@ -13,6 +14,9 @@
 
 namespace General {
 class LevelConditionController;
+}
+namespace Mazes::Portals {
+class PortalData;
 }
 namespace Participants {
 class Participant;
@@ -77,7 +81,8 @@ class HeadlessRun {
   General::LevelConditionController* _level = nullptr;
   uint64_t _levelToken = 0;
   std::vector<Subscription> _subscriptions;
-  std::map<const void*, int> _initialCosts;  // the player's portals, cost when first seen
+  std::vector<std::pair<Mazes::Portals::PortalData*, uint64_t>> _paySubscriptions;
+  std::map<const Mazes::Portals::PortalData*, int> _costs;  // the player's portals, cost when first seen
   double _finishedAt = -1.0;
   int64_t _frames = 0;
 };

@@ -18,12 +18,16 @@ void Portal::SetCost(int32_t value) { _data->SetCost(value); }
 
 void Portal::ForceActivate() {
   if (_isDisabled) return;
+  if (!_started) _forcedBeforeStart = true;
   _data->ForceActive();
 }
 
 void Portal::Start() {
+  _started = true;
+  // A forced opening before the first frame raised its change before anyone listened; it must
+  // still open the portal. A cost merely set to 0 keeps the portal closed.
+  if (_forcedBeforeStart) return Activate();
   _data->CostChanged.Subscribe(this, &Portal::OnCostChanged);
-  // The team colours and open effects join here with the portal's appearance.
 }
 
 void Portal::OnCostChanged() {

@@ -59,6 +59,8 @@ class Portal final : public Engine::Component {
   void OnCostChanged();
 
   Engine::Collider* _trigger = nullptr;
+  bool _started = false;
+  bool _forcedBeforeStart = false;
   Engine::Transform* _payPoint = nullptr;
   PortalData* _data = nullptr;
   bool _isDisabled = false;

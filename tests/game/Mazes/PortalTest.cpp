@@ -81,6 +81,20 @@ TEST(Portal, SetCostRaisesNothingAndAZeroCostPortalStaysClosed) {
   EXPECT_FALSE(rig.zone->Enabled());
 }
 
+TEST(Portal, ForcedOpenBeforeItsFirstFrameOpensOnIt) {
+  SpineScene s;
+  auto mazeTemplate = GameTest::MakeMazeTemplate({.portalTeams = {General::Team::PlayerTeam}});
+  Portal* portal = s.Spawn<Mazes::Maze>(*mazeTemplate).Portals()[0];
+  int activated = 0;
+  portal->Activated.SubscribeFn([&] { ++activated; });
+  portal->SetCost(5);
+  portal->ForceActivate();
+  s.Step();
+  EXPECT_EQ(activated, 1);
+  EXPECT_TRUE(portal->IsOpen());
+  EXPECT_EQ(portal->CurrentCost(), 0);
+}
+
 TEST(Portal, ForceActivateByState) {
   struct Case {
     const char* state;

@@ -1,0 +1,289 @@
+// The brain's crystal limit, its re-planning when crystals are taken, and its transitions driven
+// through the events that trigger them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string_view>
+
+#include "game/Mazes/Portals/PortalData.h"
+#include "game/Participants/CrystalStacksController.h"
+#include "tests/game/Bots/BotFixture.h"
+
+namespace {
+
+using BotTest::BotParts;
+using BotTest::BotScene;
+
+constexpr std::string_view C = "Participants.Bots.CollectingState";
+constexpr std::string_view W = "Participants.Bots.WalkingState";
+constexpr std::string_view S = "Participants.Bots.StunState";
+constexpr std::string_view E = "Participants.Bots.EscapeState";
+constexpr std::string_view P = "Participants.Bots.PayState";
+constexpr std::string_view T = "Participants.Bots.ToCenterState";
+constexpr std::string_view Q = "Participants.Bots.QuitSate";
+
+struct LimitRig {
+  BotScene s;
+  BotParts bot;
+  Mazes::Portals::Portal* portal = nullptr;
+
+  explicit LimitRig(int cost) {
+    s.Build();
+    s.AddMonster({0, 0, 12});
+    portal = &s.AddPortal({10, 0, 10}, General::Team::Team2, cost);
+    bot = s.SpawnBot({0, 0, 0});
+    s.Step();
+    s.EnterMaze(bot, *portal);
+  }
+  void Pay(int crystals) {
+    for (int i = 0; i < crystals; ++i)
+      portal->GetComponent<Mazes::Portals::PortalData>()->ChangeCost(1);
+  }
+};
+
+TEST(BotBrain, LimitForCost20IsFourFiveOrSix) {
+  LimitRig rig(20);
+  std::set<int> seen;
+  for (int seed = 0; seed < 300; ++seed) {
+    rig.s.scene.GetRandom().InitState(seed);
+    rig.bot.bot->CollectingStarted.Raise();
+    seen.insert(rig.bot.ai->CurrentLimitOfCrystals());
+  }
+  EXPECT_EQ(seen, (std::set<int>{4, 5, 6}));
+}
+
+TEST(BotBrain, LimitIsTheRemainingCostOnceLittleIsLeft) {
+  struct Case {
+    int cost;
+    int paid;
+    int limit;
+  };
+  // 6/20 = 0.3 and 8/25 = 0.32 (exactly the upper share) both take what remains.
+  for (const Case c : {Case{20, 14, 6}, Case{25, 17, 8}, Case{10, 10, 0}}) {
+    LimitRig rig(c.cost);
+    rig.Pay(c.paid);
+    rig.bot.bot->CollectingStarted.Raise();
+    EXPECT_EQ(rig.bot.ai->CurrentLimitOfCrystals(), c.limit) << c.cost << " paid " << c.paid;
+  }
+}
+
+TEST(BotBrain, LimitIsNotRedrawnAfterEachCrystal) {
+  BotScene s;
+  s.Build({{0.3f, 0, 0}, {6, 0, 0}});
+  s.AddMonster({0, 0, 12});
+  auto& portal = s.AddPortal({10, 0, 10}, General::Team::Team2, 1000);
+  BotParts bot = s.SpawnBot({0, 0, 0});
+  s.Step();
+  s.EnterMaze(bot, portal);
+  bot.bot->Begin();
+  const int limit = bot.ai->CurrentLimitOfCrystals();
+  s.scene.GetRandom().InitState(12345);
+  ASSERT_TRUE(s.RunUntil([&] { return bot.collector->Count() >= 1; }, 2.0));
+  EXPECT_EQ(bot.ai->CurrentLimitOfCrystals(), limit);
+}
+
+// Picking up the target T: the count change re-plans while T is still listed (excluding T, it
+// picks N1); T's Taken re-plans again, now excluding N1, and the bot heads for N2.
+TEST(BotBrain, TakingTheTargetReplansTwice) {
+  const Engine::Vec3 t{2, 0, 0}, n1{5, 0, 0}, n2{8, 0, 0}, n3{11, 0, 0};
+  BotScene s;
+  s.Build({t, n1, n2, n3});
+  s.AddMonster({0, 0, 14});
+  auto& portal = s.AddPortal({10, 0, 10}, General::Team::Team2, 1000);
+  ASSERT_TRUE(s.BuildNavigation());
+  BotParts bot = s.SpawnBot({0, 0, 0});
+  s.Step();
+  s.EnterMaze(bot, portal);
+  bot.bot->Begin();
+  ASSERT_EQ(bot.ai->Collecting().Target, s.CrystalAt(t));
+  Mazes::Crystals::Crystal* n1Crystal = s.CrystalAt(n1);
+  Mazes::Crystals::Crystal* n2Crystal = s.CrystalAt(n2);
+
+  ASSERT_TRUE(s.RunUntil([&] { return bot.collector->Count() == 1; }, 3.0));
+  EXPECT_EQ(bot.ai->Collecting().Target, n2Crystal);
+  EXPECT_EQ(bot.State(), C);
+
+  // N1 was targeted on the way and is still watched: anyone taking it re-plans again.
+  n1Crystal->Take();
+  EXPECT_EQ(bot.ai->Collecting().Target, s.CrystalAt(n3));
+}
+
+// The rig for the transition table: a bot beside a crystal, its portal, one monster far off.
+struct TableRig {
+  BotScene s;
+  BotParts bot;
+  Mazes::Portals::Portal* portal = nullptr;
+  Participants::Monsters::Monster* monster = nullptr;
+  Participants::Player::Player* player = nullptr;
+
+  TableRig() {
+    s.content.participants.stunDuration = 1.0f;
+    s.content.participants.stunPreFinish = 0.5f;
+    s.Build({{6, 0, 0}, {-6, 0, 0}, {0, 0, 6}});
+    monster = &s.AddMonster({0, 0, 18});
+    portal = &s.AddPortal({12, 0, 12}, General::Team::Team2, 20);
+    player = &s.AddPlayerBody({-15, 0, -15});
+    EXPECT_TRUE(s.BuildNavigation());
+    bot = s.SpawnBot({0, 0, 0});
+    s.Step();
+    s.EnterMaze(bot, *portal);
+    bot.bot->Begin();
+  }
+  Engine::Collider& PlayerBody() { return *player->GetComponent<Engine::CapsuleCollider>(); }
+  void Stun() { bot.bot->OnTriggerEnter(PlayerBody()); }
+  void SeeMonster() { bot.vision->MonsterSeen.Raise(monster->GetTransform()); }
+  void Open() { portal->ForceActivate(); }
+};
+
+using Step = std::function<void(TableRig&)>;
+
+struct Transition {
+  const char* trigger;
+  Step from;
+  std::string_view fromState;
+  Step act;
+  std::string_view to;
+};
+
+const Step kNothing = [](TableRig&) {};
+const Step kWalking = [](TableRig& r) {
+  const std::vector<Mazes::Crystals::Crystal*> all = r.s.field->Crystals();
+  for (auto* c : all) c->Take();
+  r.bot.bot->CollectingStarted.Raise();
+};
+const Step kEscaping = [](TableRig& r) { r.SeeMonster(); };
+const Step kStunned = [](TableRig& r) { r.Stun(); };
+const Step kToCenter = [](TableRig& r) {
+  r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+};
+
+TEST(BotBrain, TransitionsDrivenThroughEvents) {
+  const Transition table[] = {
+      {"count change below limit", kNothing, C,
+       [](TableRig& r) { r.bot.collector->CountChanged.Raise(0); }, C},
+      {"count change, no crystal left", kWalking, W,
+       [](TableRig& r) { r.bot.collector->CountChanged.Raise(0); }, W},
+      {"wander point reached, portal shut", kWalking, W,
+       [](TableRig& r) { r.bot.movement->Reached.Raise(); }, W},
+      {"payment done", kNothing, C,
+       [](TableRig& r) {
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+       },
+       T},
+      {"payment done while escaping", kEscaping, E,
+       [](TableRig& r) {
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+       },
+       E},
+      {"centre reached, portal shut", kToCenter, T,
+       [](TableRig& r) { r.bot.movement->Reached.Raise(); }, C},
+      {"portal opened on the way to the centre", kToCenter, T, [](TableRig& r) { r.Open(); }, Q},
+      {"portal opened", kNothing, C, [](TableRig& r) { r.Open(); }, Q},
+      {"portal opened while escaping", kEscaping, E, [](TableRig& r) { r.Open(); }, E},
+      {"portal opened while stunned", kStunned, S, [](TableRig& r) { r.Open(); }, S},
+      {"monster seen", kNothing, C, [](TableRig& r) { r.SeeMonster(); }, E},
+      {"monster seen while stunned", kStunned, S, [](TableRig& r) { r.SeeMonster(); }, S},
+      {"calm delay after monster lost", kEscaping, E,
+       [](TableRig& r) {
+         r.bot.vision->MonsterLost.Raise();
+         r.s.StepSeconds(double(r.bot.ai->Escape().CalmDelay()) + 0.1);
+       },
+       W},
+      {"calm delay, portal open", kEscaping, E,
+       [](TableRig& r) {
+         r.Open();
+         r.bot.vision->MonsterLost.Raise();
+         r.s.StepSeconds(double(r.bot.ai->Escape().CalmDelay()) + 0.1);
+       },
+       Q},
+      {"stunned", kNothing, C, [](TableRig& r) { r.Stun(); }, S},
+      {"stun over", kStunned, S, [](TableRig& r) { r.s.StepSeconds(1.1); }, W},
+      {"stun over, portal open", kStunned, S,
+       [](TableRig& r) {
+         r.Open();
+         r.s.StepSeconds(1.1);
+       },
+       Q},
+      {"stun over, monster in view", kStunned, S,
+       [](TableRig& r) {
+         // Placed late: the monster wanders off on its own while the bot lies stunned.
+         r.s.StepSeconds(0.9);
+         r.monster->GetTransform().SetPosition(r.bot.Position() + Engine::Vec3{3, 0, 0});
+         r.s.StepSeconds(0.2);
+       },
+       E},
+      {"respawned, portal open", kNothing, C,
+       [](TableRig& r) {
+         r.Open();
+         r.s.StepSeconds(2.0);  // past the immortality spell
+         r.bot.bot->Die();
+         r.bot.bot->Respawn(Engine::Vec3{0.0f});
+       },
+       Q},
+      {"respawned, portal shut", kNothing, C,
+       [](TableRig& r) {
+         r.s.StepSeconds(2.0);
+         r.bot.bot->Die();
+         r.bot.bot->Respawn(Engine::Vec3{0.0f});
+       },
+       C},
+  };
+  for (const Transition& t : table) {
+    TableRig rig;
+    t.from(rig);
+    ASSERT_EQ(rig.bot.State(), t.fromState) << t.trigger;
+    t.act(rig);
+    EXPECT_EQ(rig.bot.State(), t.to) << t.trigger;
+    EXPECT_EQ(rig.bot.ai->CurrentState()->QualifiedName(), t.to) << t.trigger;
+  }
+}
+
+TEST(BotBrain, SeeingAMonsterWhileCollectingSavesWalking) {
+  TableRig rig;
+  rig.SeeMonster();
+  EXPECT_EQ(rig.bot.ai->SavedState()->QualifiedName(), W);
+}
+
+TEST(BotBrain, DiedWhileStunnedChoosesButBeginsNothing) {
+  TableRig rig;
+  rig.s.StepSeconds(2.0);
+  rig.Stun();
+  ASSERT_EQ(rig.bot.State(), S);
+  int finished = 0;
+  rig.bot.bot->StunFinished.SubscribeFn([&] { ++finished; });
+  rig.bot.bot->Die();
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(rig.bot.bot->IsStunned());
+  // The follow-up was named but not begun: the current state is still the finished stun.
+  EXPECT_EQ(rig.bot.ai->CurrentState()->QualifiedName(), S);
+  EXPECT_EQ(rig.bot.State(), W);
+  EXPECT_FALSE(rig.bot.vision->Enabled());
+}
+
+TEST(BotBrain, CentreIsTheAverageOfTheMonstersHomes) {
+  BotScene s;
+  s.Build();
+  s.AddMonster({-4, 0, 10});
+  s.AddMonster({6, 0, 2});
+  auto& portal = s.AddPortal({10, 0, 10}, General::Team::Team2, 20);
+  BotParts bot = s.SpawnBot({0, 0, 0});
+  s.Step();
+  s.EnterMaze(bot, portal);
+  const Engine::Vec3 c = bot.ai->ToCenter().Center;
+  EXPECT_FLOAT_EQ(c.x, 1.0f);
+  EXPECT_FLOAT_EQ(c.z, 6.0f);
+}
+
+TEST(BotBrain, EnteringAMazeWhosePortalIsAlreadyOpenQuits) {
+  TableRig rig;
+  auto& open = rig.s.AddPortal({-12, 0, 12}, General::Team::Team2, 20);
+  rig.s.Step();
+  open.ForceActivate();
+  ASSERT_TRUE(open.IsOpen());
+  rig.s.EnterMaze(rig.bot, open);
+  EXPECT_TRUE(rig.bot.ai->IsPortalActive());
+  EXPECT_EQ(rig.bot.State(), Q);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// What a bot sees (crystals to go for, monsters to flee) and where it flees to.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Physics/PhysicsWorld.h"
+#include "engine/Physics/RaycastHit.h"
+#include "game/Participants/Bots/EscapeState.h"
+#include "tests/game/Bots/BotFixture.h"
+
+namespace {
+
+using BotTest::BotParts;
+using BotTest::BotScene;
+
+struct SightRig {
+  BotScene s;
+  BotParts bot;
+  Mazes::Portals::Portal* portal = nullptr;
+
+  explicit SightRig(std::vector<Engine::Vec3> crystals, std::vector<Engine::Vec3> walls = {}) {
+    s.Build(std::move(crystals));
+    for (Engine::Vec3 w : walls) s.AddWall(w, {1.0f, 1.6f, 4.0f});
+    portal = &s.AddPortal({15, 0, 15}, General::Team::Team2, 20);
+    bot = s.SpawnBot({0, 0, 0});
+    s.Step();
+  }
+  Mazes::Crystals::Crystal* Find(Mazes::Crystals::Crystal* last = nullptr) {
+    Mazes::Crystals::Crystal* found = nullptr;
+    const bool ok = bot.vision->TryFindNearestCrystal(last, found);
+    EXPECT_EQ(ok, found != nullptr);
+    return found;
+  }
+};
+
+TEST(BotVision, CrystalAtExactlyTheRadiusCountsAHairBeyondDoesNot) {
+  SightRig rig({{9, 0, 0}});
+  rig.bot.vision->IniMazeData(*rig.s.field, {});
+  Mazes::Crystals::Crystal* c = rig.s.CrystalAt({9, 0, 0});
+  const float d = glm::length(c->GetTransform().Position() - rig.bot.Position());
+  rig.bot.vision->SetCrystalDetectRadius(d);
+  EXPECT_EQ(rig.Find(), c);
+  rig.bot.vision->SetCrystalDetectRadius(std::nextafter(d, 0.0f));
+  EXPECT_EQ(rig.Find(), nullptr);
+}
+
+TEST(BotVision, TheLastTargetIsNeverReturned) {
+  SightRig rig({{3, 0, 0}});
+  rig.bot.vision->IniMazeData(*rig.s.field, {});
+  EXPECT_EQ(rig.Find(rig.s.CrystalAt({3, 0, 0})), nullptr);
+}
+
+TEST(BotVision, EqualDistancesKeepTheFieldsOrder) {
+  SightRig rig({{4, 0, 0}, {-4, 0, 0}, {0, 0, 4}});
+  rig.bot.vision->IniMazeData(*rig.s.field, {});
+  EXPECT_EQ(rig.Find(), rig.s.field->Crystals().front());
+}
+
+TEST(BotVision, WallsDecideButNeverLeaveTheBotWithNothing) {
+  // A wall at x = 2 hides the crystal at (4, 0, 0), not the one at (0, 0, -6).
+  SightRig rig({{4, 0, 0}, {0, 0, -6}}, {{2, 0.8f, 0}});
+  rig.bot.vision->IniMazeData(*rig.s.field, {});
+  rig.bot.vision->SetWallMask(Engine::LayerSet::Of(Content::Layers::Walls));
+  EXPECT_EQ(rig.Find(), rig.s.CrystalAt({0, 0, -6}));
+  // With the open one excluded, the hidden nearest is still an answer.
+  EXPECT_EQ(rig.Find(rig.s.CrystalAt({0, 0, -6})), rig.s.CrystalAt({4, 0, 0}));
+}
+
+struct ScanRig : SightRig {
+  std::string log;
+  ScanRig() : SightRig({}, {}) {
+    bot.vision->MonsterSeen.SubscribeFn([this](Engine::Transform&) { log += "S"; });
+    bot.vision->MonsterLost.SubscribeFn([this] { log += "L"; });
+  }
+  void Watch() {
+    bot.vision->IniMazeData(*s.field, s.monsters);
+    bot.vision->SetEnable(true);
+  }
+};
+
+TEST(BotVision, AMonsterComingIntoViewAndLeavingItAlternates) {
+  ScanRig rig;
+  auto& monster = rig.s.AddMonster({20, 0, 0});
+  rig.Watch();
+  rig.s.Step(3);
+  EXPECT_EQ(rig.log, "");
+  monster.GetTransform().SetPosition({5, 0, 0});
+  rig.s.Step(3);
+  EXPECT_EQ(rig.log, "S");
+  EXPECT_TRUE(rig.bot.vision->IsMonsterSeen());
+  monster.GetTransform().SetPosition({-12, 0, 0});
+  rig.s.Step(3);
+  EXPECT_EQ(rig.log, "SL");
+}
+
+TEST(BotVision, AWallBehindTheMonsterOnTheRayHidesIt) {
+  ScanRig rig;
+  rig.s.AddWall({6.5f, 0.8f, 0}, {1.0f, 1.6f, 4.0f});
+  rig.s.AddMonster({4, 0, 0});
+  rig.bot.vision->SetWallMask(Engine::LayerSet::Of(Content::Layers::Walls));
+  rig.Watch();
+  rig.s.Step(3);
+  EXPECT_EQ(rig.log, "");
+}
+
+TEST(BotVision, AnOutOfRangeMonsterFirstInTheListEndsTheScan) {
+  ScanRig rig;
+  rig.s.AddMonster({0, 0, 30});  // a maze the bot has left
+  auto& near = rig.s.AddMonster({3, 0, 0});
+  rig.Watch();
+  rig.s.Step(5);
+  EXPECT_EQ(rig.log, "");
+  // The other way round: in one frame the near one is seen and the far one loses it again.
+  ScanRig other;
+  other.s.AddMonster({3, 0, 0});
+  other.s.AddMonster({0, 0, 30});
+  other.Watch();
+  other.s.Step(2);
+  EXPECT_EQ(other.log, "SLSL");
+  (void)near;
+}
+
+struct EscapeRig {
+  BotScene s;
+  BotParts bot;
+  Participants::Bots::EscapeState escape;
+  Participants::Monsters::Monster* monster = nullptr;
+
+  explicit EscapeRig(bool wall) {
+    s.Build();
+    if (wall) s.AddWall({3, 0.8f, 0}, {1.0f, 1.6f, 4.0f});
+    EXPECT_TRUE(s.BuildNavigation());
+    monster = &s.AddMonster({-5, 0, 0});
+    bot = s.SpawnBot({0, 0, 0});
+    s.Step();
+    escape.SetEscapeRadius(10.0f);
+    escape.SetWallRadius(6.0f);
+    escape.SetWallMask(Engine::LayerSet::Of(Content::Layers::Walls));
+    escape.Init(*bot.movement);
+    escape.SetMonster(monster->GetTransform());
+  }
+  Engine::Vec3 Destination() const { return bot.agent->Destination(); }
+};
+
+TEST(BotEscape, FirstPointHidesBehindTheNearestWallLaterOnesFlee) {
+  EscapeRig rig(true);
+  rig.escape.Begin();
+  const Engine::Vec3 hide = rig.Destination();
+  EXPECT_GT(hide.x, 3.5f) << hide.y << " " << hide.z;  // past the wall, as seen from the monster
+  Engine::RaycastHit hit;
+  EXPECT_TRUE(rig.s.scene.System<Engine::PhysicsWorld>().Linecast(
+      rig.monster->GetTransform().Position() + Engine::Vec3{0, 0.5f, 0},
+      hide + Engine::Vec3{0, 0.5f, 0}, hit, Engine::LayerSet::Of(Content::Layers::Walls)))
+      << hide.x << " " << hide.z;
+
+  for (int arrival = 0; arrival < 2; ++arrival) {
+    Engine::Vec3 at{0.0f};
+    const auto token = rig.bot.movement->Reached.SubscribeFn([&] { at = rig.bot.Position(); });
+    ASSERT_TRUE(rig.s.RunUntil([&] { return at != Engine::Vec3{0.0f}; }, 10.0)) << arrival;
+    rig.bot.movement->Reached.UnsubscribeFn(token);
+    const Engine::Vec3 away = glm::normalize(at - rig.monster->GetTransform().Position());
+    const Engine::Vec3 expected = at + away * 10.0f;
+    if (arrival == 0) {
+      EXPECT_NEAR(rig.Destination().x, expected.x, 0.3f);
+      EXPECT_NEAR(rig.Destination().z, expected.z, 0.3f);
+    } else {
+      // The floor ends before the second flight point: the mesh point nearest it, still away.
+      EXPECT_GT(rig.Destination().x, at.x + 3.0f);
+    }
+  }
+}
+
+TEST(BotEscape, WithoutAWallTheFirstPointIsAlreadyAFlightPoint) {
+  EscapeRig rig(false);
+  rig.escape.Begin();
+  EXPECT_NEAR(rig.Destination().x, 10.0f, 0.3f);
+  EXPECT_NEAR(rig.Destination().z, 0.0f, 0.3f);
+}
+
+}  // namespace
