@@ -1,9 +1,11 @@
 // The game's hottest path: every monster's view-field step after a frame (1,080 rays cast as one
-// batch, the fan's mesh data, normals), six monsters in a maze of about 200 walls. The worker
+// batch, the fan's mesh data, normals), six monsters in a maze of about 200 walls, standing (as
+// before they begin, or when they stop) and moving. The worker
 // count is set per variant; the raycast-only benchmark casts the same fans the same way, so the
 // difference between the two is the cost outside the raycasts.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "engine/Core/Scene.h"
+#include "engine/Core/Transform.h"
 #include "engine/Jobs/FrameArena.h"
 #include "engine/Jobs/Jobs.h"
 #include "engine/Physics/BoxCollider.h"
@@ -142,6 +145,38 @@ void BM_ViewFieldAfterFrame(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(0);
 }
 
+// The same step while every monster turns and shifts a little each frame, as wandering and
+// hunting monsters do: nothing of the last frame's fan can be reused.
+void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
+  Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
+  {
+    MazeScene maze;
+    auto& arena = maze.scene.System<Engine::FrameArena>();
+    std::vector<Vec3> home;
+    std::vector<float> heading;
+    for (ViewFields::ViewFieldRenderer* cone : maze.cones) {
+      home.push_back(cone->GetTransform().Position());
+      heading.push_back(cone->GetTransform().EulerAngles().y);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+      ++frame;
+      for (size_t m = 0; m < maze.cones.size(); ++m) {
+        Engine::Transform& t = maze.cones[m]->GetTransform();
+        const float phase = 0.05f * float(frame) + float(m);
+        t.SetPosition(home[m] + Vec3(0.3f * std::sin(phase), 0.0f, 0.3f * std::cos(phase)));
+        t.SetEulerAngles({0.0f, heading[m] + 0.7f * float(frame % 512), 0.0f});
+      }
+      for (ViewFields::ViewFieldDrawer* drawer : maze.drawers) drawer->LateUpdate();
+      arena.Reset();
+      benchmark::DoNotOptimize(maze.cones.front()->GetMesh()->Vertices().data());
+    }
+    state.counters["rays"] = benchmark::Counter(
+        double(kMonsters) * 1080.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+  }
+  Engine::Jobs::SetWorkerCount(0);
+}
+
 // The raycast stage alone: the same six fans, each cast as one batch and completed before the
 // next, as the drawers do.
 void BM_ViewFieldRaycastsOnly(benchmark::State& state) {
@@ -169,6 +204,12 @@ void BM_ViewFieldRaycastsOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ViewFieldAfterFrame)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewFieldAfterFrameMoving)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(2)

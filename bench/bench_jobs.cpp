@@ -36,6 +36,32 @@ BENCHMARK(BM_ParallelForChainOfThree)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// What a hand-over costs: six chains of three jobs of two tiny items each, as six cones' prepare,
+// raycast and calculation stages would be with nothing to compute. Time per chain is the
+// overhead of three dependent jobs split over two threads.
+void BM_TinyChainsOfThree(benchmark::State& state) {
+  Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
+  float values[2] = {0.0f, 0.0f};
+  for (auto _ : state) {
+    for (int chain = 0; chain < 6; ++chain) {
+      auto touch = [&values](size_t i) { values[i] += 1.0f; };
+      Engine::JobHandle a = Engine::Jobs::ScheduleParallelFor(2, 1, touch);
+      Engine::JobHandle b = Engine::Jobs::ScheduleParallelFor(2, 1, touch, a);
+      Engine::JobHandle c = Engine::Jobs::ScheduleParallelFor(2, 1, touch, b);
+      c.Complete();
+    }
+    benchmark::DoNotOptimize(values);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 6);
+  Engine::Jobs::SetWorkerCount(0);
+}
+BENCHMARK(BM_TinyChainsOfThree)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

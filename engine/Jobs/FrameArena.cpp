@@ -34,6 +34,15 @@ void FrameArena::OnFramePhase(FramePhase phase) {
   if (phase == FramePhase::FrameEnd) Reset();
 }
 
+void FrameArena::Rewind(const Marker& marker) {
+  const bool behind =
+      marker.chunk < _current || (marker.chunk == _current && marker.offset <= _offset);
+  if (!behind || marker.chunk >= _chunks.size() || marker.bytesInUse > _bytesInUse) return;
+  _current = marker.chunk;
+  _offset = marker.offset;
+  _bytesInUse = marker.bytesInUse;
+}
+
 void FrameArena::Reset() {
   if (_chunks.size() > 1) {
     const size_t total = Capacity();
@@ -48,7 +57,7 @@ void FrameArena::Reset() {
   _bytesInUse = 0;
 }
 
-void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align) {
+void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align, bool zero) {
   if (count > std::numeric_limits<size_t>::max() / elementSize ||
       count * elementSize > std::numeric_limits<size_t>::max() / 2)
     throw std::length_error("FrameArena: requested buffer is too large");
@@ -69,7 +78,7 @@ void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align) 
 
   for (size_t i = _current; i < _chunks.size(); ++i) {
     if (void* p = tryChunk(i)) {
-      std::memset(p, 0, bytes);
+      if (zero) std::memset(p, 0, bytes);
       return p;
     }
   }
@@ -78,7 +87,7 @@ void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align) 
   grown.memory = std::make_unique<std::byte[]>(grown.size);
   _chunks.push_back(std::move(grown));
   void* p = tryChunk(_chunks.size() - 1);
-  std::memset(p, 0, bytes);
+  if (zero) std::memset(p, 0, bytes);
   return p;
 }
 

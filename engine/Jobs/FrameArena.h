@@ -37,6 +37,31 @@ class FrameArena : public SceneSystem {
     return std::span<T>(static_cast<T*>(memory), count);
   }
 
+  // Storage for `count` elements of T, aligned for T and not filled: for a caller that builds
+  // every element in place at once, where zero-filling first would only write it twice.
+  template <typename T>
+  std::span<T> AllocateUninitialized(size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T> &&
+                      std::is_trivially_destructible_v<T>,
+                  "frame buffers hold plain data: nothing is constructed or destroyed");
+    if (count == 0) return {};
+    void* memory = AllocateBytes(count, sizeof(T), alignof(T), false);
+    return std::span<T>(static_cast<T*>(memory), count);
+  }
+
+  // A point in this frame's allocations to return to.
+  struct Marker {
+    size_t chunk = 0;
+    size_t offset = 0;
+    size_t bytesInUse = 0;
+  };
+  Marker Mark() const { return Marker{_current, _offset, _bytesInUse}; }
+  // Gives back everything taken since `marker`, whose spans become invalid: a step that frees
+  // its buffers when it is done leaves their memory, still in cache, to the next one. Markers
+  // are undone innermost first and within the frame they were taken in; one that lies past
+  // the present position (taken before a Reset, or already undone) is ignored.
+  void Rewind(const Marker& marker);
+
   // Makes every span taken so far invalid. The scene calls it at FrameEnd.
   void Reset();
 
@@ -52,7 +77,7 @@ class FrameArena : public SceneSystem {
     size_t size = 0;
   };
 
-  void* AllocateBytes(size_t count, size_t elementSize, size_t align);
+  void* AllocateBytes(size_t count, size_t elementSize, size_t align, bool zero = true);
 
   std::vector<Chunk> _chunks;
   size_t _current = 0;  // chunk being filled

@@ -1,8 +1,6 @@
 #pragma once
 // Bookkeeping of one job; private to the jobs module. States are pooled and never freed, so a
-// worker finishing a task may still touch a state's task group after the last handle is gone.
-#include <oneapi/tbb/task_group.h>
-
+// worker that took a job just as it finished may still look at its counters afterwards.
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -25,12 +23,10 @@ struct JobState {
   std::atomic<JobStatus> status{JobStatus::Done};
   // Unfinished dependencies, plus one while the job is being submitted.
   std::atomic<int> pendingDependencies{0};
-  // Written with release before the work is handed to TBB and read with acquire by every batch,
-  // and counted up by every batch: TBB's own synchronisation is invisible to ThreadSanitizer,
-  // and these make the ordering between the scheduler, the batches and the completer explicit.
-  std::atomic<unsigned> launched{0};
+  // Batches are claimed from nextBatch by workers and the completer alike; the one that brings
+  // batchesRun to batchCount finishes the job.
   std::atomic<size_t> batchesRun{0};
-  std::atomic<size_t> nextBatch{0};  // next batch to claim (the sanitizer build's own threads)
+  std::atomic<size_t> nextBatch{0};
 
   std::mutex mutex;  // guards dependents, error and the move to Done
   std::vector<JobState*> dependents;    // not owned; each holds itself alive until Done
@@ -49,9 +45,6 @@ struct JobState {
   size_t batchSize = 1;
   size_t batchCount = 0;
   bool serial = false;
-
-  tbb::task_group_context context{tbb::task_group_context::isolated};
-  tbb::task_group group{context};
 };
 
 void AddRef(JobState* state);

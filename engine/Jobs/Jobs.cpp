@@ -1,24 +1,14 @@
 #include "engine/Jobs/Jobs.h"
 
-#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <thread>
-
-#if defined(__SANITIZE_THREAD__)
-#define SHARD_JOBS_OWN_THREADS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SHARD_JOBS_OWN_THREADS 1
-#endif
-#endif
-#ifndef SHARD_JOBS_OWN_THREADS
-#define SHARD_JOBS_OWN_THREADS 0
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "engine/Jobs/JobState.h"
@@ -27,9 +17,9 @@ namespace Engine {
 namespace detail {
 namespace {
 
-// States are never handed back to the heap: a worker can still be inside a state's task group
-// for a moment after the job is done, and reuse of a pooled state is harmless then while freeing
-// it would not be. The pool itself is deliberately never destroyed for the same reason.
+// States are never handed back to the heap: a worker can still be looking at a state for a
+// moment after the job is done, and reuse of a pooled state is harmless then while freeing it
+// would not be. The pool itself is deliberately never destroyed for the same reason.
 struct StatePool {
   std::mutex mutex;
   std::vector<JobState*> free;
@@ -43,21 +33,13 @@ StatePool& Pool() {
 struct Runtime {
   std::mutex mutex;
   std::atomic<int> workers{1};
-  std::unique_ptr<tbb::global_control> control;
-  std::unique_ptr<tbb::task_arena> arena;
 
   Runtime() { Configure(0); }
 
   void Configure(int requested) {
+    // TBB's count honours the process's affinity mask and container limits.
     const int hardware = std::max(1, tbb::info::default_concurrency());
-    const int n = requested <= 0 ? hardware : requested;
-    // Tests ask for more threads than small machines have; the global limit must allow them.
-    control = std::make_unique<tbb::global_control>(
-        tbb::global_control::max_allowed_parallelism, static_cast<size_t>(std::max(n, hardware)));
-    arena = std::make_unique<tbb::task_arena>(std::max(n, 2));
-    arena->initialize();
-
-    workers.store(n, std::memory_order_release);
+    workers.store(requested <= 0 ? hardware : requested, std::memory_order_release);
   }
 };
 
@@ -116,9 +98,8 @@ void Finish(JobState* s) {
   Release(s);  // the reference the job held on itself while pending
 }
 
-// One batch; exceptions stop at the batch so that neither TBB nor a worker thread sees them.
+// One batch; exceptions stop at the batch so that no worker thread sees them.
 void RunBatch(JobState* s, size_t b) {
-  (void)s->launched.load(std::memory_order_acquire);
   const size_t begin = b * s->batchSize;
   const size_t end = std::min(s->count, begin + s->batchSize);
   try {
@@ -129,27 +110,46 @@ void RunBatch(JobState* s, size_t b) {
   }
 }
 
-#if SHARD_JOBS_OWN_THREADS
-// ThreadSanitizer cannot see the synchronisation inside the (uninstrumented) TBB library and
-// reports TBB's own task hand-offs as races, which would bury real races in job work. Sanitizer
-// builds therefore run batches on plain threads synchronised through the standard library; the
-// dependency, handle and completion logic above and below is the same code in both builds.
+inline void CpuRelax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
+
 void RunBatches(JobState* s);
 
-struct OwnThreads {
+// The worker threads. A job's batches are claimed one at a time from its counter by whoever
+// comes first: workers, and the thread completing the job. Up to two workers that run out of
+// work keep looking for a short while before they sleep: the view fields hand over several
+// small jobs in a row after every frame, and waking a sleeping thread costs more than such a
+// job takes. The others sleep at once, so an idle game burns no more than that.
+// Everything is synchronised through the standard library, so ThreadSanitizer sees it all.
+struct Workers {
+  // How long an idle worker keeps looking before it sleeps. A frame's bursts of jobs lie
+  // closer together than this; the gaps between frames are far longer.
+  static constexpr std::chrono::microseconds kSpin{100};
+  static constexpr int kMaxSpinners = 2;
+
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<JobState*> ready;  // jobs with batches left to claim; each holds itself alive
+  std::atomic<int> readyCount{0};
+  std::atomic<int> sleepers{0};
+  std::atomic<int> spinners{0};
   std::vector<std::thread> threads;
   bool stopping = false;
 
-  OwnThreads() {
+  Workers() {
     ready.reserve(64);
-    Start(GetRuntime().workers.load(std::memory_order_acquire)); }
+    Start(GetRuntime().workers.load(std::memory_order_acquire));
+  }
 
   void Start(int workers) {
     Stop();
-    stopping = false;
+    {
+      std::lock_guard lock(mutex);
+      stopping = false;
+    }
     for (int i = 1; i < workers; ++i) threads.emplace_back([this] { Loop(); });
   }
 
@@ -167,71 +167,86 @@ struct OwnThreads {
     {
       std::lock_guard lock(mutex);
       ready.push_back(s);
+      readyCount.store(static_cast<int>(ready.size()), std::memory_order_release);
     }
-    wake.notify_all();
+    // A sleeper registers under the lock before it waits, so it cannot be missed here. Only
+    // one is woken, and only when spinning workers cannot take every batch: it wakes the next
+    // itself if batches are still left when it starts (see Loop). Waking them all at once
+    // makes the scheduler put them on the busy cores, the completer's among them. Nobody may be
+    // completing the job (its handles can all be gone), so a lone batch still wakes one. A
+    // spinner that stops looking checks the ready list under the lock before it sleeps, so no
+    // job is missed.
+    if (sleepers.load(std::memory_order_acquire) == 0) return;
+    if (static_cast<int64_t>(s->batchCount) >
+        static_cast<int64_t>(spinners.load(std::memory_order_acquire)))
+      wake.notify_one();
   }
 
   void Remove(JobState* s) {
     std::lock_guard lock(mutex);
     std::erase(ready, s);
+    readyCount.store(static_cast<int>(ready.size()), std::memory_order_release);
+  }
+
+  // A job to help with, referenced for the caller; null when there is none.
+  JobState* Take() {
+    std::lock_guard lock(mutex);
+    if (ready.empty()) return nullptr;
+    JobState* s = ready.back();
+    AddRef(s);
+    return s;
   }
 
   void Loop() {
     for (;;) {
-      JobState* s = nullptr;
-      {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return stopping || !ready.empty(); });
-        if (stopping) return;
-        s = ready.back();
-        AddRef(s);
+      if (JobState* s = Take()) {
+        if (s->nextBatch.load(std::memory_order_acquire) + 1 < s->batchCount &&
+            sleepers.load(std::memory_order_acquire) > 0)
+          wake.notify_one();
+        RunBatches(s);
+        Release(s);
+        continue;
       }
-      RunBatches(s);
-      Release(s);
+      bool found = false;
+      if (spinners.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinners) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (int i = 0; !found; ++i) {
+          if (readyCount.load(std::memory_order_acquire) > 0) {
+            found = true;
+          } else if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) {
+            break;
+          } else {
+            CpuRelax();
+          }
+        }
+      }
+      spinners.fetch_sub(1, std::memory_order_acq_rel);
+      if (found) continue;
+      std::unique_lock lock(mutex);
+      sleepers.fetch_add(1, std::memory_order_acq_rel);
+      wake.wait(lock, [this] { return stopping || !ready.empty(); });
+      sleepers.fetch_sub(1, std::memory_order_acq_rel);
+      if (stopping) return;
     }
   }
 
-  ~OwnThreads() { Stop(); }
+  ~Workers() { Stop(); }
 };
 
-OwnThreads& Threads() {
-  static OwnThreads threads;
+Workers& Threads() {
+  static Workers threads;
   return threads;
 }
 
 void RunBatches(JobState* s) {
   for (;;) {
     const size_t b = s->nextBatch.fetch_add(1, std::memory_order_acq_rel);
-    if (b >= s->batchCount) {
-      Threads().Remove(s);
-      return;
-    }
+    if (b >= s->batchCount) return;
+    if (b + 1 == s->batchCount) Threads().Remove(s);  // nothing left to claim
     RunBatch(s, b);
-    if (s->batchesRun.fetch_add(1, std::memory_order_acq_rel) + 1 == s->batchCount) {
-      Threads().Remove(s);
-      Finish(s);
-    }
+    if (s->batchesRun.fetch_add(1, std::memory_order_acq_rel) + 1 == s->batchCount) Finish(s);
   }
 }
-#else
-// The functor TBB runs for a job; named so that profiles show which job a thread is in.
-struct JobTask {
-  JobState* state;
-  void operator()() const {
-    JobState* s = state;
-    if (s->batchCount == 1) {
-      RunBatch(s, 0);
-    } else {
-      tbb::parallel_for(size_t{0}, s->batchCount, [s](size_t b) {
-        RunBatch(s, b);
-        s->batchesRun.fetch_add(1, std::memory_order_acq_rel);
-      });
-      (void)s->batchesRun.load(std::memory_order_acquire);
-    }
-    Finish(s);
-  }
-};
-#endif
 
 void Launch(JobState* s) {
   bool failed;
@@ -244,14 +259,12 @@ void Launch(JobState* s) {
     return;
   }
   s->batchCount = s->count / s->batchSize + (s->count % s->batchSize != 0 ? 1 : 0);
-  s->launched.store(1, std::memory_order_release);
   if (s->serial) {
     s->status.store(JobStatus::Launched, std::memory_order_release);
     for (size_t b = 0; b < s->batchCount; ++b) RunBatch(s, b);
     Finish(s);
     return;
   }
-#if SHARD_JOBS_OWN_THREADS
   // A completer helps with the batches once it sees Launched, so the job must be in the ready
   // list by then; the extra reference keeps the state from being recycled (and reused) should
   // the job finish before the status is set.
@@ -260,12 +273,6 @@ void Launch(JobState* s) {
   JobStatus expected = JobStatus::Waiting;
   s->status.compare_exchange_strong(expected, JobStatus::Launched, std::memory_order_acq_rel);
   Release(s);
-#else
-  // Waiting on the task group before the task is in it returns early and the completer retries,
-  // so the status can go first.
-  s->status.store(JobStatus::Launched, std::memory_order_release);
-  GetRuntime().arena->execute([s] { s->group.run(JobTask{s}); });
-#endif
 }
 
 }  // namespace
@@ -280,20 +287,13 @@ void Wait(JobState* s) {
   if (s->status.load(std::memory_order_acquire) == JobStatus::Done) return;
   // Completing the dependencies first is what launches this job when nobody else did.
   for (JobState* dependency : s->dependencies) Wait(dependency);
-  while (s->status.load(std::memory_order_acquire) != JobStatus::Done) {
-    if (s->status.load(std::memory_order_acquire) == JobStatus::Launched) {
-#if SHARD_JOBS_OWN_THREADS
-      RunBatches(s);
-      std::this_thread::yield();
-#else
-      // The launching thread may not have handed the task to the group yet, in which case wait
-      // returns early and the loop comes round again.
-      try {
-        GetRuntime().arena->execute([s] { s->group.wait(); });
-      } catch (...) {
-        // Work exceptions are caught inside the batches; nothing else is expected here.
-      }
-#endif
+  // The last batches are running elsewhere and take microseconds: keep looking rather than
+  // yield, which on a busy machine can hand the core away for a whole time slice.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  for (int idle = 0; s->status.load(std::memory_order_acquire) != JobStatus::Done; ++idle) {
+    if (s->status.load(std::memory_order_acquire) == JobStatus::Launched) RunBatches(s);
+    if ((idle & 255) != 255 || std::chrono::steady_clock::now() < patience) {
+      CpuRelax();
     } else {
       std::this_thread::yield();
     }
@@ -338,7 +338,6 @@ JobHandle JobBuilder::Submit(size_t count, size_t minBatch, std::span<const JobH
   s->count = count;
   s->batchSize = std::max<size_t>(minBatch, 1);
   s->serial = GetRuntime().workers.load(std::memory_order_acquire) == 1;
-  s->launched.store(0, std::memory_order_relaxed);
   s->batchesRun.store(0, std::memory_order_relaxed);
   s->nextBatch.store(0, std::memory_order_relaxed);
   s->status.store(JobStatus::Waiting, std::memory_order_relaxed);
@@ -382,9 +381,7 @@ void Jobs::SetWorkerCount(int workers) {
   detail::Runtime& runtime = detail::GetRuntime();
   std::lock_guard lock(runtime.mutex);
   runtime.Configure(workers);
-#if SHARD_JOBS_OWN_THREADS
   detail::Threads().Start(runtime.workers.load(std::memory_order_acquire));
-#endif
 }
 
 int Jobs::WorkerCount() {

@@ -1,8 +1,13 @@
 #pragma once
-// Parallel jobs over oneTBB. A job is a parallel-for over an index range; it may depend on other
-// jobs, which then finish before any of its work items start. Scheduling copies the work functor
-// into pooled job storage, so after warm-up scheduling and completing allocate nothing as long
-// as the functor fits in JobInlineFunctorBytes (a lambda capturing a few pointers and sizes does).
+// Parallel jobs on the engine's worker threads. A job is a parallel-for over an index range; it
+// may depend on other jobs, which then finish before any of its work items start. Scheduling
+// copies the work functor into pooled job storage, so after warm-up scheduling and completing
+// allocate nothing as long as the functor fits in JobInlineFunctorBytes (a lambda capturing a
+// few pointers and sizes does).
+//
+// Up to two idle workers keep looking for work for about 100 microseconds before they sleep, so
+// jobs handed over in quick succession (the view fields' chains after every frame) start at once
+// instead of waiting for a thread to wake.
 //
 // Work items run on worker threads and on the completing thread: they must touch only the data
 // the job was given, must not use the scene and must not schedule or complete jobs. The main

@@ -208,6 +208,7 @@ struct FanScratch {
   std::vector<uint32_t> binStart;
   std::vector<uint32_t> binCursor;
   std::vector<FanEntry> entries;
+  std::vector<Collider*> colliders;  // per candidate, for the hits written four at a time
 
   void Reserve(size_t n) {
     if (rayBin.size() >= n) return;
@@ -372,14 +373,15 @@ void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
 void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
                            std::span<RaycastHit> results) const {
   const size_t n = commands.size();
-  std::fill(results.begin(), results.end(), RaycastHit{});
   const Vec3 o = commands[0].Origin;
   const float reach = commands[0].Distance;
   const LayerSet layers = commands[0].LayerMask;
   const QueryTriggers triggers = commands[0].Triggers;
   // What PrepareRay checks of origin and distance holds for the whole fan or for none of it.
-  if (!(reach >= 0.0f) || !std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z))
+  if (!(reach >= 0.0f) || !std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) {
+    std::fill(results.begin(), results.end(), RaycastHit{});
     return;
+  }
   FanScratch& s = t_fan;
   s.Reserve(n);
 
@@ -387,14 +389,58 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
   // lowest and highest one used are built.
   int minBin = kFanBins;
   int maxBin = -1;
-  if (PrepareFanRays(commands, s, minBin, maxBin) == 0) return;
+  if (PrepareFanRays(commands, s, minBin, maxBin) == 0) {
+    std::fill(results.begin(), results.end(), RaycastHit{});
+    return;
+  }
   bool anySloped = false;
-  for (size_t i = 0; i < n; ++i)
+  bool anyVertical = false;
+  for (size_t i = 0; i < n; ++i) {
     anySloped |= s.rayBin[i] != -2 && std::fabs(s.invY[i]) != kInfinity;
+    anyVertical |= s.rayBin[i] == -1;
+  }
   if (maxBin < minBin) minBin = maxBin = 0;  // vertical rays only
   const int bins = maxBin - minBin + 1;
 
-  // Gather the shapes within reach.
+  // Angular extent of each shape's footprint on x/z, as bin ranges (relative to minBin).
+  auto setRange = [&](FanCandidate& c, int k, float a0, float a1) {
+    const int lo = BinOf(a0) > minBin ? BinOf(a0) : minBin;
+    const int hi = BinOf(a1) < maxBin ? BinOf(a1) : maxBin;
+    c.binLo[k] = lo - minBin;
+    c.binHi[k] = hi - minBin;
+  };
+  auto setRanges = [&](FanCandidate& c) {
+    c.binLo[0] = c.binLo[1] = 0;
+    c.binHi[0] = c.binHi[1] = -1;
+    const Aabb& b = c.rec->shape.bounds;
+    if (o.x >= b.Min.x - kFootprintSlack && o.x <= b.Max.x + kFootprintSlack &&
+        o.z >= b.Min.z - kFootprintSlack && o.z <= b.Max.z + kFootprintSlack) {
+      c.binHi[0] = bins - 1;
+    } else {
+      const float x0 = b.Min.x - o.x, x1 = b.Max.x - o.x;
+      const float z0 = b.Min.z - o.z, z1 = b.Max.z - o.z;
+      const float centre = PseudoAngle(0.5f * (x0 + x1), 0.5f * (z0 + z1));
+      const float d00 = WrapDelta(PseudoAngle(x0, z0) - centre);
+      const float d01 = WrapDelta(PseudoAngle(x0, z1) - centre);
+      const float d10 = WrapDelta(PseudoAngle(x1, z0) - centre);
+      const float d11 = WrapDelta(PseudoAngle(x1, z1) - centre);
+      const float a0 = centre + Min(Min(d00, d01), Min(d10, d11)) - kAngleSlack;
+      const float a1 = centre + Max(Max(d00, d01), Max(d10, d11)) + kAngleSlack;
+      if (a0 < 0.0f) {
+        setRange(c, 0, 0.0f, a1);
+        setRange(c, 1, a0 + 4.0f, 4.0f);
+      } else if (a1 >= 4.0f) {
+        setRange(c, 0, 0.0f, a1 - 4.0f);
+        setRange(c, 1, a0, 4.0f);
+      } else {
+        setRange(c, 0, a0, a1);
+      }
+    }
+    return c.binLo[0] <= c.binHi[0] || c.binLo[1] <= c.binHi[1];
+  };
+
+  // Gather the shapes within reach and in the fan's angles. Vertical rays, which have no angle,
+  // test every candidate and so keep them all.
   s.cands.clear();
   const float limit = reach + SafetyMargin(reach);
   const Aabb region{o - Vec3(reach), o + Vec3(reach)};
@@ -432,6 +478,7 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
     }
     // With every ray flat, a box above or below the origin can be left out altogether.
     if (c.entry.test == FanTest::Never && !anySloped) return;
+    if (!setRanges(c) && !anyVertical) return;
     s.cands.push_back(c);
   });
   std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
@@ -439,44 +486,13 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
            (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);
   });
 
-  // Angular extent of each shape's footprint on x/z, as bin ranges (relative to minBin).
-  auto setRange = [&](FanCandidate& c, int k, float a0, float a1) {
-    const int lo = BinOf(a0) > minBin ? BinOf(a0) : minBin;
-    const int hi = BinOf(a1) < maxBin ? BinOf(a1) : maxBin;
-    c.binLo[k] = lo - minBin;
-    c.binHi[k] = hi - minBin;
-  };
   s.binStart.assign(size_t(bins) + 2, 0);
   uint32_t* start = s.binStart.data();
+  s.colliders.resize(s.cands.size());
   for (uint32_t ci = 0; ci < s.cands.size(); ++ci) {
     FanCandidate& c = s.cands[ci];
     c.entry.cand = ci;
-    c.binLo[0] = c.binLo[1] = 0;
-    c.binHi[0] = c.binHi[1] = -1;
-    const Aabb& b = c.rec->shape.bounds;
-    if (o.x >= b.Min.x - kFootprintSlack && o.x <= b.Max.x + kFootprintSlack &&
-        o.z >= b.Min.z - kFootprintSlack && o.z <= b.Max.z + kFootprintSlack) {
-      c.binHi[0] = bins - 1;
-    } else {
-      const float x0 = b.Min.x - o.x, x1 = b.Max.x - o.x;
-      const float z0 = b.Min.z - o.z, z1 = b.Max.z - o.z;
-      const float centre = PseudoAngle(0.5f * (x0 + x1), 0.5f * (z0 + z1));
-      const float d00 = WrapDelta(PseudoAngle(x0, z0) - centre);
-      const float d01 = WrapDelta(PseudoAngle(x0, z1) - centre);
-      const float d10 = WrapDelta(PseudoAngle(x1, z0) - centre);
-      const float d11 = WrapDelta(PseudoAngle(x1, z1) - centre);
-      const float a0 = centre + Min(Min(d00, d01), Min(d10, d11)) - kAngleSlack;
-      const float a1 = centre + Max(Max(d00, d01), Max(d10, d11)) + kAngleSlack;
-      if (a0 < 0.0f) {
-        setRange(c, 0, 0.0f, a1);
-        setRange(c, 1, a0 + 4.0f, 4.0f);
-      } else if (a1 >= 4.0f) {
-        setRange(c, 0, 0.0f, a1 - 4.0f);
-        setRange(c, 1, a0, 4.0f);
-      } else {
-        setRange(c, 0, a0, a1);
-      }
-    }
+    s.colliders[ci] = c.rec->collider;
     // Counted as differences (+1 where a range starts, -1 past its end): wide ranges of near
     // shapes cost two writes, not one per bin.
     for (int k = 0; k < 2; ++k) {
@@ -498,9 +514,12 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
       for (int bin = c.binLo[k]; bin <= c.binHi[k]; ++bin) entries[cursor[bin]++] = c.entry;
 
   const FanCandidate* cands = s.cands.data();
-  for (size_t i = 0; i < n; ++i) {
+  auto castOne = [&](size_t i) {
     const int rayBin = s.rayBin[i];
-    if (rayBin == -2) continue;
+    if (rayBin == -2) {
+      results[i] = RaycastHit{};
+      return;
+    }
     // Only the full tests and the hit need the ray as a whole; the flat test reads two floats.
     auto makeRay = [&] {
       Ray ray;
@@ -576,8 +595,126 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
         }
       }
     }
-    if (best.found) WriteHit(makeRay(), best, results[i]);
+    if (best.found) {
+      WriteHit(makeRay(), best, results[i]);
+    } else {
+      results[i] = RaycastHit{};
+    }
+  };
+
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four neighbouring flat rays at a time, when they fall in one bin or two adjacent ones and
+  // every shape there takes the flat test: each lane walks both bins' shapes until the next one
+  // starts beyond the farthest lane's best hit, so it tests at least what it would alone, and
+  // extra shapes cannot change a closest hit. Each lane does the scalar loop's operations.
+  bool anyFull = false;
+  for (const FanCandidate& c : s.cands) anyFull |= c.entry.test == FanTest::Full;
+  if (!anyFull) {
+    const __m128 minusInf = _mm_set1_ps(-kInfinity);
+    const __m128 plusInf = _mm_set1_ps(kInfinity);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 allOnes = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 marginBase = _mm_set1_ps(1e-3f);
+    const __m128 marginScale = _mm_set1_ps(1e-5f);
+    const __m128i idBias = _mm_set1_epi32(int32_t(0x80000000u));
+    auto select = [](__m128 mask, __m128 a, __m128 b) {
+      return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    const float firstStop = reach + SafetyMargin(reach);
+    for (; i + 4 <= n; i += 4) {
+      const int* rb = &s.rayBin[i];
+      const int lo = std::min(std::min(rb[0], rb[1]), std::min(rb[2], rb[3]));
+      const int hi = std::max(std::max(rb[0], rb[1]), std::max(rb[2], rb[3]));
+      const bool flat =
+          std::fabs(s.invY[i]) == kInfinity && std::fabs(s.invY[i + 1]) == kInfinity &&
+          std::fabs(s.invY[i + 2]) == kInfinity && std::fabs(s.invY[i + 3]) == kInfinity;
+      if (lo < 0 || hi - lo > 1 || !flat) {
+        for (size_t k = 0; k < 4; ++k) castOne(i + k);
+        continue;
+      }
+      const __m128 ix = _mm_loadu_ps(&s.invX[i]);
+      const __m128 iz = _mm_loadu_ps(&s.invZ[i]);
+      __m128 bestT = _mm_set1_ps(reach);
+      __m128 found = zero;
+      __m128 alongZ = zero;  // the hit face is a z face
+      __m128i bestId = _mm_setzero_si128();
+      __m128i bestCand = _mm_setzero_si128();
+      float maxStop = firstStop;
+      for (int bin = lo - minBin; bin <= hi - minBin; ++bin) {
+        const FanEntry* const end = entries + start[bin + 1];
+        for (const FanEntry* e = entries + start[bin]; e != end; ++e) {
+          if (e->nearDist > maxStop) break;
+          if (e->test != FanTest::Flat) continue;  // Never: flat rays pass above or below it
+          __m128 t1 = _mm_mul_ps(_mm_set1_ps(e->loX), ix);
+          __m128 t2 = _mm_mul_ps(_mm_set1_ps(e->hiX), ix);
+          __m128 order = _mm_cmplt_ps(t1, t2);
+          __m128 a = select(order, t1, t2);
+          __m128 b = select(order, t2, t1);
+          const __m128 xWins = _mm_cmpgt_ps(a, minusInf);
+          __m128 tn = select(xWins, a, minusInf);
+          __m128 tf = select(_mm_cmplt_ps(b, plusInf), b, plusInf);
+          t1 = _mm_mul_ps(_mm_set1_ps(e->loZ), iz);
+          t2 = _mm_mul_ps(_mm_set1_ps(e->hiZ), iz);
+          order = _mm_cmplt_ps(t1, t2);
+          a = select(order, t1, t2);
+          b = select(order, t2, t1);
+          const __m128 zWins = _mm_cmpgt_ps(a, tn);
+          tn = select(zWins, a, tn);
+          tf = select(_mm_cmplt_ps(b, tf), b, tf);
+          const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(tn, tf), _mm_cmpge_ps(tn, zero)),
+                                        _mm_or_ps(xWins, zWins));
+          const __m128i id = _mm_set1_epi32(int32_t(e->id));
+          const __m128 idLess = _mm_castsi128_ps(
+              _mm_cmplt_epi32(_mm_xor_si128(id, idBias), _mm_xor_si128(bestId, idBias)));
+          const __m128 better = _mm_and_ps(
+              hit, _mm_or_ps(_mm_cmplt_ps(tn, bestT),
+                             _mm_and_ps(_mm_cmpeq_ps(tn, bestT),
+                                        _mm_or_ps(_mm_andnot_ps(found, allOnes), idLess))));
+          if (_mm_movemask_ps(better) == 0) continue;
+          const __m128i betterI = _mm_castps_si128(better);
+          bestT = select(better, tn, bestT);
+          found = _mm_or_ps(found, better);
+          alongZ = select(better, zWins, alongZ);
+          bestId = _mm_or_si128(_mm_and_si128(betterI, id),
+                                _mm_andnot_si128(betterI, bestId));
+          bestCand = _mm_or_si128(_mm_and_si128(betterI, _mm_set1_epi32(int32_t(e->cand))),
+                                  _mm_andnot_si128(betterI, bestCand));
+          const __m128 stop =
+              _mm_add_ps(bestT, _mm_add_ps(marginBase, _mm_mul_ps(marginScale, bestT)));
+          alignas(16) float stops[4];
+          _mm_store_ps(stops, stop);
+          maxStop = std::max(std::max(stops[0], stops[1]), std::max(stops[2], stops[3]));
+        }
+      }
+      alignas(16) float t[4];
+      alignas(16) int32_t cand[4];
+      _mm_store_ps(t, bestT);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cand), bestCand);
+      const int foundMask = _mm_movemask_ps(found);
+      const int zMask = _mm_movemask_ps(alongZ);
+      for (int k = 0; k < 4; ++k) {
+        RaycastHit& out = results[i + size_t(k)];
+        if (!(foundMask & (1 << k))) {
+          out = RaycastHit{};
+          continue;
+        }
+        const size_t r = i + size_t(k);
+        const Vec3 dir(s.dirX[r], s.dirY[r], s.dirZ[r]);
+        out.Point = o + dir * t[k];
+        out.Normal = Vec3(0.0f);
+        if (zMask & (1 << k)) {
+          out.Normal.z = s.invZ[r] > 0.0f ? -1.0f : 1.0f;
+        } else {
+          out.Normal.x = s.invX[r] > 0.0f ? -1.0f : 1.0f;
+        }
+        out.Distance = t[k];
+        out.Collider = s.colliders[size_t(cand[k])];
+      }
+    }
   }
+#endif
+  for (; i < n; ++i) castOne(i);
 }
 
 }  // namespace Engine::detail

@@ -40,6 +40,14 @@ class Mesh {
   // no triangle uses (or only degenerate ones) get +y. A shared vertex is smoothed; flat shading
   // comes from giving each face its own vertices (see Primitives).
   void RecalculateNormals();
+  // What RecalculateNormals gives, bit for bit, when the triangles are the fan around vertex 0,
+  // (0, k + 1, k + 2) for k = 0 .. n - 3 over n vertices: a single pass without the index list,
+  // safe to run on any thread. Vertices [first, last) of `normals` are written; every vertex's
+  // value depends only on its neighbours, so disjoint ranges can run on separate threads, except
+  // vertex 0, whose sum runs over the whole fan (it is written when the range starts at 0).
+  // [Limits: normals.size() == vertices.size(); first <= last <= vertices.size()]
+  static void FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, size_t first,
+                         size_t last);
 
   // Removes all data, keeping the storage.
   void Clear();

@@ -21,6 +21,13 @@ class ViewFieldRaycastsPrepareJob {
   std::span<const ViewFieldRenderer::Data> DataArray;
   std::span<Engine::RaycastCommand> Commands;
   int32_t RaycastsPerEntity = 0;  // R
+  // Optional, kept by the caller from frame to frame: the rays' directions per slot, which
+  // depend on the heading, the angle and the step counts only (not on the position). With
+  // DirectionsReady they are read instead of worked out again (the sines and cosines are most
+  // of this job); without, they are written for the next frame. Ignored when shorter than the
+  // cone's slots.
+  std::span<Engine::Vec3> Directions;
+  bool DirectionsReady = false;
 
   ViewFieldRaycastsPrepareJob() = default;
   ViewFieldRaycastsPrepareJob(std::span<const ViewFieldRenderer::Data> dataArray,
@@ -29,12 +36,17 @@ class ViewFieldRaycastsPrepareJob {
 
   // One cone: element `index` of DataArray into slots index * R onwards.
   void Execute(int index);
+  // Slots [firstSlot, endSlot) of cone `index` (0 .. R), exactly as Execute writes them. Reads
+  // and writes no member, so ranges of one cone can run on several threads at once.
+  void ExecuteSlots(int index, int32_t firstSlot, int32_t endSlot) const;
   // Horizontal unit vector for a heading in degrees: 0 along +z, 90 along +x. A local angle is
   // taken relative to the heading of the record last executed.
   Engine::Vec3 GetDirFromAngle(float angle, bool angleIsGlobal) const;
 
  private:
   void PrepareRaycasts(int index);
+  void PrepareSlots(const ViewFieldRenderer::Data& data, int index, int32_t firstSlot,
+                    int32_t endSlot) const;
 
   ViewFieldRenderer::Data _data{};
 };

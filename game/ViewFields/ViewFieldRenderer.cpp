@@ -88,4 +88,14 @@ void ViewFieldRenderer::DrawFieldOfView(std::span<const Engine::Vec3> vertices,
   _mesh->RecalculateNormals();
 }
 
+void ViewFieldRenderer::DrawFieldOfView(std::span<const Engine::Vec3> vertices,
+                                        std::span<const int32_t> triangles,
+                                        std::span<const Engine::Vec3> normals) {
+  if (!_mesh) return;
+  _mesh->Clear();
+  _mesh->SetVertices(vertices);
+  _mesh->SetTriangles(triangles);
+  if (!_mesh->SetNormals(normals)) _mesh->RecalculateNormals();
+}
+
 }  // namespace ViewFields

@@ -77,6 +77,10 @@ class ViewFieldRenderer final : public Engine::Component {
   // Replaces the mesh's vertices and triangles and recomputes its normals. Reuses the mesh's
   // storage, so equal sizes every frame allocate nothing.
   void DrawFieldOfView(std::span<const Engine::Vec3> vertices, std::span<const int32_t> triangles);
+  // The same with the normals already worked out (one per vertex, as RecalculateNormals gives
+  // them; see Mesh::FanNormals). Normals of another count are recomputed instead.
+  void DrawFieldOfView(std::span<const Engine::Vec3> vertices, std::span<const int32_t> triangles,
+                       std::span<const Engine::Vec3> normals);
 
   float MeshResolution() const { return _meshResolution; }
   float Range() const { return _range; }

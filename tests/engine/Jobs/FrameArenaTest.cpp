@@ -80,6 +80,31 @@ TEST(FrameArena, GrowsByChunksThenSettlesIntoOneWithNoAllocationPerFrame) {
   EXPECT_EQ(arena.ChunkCount(), 1u);
 }
 
+TEST(FrameArena, RewindGivesBackWhatWasTakenSinceTheMarkAndIgnoresAStaleMarker) {
+  Scene scene;
+  auto& arena = scene.System<FrameArena>();
+  (void)arena.Allocate<int>(10);
+  const auto mark = arena.Mark();
+  const size_t inUse = arena.BytesInUse();
+  const std::span<float> first = arena.Allocate<float>(1000);
+  // A request larger than the chunk forces a second chunk; the rewind must leave it too.
+  (void)arena.Allocate<std::byte>(FrameArena::DefaultChunkBytes * 2);
+  arena.Rewind(mark);
+  EXPECT_EQ(arena.BytesInUse(), inUse);
+  const std::span<float> again = arena.Allocate<float>(1000);
+  EXPECT_EQ(again.data(), first.data());
+  for (float f : again) ASSERT_EQ(f, 0.0f);
+  arena.Rewind(mark);
+  arena.Rewind(arena.Mark());  // a marker at the present position changes nothing
+  EXPECT_EQ(arena.BytesInUse(), inUse);
+
+  arena.Reset();
+  const auto late = arena.Mark();
+  arena.Rewind(mark);  // taken before the reset: lies past the present position
+  EXPECT_EQ(arena.BytesInUse(), 0u);
+  EXPECT_EQ(arena.Mark().offset, late.offset);
+}
+
 TEST(FrameArena, ZeroCountIsEmptyAndOversizedRequestsThrowBeforeTouchingMemory) {
   Scene scene;
   FrameArena& arena = scene.System<FrameArena>();

@@ -91,6 +91,36 @@ TEST(RaycastBatch, GivesExactlyWhatSingleRaycastsGive) {
   }
 }
 
+// A maze of upright quarter-turned walls only, the view fields' usual world: fans there take the
+// four-rays-at-once path. Origins on wall faces and grid lines and headings along the axes give
+// rays that run exactly in a face plane; walls that overlap or touch give ties in distance.
+TEST(RaycastBatch, FansAmongAlignedWallsOnlyGiveExactlyWhatSingleRaycastsGive) {
+  for (uint32_t seed : {21u, 22u}) {
+    PhysicsScene s;
+    PhysicsTest::MazeOptions o;
+    o.wallChance = 0.7f;
+    o.slanted = o.spheres = o.capsules = 0;
+    PhysicsTest::BuildRandomMaze(s, seed, o);
+    s.Box("twin", {2.0f, 1.25f, 4.0f}, {4.3f, 2.5f, 0.3f});  // same place as a lattice wall
+    s.Box("touching", {2.0f, 1.25f, 4.3f}, {4.3f, 2.5f, 0.3f});
+    s.Step();
+    std::vector<RaycastCommand> cmds;
+    const LayerSet all = LayerSet::All();
+    for (const auto& [origin, heading] : std::vector<std::pair<Vec3, float>>{
+             {{2.0f, 1.0f, 2.0f}, 0.0f},
+             {{8.0f, 0.5f, 6.0f}, 90.0f},
+             {{4.15f, 1.0f, 6.0f}, 180.0f},  // on a wall's face plane
+             {{6.0f, 1.0f, 3.85f}, 270.0f},
+             {{12.0f, 2.0f, 12.0f}, 45.0f},  // on a lattice corner
+             {{17.3f, 0.3f, 21.9f}, 123.4f},
+             {{30.1f, 1.7f, 9.6f}, 301.0f}})
+      AddFan(cmds, origin, heading, all);
+    std::vector<RaycastHit> results(cmds.size());
+    s.world.RaycastBatch(cmds, results);
+    ExpectSameAsSingle(s, cmds, results);
+  }
+}
+
 TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {
   PhysicsScene s;
   s.Box("wall", {0, 1, 5}, {2, 2, 2});

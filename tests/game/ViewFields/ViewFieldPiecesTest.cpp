@@ -1,0 +1,209 @@
+// The after-frame step cuts a cone's jobs into pieces that run on several threads and takes the
+// fan's normals from its vertices without the index list. None of that may change a single bit
+// of the mesh: each piece must write what the whole job writes there, and the fan's normals must
+// be what the mesh itself would recompute.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "ViewFieldFixture.h"
+#include "engine/Jobs/Jobs.h"
+#include "engine/Physics/RaycastCommand.h"
+#include "engine/Physics/RaycastHit.h"
+#include "engine/Render/Mesh.h"
+#include "game/ViewFields/ViewFieldCalculationsJob.h"
+#include "game/ViewFields/ViewFieldRaycastsPrepareJob.h"
+
+namespace ViewFieldsTest {
+namespace {
+
+using ViewFields::ViewFieldCalculationsJob;
+using ViewFields::ViewFieldRaycastsPrepareJob;
+using ViewFields::ViewFieldRenderer;
+
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// Walls at odd angles and distances around a cone in a turned pose: rays hit, miss, and graze.
+void StandWalls(ConeScene& s) {
+  s.Wall({0.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.3f}, 12.0f);
+  s.Wall({-2.2f, 1.0f, 1.0f}, {0.3f, 2.0f, 3.0f});
+  s.Wall({1.9f, 1.0f, -1.3f}, {2.0f, 2.0f, 0.3f}, 90.0f);
+  s.Wall({-0.4f, 1.0f, -2.0f}, {1.0f, 2.0f, 1.0f}, 37.0f);
+}
+
+struct PieceCase {
+  float angle;
+  float resolution;
+  float yaw;
+};
+
+class Pieces : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(Pieces, PreparePiecesAndCalculationPiecesWriteExactlyWhatTheWholeJobsWrite) {
+  const PieceCase c = GetParam();
+  ViewFields::ViewFieldSettings settings = ConeScene::DefaultSettings();
+  settings.Angle = c.angle;
+  settings.MeshResolution = c.resolution;
+  ConeScene s(settings, {0.3f, 0.5f, -0.2f}, c.yaw);
+  StandWalls(s);
+  s.Frames(1);
+  const ViewFieldRenderer::Data data(*s.viewField);
+  const int r = data.RaycastsCount();
+  const auto rays = static_cast<size_t>(r);
+
+  std::vector<Engine::RaycastCommand> whole(rays);
+  ViewFieldRaycastsPrepareJob({&data, 1}, whole, r).Execute(0);
+  // Directions are the float sine and cosine of the float angle in radians, bit for bit.
+  const int f = data.ForwardViewStepsCount;
+  const float forwardStep = data.AngleOfView / float(f);
+  const float aroundStep = data.LeftoverAngleOfView / float(data.AroundViewStepsCount);
+  for (int k = 0; k < r; ++k) {
+    const float angle = k <= f - 2
+                            ? data.EulerAngles.y - data.AngleOfView * 0.5f + forwardStep * float(k)
+                            : data.EulerAngles.y + 180.0f - data.LeftoverAngleOfView * 0.5f +
+                                  aroundStep * float(k - (f - 1));
+    const float radians = angle * 0.017453292f;
+    const Vec3 expected(std::sin(radians), 0.0f, std::cos(radians));
+    ASSERT_EQ(std::memcmp(&whole[size_t(k)].Direction, &expected, sizeof(Vec3)), 0) << k;
+  }
+  std::vector<Engine::RaycastHit> hits(rays);
+  s.world.RaycastBatch(whole, hits);
+  std::vector<Vec3> wholeVertices(rays + 1);
+  std::vector<int32_t> wholeTriangles(3 * rays - 3);
+  ViewFieldCalculationsJob({&data, 1}, hits, whole, wholeTriangles, wholeVertices, r, r + 1,
+                           3 * r - 3)
+      .Execute(0);
+  // The vertices are the hit points through the node's matrix, as glm multiplies them.
+  for (int i = 0; i < r; ++i) {
+    const ViewFieldCalculationsJob reader({&data, 1}, hits, whole, {}, {}, r, r + 1, 3 * r - 3);
+    const Vec3 expected(data.WorldToLocalMatrix * Engine::Vec4(reader.GetHitPoint(i), 1.0f));
+    ASSERT_EQ(std::memcmp(&wholeVertices[size_t(i) + 1], &expected, sizeof(Vec3)), 0) << i;
+  }
+
+  for (int pieces : {1, 2, 3, 7, r}) {
+    std::vector<Engine::RaycastCommand> commands(rays);
+    std::vector<Vec3> vertices(rays + 1, Vec3(-1.0f));
+    std::vector<int32_t> triangles(3 * rays - 3, -1);
+    const ViewFieldRaycastsPrepareJob prepare({&data, 1}, commands, r);
+    const ViewFieldCalculationsJob calculate({&data, 1}, hits, whole, triangles, vertices, r, r + 1,
+                                             3 * r - 3);
+    // Last piece first: no piece may lean on another having run.
+    for (int p = pieces - 1; p >= 0; --p) {
+      const int begin = r * p / pieces;
+      const int end = r * (p + 1) / pieces;
+      prepare.ExecuteSlots(0, begin, end);
+      calculate.ExecuteRays(0, begin, end);
+    }
+    EXPECT_TRUE(SameBits(commands, whole)) << pieces << " prepare pieces";
+    EXPECT_TRUE(SameBits(vertices, wholeVertices)) << pieces << " calculation pieces";
+    EXPECT_TRUE(SameBits(triangles, wholeTriangles)) << pieces << " calculation pieces";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fans, Pieces,
+                         ::testing::Values(PieceCase{60.0f, 3.0f, 0.0f},
+                                           PieceCase{60.0f, 3.0f, 233.7f},
+                                           PieceCase{0.5f, 3.0f, 90.0f},    // F = 2
+                                           PieceCase{359.5f, 3.0f, 10.0f},  // A = 2
+                                           PieceCase{45.0f, 0.5f, -70.0f}));
+
+// A fan's vertices in the cone's local space, and the mesh's own normals for them.
+std::vector<Vec3> MeshNormals(const std::vector<Vec3>& vertices) {
+  std::vector<int32_t> triangles;
+  for (int32_t k = 0; k + 2 < static_cast<int32_t>(vertices.size()); ++k)
+    triangles.insert(triangles.end(), {0, k + 1, k + 2});
+  Engine::Mesh mesh;
+  mesh.SetVertices(vertices);
+  EXPECT_TRUE(mesh.SetTriangles(triangles));
+  mesh.RecalculateNormals();
+  return mesh.Normals();
+}
+
+TEST(FanNormals, EqualWhatTheMeshRecomputesBitForBitWhateverTheVertices) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> coord(-12.0f, 12.0f);
+  std::vector<Vec3> random{Vec3(0.0f)};
+  for (int i = 0; i < 1080; ++i) random.emplace_back(coord(rng), coord(rng) * 1e-6f, coord(rng));
+  std::vector<std::vector<Vec3>> cases = {
+      random,
+      // Flat fans in the floor plane, with negative zeros that a sum onto +0 turns positive.
+      {Vec3(0.0f), {1.0f, -0.0f, 0.0f}, {0.0f, -0.0f, 1.0f}, {-1.0f, 0.0f, -0.0f}},
+      // Repeated ends give zero faces, whose vertices fall back to +y.
+      {Vec3(0.0f), {2.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+      // A face that is not finite is left out of its vertices' sums.
+      {Vec3(0.0f), {1.0f, 0.0f, 0.0f}, {nan, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}},
+      {Vec3(0.0f), {3e38f, 0.0f, 0.0f}, {0.0f, 0.0f, 3e38f}, {inf, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}},
+      // Too few vertices for a face.
+      {Vec3(0.0f), {1.0f, 0.0f, 0.0f}},
+      {Vec3(0.0f)},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<Vec3>& v = cases[c];
+    const std::vector<Vec3> expected = MeshNormals(v);
+    std::vector<Vec3> whole(v.size(), Vec3(7.0f));
+    Engine::Mesh::FanNormals(v, whole, 0, v.size());
+    EXPECT_TRUE(SameBits(whole, expected)) << "case " << c;
+    // Ranges are independent of each other, whatever order they run in.
+    std::vector<Vec3> split(v.size(), Vec3(7.0f));
+    const size_t mid = v.size() / 2;
+    Engine::Mesh::FanNormals(v, split, mid, v.size());
+    Engine::Mesh::FanNormals(v, split, 0, mid);
+    EXPECT_TRUE(SameBits(split, expected)) << "case " << c << " in two ranges";
+  }
+}
+
+// The whole step on 1, 2 and 4 workers against the plainest form of the pipeline: the single
+// jobs, every ray cast on its own, and the mesh recomputing its normals.
+class DrawerExactness : public ::testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { Engine::Jobs::SetWorkerCount(0); }
+};
+
+TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {
+  Engine::Jobs::SetWorkerCount(GetParam());
+  ConeScene s(ConeScene::DefaultSettings(), {0.3f, 0.5f, -0.2f}, 251.3f);
+  StandWalls(s);
+  s.Frames(2);
+  // Same heading again, then moved without turning (the drawer keeps its directions), turned.
+  const std::pair<float, Vec3> poses[] = {{251.3f, {0.3f, 0.5f, -0.2f}},
+                                          {251.3f, {-0.9f, 0.5f, 0.6f}},
+                                          {0.0f, {-0.9f, 0.5f, 0.6f}},
+                                          {90.0f, {0.0f, 0.5f, 0.0f}},
+                                          {17.25f, {1.1f, 0.5f, 0.2f}}};
+  for (const auto& [yaw, position] : poses) {
+    s.cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
+    s.cone.GetTransform().SetPosition(position);
+    s.Frames(1);
+    const ViewFieldRenderer::Data data(*s.viewField);
+    const int r = data.RaycastsCount();
+    const auto rays = static_cast<size_t>(r);
+    std::vector<Engine::RaycastCommand> commands(rays);
+    ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
+    std::vector<Engine::RaycastHit> hits(rays);
+    for (size_t i = 0; i < rays; ++i)
+      s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
+                      commands[i].LayerMask);
+    std::vector<Vec3> vertices(rays + 1);
+    std::vector<int32_t> triangles(3 * rays - 3);
+    ViewFieldCalculationsJob({&data, 1}, hits, commands, triangles, vertices, r, r + 1, 3 * r - 3)
+        .Execute(0);
+
+    EXPECT_TRUE(SameBits(s.Mesh().Vertices(), vertices)) << "yaw " << yaw;
+    EXPECT_TRUE(SameBits(s.Mesh().Triangles(), triangles)) << "yaw " << yaw;
+    EXPECT_TRUE(SameBits(s.Mesh().Normals(), MeshNormals(vertices))) << "yaw " << yaw;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, DrawerExactness, ::testing::Values(1, 2, 4));
+
+}  // namespace
+}  // namespace ViewFieldsTest
