@@ -25,6 +25,7 @@ constexpr const char* kEnvironment = "environment.json";
 constexpr const char* kPools = "pools.json";
 constexpr const char* kScene = "scene.json";
 constexpr const char* kParticipants = "participants.json";
+constexpr const char* kFootprints = "footprints.json";
 
 constexpr const char* kTeamNames[General::kTeamCount] = {"PlayerTeam", "Team2", "Team3", "Team4"};
 
@@ -90,6 +91,7 @@ bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& r
   LoadPools(root, out, report);
   LoadScene(root, out, report);
   LoadParticipants(root, out, report);
+  LoadFootprints(root, out, report);
   InterfaceLayout::Load(root, out.interfaceLayout, report);
   LoadCrystalData(root, out.crystals, report);
   // Limits across files only mean something once each file is sound on its own.
@@ -411,9 +413,13 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
   }
   if (top.Has("camera")) {
     const JsonReader camera = top.Object("camera");
-    camera.Only({"offset", "pitch", "replacingDuration", "finishMovingDuration"});
+    camera.Only({"offset", "pitch", "fieldOfView", "minHorizontalFieldOfView", "replacingDuration",
+                 "finishMovingDuration"});
     s.cameraOffset = camera.Vector("offset", s.cameraOffset);
     s.cameraPitch = camera.Float("pitch", s.cameraPitch, 0.0f, 90.0f);
+    s.cameraFieldOfView = camera.Float("fieldOfView", s.cameraFieldOfView, 10.0f, 120.0f);
+    s.cameraMinHorizontalFieldOfView =
+        camera.Float("minHorizontalFieldOfView", s.cameraMinHorizontalFieldOfView, 0.0f, 120.0f);
     s.replacingDuration = camera.Float("replacingDuration", s.replacingDuration, 0.0f);
     s.finishMovingDuration = camera.Float("finishMovingDuration", s.finishMovingDuration, 0.0f);
   }
@@ -462,6 +468,36 @@ void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out,
   p.stunPercent = bot.Float("stunPercent", p.stunPercent, 0.0f, 1.0f);
   p.diePercent = bot.Float("diePercent", p.diePercent, 0.0f, 1.0f);
   p.botStoppingDistance = bot.Float("stoppingDistance", p.botStoppingDistance, 0.0f);
+}
+
+void ContentLoader::LoadFootprints(const fs::path& root, ContentSet& out, ContentReport& report) {
+  const auto json = ReadJson(root, kFootprints, report);
+  if (!json) return;
+  const JsonReader top(report, kFootprints, &*json, "");
+  top.Only({"footprint", "counter"});
+  ContentSet::Footprints& f = out.footprints;
+  const JsonReader print = top.Object("footprint");
+  print.Only({"lifetime", "fadeDuration", "width", "length", "feetApart"});
+  f.lifetime = print.Float("lifetime", f.lifetime, 0.0f, 30.0f);
+  f.fadeDuration = print.Float("fadeDuration", f.fadeDuration, 0.0f, 30.0f);
+  f.width = print.Float("width", f.width, 0.01f, 5.0f);
+  f.length = print.Float("length", f.length, 0.01f, 5.0f);
+  f.feetApart = print.Float("feetApart", f.feetApart, 0.0f, 5.0f);
+  ContentSet::Counter& c = out.counter;
+  const JsonReader counter = top.Object("counter");
+  counter.Only({"height", "minValueForChange", "heightStep", "width", "badgeHeight", "cornerRadius",
+                "backColor", "fontSize", "textColor", "outlineColor", "outlineWidth"});
+  c.height = counter.Float("height", c.height, 0.0f, 50.0f);
+  c.minValueForChange = counter.Int("minValueForChange", c.minValueForChange, 0);
+  c.heightStep = counter.Float("heightStep", c.heightStep, 0.0f, 5.0f);
+  c.width = counter.Float("width", c.width, 1.0f, 2000.0f);
+  c.badgeHeight = counter.Float("badgeHeight", c.badgeHeight, 1.0f, 2000.0f);
+  c.cornerRadius = counter.Float("cornerRadius", c.cornerRadius, 0.0f, 1000.0f);
+  c.backColor = counter.Color("backColor", c.backColor);
+  c.fontSize = counter.Float("fontSize", c.fontSize, 1.0f, 500.0f);
+  c.textColor = counter.Color("textColor", c.textColor);
+  c.outlineColor = counter.Color("outlineColor", c.outlineColor);
+  c.outlineWidth = counter.Float("outlineWidth", c.outlineWidth, 0.0f, 50.0f);
 }
 
 void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report) {

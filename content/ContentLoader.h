@@ -30,6 +30,8 @@ class ContentLoader {
   static void LoadScene(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
   static void LoadParticipants(const std::filesystem::path& root, ContentSet& out,
                                ContentReport& report);
+  static void LoadFootprints(const std::filesystem::path& root, ContentSet& out,
+                             ContentReport& report);
   // The limits that span files: enough templates for every configuration, start and finish
   // points for every participant, a portal for every team in use.
   static void CheckLimits(const ContentSet& content, ContentReport& report);

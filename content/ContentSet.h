@@ -118,6 +118,29 @@ class ContentSet {
     float botStoppingDistance = 0.3f;
   };
 
+  // footprints.json: the prints a racer's feet leave and the crystal counter over its head.
+  struct Footprints {
+    float lifetime = 1.0f;       // seconds fully visible
+    float fadeDuration = 0.33f;  // seconds of the fade-out
+    float width = 0.3f;          // metres across the foot
+    float length = 0.45f;        // metres along the step
+    float feetApart = 0.3f;      // metres between the left and the right print
+  };
+  struct Counter {
+    float height = 2.4f;  // metres above the racer's feet
+    int minValueForChange = 20;
+    float heightStep = 0.15f;  // metres per crystal above minValueForChange
+    // The badge, in interface units of the interface canvas.
+    float width = 150.0f;
+    float badgeHeight = 76.0f;
+    float cornerRadius = 38.0f;
+    Engine::Rgba backColor{0.12f, 0.16f, 0.27f, 0.72f};
+    float fontSize = 52.0f;
+    Engine::Rgba textColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Engine::Rgba outlineColor{0.17f, 0.18f, 0.26f, 1.0f};
+    float outlineWidth = 4.0f;
+  };
+
   struct Scene {
     std::vector<General::Team> botsTeams;
     int startPriority = 50;
@@ -126,6 +149,8 @@ class ContentSet {
     Pose finishCameraPoint;
     Engine::Vec3 cameraOffset{0.0f, 16.0f, -10.0f};
     float cameraPitch = 58.0f;
+    float cameraFieldOfView = 60.0f;              // vertical, degrees
+    float cameraMinHorizontalFieldOfView = 0.0f;  // degrees; 0 keeps the vertical angle
     float replacingDuration = 3.0f;
     float finishMovingDuration = 3.0f;
     int tweenCapacity = 1000;
@@ -149,6 +174,8 @@ class ContentSet {
   std::vector<PoolParams> pools;
   CrystalData crystals;
   Participants participants;
+  Footprints footprints;
+  Counter counter;
   Scene scene;
   InterfaceLayout interfaceLayout;
 

@@ -28,6 +28,7 @@ class GameContent {
   std::vector<const Engine::Template*> MonsterTemplates() const;
   const Engine::Template& PlayerTemplate() const { return *_player; }
   const Engine::Template& BotTemplate() const { return *_bot; }
+  const Engine::Template& FootprintTemplate() const { return *_footprint; }
   const CrystalTemplates& Crystals() const { return *_crystals; }
   std::array<General::ColorData, General::kTeamCount> ColorDatas() const;
   std::vector<General::EnvironmentColorKit> EnvironmentKits() const;
@@ -46,6 +47,7 @@ class GameContent {
   std::vector<std::unique_ptr<Engine::Template>> _monsters;
   std::unique_ptr<Engine::Template> _player;
   std::unique_ptr<Engine::Template> _bot;
+  std::unique_ptr<Engine::Template> _footprint;
   Engine::MaterialPtr _pointMaterial;
   std::unique_ptr<InterfaceTemplates> _interface;
 };

@@ -3,8 +3,14 @@
 #include "content/Layers.h"
 #include "engine/Core/Scene.h"
 #include "engine/Math/MathUtil.h"
+#include "engine/Navigation/NavMeshSource.h"
 #include "engine/Navigation/NavMeshSurface.h"
 #include "engine/Physics/PhysicsWorld.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/Material.h"
+#include "engine/Render/MeshFilter.h"
+#include "engine/Render/MeshRenderer.h"
+#include "engine/Render/Primitives.h"
 #include "engine/UI/Text.h"
 #include "game/General/CameraController.h"
 #include "game/General/ConfettiController.h"
@@ -18,6 +24,7 @@
 #include "game/Mazes/MazeCreator.h"
 #include "game/Mazes/MonsterSpawner.h"
 #include "game/Participants/Player/InputManager.h"
+#include "game/Tarvix/Pooling/PoolManager.h"
 #include "game/UI/LevelCounter.h"
 #include "game/UI/ProgressBar.h"
 
@@ -43,12 +50,57 @@ void GameScene::SetLayerMatrix(Engine::Scene& scene) {
   for (auto [a, b] : meet) physics.SetLayerCollision(a, b, true);
 }
 
+namespace {
+
+// The ground the race ends on, under the finish points and the finish camera's view: a platform
+// in the environment kit's building colour with a chequered line across its front. The finish
+// area's behaviour is the Finish component's.
+std::vector<Engine::Renderer*> BuildFinishArea(Engine::Scene& scene, Engine::GameObject& finish) {
+  constexpr Engine::Vec3 kPlatform{28.0f, 0.4f, 20.0f};
+  constexpr float kLineZ = -0.5f;
+  constexpr int kLineSquares = 28;
+  auto add = [&](const char* name, Engine::Vec3 at, Engine::Vec3 size, const Engine::MaterialPtr& m) {
+    Engine::GameObject& go = scene.CreateObject(name, &finish.GetTransform());
+    go.GetTransform().SetLocalPosition(at);
+    go.AddComponent<Engine::MeshFilter>().SetMesh(Engine::Primitives::Box(size));
+    auto& renderer = go.AddComponent<Engine::MeshRenderer>();
+    renderer.SetSharedMaterial(m);
+    return &renderer;
+  };
+  auto light = std::make_shared<Engine::Material>("Finish Light", Engine::ShaderKind::Lit,
+                                                  Engine::Rgba(0.98f, 0.98f, 0.98f, 1.0f));
+  auto dark = std::make_shared<Engine::Material>("Finish Dark", Engine::ShaderKind::Lit,
+                                                 Engine::Rgba(0.17f, 0.18f, 0.26f, 1.0f));
+  std::vector<Engine::Renderer*> buildings;
+  Engine::MeshRenderer* platform =
+      add("FinishPlatform", {0.0f, -kPlatform.y * 0.5f, 3.0f}, kPlatform, light);
+  // Walkable, so the racers warped onto the finish points stand on the navigation mesh there.
+  platform->GetGameObject().AddComponent<Engine::NavMeshSource>().SetBox(
+      Engine::Vec3{0.0f}, kPlatform, Engine::NavMeshSourceRole::Walkable);
+  buildings.push_back(platform);
+  const float square = kPlatform.x / float(kLineSquares);
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < kLineSquares; ++i)
+      add("FinishLine", {-kPlatform.x * 0.5f + square * (float(i) + 0.5f), 0.01f,
+                         kLineZ + square * (float(row) - 0.5f)},
+          {square, 0.02f, square}, (i + row) % 2 ? dark : light);
+  return buildings;
+}
+
+}  // namespace
+
 GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& content) {
   const ContentSet& data = content.Data();
   SetLayerMatrix(scene);
   Objects o;
   // First, so the pools are full before any maze stocks its crystal field.
-  content.Crystals().BuildPoolManager(scene, data.pools);
+  auto& pools = content.Crystals().BuildPoolManager(scene, data.pools);
+  // The footprints' template comes with the participants' templates, not the crystals'.
+  std::vector<Tarvix::Pooling::PoolParams> params = pools.Params();
+  for (const ContentSet::PoolParams& p : data.pools)
+    if (p.templateName == content.FootprintTemplate().Name())
+      params.emplace_back(&content.FootprintTemplate(), p.startSize);
+  pools.SetParams(std::move(params));
 
   // First: its creation sizes the tween pools everything below may use.
   auto& tweens = scene.CreateObject("TweenSettings").AddComponent<General::TweenSettings>();
@@ -70,6 +122,10 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   Engine::GameObject& cameraObject = scene.CreateObject("Camera");
   cameraObject.GetTransform().SetRotation(
       Engine::Math::FromEuler({data.scene.cameraPitch, 0.0f, 0.0f}));
+  auto& lens = cameraObject.AddComponent<Engine::Camera>();
+  lens.SetFieldOfView(data.scene.cameraFieldOfView);
+  lens.SetMinHorizontalFieldOfView(data.scene.cameraMinHorizontalFieldOfView);
+  lens.SetClipPlanes(0.5f, 400.0f);
   o.camera = &cameraObject.AddComponent<General::CameraController>();
   o.camera->SetOffset(data.scene.cameraOffset);
   o.camera->SetReplacingDuration(data.scene.replacingDuration);
@@ -94,6 +150,7 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   cameraPoint.GetTransform().SetLocalEulerAngles(data.scene.finishCameraPoint.eulerAngles);
   o.finish->SetCameraPoint(&cameraPoint.GetTransform());
   o.camera->SetFinish(o.finish);
+  o.environment->SetBuildings(BuildFinishArea(scene, finishObject));
 
   o.monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
   o.monsters->SetMonstersPrefabs(content.MonsterTemplates());

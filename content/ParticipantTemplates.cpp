@@ -11,9 +11,18 @@
 #include "engine/Physics/SphereCollider.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/SkinnedModelRenderer.h"
+#include "engine/Render/SpriteRenderer.h"
+#include "engine/UI/Canvas.h"
+#include "engine/UI/Image.h"
+#include "engine/UI/RectTransform.h"
 #include "engine/UI/Text.h"
+#include "engine/UI/WorldAnchor.h"
 #include "game/Participants/Bots/Bot.h"
+#include "game/Participants/CrystalCollector.h"
+#include "game/Participants/CrystalDisplayer.h"
 #include "game/Participants/FinishModelRotator.h"
+#include "game/Participants/Footprint.h"
+#include "game/Participants/FootprintController.h"
 #include "game/Participants/Player/Player.h"
 #include "game/Participants/Player/PlayerAnimator.h"
 #include "game/Participants/Player/PlayerCrystalDropper.h"
@@ -31,7 +40,8 @@ Engine::GameObject& Child(Engine::Scene& scene, Engine::GameObject& parent, std:
   return child;
 }
 
-Engine::ParticleSystem& Burst(Engine::GameObject& object, int count, Engine::ParticleSystem::Range speed,
+Engine::ParticleSystem& Burst(Engine::GameObject& object, int count,
+                              Engine::ParticleSystem::Range speed,
                               Engine::ParticleSystem::Range lifetime, float size) {
   auto& effect = object.AddComponent<Engine::ParticleSystem>();
   Engine::ParticleSystem::Settings settings;
@@ -48,30 +58,111 @@ Engine::ParticleSystem& Burst(Engine::GameObject& object, int count, Engine::Par
 }
 
 // The bursts are children of their main effect, so playing the main one plays them all.
-void AddEffects(Engine::Scene& scene, Engine::GameObject& root, Participants::Participant& participant) {
+void AddEffects(Engine::Scene& scene, Engine::GameObject& root,
+                Participants::Participant& participant) {
   Engine::GameObject& spawn = Child(scene, root, "SpawnEffect", {0.0f, 0.1f, 0.0f});
   auto& main = Burst(spawn, 30, {1.5f, 3.0f}, {0.4f, 0.7f}, 0.25f);
   auto& vertical = Burst(Child(scene, spawn, "Vertical", Engine::Vec3{0.0f}), 12, {3.0f, 5.0f},
                          {0.4f, 0.6f}, 0.15f);
-  auto& nova = Burst(Child(scene, spawn, "Nova", Engine::Vec3{0.0f}), 24, {4.0f, 4.0f},
-                     {0.3f, 0.3f}, 0.2f);
+  auto& nova =
+      Burst(Child(scene, spawn, "Nova", Engine::Vec3{0.0f}), 24, {4.0f, 4.0f}, {0.3f, 0.3f}, 0.2f);
   auto& spikes = Burst(Child(scene, spawn, "Spikes", Engine::Vec3{0.0f}), 10, {2.0f, 6.0f},
                        {0.2f, 0.4f}, 0.1f);
-  auto& glow = Burst(Child(scene, spawn, "Glow", {0.0f, 0.8f, 0.0f}), 1, {0.0f, 0.0f},
-                     {0.5f, 0.5f}, 2.0f);
+  auto& glow =
+      Burst(Child(scene, spawn, "Glow", {0.0f, 0.8f, 0.0f}), 1, {0.0f, 0.0f}, {0.5f, 0.5f}, 2.0f);
   participant.EditSpawnEffect().SetEffects(&main, &vertical, &nova, &spikes, &glow);
 
   Engine::GameObject& die = Child(scene, root, "DieEffect", {0.0f, 0.9f, 0.0f});
   auto& dieMain = Burst(die, 24, {2.0f, 4.0f}, {0.4f, 0.8f}, 0.3f);
-  auto& trail = Burst(Child(scene, die, "Trail", Engine::Vec3{0.0f}), 8, {4.0f, 6.0f},
-                      {0.3f, 0.5f}, 0.15f);
-  auto& blood = Burst(Child(scene, die, "Blood", Engine::Vec3{0.0f}), 16, {1.0f, 3.0f},
-                      {0.5f, 0.9f}, 0.2f);
+  auto& trail =
+      Burst(Child(scene, die, "Trail", Engine::Vec3{0.0f}), 8, {4.0f, 6.0f}, {0.3f, 0.5f}, 0.15f);
+  auto& blood =
+      Burst(Child(scene, die, "Blood", Engine::Vec3{0.0f}), 16, {1.0f, 3.0f}, {0.5f, 0.9f}, 0.2f);
   participant.EditDieEffect().SetEffects(&dieMain, &trail, &blood);
 }
 
-// Root (layer of bodies): participant, kinematic body, capsule, agent, animator. Children: the
-// bumper, the model, the effects and the place label.
+// The feet are fixed points either side of the body: the figure is posed by the renderer, and a
+// print only needs to land on the side of the foot that steps.
+void AddFootprints(Engine::Scene& scene, Engine::GameObject& root,
+                   Participants::Participant& participant, const ContentSet::Footprints& data) {
+  const float side = 0.5f * data.feetApart;
+  // Just over the floor, so a print never flickers against it.
+  constexpr float kLift = 0.02f;
+  Engine::GameObject& left = Child(scene, root, "LeftFoot", {-side, kLift, 0.0f});
+  Engine::GameObject& right = Child(scene, root, "RightFoot", {side, kLift, 0.0f});
+  // On the root: the run animation's events reach the animator's object, and the root's
+  // rotation is the body's heading.
+  auto& feet = root.AddComponent<Participants::FootprintController>();
+  feet.SetLeftFoot(&left.GetTransform());
+  feet.SetRightFoot(&right.GetTransform());
+  participant.SetFootprintController(&feet);
+}
+
+constexpr float kBannerWidth = 360.0f;
+constexpr float kBannerHeight = 130.0f;
+constexpr float kBannerFontSize = 96.0f;
+
+// Below every interface screen: a label over a racer must never cover a button or a panel.
+constexpr int kOverBodyCanvasOrder = -1;
+
+// A label over a body: the interface draws in screen space only, so the label lives on an overlay
+// canvas of its own and `point`, riding on the body, keeps it over itself on screen. The element
+// stands on the point (its pivot is its lower edge's centre), so it sits over the head.
+Engine::RectTransform& OverBody(Engine::Scene& scene, Engine::GameObject& point,
+                                const std::string& canvasName, const std::string& elementName,
+                                Engine::Vec2 size, const ContentSet& data) {
+  Engine::GameObject& canvasObject = scene.CreateObject(canvasName);
+  auto& canvas = canvasObject.AddComponent<Engine::Canvas>();
+  canvas.SetSortOrder(kOverBodyCanvasOrder);
+  canvas.SetScaleMode(Engine::CanvasScaleMode::ScaleWithScreenSize);
+  canvas.SetReferenceResolution(data.interfaceLayout.referenceResolution);
+  canvas.SetMatchWidthOrHeight(data.interfaceLayout.matchWidthOrHeight);
+
+  Engine::GameObject& element = scene.CreateObject(elementName);
+  element.GetTransform().SetParent(&canvasObject.GetTransform(), false);
+  auto& rect = element.AddComponent<Engine::RectTransform>();
+  rect.SetAnchors(Engine::Vec2{0.0f}, Engine::Vec2{0.0f});
+  rect.SetPivot({0.5f, 0.0f});
+  rect.SetSizeDelta(size);
+  point.AddComponent<Engine::WorldAnchor>().SetElement(&rect);
+  return rect;
+}
+
+// The counter's point climbs on the body; the badge follows it on screen.
+void AddCounter(Engine::Scene& scene, Engine::GameObject& root,
+                Participants::Participant& participant, const ContentSet& data) {
+  const ContentSet::Counter& c = data.counter;
+  Engine::GameObject& point = Child(scene, root, "CrystalCounter", {0.0f, c.height, 0.0f});
+  Engine::RectTransform& badge = OverBody(scene, point, root.Name() + " Counter", "CrystalBack",
+                                          {c.width, c.badgeHeight}, data);
+  auto& back = badge.GetGameObject().AddComponent<Engine::Image>();
+  back.SetColor(c.backColor);
+  back.SetCornerRadius(c.cornerRadius);
+
+  Engine::GameObject& amountObject = scene.CreateObject("Amount");
+  amountObject.GetTransform().SetParent(&badge.GetTransform(), false);
+  auto& amountRect = amountObject.AddComponent<Engine::RectTransform>();
+  amountRect.SetAnchors(Engine::Vec2{0.0f}, Engine::Vec2{1.0f});
+  amountRect.SetSizeDelta(Engine::Vec2{0.0f});
+  amountRect.SetAnchoredPosition(Engine::Vec2{0.0f});
+  auto& amount = amountObject.AddComponent<Engine::Text>();
+  amount.SetText("0");
+  amount.SetFontSize(c.fontSize);
+  amount.SetColor(c.textColor);
+  amount.SetOutline(c.outlineColor, c.outlineWidth);
+  amount.SetAlignment(Engine::TextAlignment::MiddleCenter);
+
+  auto& counter = point.AddComponent<Participants::CrystalDisplayer>();
+  counter.SetMinValueForChange(c.minValueForChange);
+  counter.SetHeightStep(c.heightStep);
+  counter.SetAmount(&amount);
+  counter.SetCrystalBack(&back);
+  counter.SetCollector(participant.Collector());
+  counter.SetParticipant(&participant);
+}
+
+// Root (layer of bodies): participant, kinematic body, capsule, agent, animator, footprints.
+// Children: the bumper, the model, the effects, the feet and the place label's point.
 struct Figure {
   Engine::GameObject* root = nullptr;
   Engine::GameObject* model = nullptr;
@@ -114,17 +205,43 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
   rotator.SetParticipant(&participant);
 
   AddEffects(scene, root, participant);
+  AddFootprints(scene, root, participant, data.footprints);
 
-  Engine::GameObject& banner = Child(scene, root, "FinishBanner", {0.0f, 2.6f, 0.0f});
-  auto& label = banner.AddComponent<Engine::Text>();
-  label.SetFontSize(64.0f);
+  // Where the counter floats: the counter hides at the finish as the place label grows.
+  Engine::GameObject& bannerPoint =
+      Child(scene, root, "FinishBanner", {0.0f, data.counter.height, 0.0f});
+  Engine::RectTransform& banner = OverBody(scene, bannerPoint, root.Name() + " Banner", "Place",
+                                           {kBannerWidth, kBannerHeight}, data);
+  auto& label = banner.GetGameObject().AddComponent<Engine::Text>();
+  label.SetFontSize(kBannerFontSize);
   label.SetAlignment(Engine::TextAlignment::MiddleCenter);
+  label.SetOutline(data.counter.outlineColor, 2.0f * data.counter.outlineWidth);
+  // Grows from nothing to its full size, in interface units.
   banner.GetTransform().SetLocalScale(Engine::Vec3{0.0f});
+  participant.EditFinishBanner().SetSize(1.0f);
   participant.EditFinishBanner().SetText(&label);
   return f;
 }
 
 }  // namespace
+
+std::unique_ptr<Engine::Template> ParticipantTemplates::MakeFootprint(const ContentSet& data) {
+  const ContentSet::Footprints* prints = &data.footprints;
+  return std::make_unique<Engine::TemplateOf<Participants::Footprint>>(
+      "Footprint", [prints](Engine::Scene& scene) -> Participants::Footprint& {
+        Engine::GameObject& root = scene.CreateObject("Footprint");
+        auto& print = root.AddComponent<Participants::Footprint>();
+        auto& sprite = root.AddComponent<Engine::SpriteRenderer>();
+        // No picture file: the renderer draws a sole for this name.
+        sprite.SetSpriteName("Footprint");
+        sprite.SetFacing(Engine::SpriteFacing::Floor);
+        sprite.SetSize({prints->width, prints->length});
+        print.SetSprite(&sprite);
+        print.SetLifetime(prints->lifetime);
+        print.SetFadeDuration(prints->fadeDuration);
+        return print;
+      });
+}
 
 std::shared_ptr<const Engine::AnimatorController> ParticipantTemplates::StickmanController() {
   static const std::shared_ptr<const Engine::AnimatorController> controller = [] {
@@ -132,9 +249,12 @@ std::shared_ptr<const Engine::AnimatorController> ParticipantTemplates::Stickman
     const int moving = c->AddBool("IsMoving");
     const int stunned = c->AddBool("IsStunned");
     const int idle = c->AddState(0, "Idle", {"Idle", 1.2f, true, {}});
-    const int run = c->AddState(
-        0, "Run",
-        {"Run", 0.5f, true, {{"SetLeftFootprint", 0.25f, true}, {"SetRightFootprint", 0.75f, true}}});
+    const int run =
+        c->AddState(0, "Run",
+                    {"Run",
+                     0.5f,
+                     true,
+                     {{"SetLeftFootprint", 0.25f, true}, {"SetRightFootprint", 0.75f, true}}});
     const int stun = c->AddState(0, "Stun", {"Stun", 1.0f, true, {}});
     for (int place = 1; place <= 4; ++place) {
       const std::string name = "Finish " + std::to_string(place);
@@ -187,6 +307,8 @@ std::unique_ptr<Engine::Template> ParticipantTemplates::MakePlayer(const Content
         hitEffect.SetEffect(&Burst(hit, 12, {2.0f, 3.5f}, {0.2f, 0.4f}, 0.15f));
 
         if (extra) extra(scene, root, player);
+        // After the hooks: the counter shows the collector they add.
+        AddCounter(scene, root, player, *content);
         return player;
       });
 }
@@ -201,6 +323,7 @@ std::unique_ptr<Engine::Template> ParticipantTemplates::MakeBot(const ContentSet
         // The level's bot speed replaces this in Bot::Init.
         BuildFigure(scene, bot, *content, 6.0f);
         if (extra) extra(scene, root, bot);
+        AddCounter(scene, root, bot, *content);
         return bot;
       });
 }

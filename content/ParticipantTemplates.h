@@ -1,9 +1,15 @@
 #pragma once
 // The player and bot templates: a stick figure posed from its animator, a solid body that portals
 // and monsters recognise, a bumper trigger that notices other racers, a navigation agent, the
-// spawn and death bursts, the place label and the finish turn. Parts that other areas own
-// (crystals, footprints, the bots' brain) are added through the hooks, so each area keeps its
-// own pieces.
+// spawn and death bursts, the place label, the finish turn, the feet that leave footprints and
+// the crystal counter over the head. Parts that other areas own (crystals, the bots' brain) are
+// added through the hooks, so each area keeps its own pieces; the counter is added after them,
+// as it shows the collector the crystal hook adds.
+//
+// The counter and the place label are drawn by the interface, which works in screen space: each
+// lives on an overlay canvas of its own (a root object named "<racer> Counter" / "<racer>
+// Banner", drawn below every interface screen) and a point on the body keeps it over the head
+// (Engine::WorldAnchor). A racer that goes takes its labels off the screen with it.
 #include <functional>
 #include <memory>
 
@@ -35,6 +41,9 @@ class ParticipantTemplates {
   // `data` must outlive the templates.
   static std::unique_ptr<Engine::Template> MakePlayer(const ContentSet& data, PartsHook extra = {});
   static std::unique_ptr<Engine::Template> MakeBot(const ContentSet& data, PartsHook extra = {});
+  // The pooled footprint the feet of both leave; the scene's pool manager needs a pool of it
+  // (pools.json "Footprint"), or steps leave no print.
+  static std::unique_ptr<Engine::Template> MakeFootprint(const ContentSet& data);
 
   // The figure's state machine: Idle and Run on the bool "IsMoving", "Finish 1".."Finish 4"
   // from any state on their triggers, Stun while "IsStunned". The renderer poses the figure from

@@ -1,14 +1,29 @@
 #include "game/Participants/FootprintController.h"
 
+#include <typeindex>
+
+#include "engine/Core/Log.h"
 #include "game/Participants/Footprint.h"
 #include "game/Tarvix/Pooling/PoolManager.h"
 
 namespace Participants {
 
-void FootprintController::Start() { _poolManager = Tarvix::Pooling::PoolManager::Instance(); }
+void FootprintController::Start() {
+  _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  // Said once here rather than thrown at every step of the walk.
+  if (_poolManager && !_poolManager->FindPool(std::type_index(typeid(Footprint)))) {
+    Engine::Log::Error("footprints: '" + GetGameObject().Name() +
+                       "' finds no Footprint pool in the pool manager; its steps leave no print");
+    _poolManager = nullptr;
+  }
+}
 
-void FootprintController::SetLeftFootprint() { SetFootprint(_leftFoot); }
-void FootprintController::SetRightFootprint() { SetFootprint(_rightFoot); }
+void FootprintController::SetLeftFootprint() {
+  SetFootprint(_leftFoot);
+}
+void FootprintController::SetRightFootprint() {
+  SetFootprint(_rightFoot);
+}
 
 void FootprintController::SetFootprint(const Engine::Transform* foot) {
   // A step before the first frame (or a model without that foot) leaves no print.

@@ -24,7 +24,8 @@ class FootprintController final : public Engine::Component {
   void SetLeftFoot(Engine::Transform* foot) { _leftFoot = foot; }
   void SetRightFoot(Engine::Transform* foot) { _rightFoot = foot; }
 
-  // Takes the shared pool manager.
+  // Takes the shared pool manager; without one, or without a Footprint pool in it (logged), the
+  // steps leave no print.
   void Start() override;
   bool HandleMessage(std::string_view name) override;
 

@@ -98,9 +98,18 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       {"missing portal of a team in use", "mazes/courtyard.txt", "#.A.....B...C.....D.#\n#.a.....b...c.....d.#",
        "#.A.....B...C.......#\n#.a.....b...c.......#",
        R"(mazes/courtyard\.txt: has no portal 'D' for Team4, which takes part)"},
-      {"too few start points", "scene.json", R"("points": [[-1.5, 0, 4], [1.5, 0, 4], [-4.5, 0, 4], [4.5, 0, 4]])",
+      {"more arrivals than finish points", "scene.json",
+       R"("points": [[-1.5, 0, 4], [1.5, 0, 4], [-4.5, 0, 4], [4.5, 0, 4]])",
        R"("points": [[-1.5, 0, 4], [1.5, 0, 4]])",
        R"(scene\.json: finish\.points: has 2 points, fewer than the 4 participants)"},
+      {"fewer start points than participants", "mazes/courtyard.txt", "", "",
+       R"(mazes/courtyard\.txt: has 3 respawn points 'r', fewer than the 4 participants)"},
+      {"a team without colours", "teams.json", R"("team": "Team4")", R"("team": "Team3")",
+       R"(teams\.json: teams: has no colour set for Team4)"},
+      {"negative footprint lifetime", "footprints.json", R"("lifetime": 1,)", R"("lifetime": -1,)",
+       R"(footprints\.json: footprint\.lifetime: is -1, must be between 0 and 30)"},
+      {"misspelt counter field", "footprints.json", R"("heightStep")", R"("heightstep")",
+       R"(footprints\.json: counter\.heightstep: is not a known field)"},
       {"bot team twice", "scene.json", R"(["Team2", "Team3", "Team4"])", R"(["Team2", "Team2"])",
        R"(scene\.json: botsTeams\[1\]: "Team2" is listed twice)"},
       {"unknown pooled type", "pools.json", R"("template": "Footprint")", R"("template": "Footprints")",
@@ -123,6 +132,14 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       copy.Replace("monsters.json", R"({ "name": "Sentinel", "tint": "#2ecc71",
       // Stays close to its centre and keeps chasing a little longer.
       "walkingRadius": 4.5, "lossDelay": 2.0 },)", "");
+    }
+    if (std::string(c.name) == "fewer start points than participants") {
+      // Any template may come first, so each one must seat all four racers.
+      std::string map = Read(copy.root / "mazes/courtyard.txt");
+      int kept = 0;
+      for (size_t i = map.find('\n'); i < map.size(); ++i)
+        if (map[i] == 'r' && ++kept > 3) map[i] = '.';
+      std::ofstream(copy.root / "mazes/courtyard.txt") << map;
     }
     if (std::string(c.name) == "too many mazes") {
       // Three templates while the longest chains need four.

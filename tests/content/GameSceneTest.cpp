@@ -7,8 +7,17 @@
 #include "content/GameScene.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
+#include "engine/Input/Input.h"
 #include "engine/Navigation/NavMeshAgent.h"
+#include "engine/Render/Camera.h"
+#include "engine/Render/RenderRegistry.h"
+#include "engine/Render/SpriteRenderer.h"
 #include "engine/Storage/SettingsStore.h"
+#include "engine/UI/Image.h"
+#include "engine/UI/RectTransform.h"
+#include "engine/UI/Screen.h"
+#include "engine/UI/Text.h"
+#include "engine/UI/WorldAnchor.h"
 #include "game/General/Finish.h"
 #include "game/General/LevelConditionController.h"
 #include "game/General/ParticipantsSpawner.h"
@@ -16,8 +25,12 @@
 #include "game/Mazes/Maze.h"
 #include "game/Mazes/MazeCreator.h"
 #include "game/Mazes/Portals/Portal.h"
+#include "game/Participants/CrystalCollector.h"
+#include "game/Participants/CrystalDisplayer.h"
+#include "game/Participants/Footprint.h"
 #include "game/Participants/Monsters/Monster.h"
 #include "game/Participants/Player/Player.h"
+#include "game/Tarvix/Pooling/PoolManager.h"
 #include "game/UI/ProgressBar.h"
 
 namespace {
@@ -146,6 +159,126 @@ TEST(GameScene, APlayerPassingIntoTheNextMazeStartsItsMonstersAfterTheDelay) {
       << "landed on a respawn point of the second maze";
   EXPECT_TRUE(second.IsInvoking());
   EXPECT_EQ(rig.o.progressBar->Progress(), 1);
+}
+
+bool SameColor(Engine::Rgba a, Engine::Rgba b) {
+  return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f &&
+         std::abs(a.b - b.b) < 1e-4f && std::abs(a.a - b.a) < 1e-4f;
+}
+
+// Prints on the floor now in the colour of `team`, in the order the pool handed them out.
+std::vector<Participants::Footprint*> PrintsOf(General::Team team) {
+  std::vector<Participants::Footprint*> all;
+  Tarvix::Pooling::PoolManager::Instance()->GetGameObject().GetComponentsInChildren(all);
+  const Engine::Rgba color =
+      Shipped().Data().teams[size_t(General::TeamIndex(team))].stickman.footPrint;
+  std::vector<Participants::Footprint*> out;
+  for (auto* print : all)
+    if (SameColor(print->GetComponent<Engine::SpriteRenderer>()->Color(), color))
+      out.push_back(print);
+  return out;
+}
+
+TEST(GameScene, ARunningPlayerLeavesFootprintsInItsTeamColourThatGoBackToThePool) {
+  GameRig rig(1);
+  rig.o.level->Begin();
+  rig.Step(2);
+  auto* player = rig.o.participants->Player();
+  ASSERT_TRUE(PrintsOf(General::Team::PlayerTeam).empty());
+  const Engine::Vec3 start = player->GetTransform().Position();
+  // Only through the finger, as a person plays: press, then hold a drag straight up.
+  auto& input = rig.scene.System<Engine::Input>();
+  input.SetPointer(true, {540, 700});
+  rig.Step(1);
+  input.SetPointer(true, {540, 900});
+  rig.Step(50);
+  const std::vector<Participants::Footprint*> prints = PrintsOf(General::Team::PlayerTeam);
+  // A run cycle of half a second sets a foot down twice.
+  ASSERT_GE(prints.size(), 3u);
+  const Engine::Vec3 at = player->GetTransform().Position();
+  ASSERT_GT(at.z, start.z + 2.0f) << "the player ran up the screen";
+  for (const auto* print : prints) {
+    const Engine::Vec3 p = print->GetTransform().Position();
+    EXPECT_NEAR(p.y, at.y + 0.02f, 0.05f) << "flat on the floor";
+    EXPECT_NEAR(p.x, at.x, 0.5f) << "along the straight run";
+    EXPECT_GT(p.z, start.z - 0.01f);
+    EXPECT_LT(p.z, at.z + 0.01f) << "behind the runner";
+  }
+  // Left and right feet take turns, either side of the line of the run.
+  const float apart =
+      std::abs(prints[0]->GetTransform().Position().x - prints[1]->GetTransform().Position().x);
+  EXPECT_GT(apart, 0.1f);
+  input.SetPointer(false, {540, 900});
+  const auto& f = Shipped().Data().footprints;
+  rig.Step(int((f.lifetime + f.fadeDuration) / 0.02f) + 15);
+  EXPECT_TRUE(PrintsOf(General::Team::PlayerTeam).empty())
+      << "a standing player leaves no more, and every print faded back into its pool";
+}
+
+TEST(GameScene, EveryBotsFeetPrintInItsOwnColour) {
+  GameRig rig(1);
+  const auto& racers = rig.o.participants->Participants();
+  ASSERT_EQ(racers.size(), 4u);
+  for (auto* racer : racers) {
+    ASSERT_TRUE(racer->GetGameObject().SendMessage("SetLeftFootprint"));
+    bool found = false;
+    const Engine::Vec3 at = racer->GetTransform().Position();
+    for (const auto* print : PrintsOf(racer->Team()))
+      found |= glm::distance(print->GetTransform().Position(), at) < 0.5f;
+    EXPECT_TRUE(found) << "team " << General::TeamIndex(racer->Team());
+  }
+}
+
+// The centre of an interface element's lower edge, in screen pixels.
+Engine::Vec2 LowerEdgeCentre(const Engine::RectTransform& element) {
+  Engine::Vec3 corners[4];
+  element.GetWorldCorners(corners);
+  return {0.5f * (corners[0].x + corners[3].x), corners[0].y};
+}
+
+TEST(GameScene, TheCounterStandsOverEachRacersHeadOnScreenAndFollowsItsLife) {
+  GameRig rig(1);
+  rig.Step(1);
+  const Engine::Camera* camera = rig.scene.System<Engine::RenderRegistry>().MainCamera();
+  ASSERT_NE(camera, nullptr);
+  const Engine::Vec2 screen = rig.scene.System<Engine::Screen>().Size();
+  auto onScreen = [&](const Engine::Transform& t) {
+    const Engine::Vec3 p = camera->WorldToScreenPoint(t.Position(), screen);
+    return Engine::Vec2{p.x, p.y};
+  };
+  for (auto* racer : rig.o.participants->Participants()) {
+    auto* counter = racer->GetGameObject().GetComponentInChildren<Participants::CrystalDisplayer>();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_NEAR(counter->GetTransform().Position().y - racer->GetTransform().Position().y,
+                Shipped().Data().counter.height, 1e-3f);
+    const auto* anchor = counter->GetComponent<Engine::WorldAnchor>();
+    ASSERT_NE(anchor, nullptr);
+    ASSERT_NE(anchor->Element(), nullptr);
+    EXPECT_TRUE(anchor->IsShown());
+    const Engine::Vec2 foot = LowerEdgeCentre(*anchor->Element());
+    const Engine::Vec2 head = onScreen(counter->GetTransform());
+    EXPECT_NEAR(foot.x, head.x, 0.5f);
+    EXPECT_NEAR(foot.y, head.y, 0.5f);
+  }
+  auto* player = rig.o.participants->Player();
+  auto* counter = player->GetGameObject().GetComponentInChildren<Participants::CrystalDisplayer>();
+  const Engine::RectTransform& badge = *counter->GetComponent<Engine::WorldAnchor>()->Element();
+  auto* amount = badge.GetGameObject().GetComponentInChildren<Engine::Text>();
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->GetText(), "0");
+  player->Collector()->CountChanged.Raise(7);
+  EXPECT_EQ(amount->GetText(), "7");
+  // Past the authored threshold the point climbs with the stack, and the badge with it.
+  const auto& authored = Shipped().Data().counter;
+  player->Collector()->CountChanged.Raise(authored.minValueForChange + 5);
+  rig.Step(10);
+  EXPECT_NEAR(counter->GetTransform().LocalPosition().y, authored.height + 5 * authored.heightStep,
+              1e-4f);
+  EXPECT_NEAR(LowerEdgeCentre(badge).y, onScreen(counter->GetTransform()).y, 0.5f);
+  player->Die();
+  EXPECT_FALSE(amount->Enabled());
+  player->Respawn(player->GetTransform().Position());
+  EXPECT_TRUE(amount->Enabled());
 }
 
 }  // namespace

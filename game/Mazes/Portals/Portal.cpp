@@ -25,9 +25,11 @@ void Portal::ForceActivate() {
 void Portal::Start() {
   _started = true;
   // A forced opening before the first frame raised its change before anyone listened; it must
-  // still open the portal. A cost merely set to 0 keeps the portal closed.
-  if (_forcedBeforeStart) return Activate();
-  _data->CostChanged.Subscribe(this, &Portal::OnCostChanged);
+  // still open the portal, once. A cost merely set to 0 keeps the portal closed.
+  if (!_forcedBeforeStart) _data->CostChanged.Subscribe(this, &Portal::OnCostChanged);
+  _appearance.Init(Team());
+  _effectController.Init(_appearance.GetActiveEffect(Team()));
+  if (_forcedBeforeStart) Activate();
 }
 
 void Portal::OnCostChanged() {

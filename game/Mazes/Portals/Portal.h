@@ -1,12 +1,18 @@
 #pragma once
 // One team's way out of a maze: closed until its cost is paid or it is forced open, then open
 // until its team's participant walks in, then shut for good.
+//
+// On its first frame the portal takes its team's look (Appearance) and readies its team's open
+// effect (EffectController), which starts inside the Activated raise; a portal forced open before
+// its first frame opens on that frame, after both are ready.
 #include <cstdint>
 
 #include "engine/Core/Component.h"
 #include "engine/Core/Event.h"
 #include "engine/Math/Vec.h"
 #include "game/General/Team.h"
+#include "game/Mazes/Portals/PortalAppearance.h"
+#include "game/Mazes/Portals/PortalEffectController.h"
 
 namespace Engine {
 class Collider;
@@ -48,6 +54,10 @@ class Portal final : public Engine::Component {
   void SetTrigger(Engine::Collider* trigger) { _trigger = trigger; }
   void SetPayPoint(Engine::Transform* payPoint) { _payPoint = payPoint; }
   void SetData(PortalData* data) { _data = data; }
+  PortalAppearance& Appearance() { return _appearance; }
+  const PortalAppearance& Appearance() const { return _appearance; }
+  PortalEffectController& EffectController() { return _effectController; }
+  const PortalEffectController& EffectController() const { return _effectController; }
 
   void Start() override;
   void OnTriggerEnter(Engine::Collider& other) override;
@@ -63,6 +73,8 @@ class Portal final : public Engine::Component {
   bool _forcedBeforeStart = false;
   Engine::Transform* _payPoint = nullptr;
   PortalData* _data = nullptr;
+  PortalAppearance _appearance;
+  PortalEffectController _effectController{this};
   bool _isDisabled = false;
   Maze* _nextMaze = nullptr;
   IPointHolder* _pointHolder = nullptr;

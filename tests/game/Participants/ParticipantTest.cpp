@@ -104,7 +104,7 @@ TEST_F(ParticipantLife, FinishShowsThePlaceOrFailsOutsideOneToFour) {
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(label->GetText(), "4th");
   StepSeconds(0.3);
-  EXPECT_NEAR(label->GetTransform().LocalScale().x, 0.3f, 1e-4f);
+  EXPECT_NEAR(label->GetTransform().LocalScale().x, player.GetFinishBanner().Size(), 1e-4f);
   EXPECT_FALSE(player.IsDead());
   const char* texts[] = {"1st", "2nd", "3rd", "4th"};
   for (int place = 1; place <= 4; ++place)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Core/Log.h"
 #include "engine/Math/MathUtil.h"
 #include "engine/Render/SpriteRenderer.h"
 #include "engine/UI/Image.h"
@@ -136,6 +137,21 @@ TEST(Footprint, AReusedPrintShowsFullyOpaqueInTheNewColour) {
   EXPECT_FLOAT_EQ(c.a, 1.0f);
   EXPECT_FLOAT_EQ(c.b, 1.0f);
   EXPECT_FLOAT_EQ(c.r, 0.0f);
+}
+
+TEST(Footprint, WithoutAFootprintPoolTheWalkGoesOnAndSaysSoOnce) {
+  Engine::LogCapture log;
+  GameTest::SpineScene s;
+  s.scene.BeginConstruction();
+  s.scene.CreateObject("Pools").AddComponent<Tarvix::Pooling::PoolManager>();
+  Engine::GameObject& body = s.scene.CreateObject("Body");
+  auto& feet = body.AddComponent<Participants::FootprintController>();
+  feet.SetLeftFoot(&s.scene.CreateObject("LeftFoot", &body.GetTransform()).GetTransform());
+  s.scene.EndConstruction();
+  s.Step();
+  for (int step = 0; step < 3; ++step) EXPECT_NO_THROW(feet.SetLeftFootprint());
+  EXPECT_EQ(log.Count("finds no Footprint pool"), 1u);
+  EXPECT_EQ(s.scene.FindComponent<Participants::Footprint>(), nullptr);
 }
 
 }  // namespace
