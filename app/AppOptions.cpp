@@ -21,6 +21,7 @@ bool ParseNumber(std::string_view text, T& out) {
 
 const char* AppOptions::Usage() {
   return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] [--fullscreen]\n"
+         "                    [--size WxH] [--autoplay]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
@@ -108,6 +109,7 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
         error = "--size needs WIDTHxHEIGHT in pixels, each 1 to 8192";
         return false;
       }
+      out.sizeGiven = true;
     } else {
       error = "unknown argument " + std::string(arg);
       return false;

@@ -22,6 +22,7 @@ struct AppOptions {
   std::string screenshotPath;
   int width = 720;
   int height = 1280;
+  bool sizeGiven = false;            // --size was on the command line (the window uses it too)
   bool fullscreen = false;
 
   // Parses argv; on a malformed command line returns false with the reason in `error`.

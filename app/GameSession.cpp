@@ -4,6 +4,7 @@
 
 #include "content/ContentLoader.h"
 #include "game/General/LevelConditionController.h"
+#include "game/Participants/AiMovement.h"
 
 namespace App {
 
@@ -24,7 +25,12 @@ std::unique_ptr<GameSession> GameSession::Create(const AppOptions& options) {
 
 GameSession::GameSession(std::unique_ptr<Content::GameContent> content, const AppOptions& options)
     : _content(std::move(content)), _levelOverride(options.level) {
-  if (options.seed) _scene.SetSystemRandomSeed(*options.seed);
+  // The movers' shared generator (monsters' and bots' wandering) is seeded too, so that one seed
+  // repeats the whole run.
+  if (options.seed) {
+    _scene.SetSystemRandomSeed(*options.seed);
+    Participants::AiMovement::SeedRandom(*options.seed);
+  }
   Engine::SceneManager::SetActiveScene(&_scene);
   _scene.SetBuilder([this](Engine::Scene& scene) {
     _objects = Content::GameScene::Build(scene, *_content);

@@ -1,15 +1,18 @@
 // shard-sprint: the game in a window, the headless runner, screenshots and the content tools.
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/Autopilot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
 #include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
+#include "content/InterfaceTemplates.h"
 #include "engine/Core/Log.h"
 #include "engine/Storage/DataFolder.h"
 #include "game/General/LevelConditionController.h"
@@ -70,6 +73,7 @@ int RunHeadless(const App::AppOptions& options) {
   App::HeadlessRun::Settings settings;
   settings.frameSeconds = kFrameSeconds;
   settings.autoplay = options.autoplay;
+  settings.idle = options.idle;
   int64_t frames = options.frames;
   if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
   // Unbounded runs stop by themselves: a demo race is over well within five minutes.
@@ -98,6 +102,14 @@ int RunScreenshot(const App::AppOptions& options) {
   shot.frameSeconds = kFrameSeconds;
   shot.presenter.spriteFolders.push_back(
       (options.contentRoot / "sprites").string());
+  // The same pointer a finger would give, fed before every frame as the headless run does.
+  std::unique_ptr<App::Autopilot> autopilot;
+  if (options.autoplay) {
+    autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+    shot.beforeFrame = [&autopilot, &session](Engine::Scene&, int) {
+      autopilot->Step(session->Objects());
+    };
+  }
   const auto result = Backend::RenderFramesToPng(session->GetScene(), int(options.frames),
                                                  options.width, options.height,
                                                  options.screenshotPath, shot);
@@ -105,10 +117,11 @@ int RunScreenshot(const App::AppOptions& options) {
     std::fprintf(stderr, "shard-sprint: screenshot failed: %s\n", result.error.c_str());
     return kExitFailure;
   }
-  std::printf("screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame\n",
+  std::printf("screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame, "
+              "%d draw calls in the last frame\n",
               options.screenshotPath.c_str(), options.width, options.height,
               static_cast<long long>(options.frames), LevelNumber(*session),
-              result.averageCpuMilliseconds);
+              result.averageCpuMilliseconds, result.lastFrame.drawCalls);
   return 0;
 }
 
@@ -117,10 +130,18 @@ int RunWindow(const App::AppOptions& options) {
   if (!session) return kExitContentBroken;
   Backend::RunOptions run;
   run.window.title = "Shard Sprint";
-  run.window.width = 600;
-  run.window.height = 960;
+  // A phone-shaped window unless asked otherwise: the game is authored for portrait first.
+  run.window.width = options.sizeGiven ? options.width : 600;
+  run.window.height = options.sizeGiven ? options.height : 960;
   run.window.fullscreen = options.fullscreen;
   run.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
+  run.focusChanged = &Content::InterfaceTemplates::OnFocusChanged;
+  run.title = &Content::InterfaceTemplates::WindowTitle;
+  std::unique_ptr<App::Autopilot> autopilot;
+  if (options.autoplay) {
+    autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+    run.beforeFrame = [&autopilot, &session](Engine::Scene&) { autopilot->Step(session->Objects()); };
+  }
   const auto result = Backend::RunWindow(session->GetScene(), run);
   if (result.exitCode != 0) {
     std::fprintf(stderr, "shard-sprint: %s\n", result.error.c_str());

@@ -27,6 +27,9 @@ struct Surface {
   float emissive = 0.0f;  // 0 lit .. 1 flat colour (effects, cones)
   float facets = 0.0f;    // 1: per-face normals from the surface itself; 0: the mesh's normals
   float gloss = 0.0f;     // 0..1 highlight (crystals glint at 1)
+  // Metres of dark rim drawn round the shape, so a thin figure keeps its silhouette on a pale
+  // floor. [Limits: 0 (none) .. 0.2] Opaque meshes only.
+  float outline = 0.0f;
 };
 
 struct MeshInstance {
@@ -70,10 +73,12 @@ struct RibbonVertex {
 
 enum class UiMode : uint32_t { Solid = 0, Glyph = 1, Image = 2 };
 
-// A screen rectangle in pixels, origin at the lower-left corner.
+// A screen rectangle in pixels, origin at the lower-left corner: min..max before `angle` turns it
+// about its centre.
 struct UiQuad {
   Engine::Vec2 min{0.0f};
   Engine::Vec2 max{0.0f};
+  float angle = 0.0f;  // radians, counter-clockwise on screen (the finish rays spin)
   Engine::Vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1
   Engine::Rgba color;
   float cornerRadius = 0.0f;  // pixels

@@ -17,6 +17,10 @@ namespace {
 
 constexpr float kPi = glm::pi<float>();
 constexpr float kTwoPi = glm::two_pi<float>();
+// A rim of a few centimetres is a pixel or two from the race camera: enough to lift a pale or
+// floor-coloured figure off the floor without looking drawn.
+constexpr float kStickOutline = 0.03f;
+constexpr float kMonsterOutline = 0.045f;
 
 bool Contains(std::string_view text, std::string_view word) {
   if (word.size() > text.size()) return false;
@@ -43,7 +47,9 @@ Rgba Shade(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 class Builder {
  public:
-  Builder(const Mat4& root, DrawList& out) : _root(root), _out(out) {}
+  // `outline`: metres of dark rim round every part (see Surface::outline).
+  Builder(const Mat4& root, DrawList& out, float outline)
+      : _root(root), _out(out), _outline(outline) {}
 
   void Segment(Vec3 a, Vec3 b, float radius, Rgba color) {
     Vec3 d = b - a;
@@ -74,11 +80,13 @@ class Builder {
 
  private:
   void Add(MeshId mesh, const Mat4& local, Rgba color, Surface s) {
+    s.outline = _outline;
     _out.AddMesh(mesh, _root * local, color, s);
     ++_count;
   }
   const Mat4& _root;
   DrawList& _out;
+  float _outline;
   int _count = 0;
 };
 
@@ -200,15 +208,17 @@ int PoseStickman(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& 
   const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
                         glm::rotate(Mat4(1.0f), p.yaw, Vec3(0, 1, 0)) *
                         glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1));
-  Builder b(bodyRoot, out);
-  const float limb = 0.085f;
+  Builder b(bodyRoot, out, kStickOutline);
+  // Thick enough to stay two pixels wide from the race camera on a phone.
+  const float limb = 0.1f;
   const Vec3 hip(0.0f, 0.86f, 0.0f);
   const Vec3 spine(0.0f, std::cos(p.lean), std::sin(p.lean));
   const Vec3 neck = hip + spine * 0.5f;
   const Vec3 side = {1.0f, 0.0f, 0.0f};
-  b.Segment(hip, neck, 0.12f, body);
+  b.Segment(hip, neck, 0.135f, body);
   const Vec3 headUp = glm::normalize(spine + Vec3(std::sin(p.headRoll) * 0.6f, 0.0f, 0.0f));
-  b.Ball(neck + headUp * 0.27f, Vec3(0.42f), body, 0.45f);
+  // An oversized head is what makes a stick figure read as one from above.
+  b.Ball(neck + headUp * 0.3f, Vec3(0.5f), body, 0.45f);
   for (int i = 0; i < 2; ++i) {
     const float s = i == 0 ? -1.0f : 1.0f;
     const Vec3 hipJoint = hip + side * (s * 0.1f);
@@ -263,7 +273,7 @@ int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& o
                         glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1)) *
                         glm::scale(Mat4(1.0f), Vec3(1.0f + (1.0f - squash) * 0.6f, squash,
                                                      1.0f + (1.0f - squash) * 0.6f));
-  Builder b(bodyRoot, out);
+  Builder b(bodyRoot, out, kMonsterOutline);
   const Rgba dark = Shade(body, 0.55f);
   const Vec3 hip(0.0f, 0.7f, 0.0f);
   const Vec3 spine(0.0f, std::cos(p.lean), std::sin(p.lean));

@@ -15,7 +15,8 @@ namespace Backend {
 
 namespace {
 
-constexpr size_t kInstanceFloats = 24;  // model (16), colour (4), surface (4)
+constexpr size_t kInstanceFloats = 28;  // model (16), colour (4), surface (4), outline (4)
+constexpr GLuint kInstanceVectors = 7;
 constexpr size_t kQuadFloats = 14;      // centre, axis x, axis y (9), colour (4), shape (1)
 constexpr size_t kRibbonFloats = 7;     // position (3), colour (4)
 constexpr size_t kUiFloats = 14;        // position, uv, colour, rect (centre-relative, half size), style
@@ -260,11 +261,21 @@ void Renderer::SetLitUniforms(const DrawList& list) {
   ShaderProgram::Set(_lit->Uniform("u_cameraPosition"), list.camera.position);
 }
 
+void Renderer::PushInstance(const Engine::Mat4& model, Engine::Rgba color, const Surface& surface) {
+  const float* f = &model[0][0];
+  _staging.insert(_staging.end(), f, f + 16);
+  PushColor(_staging, color);
+  const float outline =
+      std::isfinite(surface.outline) ? std::clamp(surface.outline, 0.0f, 0.2f) : 0.0f;
+  _staging.insert(_staging.end(), {surface.topEdge, surface.emissive, surface.facets, surface.gloss,
+                                   outline, 0.0f, 0.0f, 0.0f});
+}
+
 void Renderer::BindInstanceAttributes(size_t firstInstance) {
   glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
   const GLsizei stride = kInstanceFloats * sizeof(float);
   const size_t base = firstInstance * kInstanceFloats * sizeof(float);
-  for (GLuint i = 0; i < 6; ++i) {
+  for (GLuint i = 0; i < kInstanceVectors; ++i) {
     const GLuint loc = 3 + i;
     glEnableVertexAttribArray(loc);
     glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + i * 4 * sizeof(float)));
@@ -284,11 +295,7 @@ void Renderer::DrawOpaque(const DrawList& list) {
   _staging.clear();
   for (uint32_t i : _order) {
     const MeshInstance& m = meshes[i];
-    const float* f = &m.model[0][0];
-    _staging.insert(_staging.end(), f, f + 16);
-    PushColor(_staging, m.color);
-    _staging.insert(_staging.end(),
-                    {m.surface.topEdge, m.surface.emissive, m.surface.facets, m.surface.gloss});
+    PushInstance(m.model, m.color, m.surface);
   }
   Upload(_instanceBuffer, _instanceCapacity, _staging.data(),
          static_cast<GLsizeiptr>(_staging.size() * sizeof(float)));
@@ -300,20 +307,48 @@ void Renderer::DrawOpaque(const DrawList& list) {
   // The view mirrors x (see CameraView), so front faces come out clockwise on screen.
   glFrontFace(GL_CW);
   SetLitUniforms(list);
+  ShaderProgram::Set(_lit->Uniform("u_outlinePass"), 0.0f);
+  _outlineRuns.clear();
   size_t start = 0;
   while (start < _order.size()) {
     const MeshId id = meshes[_order[start]].mesh;
     size_t end = start + 1;
-    while (end < _order.size() && meshes[_order[end]].mesh == id) ++end;
+    bool outlined = meshes[_order[start]].surface.outline > 0.0f;
+    while (end < _order.size() && meshes[_order[end]].mesh == id) {
+      outlined = outlined || meshes[_order[end]].surface.outline > 0.0f;
+      ++end;
+    }
     if (id < _meshes.size() && !_meshes[id]->Empty()) {
       glBindVertexArray(_meshes[id]->Vao());
       BindInstanceAttributes(start);
       glDrawElementsInstanced(GL_TRIANGLES, _meshes[id]->IndexCount(), GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(end - start));
       ++_stats.drawCalls;
+      if (outlined) _outlineRuns.emplace_back(start, end - start);
     }
     start = end;
   }
+  DrawOutlines(list);
+}
+
+// The inverted hull: the back faces of each outlined shape, pushed out along their normals and
+// drawn dark, show only as a rim round the shape. Instances of the same mesh without an outline
+// are pushed out by nothing, so their back faces stay hidden behind their own front faces.
+void Renderer::DrawOutlines(const DrawList& list) {
+  if (_outlineRuns.empty()) return;
+  const auto& meshes = list.Meshes();
+  glCullFace(GL_FRONT);
+  ShaderProgram::Set(_lit->Uniform("u_outlinePass"), 1.0f);
+  for (const auto& [first, count] : _outlineRuns) {
+    const MeshId id = meshes[_order[first]].mesh;
+    glBindVertexArray(_meshes[id]->Vao());
+    BindInstanceAttributes(first);
+    glDrawElementsInstanced(GL_TRIANGLES, _meshes[id]->IndexCount(), GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++_stats.drawCalls;
+  }
+  ShaderProgram::Set(_lit->Uniform("u_outlinePass"), 0.0f);
+  glCullFace(GL_BACK);
 }
 
 void Renderer::DrawTransparent(const DrawList& list) {
@@ -321,17 +356,16 @@ void Renderer::DrawTransparent(const DrawList& list) {
   if (items.empty()) return;
   _staging.clear();
   for (const TransparentMesh& t : items) {
-    const float* f = &t.model[0][0];
-    _staging.insert(_staging.end(), f, f + 16);
-    PushColor(_staging, t.color);
-    _staging.insert(_staging.end(),
-                    {t.surface.topEdge, t.surface.emissive, t.surface.facets, t.surface.gloss});
+    Surface flat = t.surface;
+    flat.outline = 0.0f;
+    PushInstance(t.model, t.color, flat);
   }
   Upload(_instanceBuffer, _instanceCapacity, _staging.data(),
          static_cast<GLsizeiptr>(_staging.size() * sizeof(float)));
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   SetLitUniforms(list);
+  ShaderProgram::Set(_lit->Uniform("u_outlinePass"), 0.0f);
   // Neighbours of the same mesh still go in one call; they are already in back-to-front order.
   size_t start = 0;
   while (start < items.size()) {
@@ -431,8 +465,19 @@ void Renderer::DrawUi(const DrawList& list, int width, int height) {
     }
     ++_runs.back().count;
     const Engine::Vec2 half = 0.5f * (q.max - q.min);
-    const float xs[4] = {q.min.x, q.max.x, q.max.x, q.min.x};
-    const float ys[4] = {q.min.y, q.min.y, q.max.y, q.max.y};
+    float xs[4] = {q.min.x, q.max.x, q.max.x, q.min.x};
+    float ys[4] = {q.min.y, q.min.y, q.max.y, q.max.y};
+    if (q.angle != 0.0f && std::isfinite(q.angle)) {
+      const Engine::Vec2 centre = 0.5f * (q.min + q.max);
+      const float c = std::cos(q.angle);
+      const float s = std::sin(q.angle);
+      for (int k = 0; k < 4; ++k) {
+        const float dx = xs[k] - centre.x;
+        const float dy = ys[k] - centre.y;
+        xs[k] = centre.x + c * dx - s * dy;
+        ys[k] = centre.y + s * dx + c * dy;
+      }
+    }
     const float us[4] = {q.uv.x, q.uv.z, q.uv.z, q.uv.x};
     const float vs[4] = {q.uv.y, q.uv.y, q.uv.w, q.uv.w};
     const float lx[4] = {-half.x, half.x, half.x, -half.x};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backend/DrawList.h"
@@ -71,6 +72,8 @@ class Renderer {
 
   void DrawSky(const DrawList& list);
   void DrawOpaque(const DrawList& list);
+  void DrawOutlines(const DrawList& list);
+  void PushInstance(const Engine::Mat4& model, Engine::Rgba color, const Surface& surface);
   void DrawTransparent(const DrawList& list);
   void DrawQuads(const std::vector<WorldQuad>& quads, const DrawList& list);
   void DrawRibbons(const DrawList& list);
@@ -110,6 +113,8 @@ class Renderer {
   size_t _uiIndexQuads = 0;
 
   std::vector<uint32_t> _order;
+  // Runs of _order (first, count) whose mesh has at least one outlined instance.
+  std::vector<std::pair<size_t, size_t>> _outlineRuns;
   std::vector<float> _staging;
   std::vector<QuadRun> _runs;
   std::vector<uint32_t> _uiIndexStaging;

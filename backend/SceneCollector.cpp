@@ -371,6 +371,19 @@ void SceneCollector::CollectInterface(Engine::Scene& scene, DrawList& out) {
         UiQuad q;
         q.min = lo;
         q.max = hi;
+        // Corners run lower-left, upper-left, upper-right, lower-right; a turned element (the
+        // finish rays) keeps its own size and is drawn turned rather than as its bounding box.
+        const Vec2 across = Vec2(corners[3]) - Vec2(corners[0]);
+        const Vec2 upwards = Vec2(corners[1]) - Vec2(corners[0]);
+        if (std::abs(across.y) > 1e-3f * std::abs(across.x)) {
+          const Vec2 centre = 0.5f * (Vec2(corners[0]) + Vec2(corners[2]));
+          const Vec2 half(0.5f * glm::length(across), 0.5f * glm::length(upwards));
+          q.min = centre - half;
+          q.max = centre + half;
+          q.angle = std::atan2(across.y, across.x);
+          lo = q.min;
+          hi = q.max;
+        }
         q.color = g->Color();
         q.cornerRadius = image->CornerRadius() * scale;
         const float amount = image->FillAmount();

@@ -85,6 +85,8 @@ void ShaderProgram::Set(GLint location, Engine::Vec2 value) {
 void ShaderProgram::Set(GLint location, Engine::Rgba rgb) {
   glUniform3f(location, rgb.r, rgb.g, rgb.b);
 }
+void ShaderProgram::Set(GLint location, float value) { glUniform1f(location, value); }
+
 void ShaderProgram::Set(GLint location, int value) { glUniform1i(location, value); }
 
 }  // namespace Backend

@@ -28,6 +28,7 @@ class ShaderProgram {
   static void Set(GLint location, Engine::Vec2 value);
   static void Set(GLint location, Engine::Rgba rgb);
   static void Set(GLint location, int value);
+  static void Set(GLint location, float value);
 
  private:
   void Release();

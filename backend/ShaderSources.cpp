@@ -14,17 +14,25 @@ layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
 layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_surface;
+layout(location = 9) in vec4 i_outline;
 uniform mat4 u_viewProjection;
+uniform float u_outlinePass;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out vec4 v_surface;
 out float v_fromTop;
+out float v_outline;
 void main() {
+  v_outline = u_outlinePass;
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
-  v_world = world.xyz;
   v_normal = mat3(model) * a_normal;
+  if (u_outlinePass > 0.5) {
+    vec3 n = v_normal;
+    world.xyz += (dot(n, n) > 1e-12 ? normalize(n) : vec3(0.0)) * i_outline.x;
+  }
+  v_world = world.xyz;
   v_color = i_color;
   v_surface = i_surface;
   // Metres below the mesh's top, for the darker rim that makes walls read from above.
@@ -39,6 +47,7 @@ in vec3 v_normal;
 in vec4 v_color;
 in vec4 v_surface;
 in float v_fromTop;
+in float v_outline;
 uniform vec3 u_lightDirection;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambientSky;
@@ -47,6 +56,11 @@ uniform vec3 u_shadowColor;
 uniform vec3 u_cameraPosition;
 out vec4 o_color;
 void main() {
+  if (v_outline > 0.5) {
+    // A deep shade of the shape's own colour reads softer than black.
+    o_color = vec4(v_color.rgb * 0.32 + vec3(0.02, 0.02, 0.05), 1.0);
+    return;
+  }
   vec3 n;
   if (v_surface.z > 0.5) {
     n = normalize(cross(dFdx(v_world), dFdy(v_world)));
@@ -57,21 +71,27 @@ void main() {
   }
   vec3 toLight = -normalize(u_lightDirection);
   float diffuse = clamp(dot(n, toLight), 0.0, 1.0);
-  // Sides turned from the sun drift towards the environment's shadow colour instead of black,
-  // which keeps the contrast soft and the palette of the level.
-  vec3 shade = mix(u_shadowColor, u_lightColor, smoothstep(0.0, 1.0, diffuse * 0.85 + 0.15));
-  vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
+  // Flat casual shading: faces towards the sun show their authored colour, faces turned away
+  // drift towards the environment's shadow colour instead of black, which keeps the contrast
+  // soft and the palette of the level. The floor, seen from the high camera, reads as authored.
+  vec3 tint = mix(u_shadowColor, vec3(1.0), 0.5);
+  vec3 shade = mix(tint * 0.78, u_lightColor * 1.06, smoothstep(0.0, 0.95, diffuse));
+  vec3 sky = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
   vec3 base = v_color.rgb;
-  vec3 lit = base * (ambient * 0.5 + shade * 0.62);
+  vec3 lit = base * (shade * 0.9 + sky * 0.14);
   vec3 toEye = normalize(u_cameraPosition - v_world);
-  float highlight = pow(max(dot(reflect(-toLight, n), toEye), 0.0), 20.0);
-  lit += u_lightColor * highlight * v_surface.w * 0.6;
+  // A soft rim towards the camera's edge of a round shape lifts figures off the floor.
+  float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0) * (1.0 - v_surface.z);
+  lit += vec3(0.16) * rim;
+  float highlight = pow(max(dot(reflect(-toLight, n), toEye), 0.0), 24.0);
+  lit += u_lightColor * highlight * v_surface.w * 0.55;
   if (v_surface.x > 0.0) {
     float top = step(0.7, n.y);
-    float band = (1.0 - top) * (1.0 - smoothstep(0.06, 0.12, v_fromTop));
-    // From the high camera the top is what outlines the maze: a deeper shade of the wall.
-    lit = mix(lit, lit * vec3(0.62, 0.66, 0.8), v_surface.x * max(top, band));
+    // A darker band just under the top edge outlines the maze from above.
+    float band = (1.0 - top) * (1.0 - smoothstep(0.08, 0.16, v_fromTop));
+    lit = mix(lit, lit * vec3(0.66, 0.7, 0.82), v_surface.x * band);
   }
+  lit = min(lit, vec3(1.0));
   o_color = vec4(mix(lit, base, v_surface.y), v_color.a);
 }
 )";

@@ -167,6 +167,8 @@ bool Window::PumpEvents() {
   return open;
 }
 
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(_window, title.c_str()); }
+
 void Window::Swap() { SDL_GL_SwapWindow(_window); }
 
 std::string Window::DataFolder() {

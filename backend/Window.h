@@ -38,6 +38,7 @@ class Window {
   bool PumpEvents();
   void Swap();
   void ToggleFullscreen();
+  void SetTitle(const std::string& title);
   bool Fullscreen() const { return _fullscreen; }
 
   int DrawableWidth() const { return _drawableWidth; }

@@ -1,6 +1,7 @@
 #include "backend/WindowLoop.h"
 
 #include <cstdio>
+#include <string>
 
 #include "backend/FrameClock.h"
 #include "engine/Core/Scene.h"
@@ -37,6 +38,9 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
   double reportTimer = 0.0;
   double reportCpu = 0.0;
   int reportFrames = 0;
+  std::string title = options.window.title;
+  uint64_t titleLoad = UINT64_MAX;
+  double titleTimer = 0.0;
   while (window->PumpEvents()) {
     if (focusEvent) {
       focusEvent = false;
@@ -51,6 +55,7 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
     if (p.pressed) input.SetPointer(true, p.position);
     if (p.released) input.SetPointer(false, p.position);
     input.SetPointer(p.held, p.position);
+    if (options.beforeFrame) options.beforeFrame(scene);
 
     const double dt = clock.Tick(SDL_GetPerformanceCounter(), frequency);
     scene.Frame(dt);
@@ -58,6 +63,16 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
     window->Swap();
     cpuTotal += presenter.CpuMilliseconds();
     ++result.frames;
+    titleTimer += dt;
+    if (options.title && (scene.LoadCount() != titleLoad || titleTimer >= 0.5)) {
+      titleLoad = scene.LoadCount();
+      titleTimer = 0.0;
+      std::string wanted = options.title(scene);
+      if (wanted != title) {
+        title = std::move(wanted);
+        window->SetTitle(title);
+      }
+    }
     if (options.reportSeconds > 0.0) {
       reportTimer += dt;
       reportCpu += presenter.CpuMilliseconds();

@@ -23,6 +23,12 @@ struct RunOptions {
   // Focus lost (false) or regained (true); the game binds its pause panel here. Runs between
   // frames; the scene may be changed freely.
   std::function<void(Engine::Scene&, bool)> focusChanged;
+  // Before each Scene::Frame, after the window's pointer reached the scene's Input: a script or
+  // the autopilot may set the pointer over it.
+  std::function<void(Engine::Scene&)> beforeFrame;
+  // The window's title for the scene as it stands; read after a (re)load and then twice a
+  // second, and applied when it changed.
+  std::function<std::string(const Engine::Scene&)> title;
   // Every this many seconds of real time, a line of frame figures goes to stderr (0: never).
   double reportSeconds = 0.0;
 };

@@ -91,9 +91,11 @@ const std::vector<std::string>& InterfaceLayout::RequiredElements() {
   static const std::vector<std::string> names = {
       "startScreen", "startShade", "title", "subtitle", "hintArea", "hint", "hintRing", "tapText",
       "safeArea", "levelPill", "levelLabel", "progressBar", "progressCell", "pauseButton",
-      "pauseFace", "pauseBar", "pauseBackdrop", "pauseCard", "pauseTitle", "resumeButton", "resumeLabel",
+      "pauseFace", "pauseBar", "pauseBackdrop", "pauseCard", "pauseTitle", "pauseLevel",
+      "resumeButton", "resumeLabel",
       "restartButton", "restartLabel", "finishBackdrop", "finishCard", "finishLevel", "rays",
-      "resultImage", "resultText", "nextButton", "nextLabel", "joystickRing", "joystickKnob"};
+      "resultImage", "resultText", "nextButton", "nextLabel",
+      "finishRestartButton", "finishRestartLabel", "joystickRing", "joystickKnob"};
   return names;
 }
 
@@ -127,9 +129,12 @@ void InterfaceLayout::Load(const std::filesystem::path& root, InterfaceLayout& o
     if (!out.elements.count(name)) elements.Error(name.c_str(), "is missing (the interface uses it)");
 
   const JsonReader animations = top.Object("animations");
-  animations.Only({"showSeconds", "hideSeconds", "finishAppearSeconds", "progressShowSeconds"});
+  animations.Only({"showSeconds", "hideSeconds", "finishDelaySeconds", "finishAppearSeconds",
+                   "progressShowSeconds"});
   out.showSeconds = animations.Float("showSeconds", out.showSeconds, 0.0f, 10.0f);
   out.hideSeconds = animations.Float("hideSeconds", out.hideSeconds, 0.0f, 10.0f);
+  out.finishDelaySeconds =
+      animations.Float("finishDelaySeconds", out.finishDelaySeconds, 0.0f, 10.0f);
   out.finishAppearSeconds =
       animations.Float("finishAppearSeconds", out.finishAppearSeconds, 0.0f, 10.0f);
   out.progressShowSeconds =

@@ -36,7 +36,10 @@ struct InterfaceLayout {
 
   float showSeconds = 0.3f;          // pause panel and pause button in
   float hideSeconds = 0.2f;          // and out
-  float finishAppearSeconds = 0.6f;  // the finish panel, ending with its OnShowed
+  // The finish panel's appearance: hidden for the delay (the camera flies to the finish and the
+  // figures celebrate in view), then it pops in, ending with its OnShowed.
+  float finishDelaySeconds = 0.0f;
+  float finishAppearSeconds = 0.6f;
   float progressShowSeconds = 0.4f;
   float pressingDepth = 12.0f;
   float hintMovingTime = 2.0f;

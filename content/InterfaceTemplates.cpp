@@ -162,10 +162,17 @@ std::vector<UI::AnimatedAppearance::StatePose> ShowHidePoses() {
           {"Hiding", 1.0f, 0.0f}};
 }
 
-// The finish panel appears once and raises OnShowed as it ends.
+// The finish panel waits while the race's end plays in view, appears once and raises OnShowed
+// as it ends.
 std::shared_ptr<Engine::AnimatorController> AppearController(const InterfaceLayout& layout) {
   auto c = std::make_shared<Engine::AnimatorController>();
-  c->AddState(0, "Appear", {"Appear", layout.finishAppearSeconds, false, {{"OnShowed", 1.0f, true}}});
+  const int appear = c->AddState(
+      0, "Appear", {"Appear", layout.finishAppearSeconds, false, {{"OnShowed", 1.0f, true}}});
+  if (layout.finishDelaySeconds > 0.0f) {
+    const int wait = c->AddState(0, "Celebrate", {"Celebrate", layout.finishDelaySeconds, false, {}});
+    c->AddTransition(0, wait, appear).ExitTime(1.0f);
+    c->SetDefaultState(0, wait);
+  }
   return c;
 }
 
@@ -317,13 +324,15 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   o.pausePanel->SetLevel(refs.level);
   Engine::Image& pauseCard = b.Image("pauseCard", pauseContentRoot.GetTransform());
   b.Label("pauseTitle", pauseCard.GetTransform());
+  Engine::Text& pauseLevel = b.Label("pauseLevel", pauseCard.GetTransform());
   UI::CustomButton& resume = b.Button("resumeButton", "resumeLabel", pauseCard.GetTransform());
   UI::CustomButton& restart = b.Button("restartButton", "restartLabel", pauseCard.GetTransform());
   pauseClick.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnPauseClick);
   resume.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnResumeClick);
   if (refs.level) restart.Clicked().Subscribe(refs.level, &General::LevelConditionController::Restart);
 
-  // Finish panel: hidden until the level ends, then the place, its medal and the next level.
+  // Finish panel: hidden until the level ends, then the place and its medal, with the level
+  // once more and the next level to choose from.
   GameObject& finishCanvas = b.Canvas("FinishCanvas", kFinish);
   GameObject& finish = b.Group("FinishPanel", finishCanvas.GetTransform());
   auto& finishAnimator = finish.AddComponent<Engine::Animator>(AppearController(_layout));
@@ -333,17 +342,19 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   auto& finishLook = finish.AddComponent<UI::AnimatedAppearance>();
   finishLook.SetContent(&finishContent.GetTransform());
   finishLook.SetBackdrop(&finishBackdrop, finishBackdrop.Alpha());
-  finishLook.SetStatePoses({{"Appear", 0.0f, 1.0f}});
+  finishLook.SetStatePoses({{"Celebrate", 0.0f, 0.0f}, {"Appear", 0.0f, 1.0f}});
   Engine::Image& rays = b.Image("rays", finishContent.GetTransform());
   auto& rotator = rays.GetGameObject().AddComponent<UI::FinishPanel::RaysRotator>();
   rotator.SetRotationSpeed(_layout.raysSpeed);
   rotator.SetEnabled(false);
   Engine::Image& card = b.Image("finishCard", finishContent.GetTransform());
   Engine::Text& finishLevel = b.Label("finishLevel", card.GetTransform());
-  o.levelCounter->SetEchoTexts({&finishLevel});
+  o.levelCounter->SetEchoTexts({&pauseLevel, &finishLevel});
   Engine::Image& resultImage = b.Image("resultImage", finishContent.GetTransform());
   Engine::Text& resultText = b.Label("resultText", card.GetTransform());
   UI::CustomButton& next = b.Button("nextButton", "nextLabel", card.GetTransform());
+  UI::CustomButton& replay =
+      b.Button("finishRestartButton", "finishRestartLabel", card.GetTransform());
   o.finishPanel = &finish.AddComponent<UI::FinishPanel::FinishPanel>();
   std::array<Engine::Sprite, 4> places;
   for (size_t i = 0; i < 4; ++i)
@@ -354,7 +365,10 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   o.finishPanel->SetAnimator(&finishAnimator);
   o.finishPanel->SetRaysRotator(&rotator);
   o.finishPanel->SetLevel(refs.level);
-  if (refs.level) next.Clicked().Subscribe(refs.level, &General::LevelConditionController::Next);
+  if (refs.level) {
+    next.Clicked().Subscribe(refs.level, &General::LevelConditionController::Next);
+    replay.Clicked().Subscribe(refs.level, &General::LevelConditionController::Replay);
+  }
 
   if (refs.finish) {
     GameObject& confettiObject = scene.CreateObject("Confetti", refs.finish);

@@ -22,6 +22,19 @@ void Camera::SetFieldOfView(float degrees) {
   _fieldOfView = std::clamp(degrees, 1.0f, 179.0f);
 }
 
+void Camera::SetMinHorizontalFieldOfView(float degrees) {
+  if (!std::isfinite(degrees)) return;
+  _minHorizontalFieldOfView = std::clamp(degrees, 0.0f, 179.0f);
+}
+
+float Camera::VerticalFieldOfView(Vec2 viewportPixels) const {
+  if (!(_minHorizontalFieldOfView > 0.0f)) return _fieldOfView;
+  const Vec2 v = SaneViewport(viewportPixels);
+  const float halfWide = std::tan(_minHorizontalFieldOfView * Math::kDegToRad * 0.5f);
+  const float needed = 2.0f * std::atan(halfWide * v.y / v.x) * Math::kRadToDeg;
+  return std::clamp(std::max(_fieldOfView, needed), 1.0f, 179.0f);
+}
+
 void Camera::SetClipPlanes(float nearClip, float farClip) {
   if (!std::isfinite(nearClip) || !std::isfinite(farClip)) return;
   _near = std::max(nearClip, 1e-4f);
@@ -30,7 +43,7 @@ void Camera::SetClipPlanes(float nearClip, float farClip) {
 
 Mat4 Camera::ProjectionMatrix(Vec2 viewportPixels) const {
   const Vec2 v = SaneViewport(viewportPixels);
-  return glm::perspective(_fieldOfView * Math::kDegToRad, v.x / v.y, _near, _far);
+  return glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
 }
 
 Mat4 Camera::ViewMatrix() const {
@@ -69,7 +82,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 viewportPixels) const {
 CameraRay Camera::ScreenPointToRay(Vec2 screen, Vec2 viewportPixels) const {
   const Vec2 v = SaneViewport(viewportPixels);
   const Transform& t = GetTransform();
-  const float halfHeight = std::tan(_fieldOfView * Math::kDegToRad * 0.5f);
+  const float halfHeight = std::tan(VerticalFieldOfView(v) * Math::kDegToRad * 0.5f);
   const float halfWidth = halfHeight * v.x / v.y;
   const float nx = screen.x / v.x * 2.0f - 1.0f;
   const float ny = screen.y / v.y * 2.0f - 1.0f;

@@ -28,6 +28,13 @@ class Camera : public Component {
   // Vertical field of view in degrees. [Limits: 1..179] Default 60.
   float FieldOfView() const { return _fieldOfView; }
   void SetFieldOfView(float degrees);
+  // Degrees the view spans across at the least: a viewport narrower than that at FieldOfView
+  // (a portrait phone) widens its vertical angle until it does, so a tall window sees as much
+  // to the sides as a square one. [Limits: 0 (off, the default)..179]
+  float MinHorizontalFieldOfView() const { return _minHorizontalFieldOfView; }
+  void SetMinHorizontalFieldOfView(float degrees);
+  // The vertical angle a viewport of that size is drawn with, in degrees.
+  float VerticalFieldOfView(Vec2 viewportPixels) const;
   // Metres. [Limits: 0 < near < far] Defaults 0.3 and 1000.
   float NearClip() const { return _near; }
   float FarClip() const { return _far; }
@@ -54,6 +61,7 @@ class Camera : public Component {
  private:
   friend class RenderRegistry;
   float _fieldOfView = 60.0f;
+  float _minHorizontalFieldOfView = 0.0f;
   float _near = 0.3f;
   float _far = 1000.0f;
   Rgba _clearColor{0.6f, 0.8f, 1.0f, 1.0f};

@@ -38,6 +38,7 @@ void LevelConditionController::Begin() {
 
 void LevelConditionController::Finish(int32_t place) {
   ReportLevelFinished(place == 1 ? LevelResult::Win : LevelResult::Lose);
+  _finishedNumber = _number;
   // Saturates rather than wraps: a store can be hand-edited to the largest number.
   if (_number < INT32_MAX) ++_number;
   Engine::SettingsStore& store = Store();
@@ -48,6 +49,17 @@ void LevelConditionController::Finish(int32_t place) {
 
 void LevelConditionController::Restart() {
   ReportLevelFinished(LevelResult::ManualRestart);
+  LoadScene();
+}
+
+void LevelConditionController::Replay() {
+  if (_finishedNumber < 1) {
+    Restart();
+    return;
+  }
+  Engine::SettingsStore& store = Store();
+  store.SetInt(LevelKey, _finishedNumber);
+  store.Save();
   LoadScene();
 }
 

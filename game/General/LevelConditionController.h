@@ -28,6 +28,10 @@ class LevelConditionController final : public Engine::Component {
   void Begin();
   void Next();
   void Restart();
+  // Plays the level just played once more. Before Finish it is Restart; after it, the stored
+  // number (already advanced by Finish) is put back to the finished level first and no second
+  // result is reported, so the finish panel's restart replays what the player just ran.
+  void Replay();
   void Finish(int32_t place);
 
   // The level number a stored entry stands for: no entry gives StartLevel, and so does an entry
@@ -50,6 +54,7 @@ class LevelConditionController final : public Engine::Component {
   int32_t _levelNumber = 0;
   Engine::SettingsStore* _settingsStore = nullptr;
   int32_t _number = StartLevel;
+  int32_t _finishedNumber = 0;  // the level Finish ended, 0 before
 };
 
 }  // namespace General

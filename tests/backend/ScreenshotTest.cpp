@@ -20,6 +20,9 @@
 #include "backend/DemoScene.h"
 #include "backend/WindowLoop.h"
 #include "engine/Core/Scene.h"
+#include "engine/UI/Canvas.h"
+#include "engine/UI/Image.h"
+#include "engine/UI/RectTransform.h"
 
 namespace {
 
@@ -171,11 +174,63 @@ TEST(WindowLoop, RunsTheSceneAtTheDisplayAndReturns) {
   options.window.height = 320;
   options.window.vsync = false;
   options.maxFrames = 5;
+  int before = 0;
+  uint64_t framesSeenBefore = 0;
+  options.beforeFrame = [&](Engine::Scene& s) {
+    ++before;
+    framesSeenBefore = s.GetTime().FrameCount();
+  };
+  int titles = 0;
+  options.title = [&](const Engine::Scene&) {
+    ++titles;
+    return std::string("Shard Sprint - LEVEL 3");
+  };
   const auto result = Backend::RunWindow(scene, options);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   EXPECT_EQ(result.frames, 5u);
+  EXPECT_EQ(before, 5);
+  EXPECT_EQ(framesSeenBefore, 4u) << "the hook runs before the frame it prepares";
+  // Once for the load, then twice a second: five frames of at most 0.1 s each allow two reads.
+  EXPECT_GE(titles, 1);
+  EXPECT_LE(titles, 2);
   EXPECT_EQ(scene.GetTime().FrameCount(), 5u);
   EXPECT_GT(result.lastFrame.drawCalls, 0);
+}
+
+// The finish rays spin: an element turned by its transform must be drawn turned, at its own size,
+// not as the box around it.
+TEST(Screenshot, TurnedInterfaceElementsAreDrawnTurned) {
+  const DisplayPlan plan = PlanDisplay("Screenshot.TurnedInterfaceElementsAreDrawnTurned");
+  if (plan == DisplayPlan::Skip) GTEST_SKIP() << "neither a display nor xvfb-run";
+  if (plan == DisplayPlan::Delegated) return;
+  const int size = 256;
+  auto redAt = [&](const std::vector<uint8_t>& rgba, int x, int yUp) {
+    const size_t i = (static_cast<size_t>(size - 1 - yUp) * size + static_cast<size_t>(x)) * 4;
+    return rgba[i] > 200 && rgba[i + 1] < 60 && rgba[i + 2] < 60;
+  };
+  for (const float degrees : {0.0f, 90.0f, 45.0f}) {
+    Engine::Scene scene;
+    Engine::GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Engine::Canvas>().SetScaleMode(Engine::CanvasScaleMode::ConstantPixelSize);
+    Engine::GameObject& bar = scene.CreateObject("Bar");
+    bar.GetTransform().SetParent(&canvas.GetTransform(), false);
+    auto& rect = bar.AddComponent<Engine::RectTransform>();
+    rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rect.SetSizeDelta({200.0f, 16.0f});
+    bar.AddComponent<Engine::Image>().SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    bar.GetTransform().SetLocalEulerAngles({0.0f, 0.0f, degrees});
+    const auto r = Backend::RenderFramesToPng(scene, 2, size, size, "");
+    ASSERT_TRUE(r.ok) << r.error;
+    const float a = degrees * 0.017453292f;
+    const int c = size / 2;
+    // 80 pixels out along the bar is on it; 80 pixels out across it is not.
+    EXPECT_TRUE(redAt(r.rgba, c + int(std::lround(80.0f * std::cos(a))),
+                      c + int(std::lround(80.0f * std::sin(a)))))
+        << degrees;
+    EXPECT_FALSE(redAt(r.rgba, c - int(std::lround(80.0f * std::sin(a))),
+                       c + int(std::lround(80.0f * std::cos(a)))))
+        << degrees;
+  }
 }
 
 TEST(Screenshot, RefusesUnusableSizes) {

@@ -53,6 +53,24 @@ TEST_F(CameraTest, DegenerateViewportsAndLimitsStayFinite) {
   EXPECT_GT(camera.FarClip(), camera.NearClip());
 }
 
+TEST_F(CameraTest, NarrowViewportsWidenToTheMinimumHorizontalAngle) {
+  camera.SetFieldOfView(50.0f);
+  camera.SetMinHorizontalFieldOfView(60.0f);
+  // Landscape already spans more than 60 degrees across: the authored angle holds.
+  EXPECT_FLOAT_EQ(camera.VerticalFieldOfView({1280, 720}), 50.0f);
+  // A portrait phone widens until its edges are 30 degrees either side of the centre.
+  const Vec2 phone{720, 1280};
+  camera.GetTransform().SetPosition({0, 0, 0});
+  const Vec3 edge{std::tan(30.0f * Engine::Math::kDegToRad) * 10.0f, 0.0f, 10.0f};
+  EXPECT_NEAR(camera.WorldToScreenPoint(edge, phone).x, 720.0f, 0.5f);
+  const Engine::CameraRay ray = camera.ScreenPointToRay({720.0f, 640.0f}, phone);
+  EXPECT_NEAR(glm::dot(ray.direction, glm::normalize(edge)), 1.0f, 1e-5f);
+  camera.SetMinHorizontalFieldOfView(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(camera.MinHorizontalFieldOfView(), 60.0f);
+  camera.SetMinHorizontalFieldOfView(0.0f);
+  EXPECT_FLOAT_EQ(camera.VerticalFieldOfView(phone), 50.0f);
+}
+
 TEST_F(CameraTest, MainCameraIsTheFirstEnabledStillEnabled) {
   auto& second = t.scene.CreateObject("second").AddComponent<Engine::Camera>();
   auto& registry = t.scene.System<Engine::RenderRegistry>();
