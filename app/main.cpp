@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/AppOptions.h"
 #include "app/Autopilot.h"
@@ -154,6 +155,11 @@ int RunWindow(const App::AppOptions& options) {
 
 int main(int argc, char** argv) {
   Engine::DataFolder::ApplyCommandLine(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(App::AppOptions::Usage(), stdout);
+      return 0;
+    }
   App::AppOptions options;
   std::string error;
   if (!App::AppOptions::Parse(argc, argv, options, error)) {
