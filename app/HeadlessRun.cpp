@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "engine/Core/Scene.h"
+#include "engine/Input/Input.h"
 #include "engine/Storage/SettingsStore.h"
+#include "engine/UI/Screen.h"
 #include "game/General/Finish.h"
 #include "game/General/LevelConditionController.h"
 #include "game/General/ParticipantsSpawner.h"
@@ -33,7 +35,7 @@ const char* TeamName(General::Team team) {
 std::string HeadlessResult::Summary() const {
   std::string places_;
   for (const auto& [team, place] : places)
-    places_ += (places_.empty() ? "" : ", ") + team + " " + std::to_string(place);
+    places_ += (places_.empty() ? "" : ", ") + team + " " + (place ? std::to_string(place) : "-");
   char line[256];
   std::snprintf(line, sizeof line, "level %d: %s, %.2f game seconds, %d deaths, %d crystals paid",
                 level, finished ? ("finished in place " + std::to_string(playerPlace)).c_str() : "not finished",
@@ -79,8 +81,18 @@ bool HeadlessRun::Step() {
   if (scene.LoadCount() != _trackedLoad) {
     Untrack();
     _trackedLoad = scene.LoadCount();
+    _framesSinceLoad = 0;
   }
-  if (_autopilot) _autopilot->Step(_session.Objects());
+  if (_autopilot) {
+    _autopilot->Step(_session.Objects());
+  } else if (_settings.idle && _framesSinceLoad <= Autopilot::kTapFrame + 1) {
+    // The same tap as the autopilot's: pressed once the level is laid out, released next frame.
+    const Engine::Screen& screen = scene.System<Engine::Screen>();
+    scene.System<Engine::Input>().SetPointer(
+        _framesSinceLoad == Autopilot::kTapFrame,
+        {float(screen.Width()) * 0.5f, float(screen.Height()) * 0.5f});
+  }
+  ++_framesSinceLoad;
   scene.Frame(_settings.frameSeconds);
   ++_frames;
   Track();
@@ -114,6 +126,7 @@ void HeadlessRun::Track() {
     Participants::Participant* p = participants[i];
     General::Finish* finish = o.finish;
     Subscription s{p, 0, 0};
+    _result.places.emplace(TeamName(p->Team()), 0);
     s.finished = p->Finished.SubscribeFn([this, finish](Participants::Participant& who) {
       if (finish) _result.places[TeamName(who.Team())] = finish->CurrentIndex();
     });

@@ -28,7 +28,7 @@ struct HeadlessResult {
   int level = 0;
   bool finished = false;
   int playerPlace = 0;               // 0 while unfinished
-  std::map<std::string, int> places;  // team name to place, finishers only
+  std::map<std::string, int> places;  // every spawned team's name to its place, 0 while unfinished
   double gameSeconds = 0.0;          // to the player's finish, or the whole run
   int playerDeaths = 0;
   int crystalsPaid = 0;              // into the player's portals
@@ -45,6 +45,9 @@ class HeadlessRun {
     double frameSeconds = 1.0 / 60.0;  // [Limits: > 0]
     int64_t maxFrames = 60 * 60;       // [Limits: >= 0]
     bool autoplay = false;
+    // Without the autopilot: tap the start screen once per load, then leave the pointer alone,
+    // so the player stands and only the bots race.
+    bool idle = false;
     // Game seconds the run goes on after the player's finish, so that bots right behind get
     // their places. A run without autoplay never stops early.
     double tailSeconds = 0.5;
@@ -85,6 +88,7 @@ class HeadlessRun {
   std::map<const Mazes::Portals::PortalData*, int> _costs;  // the player's portals, cost when first seen
   double _finishedAt = -1.0;
   int64_t _frames = 0;
+  int64_t _framesSinceLoad = 0;
 };
 
 }  // namespace App

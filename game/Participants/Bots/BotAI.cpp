@@ -57,6 +57,8 @@ void BotAI::Subscribe() {
   _stunState.Finished.Subscribe(this, &BotAI::OnStunFinished);
   _stunState.PreFinished.Subscribe(_bot, &Bot::PreFinishStun);
   _walkingState.PointReached.Subscribe(this, &BotAI::OnPointReached);
+  _collectingState.TargetMissed.Subscribe(this, &BotAI::OnTargetMissed);
+  _payState.PayPointReached.Subscribe(this, &BotAI::OnPayPointReached);
   _toCenterState.Reached.Subscribe(this, &BotAI::OnCenterReached);
 }
 
@@ -79,6 +81,8 @@ void BotAI::Unsubscribe() {
   _stunState.Finished.Unsubscribe(this, &BotAI::OnStunFinished);
   _stunState.PreFinished.Unsubscribe(_bot, &Bot::PreFinishStun);
   _walkingState.PointReached.Unsubscribe(this, &BotAI::OnPointReached);
+  _collectingState.TargetMissed.Unsubscribe(this, &BotAI::OnTargetMissed);
+  _payState.PayPointReached.Unsubscribe(this, &BotAI::OnPayPointReached);
   _toCenterState.Reached.Unsubscribe(this, &BotAI::OnCenterReached);
 }
 
@@ -161,6 +165,21 @@ void BotAI::OnPointReached() {
     SetState(_quitState);
   else
     ChooseDestination();
+}
+
+void BotAI::OnTargetMissed() {
+  // Left unanswered the bot would stand under an unreachable crystal for good. Wandering off
+  // first, rather than choosing again on the spot, keeps two such crystals from holding it in a
+  // loop between them; the next choice still excludes the missed one.
+  SetState(_walkingState);
+}
+
+void BotAI::OnPayPointReached() {
+  // Arriving normally finds the payment under way (it began as the collector crossed into the
+  // trigger) and Payed ends the state. Standing there with nothing being paid means the bot was
+  // inside the trigger before it had its crystals: it would wait for good.
+  if (_stacksController && _stacksController->IsPaying()) return;
+  _payState.StepOff();
 }
 
 void BotAI::OnMonsterSeen(Engine::Transform& monster) {

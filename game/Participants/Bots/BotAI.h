@@ -9,6 +9,11 @@
 // been out of sight for the escape state's calm delay; a bump by the player interrupts with a
 // stun; death pauses everything until the respawn.
 //
+// Two guards keep a bot from standing still for good where no event would ever come: arriving
+// under a targeted crystal it could not pick up (one on a wall top) sends it wandering, and
+// standing on its pay point with no payment under way (it was inside the trigger before it had
+// its crystals) makes it step off and back on.
+//
 // Subscriptions are made in OnEnable and removed in OnDisable (and when the bot finishes); the
 // portal's Activated comes and goes with the maze, each targeted crystal's Taken until it is
 // raised. Every handler runs synchronously inside the raising code on the main thread, and
@@ -62,6 +67,9 @@ class BotAI final : public Engine::Component {
   int32_t CurrentLimitOfCrystals() const { return _currentLimitOfCrystals; }
   bool IsPortalActive() const { return _isPortalActive; }
   bool NeedPay() const { return _needPay; }
+  // The bot's team's portal in the maze it was last told about; null before the first maze or
+  // once that portal is gone.
+  const Mazes::Portals::Portal* CurrentPortal() const { return _portal.Get(); }
 
   // The embedded states, for authoring their values before creation and for inspection.
   CollectingState& Collecting() { return _collectingState; }
@@ -119,6 +127,8 @@ class BotAI final : public Engine::Component {
   void OnFinished(Participant& participant);
   void OnStunFinished();
   void OnPointReached();
+  void OnTargetMissed();
+  void OnPayPointReached();
   void OnCenterReached();
   void OnPortalActivated();
   void OnCrystalTaken(Engine::Vec3 position, Mazes::Crystals::Crystal& crystal);

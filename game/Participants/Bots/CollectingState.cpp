@@ -5,11 +5,27 @@
 
 namespace Participants::Bots {
 
-void CollectingState::Begin() { Movement->StartRoutine(CollectingRoutine()); }
+void CollectingState::Begin() {
+  _isHeadingForTarget = false;
+  Movement->Reached.Subscribe(this, &CollectingState::OnReached);
+  Movement->StartRoutine(CollectingRoutine());
+}
+
+void CollectingState::Finish() {
+  Movement->Reached.Unsubscribe(this, &CollectingState::OnReached);
+  BotState::Finish();
+}
 
 Engine::Routine CollectingState::CollectingRoutine() {
   co_await Engine::Seconds{Delay};
-  if (Movement->IsActive() && Target) Movement->MoveTo(Target->GetTransform().Position());
+  if (Movement->IsActive() && Target) {
+    Movement->MoveTo(Target->GetTransform().Position());
+    _isHeadingForTarget = true;
+  }
+}
+
+void CollectingState::OnReached() {
+  if (_isHeadingForTarget) TargetMissed.Raise();
 }
 
 }  // namespace Participants::Bots

@@ -2,6 +2,7 @@
 // Walks to the crystal the brain picked. The short wait before setting off lets the pick-up that
 // triggered the choice settle; the target is read when the wait ends, so a re-planned target
 // wins over the one that was current at Begin.
+#include "engine/Core/Event.h"
 #include "engine/Core/Routine.h"
 #include "game/Participants/Bots/BotState.h"
 
@@ -18,13 +19,24 @@ class CollectingState final : public BotState {
   // Set by the brain before Begin; may be none only before the first choice.
   Mazes::Crystals::Crystal* Target = nullptr;
 
+  // The bot arrived where it headed for Target without picking it up: the crystal lies out of
+  // reach (a thrown crystal that came down on a wall top). Only while the state is current, after
+  // the wait has sent the bot off; a pick-up replans before arrival and never gets here.
+  Engine::Event<> TargetMissed;
+
   // The wait is not stopped by Finish: when it ends the bot heads for the then-current Target if
   // its movement is active, whatever state is current.
   void Begin() override;
+  void Finish() override;
   std::string_view QualifiedName() const override { return "Participants.Bots.CollectingState"; }
 
  private:
   Engine::Routine CollectingRoutine();
+  void OnReached();
+
+  // Set once this turn's walk to the target has begun: an arrival heard before that belongs to
+  // the destination of the previous state.
+  bool _isHeadingForTarget = false;
 };
 
 }  // namespace Participants::Bots

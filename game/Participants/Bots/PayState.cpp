@@ -1,15 +1,51 @@
 #include "game/Participants/Bots/PayState.h"
 
+#include "engine/Core/Transform.h"
 #include "game/Mazes/Portals/Portal.h"
 #include "game/Participants/Bots/BotMovement.h"
 
 namespace Participants::Bots {
 
-void PayState::Begin() { Movement->StartRoutine(PaymentRoutine()); }
+void PayState::Begin() {
+  _leg = Leg::Waiting;
+  Movement->Reached.Subscribe(this, &PayState::OnReached);
+  Movement->StartRoutine(PaymentRoutine());
+}
+
+void PayState::Finish() {
+  Movement->Reached.Unsubscribe(this, &PayState::OnReached);
+  BotState::Finish();
+}
 
 Engine::Routine PayState::PaymentRoutine() {
   co_await Engine::Seconds{Delay};
-  if (Movement->IsActive() && Portal) Movement->MoveTo(Portal->PayPosition());
+  GoToPayPoint();
+}
+
+void PayState::GoToPayPoint() {
+  if (!Movement->IsActive() || !Portal) return;
+  Movement->MoveTo(Portal->PayPosition());
+  _leg = Leg::ToPayPoint;
+}
+
+void PayState::StepOff() {
+  if (!Movement->IsActive() || !Portal) return;
+  const Engine::Vec3 pay = Portal->PayPosition();
+  Engine::Vec3 away = pay - Portal->GetTransform().Position();
+  away.y = 0.0f;
+  const float length = glm::length(away);
+  // A pay point on the portal itself gives no direction: step off sideways.
+  away = length > 1e-3f ? away / length : Engine::Vec3{1.0f, 0.0f, 0.0f};
+  Movement->MoveTo(pay + away * StepOffDistance);
+  _leg = Leg::OffPayPoint;
+}
+
+void PayState::OnReached() {
+  // An arrival before the wait ended belongs to the previous state's destination.
+  if (_leg == Leg::ToPayPoint)
+    PayPointReached.Raise();
+  else if (_leg == Leg::OffPayPoint)
+    GoToPayPoint();
 }
 
 }  // namespace Participants::Bots

@@ -109,6 +109,77 @@ TEST(BotBrain, TakingTheTargetReplansTwice) {
   EXPECT_EQ(bot.ai->Collecting().Target, s.CrystalAt(n3));
 }
 
+// A thrown crystal that came down on a wall top cannot be reached: the bot arrives below it and
+// must not stand there for good. It wanders off, and its next choice passes that crystal over.
+TEST(BotBrain, ACrystalOutOfReachSendsTheBotWandering) {
+  const Engine::Vec3 onWall{4, 1.8f, 0};
+  BotScene s;
+  s.Build({onWall});
+  s.AddWall({4, 0.9f, 0}, {2, 1.8f, 2});
+  s.AddMonster({0, 0, 14});
+  auto& portal = s.AddPortal({10, 0, 10}, General::Team::Team2, 1000);
+  ASSERT_TRUE(s.BuildNavigation());
+  BotParts bot = s.SpawnBot({0, 0, 0});
+  s.Step();
+  s.EnterMaze(bot, portal);
+  bot.bot->Begin();
+  Mazes::Crystals::Crystal* high = s.CrystalAt(onWall);
+  ASSERT_EQ(bot.ai->Collecting().Target, high);
+
+  // Just after setting off the bot is still heading for the crystal.
+  s.StepSeconds(0.3);
+  EXPECT_EQ(bot.State(), C);
+  ASSERT_TRUE(s.RunUntil([&] { return bot.State() == W; }, 5.0)) << bot.State();
+  EXPECT_EQ(bot.collector->Count(), 0);
+  EXPECT_EQ(bot.ai->Collecting().Target, high) << "still the one the next choice excludes";
+}
+
+// Paying starts as the collector crosses into the pay point's trigger. A bot that picks up its
+// last crystal while already inside would stand on the point for good; it steps off and back.
+TEST(BotBrain, ABotAlreadyOnThePayPointStepsOffAndBackToPay) {
+  const Engine::Vec3 payPoint{10, 0, 7};  // 3 m in front of the portal
+  BotScene s;
+  s.Build({{10, 0, 5.8f}});
+  s.AddMonster({0, 0, -14});
+  auto& portal = s.AddPortal({10, 0, 10}, General::Team::Team2, 1);
+  ASSERT_TRUE(s.BuildNavigation());
+  BotParts bot = s.SpawnBot(payPoint);
+  s.Step();
+  s.EnterMaze(bot, portal);
+  bot.bot->Begin();
+  ASSERT_EQ(bot.ai->CurrentLimitOfCrystals(), 0) << "a cost of 1 sends the first crystal to pay";
+  ASSERT_TRUE(s.RunUntil([&] { return bot.State() == P; }, 2.0)) << bot.State();
+  EXPECT_EQ(bot.collector->Count(), 1);
+  ASSERT_TRUE(s.RunUntil([&] { return portal.CurrentCost() == 0; }, 6.0))
+      << bot.State() << " carrying " << bot.collector->Count();
+  EXPECT_TRUE(s.RunUntil([&] { return bot.State() == Q; }, 3.0)) << bot.State();
+}
+
+// The pay state's wait is left running when the state finishes, and when it ends it sends the bot
+// to the pay point whatever the state. If the portal opened meanwhile, the bot must still walk
+// into the portal instead of standing on the pay point in front of it for good.
+TEST(BotBrain, AWaitLeftRunningDoesNotKeepAQuittingBotFromItsPortal) {
+  const Engine::Vec3 portalAt{10, 0, 10};  // its pay point 3 m in front
+  BotScene s;
+  s.Build();
+  s.AddMonster({0, 0, -14});
+  auto& portal = s.AddPortal(portalAt, General::Team::Team2, 20);
+  ASSERT_TRUE(s.BuildNavigation());
+  BotParts bot = s.SpawnBot({0, 0, 0});
+  s.Step();
+  s.EnterMaze(bot, portal);
+  bot.bot->Begin();
+  bot.ai->Pay().Begin();
+  bot.ai->Pay().Finish();
+  portal.ForceActivate();
+  ASSERT_EQ(bot.State(), Q);
+  auto near = [&](Engine::Vec3 at) {
+    return glm::length(Engine::Vec2{bot.Position().x - at.x, bot.Position().z - at.z}) < 1.0f;
+  };
+  EXPECT_TRUE(s.RunUntil([&] { return near(portalAt); }, 8.0))
+      << "at " << bot.Position().x << ", " << bot.Position().z;
+}
+
 // The rig for the transition table: a bot beside a crystal, its portal, one monster far off.
 struct TableRig {
   BotScene s;

@@ -27,6 +27,7 @@
 #include "game/Mazes/Crystals/MazeCrystal.h"
 #include "game/Mazes/Portals/Portal.h"
 #include "game/Mazes/Portals/PortalData.h"
+#include "game/Participants/AiMovement.h"
 #include "game/Participants/Bots/Bot.h"
 #include "game/Participants/Bots/BotAI.h"
 #include "game/Participants/Bots/BotMovement.h"
@@ -50,7 +51,8 @@ struct BotParts {
   std::string_view State() const { return ai->State(); }
 };
 
-// BOT_TEST_SEED picks the scene's random stream, so a failing draw can be replayed.
+// BOT_TEST_SEED picks the scene's random stream and the movers' wander stream, so a failing
+// draw can be replayed.
 inline uint64_t SeedForTests() {
   const char* text = std::getenv("BOT_TEST_SEED");
   return text ? std::strtoull(text, nullptr, 10) : 1;
@@ -71,6 +73,8 @@ struct BotScene {
   BotScene() {
     Engine::Log::SetConsoleEnabled(false);
     scene.SetSystemRandomSeed(SeedForTests());
+    // Wandering bots and monsters draw from the movers' own generator, not the scene's.
+    Participants::AiMovement::SeedRandom(SeedForTests());
   }
   ~BotScene() { Engine::Log::SetConsoleEnabled(true); }
 
