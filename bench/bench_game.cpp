@@ -1,8 +1,10 @@
 // The game's hottest path: every monster's view-field step after a frame (1,080 rays cast as one
 // batch, the fan's mesh data, normals), six monsters in a maze of about 200 walls, standing (as
-// before they begin, or when they stop) and moving. The worker
-// count is set per variant; the raycast-only benchmark casts the same fans the same way, so the
-// difference between the two is the cost outside the raycasts.
+// before they begin, or when they stop) and moving. A standing monster among walls that stay put
+// keeps last frame's mesh, so the standing figure is the cost of finding that out; the moving one
+// is the whole work every frame. The worker count is set per variant; the raycast-only benchmark
+// casts the same fans the same way, so the difference between it and the moving one is the cost
+// outside the raycasts.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -83,6 +83,15 @@ size_t PhysicsWorld::ColliderCount() const {
 }
 size_t PhysicsWorld::MovingColliderCount() const { return _data->moving.size(); }
 
+uint64_t PhysicsWorld::StaticStamp() const { return _data->staticStamp; }
+
+bool PhysicsWorld::HasMovingColliders(LayerSet layers, QueryTriggers triggers) const {
+  const WorldData& d = *_data;
+  for (uint32_t slot : d.moving)
+    if (d.Accepts(d.records[slot], layers, triggers)) return true;
+  return false;
+}
+
 // ---- registration ---------------------------------------------------------------------------
 
 // The nearest registered body on the collider's object or an ancestor.
@@ -118,11 +127,13 @@ void PhysicsWorld::Register(Collider& c) {
   r.serial = d.nextSerial++;
   r.trigger = c._trigger;
   r.moving = r.body != nullptr;
+  r.layer = r.object->Layer();
   r.pose = c.GetTransform().LocalToWorldMatrix();
   c.BuildWorldShape(r.shape);
   if (r.moving) {
     InsertById(d.moving, d.records, slot);
   } else {
+    ++d.staticStamp;
     r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
     if (!r.filed) InsertById(d.unfiled, d.records, slot);
   }
@@ -135,6 +146,7 @@ void PhysicsWorld::Unregister(Collider& c) {
   ShapeRecord& r = d.records[slot];
   // Silently: a collider switched off reports no leave.
   std::erase_if(d.pairs, [slot](const WorldData::Pair& p) { return p.slotA == slot || p.slotB == slot; });
+  if (!r.moving) ++d.staticStamp;
   if (r.moving) {
     EraseSlot(d.moving, slot);
   } else if (r.filed) {
@@ -154,8 +166,10 @@ void PhysicsWorld::Refresh(Collider& c) {
   const uint32_t slot = c._slot;
   ShapeRecord& r = d.records[slot];
   r.trigger = c._trigger;
+  r.layer = r.object->Layer();
   Rigidbody* body = ResolveBody(c);
   const bool moving = body != nullptr;
+  if (!moving || !r.moving) ++d.staticStamp;
   if (moving != r.moving) {
     if (r.moving) {
       EraseSlot(d.moving, slot);
@@ -215,6 +229,10 @@ void PhysicsWorld::SyncTransforms() {
   for (uint32_t slot = 0; slot < d.records.size(); ++slot) {
     ShapeRecord& r = d.records[slot];
     if (!r.collider) continue;
+    if (r.object->Layer() != r.layer) {
+      r.layer = r.object->Layer();
+      if (!r.moving) ++d.staticStamp;
+    }
     const Mat4& m = r.collider->GetTransform().LocalToWorldMatrix();
     if (m == r.pose) continue;
     r.pose = m;
@@ -222,6 +240,7 @@ void PhysicsWorld::SyncTransforms() {
       r.collider->BuildWorldShape(r.shape);
       continue;
     }
+    ++d.staticStamp;
     if (r.filed) d.grid.Remove(slot, r.rect);
     else EraseSlot(d.unfiled, slot);
     r.collider->BuildWorldShape(r.shape);

@@ -88,6 +88,15 @@ class PhysicsWorld final : public SceneSystem {
   size_t ColliderCount() const;
   size_t MovingColliderCount() const;
 
+  // Goes up whenever what a query could meet among the colliders without a body changes: one
+  // switched on or off, changed, re-filed after it moved, or its object put on another layer.
+  // Equal stamps mean every query against those colliders gives the same answer as before, with
+  // one lag: queries see a layer change at once, the stamp at the next sync. Colliders with a
+  // body move every step and are not counted: see HasMovingColliders.
+  uint64_t StaticStamp() const;
+  // Whether a collider with a body could be met by a query on `layers` with `triggers`.
+  bool HasMovingColliders(LayerSet layers, QueryTriggers triggers = QueryTriggers::Collide) const;
+
   void OnPhysicsStep() override;
   void OnFramePhase(FramePhase phase) override;
   void OnUnload() override;

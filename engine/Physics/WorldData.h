@@ -28,6 +28,7 @@ struct ShapeRecord {
   CellRect rect;    // cells it is filed in (static and filed only)
   uint64_t serial = 0;  // one per registration: tells a re-enabled collider from its old self
   uint32_t id = 0;
+  int layer = 0;  // the object's layer as of the last sync, for the static stamp
   bool trigger = false;
   bool moving = false;
   bool filed = false;
@@ -87,6 +88,7 @@ struct WorldData {
   uint32_t nextId = 1;
   uint32_t nextBodyOrder = 1;
   uint64_t nextSerial = 1;
+  uint64_t staticStamp = 1;
 
   struct Pair {
     uint64_t key;  // lower id << 32 | higher id

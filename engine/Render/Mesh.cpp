@@ -68,13 +68,30 @@ void Normalize(Vec3* normals, size_t vertexCount) {
 }  // namespace
 
 void Mesh::SetVertices(std::span<const Vec3> vertices) {
+  const size_t before = _vertices.size();
   _vertices.assign(vertices.begin(), vertices.end());
   const size_t old = std::min(_normals.size(), _vertices.size());
   _normals.resize(_vertices.size());
   ZeroFrom(_normals, old);
   if (!_colors.empty() && _colors.size() != _vertices.size()) _colors.clear();
-  if (!IndicesInRange(_triangles, static_cast<int64_t>(_vertices.size()))) _triangles.clear();
+  // The triangles always lie within the vertices, so only fewer vertices can strand any.
+  if (_vertices.size() < before &&
+      !IndicesInRange(_triangles, static_cast<int64_t>(_vertices.size())))
+    _triangles.clear();
   ++_version;
+}
+
+bool Mesh::SetVerticesAndNormals(std::span<const Vec3> vertices, std::span<const Vec3> normals) {
+  if (normals.size() != vertices.size()) return false;
+  const size_t before = _vertices.size();
+  _vertices.assign(vertices.begin(), vertices.end());
+  _normals.assign(normals.begin(), normals.end());
+  if (!_colors.empty() && _colors.size() != _vertices.size()) _colors.clear();
+  if (_vertices.size() < before &&
+      !IndicesInRange(_triangles, static_cast<int64_t>(_vertices.size())))
+    _triangles.clear();
+  ++_version;
+  return true;
 }
 
 bool Mesh::SetTriangles(std::span<const int32_t> indices) {
@@ -106,6 +123,16 @@ bool Mesh::SetNormals(std::span<const Vec3> normals) {
   _normals.assign(normals.begin(), normals.end());
   ++_version;
   return true;
+}
+
+Mesh::VertexStorage Mesh::EditVertices(size_t count) {
+  const size_t before = _vertices.size();
+  _vertices.resize(count);
+  _normals.resize(count);
+  if (!_colors.empty() && _colors.size() != count) _colors.clear();
+  if (count < before && !IndicesInRange(_triangles, static_cast<int64_t>(count))) _triangles.clear();
+  ++_version;
+  return {_vertices, _normals};
 }
 
 bool Mesh::SetColors(std::span<const Rgba> colors) {
@@ -174,11 +201,12 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
     f = glm::cross(v[k + 1] - v[0], v[k + 2] - v[0]);
     return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z);
   };
-  // Vertex 0 sums every face in order; the pass over the other vertices meets each face once,
-  // in order, as the "after" face of its first vertex, and adds it on the way.
+  // Vertex 0 sums every face; the pass over the other vertices meets each face once, in order,
+  // as the "after" face of its first vertex, and adds it on the way. Its sum runs in four lanes, face k in lane k % 4, folded as (0 + 1) + (2 + 3) at the end:
+  // one long chain of dependent additions would cost more than all the other vertices.
   const bool withOrigin = first == 0;
-  Vec3 originSum(0.0f);
-  size_t summed = 0;  // faces [0, summed) are in originSum
+  Vec3 originLanes[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
+  size_t summed = 0;  // faces [0, summed) are in originLanes
   if (withOrigin) first = 1;
   size_t j = first;
 #if defined(__SSE2__)
@@ -245,6 +273,7 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
     const __m128 t = _mm_shuffle_ps(carry, a, _MM_SHUFFLE(0, 0, 3, 3));
     return _mm_shuffle_ps(t, a, _MM_SHUFFLE(2, 1, 2, 0));
   };
+  __m128 laneX = zero, laneY = zero, laneZ = zero;
   if (j + 4 <= last) {
     __m128 cx, cy, cz;  // lane 3: face j - 2 (indices wrap below 0 and so count as missing)
     faces4(j - 4, cx, cy, cz);
@@ -272,22 +301,32 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
                                           _mm_shuffle_ps(ny, nz, _MM_SHUFFLE(3, 3, 3, 3)),
                                           _MM_SHUFFLE(2, 0, 2, 0)));
       if (withOrigin && summed == j - 1) {
-        // Left-out faces are +0 here, which leaves a sum that started at +0 unchanged.
-        alignas(16) float fx[4], fy[4], fz[4];
-        _mm_store_ps(fx, ax);
-        _mm_store_ps(fy, ay);
-        _mm_store_ps(fz, az);
-        for (int l = 0; l < 4; ++l) {
-          originSum.x += fx[l];
-          originSum.y += fy[l];
-          originSum.z += fz[l];
-        }
+        // Faces j - 1 .. j + 2, lanes 0 .. 3 as j - 1 is a multiple of 4. Left-out faces are +0
+        // here, which leaves a sum that started at +0 unchanged.
+        laneX = _mm_add_ps(laneX, ax);
+        laneY = _mm_add_ps(laneY, ay);
+        laneZ = _mm_add_ps(laneZ, az);
         summed = std::min(j + 3, faces);
       }
       cx = ax;
       cy = ay;
       cz = az;
     }
+  }
+  if (withOrigin) {
+    // The faces the range did not reach, four at a time.
+    for (; summed + 4 <= faces && summed % 4 == 0; summed += 4) {
+      __m128 ax, ay, az;
+      faces4(summed + 1, ax, ay, az);
+      laneX = _mm_add_ps(laneX, ax);
+      laneY = _mm_add_ps(laneY, ay);
+      laneZ = _mm_add_ps(laneZ, az);
+    }
+    alignas(16) float lx[4], ly[4], lz[4];
+    _mm_store_ps(lx, laneX);
+    _mm_store_ps(ly, laneY);
+    _mm_store_ps(lz, laneZ);
+    for (int l = 0; l < 4; ++l) originLanes[l] = Vec3(lx[l], ly[l], lz[l]);
   }
 #endif
   Vec3 before(0.0f);  // face j - 2
@@ -306,8 +345,9 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
   if (withOrigin) {
     for (size_t k = summed; k < faces; ++k) {
       Vec3 f;
-      if (face(k, f)) originSum += f;
+      if (face(k, f)) originLanes[k % 4] += f;
     }
+    const Vec3 originSum = (originLanes[0] + originLanes[1]) + (originLanes[2] + originLanes[3]);
     const float len = glm::length(originSum);
     out[0] = len > 1e-12f ? originSum / len : kVec3Up;
   }

@@ -33,6 +33,20 @@ class Mesh {
   bool SetTriangles(std::span<const int32_t> indices);
   // One normal per vertex; refused (false) for another count.
   bool SetNormals(std::span<const Vec3> normals);
+  // SetVertices then SetNormals in one pass, for meshes rebuilt every frame: the normals are not
+  // zeroed first only to be replaced. Refused (false, nothing changed) when the counts differ.
+  bool SetVerticesAndNormals(std::span<const Vec3> vertices, std::span<const Vec3> normals);
+  // For meshes rebuilt every frame by jobs: room for `count` vertices and as many normals in the
+  // mesh's own storage, for the caller to fill before the mesh is read again (what they hold
+  // until then is unspecified). Colours of another count are dropped, and triangles that now
+  // point past the end. Counts as a change. The spans stay valid until the next call that
+  // changes the mesh; they may be written from any thread meanwhile, as long as nothing else
+  // touches the mesh.
+  struct VertexStorage {
+    std::span<Vec3> vertices;
+    std::span<Vec3> normals;
+  };
+  VertexStorage EditVertices(size_t count);
   // One colour per vertex, or none; refused (false) for another count.
   bool SetColors(std::span<const Rgba> colors);
 
@@ -40,11 +54,14 @@ class Mesh {
   // no triangle uses (or only degenerate ones) get +y. A shared vertex is smoothed; flat shading
   // comes from giving each face its own vertices (see Primitives).
   void RecalculateNormals();
-  // What RecalculateNormals gives, bit for bit, when the triangles are the fan around vertex 0,
+  // What RecalculateNormals gives when the triangles are the fan around vertex 0,
   // (0, k + 1, k + 2) for k = 0 .. n - 3 over n vertices: a single pass without the index list,
-  // safe to run on any thread. Vertices [first, last) of `normals` are written; every vertex's
-  // value depends only on its neighbours, so disjoint ranges can run on separate threads, except
-  // vertex 0, whose sum runs over the whole fan (it is written when the range starts at 0).
+  // safe to run on any thread. Bit for bit the same for every vertex but vertex 0, whose sum of
+  // all the fan's faces is added up in four interleaved parts and so may differ in the last bits
+  // (always alike for the same vertices). Vertices [first, last) of `normals` are written; every
+  // vertex's value depends only on its neighbours, so disjoint ranges can run on separate
+  // threads, except vertex 0, whose sum runs over the whole fan (it is written when the range
+  // starts at 0).
   // [Limits: normals.size() == vertices.size(); first <= last <= vertices.size()]
   static void FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, size_t first,
                          size_t last);

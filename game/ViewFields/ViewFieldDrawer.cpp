@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,19 +41,71 @@ std::span<T> FrameBuffer(Engine::FrameArena& arena, size_t count) {
   }
 }
 
-// Rays per piece of a cone's prepare and calculation jobs, at least: below this a second
-// thread's hand-over costs more than it saves.
+// A buffer whose every element the jobs write before anything reads it (the ray commands and
+// hits): neither zero-filled nor built, which would write it a second time per frame. Such
+// plain copyable records come into being in the storage as they are written.
+template <typename T>
+std::span<T> UnfilledFrameBuffer(Engine::FrameArena& arena, size_t count) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  struct alignas(T) Slot {
+    std::byte bytes[sizeof(T)];
+  };
+  std::span<Slot> raw = arena.AllocateUninitialized<Slot>(count);
+  if (raw.empty()) return {};
+  return {std::launder(reinterpret_cast<T*>(raw.data())), count};
+}
+
+// Rays per piece of a cone's jobs, at least: below this a second thread's hand-over costs more
+// than it saves, and each piece gathers the fan's shapes for itself.
 constexpr size_t kMinRaysPerPiece = 256;
 
-// A cone's rays are cut into at most one piece per worker, as its batched raycast is.
+// A cone's rays are cut into at most one piece per worker.
 size_t PieceCount(size_t rays) {
   const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
   return std::max<size_t>(1, std::min(workers, rays / kMinRaysPerPiece));
 }
 
-int32_t PieceBegin(size_t piece, size_t pieces, int32_t rays) {
-  return static_cast<int32_t>(static_cast<int64_t>(rays) * static_cast<int64_t>(piece) /
-                              static_cast<int64_t>(pieces));
+// A ray's share of the work: a fixed part plus the cells it crosses, so the long forward rays
+// weigh more than the short ones around (as the batched raycast weighs them).
+double RayCost(float distance) {
+  // A NaN length casts nothing and so weighs the fixed part only.
+  return 1.0 + (distance > 0.0f ? double(std::min(distance, 64.0f)) * 0.5 : 0.0);
+}
+
+// Where each piece of the fan begins so that the pieces take equal shares of the cost, each at
+// least kMinRaysPerPiece long: forward slots 0 .. F - 2, then the around slots. bounds gets
+// pieces + 1 entries.
+void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) {
+  const size_t pieces = bounds.size() - 1;
+  const int32_t r = data.RaycastsCount();
+  const int32_t longRays = data.ForwardViewStepsCount - 1;
+  const double longCost = RayCost(data.RangeOfView);
+  const double shortCost = RayCost(data.BackRangeOfView);
+  const double total = longCost * longRays + shortCost * (r - longRays);
+  const auto minRays = static_cast<int64_t>(kMinRaysPerPiece);
+  bounds[0] = 0;
+  bounds[pieces] = r;
+  for (size_t p = 1; p < pieces; ++p) {
+    const double target = total * double(p) / double(pieces);
+    const double longPart = longCost * longRays;
+    const double slot = target <= longPart
+                            ? target / longCost
+                            : double(longRays) + (target - longPart) / shortCost;
+    auto begin = static_cast<int64_t>(std::llround(slot));
+    begin = std::clamp<int64_t>(begin, static_cast<int64_t>(p) * minRays,
+                                r - static_cast<int64_t>(pieces - p) * minRays);
+    bounds[p] = static_cast<int32_t>(std::max<int64_t>(begin, bounds[p - 1]));
+  }
+}
+
+// Records are compared as bytes, which needs them to have no padding.
+static_assert(sizeof(ViewFieldRenderer::Data) ==
+              2 * sizeof(Engine::Vec3) + sizeof(Engine::Mat4) + 5 * sizeof(float) +
+                  2 * sizeof(int32_t) + sizeof(Engine::LayerSet));
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -78,10 +132,18 @@ void ViewFieldDrawer::Start() {
   }
   const ViewFieldRenderer::Data data(*_viewField);
   if (!CanDraw(data)) return;
-  _totalVertices.resize(static_cast<size_t>(data.VerticesCount()));
   _totalTriangles.resize(static_cast<size_t>(data.TrianglesCount()));
   _directions.resize(static_cast<size_t>(data.RaycastsCount()));
   _directionsReady = false;
+  _lastDrawValid = false;
+}
+
+bool ViewFieldDrawer::LastDrawStillHolds(const ViewFieldRenderer::Data& data,
+                                         const Engine::PhysicsWorld& world) const {
+  const Engine::MeshPtr& mesh = _viewField->GetMesh();
+  return _lastDrawValid && mesh && mesh->Version() == _lastMeshVersion &&
+         world.StaticStamp() == _lastStaticStamp && SameBits(data, _lastData) &&
+         !world.HasMovingColliders(data.ObstacleLayer);
 }
 
 void ViewFieldDrawer::LateUpdate() {
@@ -91,79 +153,93 @@ void ViewFieldDrawer::LateUpdate() {
 
   const int32_t r = data.RaycastsCount();
   const auto rays = static_cast<size_t>(r);
-  // Settings are fixed after the first frame; should they change anyway, the copy below must
-  // still see equal lengths.
-  if (_totalVertices.size() != rays + 1 || _totalTriangles.size() != 3 * rays - 3 ||
-      _directions.size() != rays) {
-    _totalVertices.resize(rays + 1);
+  // Settings are fixed after the first frame; should they change anyway, the arrays below must
+  // still have the fan's lengths.
+  if (_totalTriangles.size() != 3 * rays - 3 || _directions.size() != rays) {
     _totalTriangles.resize(3 * rays - 3);
     _directions.resize(rays);
     _directionsReady = false;
   }
-  const DirectionsKey key{std::bit_cast<uint32_t>(data.EulerAngles.y),
-                          std::bit_cast<uint32_t>(data.AngleOfView),
+  const DirectionsKey key{std::bit_cast<uint32_t>(data.AngleOfView),
                           std::bit_cast<uint32_t>(data.LeftoverAngleOfView),
                           data.ForwardViewStepsCount, data.AroundViewStepsCount};
   if (!(key == _directionsKey)) _directionsReady = false;
 
   Engine::Scene& scene = GetScene();
-  Engine::FrameArena& arena = scene.System<Engine::FrameArena>();
   const Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
+  if (LastDrawStillHolds(data, world)) return;
+  // The vertices and normals are written straight into the mesh.
+  const Engine::Mesh::VertexStorage storage = _viewField->BeginFieldOfView(rays + 1);
+  if (storage.vertices.size() != rays + 1 || storage.normals.size() != rays + 1) return;
+
+  Engine::FrameArena& arena = scene.System<Engine::FrameArena>();
   // The buffers are given back at the end of the step, so the next cone's step reuses the same
   // memory while it is still in cache.
   const Engine::FrameArena::Marker frameStart = arena.Mark();
 
   _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
   _dataArray[0] = data;
+  _raycastCommands = UnfilledFrameBuffer<Engine::RaycastCommand>(arena, rays);
+  _raycastResults = UnfilledFrameBuffer<Engine::RaycastHit>(arena, rays);
+  _vertices = storage.vertices;
+  _triangles = _totalTriangles;
 
-  // The prepare, calculation and normal jobs are cut into pieces of the fan like the raycast
-  // batch is, so that every stage uses every worker; pieces write disjoint slots, and each
-  // one's results equal what the single-index job would write there.
-  const size_t pieces = PieceCount(rays);
-  _raycastCommands = FrameBuffer<Engine::RaycastCommand>(arena, rays);
   _prepareRaycastsJob = ViewFieldRaycastsPrepareJob(_dataArray, _raycastCommands, r);
   _prepareRaycastsJob.Directions = _directions;
   _prepareRaycastsJob.DirectionsReady = _directionsReady;
-  _prepareJobHandle = Engine::Jobs::ScheduleParallelFor(
-      pieces, 1, [job = &_prepareRaycastsJob, pieces, r](size_t p) {
-        job->ExecuteSlots(0, PieceBegin(p, pieces, r), PieceBegin(p + 1, pieces, r));
-      });
-
-  _raycastResults = FrameBuffer<Engine::RaycastHit>(arena, _raycastCommands.size());
-  _raycastsJobHandle = Engine::RaycastCommand::ScheduleBatch(world, _raycastCommands,
-                                                             _raycastResults, 0, _prepareJobHandle);
-
-  _vertices = FrameBuffer<Engine::Vec3>(arena, rays + 1);
-  _triangles = FrameBuffer<int32_t>(arena, 3 * rays - 3);
   _calculationsJob = ViewFieldCalculationsJob(_dataArray, _raycastResults, _raycastCommands,
                                               _triangles, _vertices, r, r + 1, 3 * r - 3);
-  _calculationsJobHandle = Engine::Jobs::ScheduleParallelFor(
-      pieces, 1,
-      [job = &_calculationsJob, pieces, r](size_t p) {
-        job->ExecuteRays(0, PieceBegin(p, pieces, r), PieceBegin(p + 1, pieces, r));
-      },
-      _raycastsJobHandle);
+
+  // Rays are independent of each other, so one job takes a piece of the fan from its layout
+  // through its raycasts to its mesh data; the pieces write disjoint slots and what each writes
+  // equals what the single-index jobs and the whole batch write there.
+  const size_t pieces = PieceCount(rays);
+  const std::span<int32_t> bounds = arena.Allocate<int32_t>(pieces + 1);
+  CostPieces(data, bounds);
+  auto fanPiece = [prepare = &_prepareRaycastsJob, calculate = &_calculationsJob,
+                   commands = _raycastCommands, results = _raycastResults, bounds,
+                   w = &world](size_t p) {
+    const int32_t begin = bounds[p];
+    const int32_t end = bounds[p + 1];
+    const auto first = static_cast<size_t>(begin);
+    const auto count = static_cast<size_t>(end - begin);
+    prepare->ExecuteSlots(0, begin, end);
+    w->RaycastBatch(commands.subspan(first, count), results.subspan(first, count));
+    calculate->ExecuteRays(0, begin, end);
+  };
 
   // The fan's normals straight from its vertices, as the mesh would recompute them from the
-  // index list, on the workers too. Vertex 0 sums every face, so the first piece is shorter.
-  const std::span<Engine::Vec3> normals = arena.AllocateUninitialized<Engine::Vec3>(rays + 1);
-  const Engine::JobHandle normalsHandle = Engine::Jobs::ScheduleParallelFor(
-      pieces, 1,
-      [vertices = std::span<const Engine::Vec3>(_vertices), normals, pieces](size_t p) {
-        auto begin = [&](size_t q) {
-          return q == 0 ? 0 : vertices.size() * (5 * q - 2) / (5 * pieces - 2);
-        };
-        Engine::Mesh::FanNormals(vertices, normals, begin(p), begin(p + 1));
-      },
-      _calculationsJobHandle);
+  // index list. Vertex 0 sums every face, so the first piece is shorter.
+  const std::span<Engine::Vec3> normals = storage.normals;
+  auto normalsPiece = [vertices = std::span<const Engine::Vec3>(_vertices), normals,
+                       pieces](size_t p) {
+    auto begin = [&](size_t q) {
+      return q == 0 ? 0 : vertices.size() * (5 * q - 2) / (5 * pieces - 2);
+    };
+    Engine::Mesh::FanNormals(vertices, normals, begin(p), begin(p + 1));
+  };
 
-  normalsHandle.Complete();
+  if (pieces == 1) {
+    // One piece runs where a job of it would run anyway, without the hand-over.
+    fanPiece(0);
+    normalsPiece(0);
+  } else {
+    _calculationsJobHandle = Engine::Jobs::ScheduleParallelFor(pieces, 1, fanPiece);
+    // Layout, raycasts and mesh data are the same job here.
+    _prepareJobHandle = _calculationsJobHandle;
+    _raycastsJobHandle = _calculationsJobHandle;
+    const Engine::JobHandle normalsHandle =
+        Engine::Jobs::ScheduleParallelFor(pieces, 1, normalsPiece, _calculationsJobHandle);
+    normalsHandle.Complete();
+  }
   _directionsKey = key;
   _directionsReady = true;
 
-  std::copy(_vertices.begin(), _vertices.end(), _totalVertices.begin());
-  std::copy(_triangles.begin(), _triangles.end(), _totalTriangles.begin());
-  _viewField->DrawFieldOfView(_totalVertices, _totalTriangles, normals);
+  _viewField->EndFieldOfView(_totalTriangles);
+  _lastDrawValid = true;
+  _lastData = data;
+  _lastStaticStamp = world.StaticStamp();
+  _lastMeshVersion = _viewField->GetMesh()->Version();
 
   _dataArray = {};
   _raycastCommands = {};

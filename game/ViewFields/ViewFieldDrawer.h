@@ -1,16 +1,30 @@
 #pragma once
-// Rebuilds a monster's cone after every frame (LateUpdate): a prepare job lays out the fan, the
-// physics world casts it as one batched raycast, a calculation job turns the ray ends into mesh
-// data and a last job works out the fan's normals; the step waits for that chain before it hands
-// the mesh to the cone. Each job is cut into pieces of the fan, at most one per worker, so a
-// cone's frame uses every worker; the pieces write disjoint parts and the result is bit for bit
-// that of single jobs. No job outlives the step, and the main thread touches no buffer while a
-// job can run.
+// Rebuilds a monster's cone after every frame (LateUpdate): the fan's rays are laid out, cast as
+// batched raycasts against the physics world and turned into mesh data, then the fan's normals
+// are worked out; the step waits for all of it before it hands the mesh to the cone, so no job
+// outlives the step and the main thread touches no buffer while a job can run. Different
+// monsters' drawers run one after another, each completing its own work inside its own step.
+//
+// How the work is cut: rays are independent of each other, so the layout, the raycasts and the
+// mesh data of a piece of the fan run as one job invocation, one piece per worker (by estimated
+// cost: long rays weigh more), and the normals, which need each vertex's neighbours, as a second
+// job once every piece is done. Pieces write disjoint slots, and the result is bit for bit that
+// of the single prepare job, one batched raycast and the single calculation job one after
+// another. With one worker the pieces run inline, without a job.
+//
+// A cone whose pose and settings are bit for bit those of its last drawing, against a world
+// whose colliders without a body have not changed since (PhysicsWorld::StaticStamp) and with no
+// collider with a body on its obstacle layers, would cast the same rays to the same ends: its
+// mesh is left as it is, and not touched at all (its version stays, so it is not uploaded
+// again). A change of a wall's layer counts from the world's next sync on, as a move does.
 //
 // Frame buffers come from the scene's FrameArena and are given back at the end of the step, so
-// the next cone's step reuses the same memory. The vertex and triangle arrays handed to the mesh
-// are sized on the first frame and reused, as is the table of ray directions, which is kept
-// while the heading stays the same; a running cone allocates nothing per frame.
+// the next cone's step reuses the same memory; the ray commands and hits are not zero-filled
+// first, as every slot is written before it is read. The jobs write the vertices and normals
+// straight into the mesh's own storage (ViewFieldRenderer::BeginFieldOfView), so the main
+// thread copies nothing; the triangle array is sized on the first frame and reused, and the
+// mesh takes it only when its own differs. The table of the rays' directions relative to the
+// heading is kept while the settings stay the same. A running cone allocates nothing per frame.
 //
 // Settings that give no fan (fewer than one forward or around ray, see ViewFieldSettings) are
 // reported once to the log and nothing is drawn; the mesh keeps its last shape. The monster
@@ -28,6 +42,10 @@
 #include "game/ViewFields/ViewFieldRaycastsPrepareJob.h"
 #include "game/ViewFields/ViewFieldRenderer.h"
 
+namespace Engine {
+class PhysicsWorld;
+}
+
 namespace ViewFields {
 
 class ViewFieldDrawer final : public Engine::Component {
@@ -41,17 +59,18 @@ class ViewFieldDrawer final : public Engine::Component {
 
  private:
   bool CanDraw(const ViewFieldRenderer::Data& data);
+  bool LastDrawStillHolds(const ViewFieldRenderer::Data& data,
+                          const Engine::PhysicsWorld& world) const;
 
-  // What the rays' directions depend on, bit for bit.
+  // What the rays' directions relative to the heading depend on, bit for bit.
   struct DirectionsKey {
-    uint32_t heading = 0, angle = 0, leftover = 0;
+    uint32_t angle = 0, leftover = 0;
     int32_t forward = 0, around = 0;
     friend bool operator==(const DirectionsKey&, const DirectionsKey&) = default;
   };
 
   ViewFieldRenderer* _viewField = nullptr;
   std::vector<int32_t> _totalTriangles;
-  std::vector<Engine::Vec3> _totalVertices;
   std::span<ViewFieldRenderer::Data> _dataArray;
   std::span<Engine::RaycastCommand> _raycastCommands;
   ViewFieldRaycastsPrepareJob _prepareRaycastsJob;
@@ -63,11 +82,15 @@ class ViewFieldDrawer final : public Engine::Component {
   ViewFieldCalculationsJob _calculationsJob;
   Engine::JobHandle _calculationsJobHandle;
   bool _problemReported = false;
-  // The last frame's ray directions, reused while the heading stays the same: a monster that
-  // walks straight or stands does not need its 1,080 sines and cosines again.
+  // The rays' directions relative to the heading, worked out once for the settings.
   std::vector<Engine::Vec3> _directions;
   DirectionsKey _directionsKey;
   bool _directionsReady = false;
+  // What the mesh was last drawn from.
+  ViewFieldRenderer::Data _lastData{};
+  uint64_t _lastStaticStamp = 0;
+  uint64_t _lastMeshVersion = 0;
+  bool _lastDrawValid = false;
 };
 
 }  // namespace ViewFields

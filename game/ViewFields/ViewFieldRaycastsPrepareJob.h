@@ -4,6 +4,10 @@
 // forward rays, so slots F - 1 .. F + A - 1 hold the short rays from h + angle/2 around the back
 // to h + 360 - angle/2. R = F + A rays per cone, in fan order.
 //
+// A ray's direction is its angle from the heading as a unit vector, turned by the heading: one
+// sine and cosine per cone and frame instead of one per ray. It agrees with the sine and cosine
+// of the ray's absolute angle to about 1e-6 (the last bits differ).
+//
 // Threads: Execute runs on a worker thread; it reads DataArray and writes only its own cone's
 // slots of Commands. A record whose counts give no fan, or buffers too short for one, write
 // nothing.
@@ -21,11 +25,12 @@ class ViewFieldRaycastsPrepareJob {
   std::span<const ViewFieldRenderer::Data> DataArray;
   std::span<Engine::RaycastCommand> Commands;
   int32_t RaycastsPerEntity = 0;  // R
-  // Optional, kept by the caller from frame to frame: the rays' directions per slot, which
-  // depend on the heading, the angle and the step counts only (not on the position). With
-  // DirectionsReady they are read instead of worked out again (the sines and cosines are most
+  // Optional, kept by the caller from frame to frame: the rays' directions per slot in the
+  // cone's own frame (heading 0), which depend on the angle and the step counts only. With
+  // DirectionsReady they are read instead of worked out again (their sines and cosines are most
   // of this job); without, they are written for the next frame. Ignored when shorter than the
-  // cone's slots.
+  // cone's slots. Either way each ray is its local direction turned by the heading, so the
+  // commands come out the same bit for bit.
   std::span<Engine::Vec3> Directions;
   bool DirectionsReady = false;
 

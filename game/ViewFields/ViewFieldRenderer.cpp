@@ -1,5 +1,6 @@
 #include "game/ViewFields/ViewFieldRenderer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/Core/Transform.h"
@@ -92,10 +93,26 @@ void ViewFieldRenderer::DrawFieldOfView(std::span<const Engine::Vec3> vertices,
                                         std::span<const int32_t> triangles,
                                         std::span<const Engine::Vec3> normals) {
   if (!_mesh) return;
-  _mesh->Clear();
-  _mesh->SetVertices(vertices);
-  _mesh->SetTriangles(triangles);
-  if (!_mesh->SetNormals(normals)) _mesh->RecalculateNormals();
+  if (normals.size() != vertices.size()) {
+    DrawFieldOfView(vertices, triangles);
+    return;
+  }
+  // Ends as clearing the mesh and setting everything would, but the fan's index list, the same
+  // every frame, is neither copied nor checked again.
+  if (!_mesh->Colors().empty()) _mesh->SetColors({});
+  _mesh->SetVerticesAndNormals(vertices, normals);
+  if (!std::ranges::equal(_mesh->Triangles(), triangles)) _mesh->SetTriangles(triangles);
+}
+
+Engine::Mesh::VertexStorage ViewFieldRenderer::BeginFieldOfView(size_t vertexCount) {
+  if (!_mesh) return {};
+  if (!_mesh->Colors().empty()) _mesh->SetColors({});
+  return _mesh->EditVertices(vertexCount);
+}
+
+void ViewFieldRenderer::EndFieldOfView(std::span<const int32_t> triangles) {
+  if (!_mesh) return;
+  if (!std::ranges::equal(_mesh->Triangles(), triangles)) _mesh->SetTriangles(triangles);
 }
 
 }  // namespace ViewFields

@@ -81,6 +81,13 @@ class ViewFieldRenderer final : public Engine::Component {
   // them; see Mesh::FanNormals). Normals of another count are recomputed instead.
   void DrawFieldOfView(std::span<const Engine::Vec3> vertices, std::span<const int32_t> triangles,
                        std::span<const Engine::Vec3> normals);
+  // DrawFieldOfView without the copies, for the drawer: BeginFieldOfView hands out the mesh's own
+  // storage for `vertexCount` vertices and their normals (empty without a mesh), which the
+  // drawer's jobs fill; EndFieldOfView then sets the triangles, left alone when the mesh already
+  // has these. The mesh ends as DrawFieldOfView with the same data would leave it. Nothing may
+  // read the mesh in between.
+  Engine::Mesh::VertexStorage BeginFieldOfView(size_t vertexCount);
+  void EndFieldOfView(std::span<const int32_t> triangles);
 
   float MeshResolution() const { return _meshResolution; }
   float Range() const { return _range; }

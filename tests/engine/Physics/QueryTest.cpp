@@ -284,4 +284,45 @@ TEST(PhysicsWorld, LayerMatrixIsSymmetricAndIgnoresBadLayers) {
   EXPECT_TRUE(s.world.LayersInteract(3, 31));
 }
 
+// The static stamp lets a caller keep query answers while it holds: it must move on with every
+// change a query against colliders without a body could see, and with nothing else.
+TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
+  PhysicsScene s;
+  Engine::BoxCollider& wall = s.Box("wall", {0, 1, 5}, {4, 2, 0.3f});
+  Engine::SphereCollider& mover = s.Mover("mover", {3, 1, 0}, 0.5f, false, 4);
+  s.world.SyncTransforms();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool moves;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}, false},
+      {"a body moving", [&] { mover.GetTransform().SetPosition({3, 1, 2}); }, false},
+      {"a wall moving", [&] { wall.GetTransform().SetPosition({0, 1, 4}); }, true},
+      {"a wall resized", [&] { wall.SetSize({5, 2, 0.3f}); }, true},
+      {"a wall made a trigger", [&] { wall.SetTrigger(true); }, true},
+      {"a wall's object on another layer", [&] { wall.GetGameObject().SetLayer(6); }, true},
+      {"a wall switched off", [&] { wall.SetEnabled(false); }, true},
+      {"a wall switched on", [&] { wall.SetEnabled(true); }, true},
+      {"a wall added", [&] { s.Box("another", {0, 1, -5}, {4, 2, 0.3f}); }, true},
+  };
+  for (const Change& c : changes) {
+    const uint64_t before = s.world.StaticStamp();
+    c.apply();
+    s.world.SyncTransforms();
+    EXPECT_EQ(s.world.StaticStamp() != before, c.moves) << c.what;
+  }
+}
+
+TEST(PhysicsWorld, HasMovingCollidersLooksAtTheLayersAndTheTriggerRule) {
+  PhysicsScene s;
+  s.Box("wall", {0, 1, 5}, {4, 2, 0.3f}, 0.0f, 2);
+  EXPECT_FALSE(s.world.HasMovingColliders(Engine::LayerSet::All()));
+  s.Mover("sensor", {3, 1, 0}, 0.5f, true, 4);
+  EXPECT_TRUE(s.world.HasMovingColliders(Engine::LayerSet::Of(4)));
+  EXPECT_FALSE(s.world.HasMovingColliders(Engine::LayerSet::Of(4), Engine::QueryTriggers::Ignore));
+  EXPECT_FALSE(s.world.HasMovingColliders(Engine::LayerSet::Of(2)));
+}
+
 }  // namespace

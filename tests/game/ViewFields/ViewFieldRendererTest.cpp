@@ -2,6 +2,9 @@
 // that keep whatever alpha the fade has reached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "ViewFieldFixture.h"
@@ -90,6 +93,66 @@ TEST(ViewFieldRendererDrawFieldOfView, ReplacesTheMeshAndRecomputesItsNormals) {
   EXPECT_EQ(mesh.Triangles(), smallFan);
   ASSERT_EQ(mesh.Normals().size(), small.size());
   for (const Vec3& n : mesh.Normals()) ExpectNear(n, Engine::kVec3Up, 1e-6f);
+}
+
+// The drawer hands its fan over without copies (its normals worked out, or written straight into
+// the mesh); every way must leave the mesh as the plain one does, whatever it held before.
+TEST(ViewFieldRendererDrawFieldOfView, EveryWayOfDrawingLeavesTheSameMesh) {
+  struct Draw {
+    std::vector<Vec3> vertices;
+    std::vector<int32_t> triangles;
+  };
+  const std::vector<Draw> draws = {
+      {{{0, 0, 0}, {-1, 0, 2}, {0, 0, 2}, {1, 0, 2}, {2, 0, 0}}, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+      {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {0, 1, 2}},  // fewer vertices
+      {{{0, 0, 0}, {0, 0, 3}, {3, 0, 0}}, {0, 1, 2}},  // the same triangles again
+      {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, -1}}, {0, 1, 2, 0, 2, 3}},
+      {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {0, 1, 5}},  // an index past the end is refused
+  };
+  auto normalsOf = [](const Draw& d) {
+    Engine::Mesh m;
+    m.SetVertices(d.vertices);
+    m.SetTriangles(d.triangles);
+    m.RecalculateNormals();
+    return m.Normals();
+  };
+  using Way = std::function<void(ViewFields::ViewFieldRenderer&, const Draw&)>;
+  const std::vector<std::pair<const char*, Way>> ways = {
+      {"with its normals",
+       [&](ViewFields::ViewFieldRenderer& r, const Draw& d) {
+         r.DrawFieldOfView(d.vertices, d.triangles, normalsOf(d));
+       }},
+      {"with normals of another count",
+       [](ViewFields::ViewFieldRenderer& r, const Draw& d) {
+         r.DrawFieldOfView(d.vertices, d.triangles, std::vector<Vec3>(1, Vec3(0.0f)));
+       }},
+      {"written into the mesh",
+       [&](ViewFields::ViewFieldRenderer& r, const Draw& d) {
+         const Engine::Mesh::VertexStorage storage = r.BeginFieldOfView(d.vertices.size());
+         const std::vector<Vec3> normals = normalsOf(d);
+         std::copy(d.vertices.begin(), d.vertices.end(), storage.vertices.begin());
+         std::copy(normals.begin(), normals.end(), storage.normals.begin());
+         r.EndFieldOfView(d.triangles);
+       }},
+  };
+  for (const auto& [name, way] : ways) {
+    ConeScene plain;
+    ConeScene other;
+    for (size_t i = 0; i < draws.size(); ++i) {
+      // Colours from someone else are dropped as a cleared mesh drops them.
+      const std::vector<Engine::Rgba> colours(draws[i].vertices.size(), Engine::Rgba(1, 0, 0, 1));
+      plain.viewField->GetMesh()->SetColors(colours);
+      other.viewField->GetMesh()->SetColors(colours);
+      plain.viewField->DrawFieldOfView(draws[i].vertices, draws[i].triangles);
+      way(*other.viewField, draws[i]);
+      const Engine::Mesh& expected = plain.Mesh();
+      const Engine::Mesh& actual = other.Mesh();
+      EXPECT_EQ(actual.Vertices(), expected.Vertices()) << name << ", draw " << i;
+      EXPECT_EQ(actual.Triangles(), expected.Triangles()) << name << ", draw " << i;
+      EXPECT_EQ(actual.Normals(), expected.Normals()) << name << ", draw " << i;
+      EXPECT_TRUE(actual.Colors().empty()) << name << ", draw " << i;
+    }
+  }
 }
 
 }  // namespace
