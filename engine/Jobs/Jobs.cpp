@@ -25,8 +25,17 @@ struct StatePool {
   std::vector<JobState*> free;
 };
 
+// Enough states up front that a worker preempted while still holding a finished job's state
+// (a loaded machine) does not make the next frame grow the pool.
+constexpr int kInitialStates = 64;
+
 StatePool& Pool() {
-  static StatePool* pool = new StatePool;
+  static StatePool* pool = [] {
+    auto* p = new StatePool;
+    p->free.reserve(kInitialStates * 2);
+    for (int i = 0; i < kInitialStates; ++i) p->free.push_back(new JobState);
+    return p;
+  }();
   return *pool;
 }
 
