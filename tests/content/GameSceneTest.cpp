@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tests/support/ShippedScene.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
@@ -35,16 +36,7 @@
 
 namespace {
 
-const Content::GameContent& Shipped() {
-  static const Content::GameContent content{[] {
-    Content::ContentSet data;
-    Content::ContentReport report;
-    if (!Content::ContentLoader::Load(Content::ContentLoader::DefaultRoot(), data, report))
-      throw std::runtime_error(report.Errors()[0].ToString());
-    return data;
-  }()};
-  return content;
-}
+const Content::GameContent& Shipped() { return Testing::ShippedContent(); }
 
 TEST(ChainDump, TheSameLevelPrintsTheSameChain) {
   const std::string a = Content::ChainDump::Dump(Shipped(), 10);
@@ -64,26 +56,13 @@ TEST(ChainDump, LevelsBeyondTheConfigurationsReuseTheLast) {
 }
 
 // The whole authored scene for one level, with the level number kept in a scratch store.
-struct GameRig {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "shard-game-scene";
-  Engine::Scene scene;
-  std::unique_ptr<Engine::SettingsStore> store;
-  Content::GameScene::Objects o;
-
-  explicit GameRig(int level) {
-    std::filesystem::remove_all(folder);
-    store = std::make_unique<Engine::SettingsStore>(folder);
-    store->SetInt("Level", level);
-    scene.SetBuilder([this](Engine::Scene& s) {
-      o = Content::GameScene::Build(s, Shipped());
-      o.level->SetSettingsStore(store.get());
-    });
+struct GameRig : Testing::ShippedScene {
+  explicit GameRig(int level) : ShippedScene(level, "shard-game-scene") {
     scene.Load();
     // The course is built on the first frame; its portals start on the second.
     scene.Frame(0.02);
     scene.Frame(0.02);
   }
-  ~GameRig() { std::filesystem::remove_all(folder); }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(0.02);
   }

@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/ShippedScene.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Scene.h"
@@ -22,36 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Content::GameContent& Shipped() {
-  static const Content::GameContent content{[] {
-    Content::ContentSet data;
-    Content::ContentReport report;
-    if (!Content::ContentLoader::Load(Content::ContentLoader::DefaultRoot(), data, report))
-      throw std::runtime_error(report.Errors()[0].ToString());
-    return data;
-  }()};
-  return content;
-}
+const Content::GameContent& Shipped() { return Testing::ShippedContent(); }
 
 // The authored scene of level 1 (one maze, one monster), begun as the start screen would.
-struct Level {
-  fs::path folder = fs::temp_directory_path() / "shard-monster-level";
-  Engine::Scene scene;
-  std::unique_ptr<Engine::SettingsStore> store;
-  Content::GameScene::Objects o;
-
-  Level() {
-    fs::remove_all(folder);
-    store = std::make_unique<Engine::SettingsStore>(folder);
-    store->SetInt("Level", 1);
-    scene.SetBuilder([this](Engine::Scene& s) {
-      o = Content::GameScene::Build(s, Shipped());
-      o.level->SetSettingsStore(store.get());
-    });
+struct Level : Testing::ShippedScene {
+  Level() : ShippedScene(1, "shard-monster-level") {
     scene.Load();
     Step(2);
   }
-  ~Level() { fs::remove_all(folder); }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(0.02);
   }

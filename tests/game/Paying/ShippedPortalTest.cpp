@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ShippedScene.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Scene.h"
@@ -32,37 +33,13 @@ namespace {
 
 using Mazes::Portals::Portal;
 
-const Content::GameContent& Shipped() {
-  static const Content::GameContent content{[] {
-    Content::ContentSet data;
-    Content::ContentReport report;
-    if (!Content::ContentLoader::Load(Content::ContentLoader::DefaultRoot(), data, report))
-      throw std::runtime_error(report.Errors()[0].ToString());
-    return data;
-  }()};
-  return content;
-}
-
 // The shipped game scene of level 3 (two mazes, every first-maze portal costing 8), built and
 // with its portals past their first frame; the level itself has not begun.
-struct ShippedRig {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "shard-shipped-portal";
-  Engine::Scene scene;
-  std::unique_ptr<Engine::SettingsStore> store;
-  Content::GameScene::Objects o;
-
-  ShippedRig() {
-    std::filesystem::remove_all(folder);
-    store = std::make_unique<Engine::SettingsStore>(folder);
-    store->SetInt("Level", 3);
-    scene.SetBuilder([this](Engine::Scene& s) {
-      o = Content::GameScene::Build(s, Shipped());
-      o.level->SetSettingsStore(store.get());
-    });
+struct ShippedRig : Testing::ShippedScene {
+  ShippedRig() : ShippedScene(3, "shard-shipped-portal") {
     scene.Load();
     Step(3);
   }
-  ~ShippedRig() { std::filesystem::remove_all(folder); }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
   }

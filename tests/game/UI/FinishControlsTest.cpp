@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/ShippedScene.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Log.h"
@@ -22,41 +23,15 @@
 
 namespace {
 
-const Content::GameContent& Shipped() {
-  static const Content::GameContent content{[] {
-    Content::ContentSet data;
-    Content::ContentReport report;
-    if (!Content::ContentLoader::Load(Content::ContentLoader::DefaultRoot(), data, report))
-      throw std::runtime_error(report.Errors()[0].ToString());
-    return data;
-  }()};
-  return content;
-}
-
-struct Game {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "shard-finish-controls";
-  Engine::Scene scene;
-  std::unique_ptr<Engine::SettingsStore> store;
-  Content::GameScene::Objects o;
-
-  explicit Game(int level) {
+struct Game : Testing::ShippedScene {
+  explicit Game(int level) : ShippedScene(level, "shard-finish-controls") {
     Engine::Log::SetConsoleEnabled(false);
-    std::filesystem::remove_all(folder);
-    store = std::make_unique<Engine::SettingsStore>(folder);
-    store->SetInt(General::LevelConditionController::LevelKey, level);
     scene.System<Engine::Screen>().SetSize(720, 1280);
-    scene.SetBuilder([this](Engine::Scene& s) {
-      o = Content::GameScene::Build(s, Shipped());
-      o.level->SetSettingsStore(store.get());
-    });
     Engine::SceneManager::SetActiveScene(&scene);
     scene.Load();
     Step(3);
   }
-  ~Game() {
-    Engine::SceneManager::SetActiveScene(nullptr);
-    std::filesystem::remove_all(folder);
-  }
+  ~Game() { Engine::SceneManager::SetActiveScene(nullptr); }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
   }
