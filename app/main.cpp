@@ -105,12 +105,13 @@ int RunScreenshot(const App::AppOptions& options) {
       (options.contentRoot / "sprites").string());
   // The same pointer a finger would give, fed before every frame as the headless run does.
   std::unique_ptr<App::Autopilot> autopilot;
-  if (options.autoplay) {
-    autopilot = std::make_unique<App::Autopilot>(session->GetScene());
-    shot.beforeFrame = [&autopilot, &session](Engine::Scene&, int) {
-      autopilot->Step(session->Objects());
-    };
-  }
+  if (options.autoplay) autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+  // The level shown is the one that was played: finishing it moves the stored number on.
+  int playedLevel = 0;
+  shot.beforeFrame = [&autopilot, &session, &playedLevel](Engine::Scene&, int frame) {
+    if (frame <= 5) playedLevel = LevelNumber(*session);  // read once the level has set up
+    if (autopilot) autopilot->Step(session->Objects());
+  };
   const auto result = Backend::RenderFramesToPng(session->GetScene(), int(options.frames),
                                                  options.width, options.height,
                                                  options.screenshotPath, shot);
@@ -121,7 +122,7 @@ int RunScreenshot(const App::AppOptions& options) {
   std::printf("screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame, "
               "%d draw calls in the last frame\n",
               options.screenshotPath.c_str(), options.width, options.height,
-              static_cast<long long>(options.frames), LevelNumber(*session),
+              static_cast<long long>(options.frames), playedLevel ? playedLevel : LevelNumber(*session),
               result.averageCpuMilliseconds, result.lastFrame.drawCalls);
   return 0;
 }
