@@ -8,6 +8,11 @@ function(shard_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Sanitized debug builds run the whole-game tests several times slower, more so on a 2-core
+  # CI machine; the limit is there to catch hangs, not to time them.
+  if(SHARD_SANITIZE_ADDRESS OR SHARD_SANITIZE_THREAD)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE shard_options ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
