@@ -246,10 +246,19 @@ inline void TestPrepared(const FanCandidate& c, const Ray& ray, BestHit& best) {
   if (hit) best.Offer(h, *c.rec, c.slot);
 }
 
+// What the fan needs to know of its rays as a whole, gathered while they are prepared.
+struct FanRaySummary {
+  size_t valid = 0;
+  int minBin = kFanBins;
+  int maxBin = -1;
+  bool anySloped = false;    // a valid ray with a finite 1/dir.y
+  bool anyVertical = false;  // a valid ray with no x/z direction
+};
+
 // The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
-// one ray; origin and distance are shared and checked by the caller. Returns the valid count.
-size_t PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s, int& minBin,
-                      int& maxBin) {
+// one ray; origin and distance are shared and checked by the caller.
+FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s) {
+  FanRaySummary sum;
   const size_t n = commands.size();
   size_t i = 0;
 #if defined(__SSE2__)
@@ -263,7 +272,14 @@ size_t PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s, i
   auto select = [](__m128 mask, __m128 a, __m128 b) {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
   };
-  alignas(16) int bins[4];
+  auto selectI = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  // Running bounds over the binned lanes; SSE2 has no integer min/max, hence compare-select.
+  __m128i lowest = _mm_set1_epi32(kFanBins);
+  __m128i highest = _mm_set1_epi32(-1);
+  int slopedMask = 0;
+  int verticalMask = 0;
   for (; i + 4 <= n; i += 4) {
     const Vec3& d0 = commands[i].Direction;
     const Vec3& d1 = commands[i + 1].Direction;
@@ -283,13 +299,14 @@ size_t PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s, i
     _mm_storeu_ps(&s.dirY[i], y);
     _mm_storeu_ps(&s.dirZ[i], z);
     _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
-    _mm_storeu_ps(&s.invY[i], _mm_div_ps(one, y));
+    const __m128 invY = _mm_div_ps(one, y);
+    _mm_storeu_ps(&s.invY[i], invY);
     _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
     // PseudoAngle's four quadrants, each with its own numerator and offset.
-    const __m128 sum = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
+    const __m128 sum4 = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
     const __m128 xUp = _mm_cmpge_ps(x, zero);
     const __m128 zUp = _mm_cmpge_ps(z, zero);
-    const __m128 q = _mm_div_ps(select(_mm_xor_ps(xUp, zUp), x, z), sum);
+    const __m128 q = _mm_div_ps(select(_mm_xor_ps(xUp, zUp), x, z), sum4);
     const __m128 upper = select(xUp, q, _mm_sub_ps(one, q));
     const __m128 lower = select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q),
                                 _mm_sub_ps(_mm_set1_ps(2.0f), q));
@@ -297,22 +314,34 @@ size_t PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s, i
     __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
     const __m128i top = _mm_set1_epi32(kFanBins - 1);
     bin = _mm_and_si128(bin, _mm_cmpgt_epi32(bin, _mm_setzero_si128()));
-    const __m128i over = _mm_cmpgt_epi32(bin, top);
-    bin = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, bin));
-    _mm_store_si128(reinterpret_cast<__m128i*>(bins), bin);
+    bin = selectI(_mm_cmpgt_epi32(bin, top), top, bin);
     const __m128 vertical = _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
+    const __m128i validI = _mm_castps_si128(valid);
+    const __m128i binned = _mm_castps_si128(_mm_andnot_ps(vertical, valid));
+    const __m128i rayBin =
+        selectI(validI, selectI(binned, bin, _mm_set1_epi32(-1)), _mm_set1_epi32(-2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
+    const __m128i lowCand = selectI(binned, bin, lowest);
+    lowest = selectI(_mm_cmplt_epi32(lowCand, lowest), lowCand, lowest);
+    const __m128i highCand = selectI(binned, bin, highest);
+    highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
     const int validMask = _mm_movemask_ps(valid);
-    const int binnedMask = _mm_movemask_ps(_mm_andnot_ps(vertical, valid));
-    for (int k = 0; k < 4; ++k) {
-      int b = -2;
-      if (validMask & (1 << k)) b = (binnedMask & (1 << k)) ? bins[k] : -1;
-      s.rayBin[i + size_t(k)] = b;
-      if (b >= 0) {
-        minBin = b < minBin ? b : minBin;
-        maxBin = b > maxBin ? b : maxBin;
-      }
-    }
+    // Counts packed four bits per mask: __builtin_popcount is a library call without POPCNT.
+    sum.valid += size_t((0x4332322132212110ull >> (4 * validMask)) & 0xF);
+    slopedMask |=
+        validMask & _mm_movemask_ps(_mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity));
+    verticalMask |= validMask & _mm_movemask_ps(vertical);
   }
+  alignas(16) int lows[4];
+  alignas(16) int highs[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), lowest);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), highest);
+  for (int k = 0; k < 4; ++k) {
+    sum.minBin = lows[k] < sum.minBin ? lows[k] : sum.minBin;
+    sum.maxBin = highs[k] > sum.maxBin ? highs[k] : sum.maxBin;
+  }
+  sum.anySloped = slopedMask != 0;
+  sum.anyVertical = verticalMask != 0;
 #endif
   for (; i < n; ++i) {
     Ray ray;
@@ -320,24 +349,25 @@ size_t PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s, i
       s.rayBin[i] = -2;
       continue;
     }
+    ++sum.valid;
     s.dirX[i] = ray.dir.x;
     s.dirY[i] = ray.dir.y;
     s.dirZ[i] = ray.dir.z;
     s.invX[i] = ray.inv.x;
     s.invY[i] = ray.inv.y;
     s.invZ[i] = ray.inv.z;
+    sum.anySloped |= std::fabs(ray.inv.y) != kInfinity;
     if (ray.dir.x == 0.0f && ray.dir.z == 0.0f) {
       s.rayBin[i] = -1;
+      sum.anyVertical = true;
       continue;
     }
     const int bin = BinOf(PseudoAngle(ray.dir.x, ray.dir.z));
     s.rayBin[i] = bin;
-    minBin = bin < minBin ? bin : minBin;
-    maxBin = bin > maxBin ? bin : maxBin;
+    sum.minBin = bin < sum.minBin ? bin : sum.minBin;
+    sum.maxBin = bin > sum.maxBin ? bin : sum.maxBin;
   }
-  size_t valid = 0;
-  for (size_t k = 0; k < n; ++k) valid += s.rayBin[k] != -2;
-  return valid;
+  return sum;
 }
 
 }  // namespace
@@ -387,18 +417,15 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
-  int minBin = kFanBins;
-  int maxBin = -1;
-  if (PrepareFanRays(commands, s, minBin, maxBin) == 0) {
+  const FanRaySummary summary = PrepareFanRays(commands, s);
+  if (summary.valid == 0) {
     std::fill(results.begin(), results.end(), RaycastHit{});
     return;
   }
-  bool anySloped = false;
-  bool anyVertical = false;
-  for (size_t i = 0; i < n; ++i) {
-    anySloped |= s.rayBin[i] != -2 && std::fabs(s.invY[i]) != kInfinity;
-    anyVertical |= s.rayBin[i] == -1;
-  }
+  int minBin = summary.minBin;
+  int maxBin = summary.maxBin;
+  const bool anySloped = summary.anySloped;
+  const bool anyVertical = summary.anyVertical;
   if (maxBin < minBin) minBin = maxBin = 0;  // vertical rays only
   const int bins = maxBin - minBin + 1;
 
@@ -646,22 +673,22 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
         for (const FanEntry* e = entries + start[bin]; e != end; ++e) {
           if (e->nearDist > maxStop) break;
           if (e->test != FanTest::Flat) continue;  // Never: flat rays pass above or below it
+          // minps/maxps return their second operand unless the compare holds, which is the
+          // scalar loop's ternaries, NaN and signed zeros included, without the mask blends.
           __m128 t1 = _mm_mul_ps(_mm_set1_ps(e->loX), ix);
           __m128 t2 = _mm_mul_ps(_mm_set1_ps(e->hiX), ix);
-          __m128 order = _mm_cmplt_ps(t1, t2);
-          __m128 a = select(order, t1, t2);
-          __m128 b = select(order, t2, t1);
+          __m128 a = _mm_min_ps(t1, t2);
+          __m128 b = _mm_max_ps(t2, t1);
           const __m128 xWins = _mm_cmpgt_ps(a, minusInf);
-          __m128 tn = select(xWins, a, minusInf);
-          __m128 tf = select(_mm_cmplt_ps(b, plusInf), b, plusInf);
+          __m128 tn = _mm_max_ps(a, minusInf);
+          __m128 tf = _mm_min_ps(b, plusInf);
           t1 = _mm_mul_ps(_mm_set1_ps(e->loZ), iz);
           t2 = _mm_mul_ps(_mm_set1_ps(e->hiZ), iz);
-          order = _mm_cmplt_ps(t1, t2);
-          a = select(order, t1, t2);
-          b = select(order, t2, t1);
+          a = _mm_min_ps(t1, t2);
+          b = _mm_max_ps(t2, t1);
           const __m128 zWins = _mm_cmpgt_ps(a, tn);
-          tn = select(zWins, a, tn);
-          tf = select(_mm_cmplt_ps(b, tf), b, tf);
+          tn = _mm_max_ps(a, tn);
+          tf = _mm_min_ps(b, tf);
           const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(tn, tf), _mm_cmpge_ps(tn, zero)),
                                         _mm_or_ps(xWins, zWins));
           const __m128i id = _mm_set1_epi32(int32_t(e->id));
@@ -687,27 +714,31 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
           maxStop = std::max(std::max(stops[0], stops[1]), std::max(stops[2], stops[3]));
         }
       }
+      // The hits' points and normals four-wide too: o + dir * t in the same two operations.
       alignas(16) float t[4];
+      alignas(16) float px[4], py[4], pz[4];
+      alignas(16) float nx[4], nz[4];
       alignas(16) int32_t cand[4];
       _mm_store_ps(t, bestT);
+      _mm_store_ps(px, _mm_add_ps(_mm_set1_ps(o.x), _mm_mul_ps(_mm_loadu_ps(&s.dirX[i]), bestT)));
+      _mm_store_ps(py, _mm_add_ps(_mm_set1_ps(o.y), _mm_mul_ps(_mm_loadu_ps(&s.dirY[i]), bestT)));
+      _mm_store_ps(pz, _mm_add_ps(_mm_set1_ps(o.z), _mm_mul_ps(_mm_loadu_ps(&s.dirZ[i]), bestT)));
+      const __m128 minusOne = _mm_set1_ps(-1.0f);
+      const __m128 plusOne = _mm_set1_ps(1.0f);
+      const __m128 nX = select(_mm_cmpgt_ps(ix, zero), minusOne, plusOne);
+      const __m128 nZ = select(_mm_cmpgt_ps(iz, zero), minusOne, plusOne);
+      _mm_store_ps(nx, _mm_andnot_ps(alongZ, nX));
+      _mm_store_ps(nz, _mm_and_ps(alongZ, nZ));
       _mm_store_si128(reinterpret_cast<__m128i*>(cand), bestCand);
       const int foundMask = _mm_movemask_ps(found);
-      const int zMask = _mm_movemask_ps(alongZ);
       for (int k = 0; k < 4; ++k) {
         RaycastHit& out = results[i + size_t(k)];
         if (!(foundMask & (1 << k))) {
           out = RaycastHit{};
           continue;
         }
-        const size_t r = i + size_t(k);
-        const Vec3 dir(s.dirX[r], s.dirY[r], s.dirZ[r]);
-        out.Point = o + dir * t[k];
-        out.Normal = Vec3(0.0f);
-        if (zMask & (1 << k)) {
-          out.Normal.z = s.invZ[r] > 0.0f ? -1.0f : 1.0f;
-        } else {
-          out.Normal.x = s.invX[r] > 0.0f ? -1.0f : 1.0f;
-        }
+        out.Point = Vec3(px[k], py[k], pz[k]);
+        out.Normal = Vec3(nx[k], 0.0f, nz[k]);
         out.Distance = t[k];
         out.Collider = s.colliders[size_t(cand[k])];
       }
