@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -209,19 +211,61 @@ struct FanScratch {
   std::vector<uint32_t> binCursor;
   std::vector<FanEntry> entries;
   std::vector<Collider*> colliders;  // per candidate, for the hits written four at a time
+  // The flat fan's best hit so far per ray, shape by shape (CastFlatFan).
+  std::vector<float> bestT;
+  std::vector<uint32_t> bestId;  // kNoHit until the ray hits something
+  std::vector<int32_t> bestCand;
+  std::vector<int32_t> bestAlongZ;  // all ones where the face hit is a z face
+  std::vector<uint32_t> binPos;
 
+  // Ray arrays get room for whole groups of four, so four-wide passes never stop short.
   void Reserve(size_t n) {
-    if (rayBin.size() >= n) return;
-    for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ}) v->resize(n);
-    rayBin.resize(n);
+    const size_t padded = (n + 3) & ~size_t(3);
+    if (rayBin.size() >= padded) return;
+    for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
+      v->resize(padded);
+    rayBin.resize(padded);
+    bestId.resize(padded);
+    bestCand.resize(padded);
+    bestAlongZ.resize(padded);
   }
 };
 
 thread_local FanScratch t_fan;
 
-bool SameFan(const RaycastCommand& a, const RaycastCommand& b) {
-  return a.Origin == b.Origin && a.Distance == b.Distance && a.LayerMask == b.LayerMask &&
-         a.Triggers == b.Triggers;
+// Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
+size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
+  const size_t n = commands.size();
+  const RaycastCommand& f = commands[i];
+  size_t j = i + 1;
+#if defined(__SSE2__)
+  // Two loads per command cover every field compared: floats compare as floats (so -0 and +0
+  // agree and a NaN origin matches nothing, as with ==), layers and trigger rule as bits.
+  static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Distance) == 24 &&
+                offsetof(RaycastCommand, LayerMask) == 28 &&
+                offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
+                sizeof(LayerSet) == 4 && sizeof(QueryTriggers) == 4);
+  auto words = [](const RaycastCommand& c, int at) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(&c) + at));
+  };
+  const __m128 head = words(f, 0);   // origin, direction x
+  const __m128 tail = words(f, 20);  // direction z, distance, layers, trigger rule
+  for (; j < n; ++j) {
+    const __m128 h = words(commands[j], 0);
+    const __m128 t = words(commands[j], 20);
+    const int origin = _mm_movemask_ps(_mm_cmpeq_ps(h, head)) & 0x7;
+    const int distance = _mm_movemask_ps(_mm_cmpeq_ps(t, tail)) & 0x2;
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(
+                         _mm_cmpeq_epi32(_mm_castps_si128(t), _mm_castps_si128(tail)))) &
+                     0xC;
+    if (origin != 0x7 || distance == 0 || bits != 0xC) break;
+  }
+#else
+  while (j < n && commands[j].Origin == f.Origin && commands[j].Distance == f.Distance &&
+         commands[j].LayerMask == f.LayerMask && commands[j].Triggers == f.Triggers)
+    ++j;
+#endif
+  return j;
 }
 
 inline void TestPrepared(const FanCandidate& c, const Ray& ray, BestHit& best) {
@@ -370,6 +414,191 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
   return sum;
 }
 
+#if defined(__SSE2__)
+constexpr uint32_t kNoHit = 0xFFFFFFFFu;
+
+// The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
+// nearest first, is tested against the rays of its angle bins four at a time, and each ray keeps
+// its best hit so far. A ray's answer is the closest hit over a superset of the shapes it could
+// meet (ties to the lower id, as BestHit::Offer), so it is the exact one whatever the order, and
+// the shapes' own loop has no branch per ray but the rare new best. A group of rays whose best
+// hits all lie clearly before the shape skips it, which keeps the far walls of a long fan cheap.
+//
+// The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
+// possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
+// slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
+bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, float reach,
+                 std::span<RaycastHit> results) {
+  const int* rb = s.rayBin.data();
+  size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (rb[i] > rb[i - 1]) {
+      ++rises;
+      lastRise = i;
+    } else if (rb[i] < rb[i - 1]) {
+      ++falls;
+      lastFall = i;
+    }
+  }
+  // Position p of the rays in rising bin order is slot (first + p) mod n when rising, and
+  // (first - p) mod n when falling.
+  bool rising;
+  size_t first;
+  if (falls == 0) {
+    rising = true;
+    first = 0;
+  } else if (falls == 1 && rb[n - 1] <= rb[0]) {
+    rising = true;
+    first = lastFall;
+  } else if (rises == 0) {
+    rising = false;
+    first = n - 1;
+  } else if (rises == 1 && rb[0] <= rb[n - 1]) {
+    rising = false;
+    first = lastRise - 1;
+  } else {
+    return false;
+  }
+
+  // binPos[b]: how many rays lie in the bins before b.
+  s.binPos.assign(size_t(bins) + 1, 0);
+  uint32_t* pos = s.binPos.data();
+  for (size_t i = 0; i < n; ++i) ++pos[rb[i] - minBin + 1];
+  for (int b = 0; b < bins; ++b) pos[b + 1] += pos[b];
+
+  const size_t padded = (n + 3) & ~size_t(3);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Padding lanes meet nothing: a NaN step wins no slab.
+  for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
+  std::fill_n(s.bestT.data(), padded, reach);
+  std::fill_n(s.bestId.data(), padded, kNoHit);
+  std::fill_n(s.bestCand.data(), padded, 0);
+  std::fill_n(s.bestAlongZ.data(), padded, 0);
+  s.colliders.resize(s.cands.size());
+
+  const __m128 minusInf = _mm_set1_ps(-kInfinity);
+  const __m128 plusInf = _mm_set1_ps(kInfinity);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 marginBase = _mm_set1_ps(1e-3f);
+  const __m128 marginScale = _mm_set1_ps(1e-5f);
+  const __m128i idBias = _mm_set1_epi32(int32_t(0x80000000u));
+  float* bestT = s.bestT.data();
+  uint32_t* bestId = s.bestId.data();
+  int32_t* bestCand = s.bestCand.data();
+  int32_t* bestAlongZ = s.bestAlongZ.data();
+  const float* invX = s.invX.data();
+  const float* invZ = s.invZ.data();
+
+  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
+    const FanCandidate& c = s.cands[ci];
+    s.colliders[ci] = c.rec->collider;
+    if (c.entry.test != FanTest::Flat) continue;  // flat rays pass above or below it
+    const __m128 nearDist = _mm_set1_ps(c.entry.nearDist);
+    const __m128 loX = _mm_set1_ps(c.entry.loX), hiX = _mm_set1_ps(c.entry.hiX);
+    const __m128 loZ = _mm_set1_ps(c.entry.loZ), hiZ = _mm_set1_ps(c.entry.hiZ);
+    const __m128i id = _mm_set1_epi32(int32_t(c.entry.id));
+    const __m128i idBiased = _mm_xor_si128(id, idBias);
+    const __m128i cand = _mm_set1_epi32(int32_t(ci));
+    // Slots [a, b) in whole groups of four: the extra rays are tested for nothing.
+    auto cast = [&](size_t a, size_t b) {
+      b = std::min((b + 3) & ~size_t(3), padded);
+      for (size_t r = a & ~size_t(3); r < b; r += 4) {
+        const __m128 bt = _mm_load_ps(bestT + r);
+        const __m128 stop = _mm_add_ps(bt, _mm_add_ps(marginBase, _mm_mul_ps(marginScale, bt)));
+        if (_mm_movemask_ps(_mm_cmple_ps(nearDist, stop)) == 0) continue;
+        // The ray-by-ray loop's flat test, lane by lane (see there).
+        const __m128 ix = _mm_load_ps(invX + r);
+        const __m128 iz = _mm_load_ps(invZ + r);
+        __m128 t1 = _mm_mul_ps(loX, ix);
+        __m128 t2 = _mm_mul_ps(hiX, ix);
+        __m128 lo = _mm_min_ps(t1, t2);
+        __m128 hi = _mm_max_ps(t2, t1);
+        const __m128 xWins = _mm_cmpgt_ps(lo, minusInf);
+        __m128 tn = _mm_max_ps(lo, minusInf);
+        __m128 tf = _mm_min_ps(hi, plusInf);
+        t1 = _mm_mul_ps(loZ, iz);
+        t2 = _mm_mul_ps(hiZ, iz);
+        lo = _mm_min_ps(t1, t2);
+        hi = _mm_max_ps(t2, t1);
+        const __m128 zWins = _mm_cmpgt_ps(lo, tn);
+        tn = _mm_max_ps(lo, tn);
+        tf = _mm_min_ps(hi, tf);
+        const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(tn, tf), _mm_cmpge_ps(tn, zero)),
+                                      _mm_or_ps(xWins, zWins));
+        const __m128i bi = _mm_load_si128(reinterpret_cast<const __m128i*>(bestId + r));
+        const __m128 idLess =
+            _mm_castsi128_ps(_mm_cmplt_epi32(idBiased, _mm_xor_si128(bi, idBias)));
+        const __m128 better = _mm_and_ps(
+            hit, _mm_or_ps(_mm_cmplt_ps(tn, bt), _mm_and_ps(_mm_cmpeq_ps(tn, bt), idLess)));
+        if (_mm_movemask_ps(better) == 0) continue;
+        const __m128i m = _mm_castps_si128(better);
+        auto blend = [m](__m128i x, __m128i y) {
+          return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, y));
+        };
+        _mm_store_ps(bestT + r, _mm_or_ps(_mm_and_ps(better, tn), _mm_andnot_ps(better, bt)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bestId + r), blend(id, bi));
+        auto* pc = reinterpret_cast<__m128i*>(bestCand + r);
+        _mm_store_si128(pc, blend(cand, _mm_load_si128(pc)));
+        auto* pz = reinterpret_cast<__m128i*>(bestAlongZ + r);
+        _mm_store_si128(pz, blend(_mm_castps_si128(zWins), _mm_load_si128(pz)));
+      }
+    };
+    for (int k = 0; k < 2; ++k) {
+      if (c.binHi[k] < c.binLo[k]) continue;
+      const size_t p0 = pos[c.binLo[k]];
+      const size_t p1 = pos[c.binHi[k] + 1];
+      if (p0 >= p1) continue;
+      const size_t count = p1 - p0;
+      const size_t start = rising ? (first + p0) % n : (first + n - (p1 - 1) % n) % n;
+      if (start + count <= n) {
+        cast(start, start + count);
+      } else {
+        cast(start, n);
+        cast(0, start + count - n);
+      }
+    }
+  }
+
+  // The hits, four at a time: o + dir * t in the same two operations as WriteHit.
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  const __m128 plusOne = _mm_set1_ps(1.0f);
+  const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
+  const __m128i noHit = _mm_set1_epi32(-1);
+  for (size_t i = 0; i < n; i += 4) {
+    alignas(16) float t[4], px[4], py[4], pz[4], nx[4], nz[4];
+    const __m128 bt = _mm_load_ps(bestT + i);
+    _mm_store_ps(t, bt);
+    _mm_store_ps(px, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(s.dirX.data() + i), bt)));
+    _mm_store_ps(py, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(s.dirY.data() + i), bt)));
+    _mm_store_ps(pz, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(s.dirZ.data() + i), bt)));
+    const __m128 ix = _mm_load_ps(invX + i);
+    const __m128 iz = _mm_load_ps(invZ + i);
+    const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
+    auto sign = [&](__m128 inv) {
+      const __m128 up = _mm_cmpgt_ps(inv, zero);
+      return _mm_or_ps(_mm_and_ps(up, minusOne), _mm_andnot_ps(up, plusOne));
+    };
+    _mm_store_ps(nx, _mm_andnot_ps(alongZ, sign(ix)));
+    _mm_store_ps(nz, _mm_and_ps(alongZ, sign(iz)));
+    const int missMask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit)));
+    const size_t lanes = std::min<size_t>(4, n - i);
+    for (size_t k = 0; k < lanes; ++k) {
+      RaycastHit& out = results[i + k];
+      if (missMask & (1 << k)) {
+        out = RaycastHit{};
+        continue;
+      }
+      out.Point = Vec3(px[k], py[k], pz[k]);
+      out.Normal = Vec3(nx[k], 0.0f, nz[k]);
+      out.Distance = t[k];
+      out.Collider = s.colliders[size_t(bestCand[i + k])];
+    }
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
@@ -377,8 +606,7 @@ void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
   const size_t n = commands.size();
   size_t i = 0;
   while (i < n) {
-    size_t j = i + 1;
-    while (j < n && SameFan(commands[i], commands[j])) ++j;
+    const size_t j = FanEnd(commands, i);
     if (j - i >= kMinFanRays) {
       RaycastFan(commands.subspan(i, j - i), results.subspan(i, j - i));
     } else {
@@ -512,6 +740,15 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
     return x.entry.nearDist < y.entry.nearDist ||
            (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);
   });
+
+#if defined(__SSE2__)
+  // Every ray flat and every shape an aligned box: shape by shape over the rays it can meet.
+  if (summary.valid == n && !anySloped && !anyVertical &&
+      std::none_of(s.cands.begin(), s.cands.end(),
+                   [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
+      CastFlatFan(s, n, minBin, bins, o, reach, results))
+    return;
+#endif
 
   s.binStart.assign(size_t(bins) + 2, 0);
   uint32_t* start = s.binStart.data();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -60,7 +61,8 @@ std::vector<RaycastCommand> MixedCommands(uint32_t seed) {
   const float inf = std::numeric_limits<float>::infinity();
   for (int f = 0; f < 6; ++f)
     AddFan(cmds, {range(0, 40), range(0.3f, 2.2f), range(0, 40)}, range(0, 360),
-           f % 2 ? LayerSet::All() : LayerSet{0, 1}, f % 3 ? QueryTriggers::Collide : QueryTriggers::Ignore);
+           f % 2 ? LayerSet::All() : LayerSet{0, 1},
+           f % 3 ? QueryTriggers::Collide : QueryTriggers::Ignore);
   // A fan standing on top of a wall, one with vertical and broken rays in it, and one unbounded.
   const Vec3 onWall(2.0f, 2.6f, 0.0f);
   for (int i = 0; i < 64; ++i) {
@@ -72,11 +74,13 @@ std::vector<RaycastCommand> MixedCommands(uint32_t seed) {
     cmds.emplace_back(onWall, dir, 30.0f, LayerSet::All());
   }
   for (int i = 0; i < 64; ++i)
-    cmds.emplace_back(Vec3(20, 1, 20), Vec3(std::sin(float(i)), 0.1f, std::cos(float(i))), inf, LayerSet::All());
+    cmds.emplace_back(Vec3(20, 1, 20), Vec3(std::sin(float(i)), 0.1f, std::cos(float(i))), inf,
+                      LayerSet::All());
   // Loose single rays between the fans.
   for (int i = 0; i < 100; ++i)
     cmds.emplace_back(Vec3(range(0, 40), range(0.2f, 2.5f), range(0, 40)),
-                      Vec3(range(-1, 1), range(-0.3f, 0.3f), range(-1, 1)), range(0.5f, 20), LayerSet::All());
+                      Vec3(range(-1, 1), range(-0.3f, 0.3f), range(-1, 1)), range(0.5f, 20),
+                      LayerSet::All());
   return cmds;
 }
 
@@ -91,10 +95,16 @@ TEST(RaycastBatch, GivesExactlyWhatSingleRaycastsGive) {
   }
 }
 
-// A maze of upright quarter-turned walls only, the view fields' usual world: fans there take the
-// four-rays-at-once path. Origins on wall faces and grid lines and headings along the axes give
-// rays that run exactly in a face plane; walls that overlap or touch give ties in distance.
-TEST(RaycastBatch, FansAmongAlignedWallsOnlyGiveExactlyWhatSingleRaycastsGive) {
+// A maze of upright quarter-turned walls only, the view fields' usual world: fans there are cast
+// wall by wall over the rays. Origins on wall faces and grid lines and headings along the axes
+// give rays that run exactly in a face plane; walls that overlap or touch give ties in distance.
+// The fans come as laid out by angle (clockwise seen from above), the other way round, in no
+// order at all (which takes the ray-by-ray path) and one ray short of a group of four.
+enum class FanOrder { AsLaidOut, Reversed, Shuffled, OddCount };
+
+class AlignedWallFans : public ::testing::TestWithParam<FanOrder> {};
+
+TEST_P(AlignedWallFans, GiveExactlyWhatSingleRaycastsGive) {
   for (uint32_t seed : {21u, 22u}) {
     PhysicsScene s;
     PhysicsTest::MazeOptions o;
@@ -113,13 +123,33 @@ TEST(RaycastBatch, FansAmongAlignedWallsOnlyGiveExactlyWhatSingleRaycastsGive) {
              {{6.0f, 1.0f, 3.85f}, 270.0f},
              {{12.0f, 2.0f, 12.0f}, 45.0f},  // on a lattice corner
              {{17.3f, 0.3f, 21.9f}, 123.4f},
-             {{30.1f, 1.7f, 9.6f}, 301.0f}})
-      AddFan(cmds, origin, heading, all);
+             {{30.1f, 1.7f, 9.6f}, 301.0f}}) {
+      std::vector<RaycastCommand> fan;
+      AddFan(fan, origin, heading, all);
+      switch (GetParam()) {
+        case FanOrder::AsLaidOut:
+          break;
+        case FanOrder::Reversed:
+          std::reverse(fan.begin(), fan.end());
+          break;
+        case FanOrder::Shuffled:
+          std::shuffle(fan.begin(), fan.end(), std::mt19937(seed));
+          break;
+        case FanOrder::OddCount:
+          fan.erase(fan.begin() + 177, fan.begin() + 180);  // 177 long rays, 897 short
+          break;
+      }
+      cmds.insert(cmds.end(), fan.begin(), fan.end());
+    }
     std::vector<RaycastHit> results(cmds.size());
     s.world.RaycastBatch(cmds, results);
     ExpectSameAsSingle(s, cmds, results);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, AlignedWallFans,
+                         ::testing::Values(FanOrder::AsLaidOut, FanOrder::Reversed,
+                                           FanOrder::Shuffled, FanOrder::OddCount));
 
 TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {
   PhysicsScene s;
@@ -141,8 +171,8 @@ TEST_P(ScheduledBatch, RunsAfterTheJobThatWritesItsCommands) {
   const auto source = MixedCommands(21u);
   std::vector<RaycastCommand> cmds(source.size());
   std::vector<RaycastHit> results(source.size());
-  auto prepare = Engine::Jobs::ScheduleParallelFor(
-      cmds.size(), 64, [&](size_t i) { cmds[i] = source[i]; });
+  auto prepare =
+      Engine::Jobs::ScheduleParallelFor(cmds.size(), 64, [&](size_t i) { cmds[i] = source[i]; });
   auto handle = RaycastCommand::ScheduleBatch(s.world, cmds, results, 32, prepare);
   handle.Complete();
   ExpectSameAsSingle(s, source, results);
