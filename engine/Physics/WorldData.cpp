@@ -217,6 +217,9 @@ struct FanScratch {
   std::vector<int32_t> bestCand;
   std::vector<int32_t> bestAlongZ;  // all ones where the face hit is a z face
   std::vector<uint32_t> binPos;
+  // Shapes already gathered for the fan: those whose entry equals stamp.
+  std::vector<uint32_t> seen;
+  uint32_t stamp = 0;
 
   // Ray arrays get room for whole groups of four, so four-wide passes never stop short.
   void Reserve(size_t n) {
@@ -239,26 +242,24 @@ size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
   const RaycastCommand& f = commands[i];
   size_t j = i + 1;
 #if defined(__SSE2__)
-  // Two loads per command cover every field compared: floats compare as floats (so -0 and +0
-  // agree and a NaN origin matches nothing, as with ==), layers and trigger rule as bits.
+  // Two loads per command cover every field compared, as bits: equal bits are equal values but
+  // for NaNs (a NaN origin or distance makes every ray of the run a miss, alone or in a fan),
+  // and +0 against -0 only ends a run early, which costs speed, not exactness.
   static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Distance) == 24 &&
                 offsetof(RaycastCommand, LayerMask) == 28 &&
                 offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
                 sizeof(LayerSet) == 4 && sizeof(QueryTriggers) == 4);
   auto words = [](const RaycastCommand& c, int at) {
-    return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(&c) + at));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&c) + at));
   };
-  const __m128 head = words(f, 0);   // origin, direction x
-  const __m128 tail = words(f, 20);  // direction z, distance, layers, trigger rule
+  const __m128i head = words(f, 0);   // origin, direction x (ignored)
+  const __m128i tail = words(f, 20);  // direction z (ignored), distance, layers, trigger rule
+  const __m128i ignoreHead = _mm_setr_epi32(0, 0, 0, -1);
+  const __m128i ignoreTail = _mm_setr_epi32(-1, 0, 0, 0);
   for (; j < n; ++j) {
-    const __m128 h = words(commands[j], 0);
-    const __m128 t = words(commands[j], 20);
-    const int origin = _mm_movemask_ps(_mm_cmpeq_ps(h, head)) & 0x7;
-    const int distance = _mm_movemask_ps(_mm_cmpeq_ps(t, tail)) & 0x2;
-    const int bits = _mm_movemask_ps(_mm_castsi128_ps(
-                         _mm_cmpeq_epi32(_mm_castps_si128(t), _mm_castps_si128(tail)))) &
-                     0xC;
-    if (origin != 0x7 || distance == 0 || bits != 0xC) break;
+    const __m128i h = _mm_or_si128(_mm_cmpeq_epi32(words(commands[j], 0), head), ignoreHead);
+    const __m128i t = _mm_or_si128(_mm_cmpeq_epi32(words(commands[j], 20), tail), ignoreTail);
+    if (_mm_movemask_epi8(_mm_and_si128(h, t)) != 0xFFFF) break;
   }
 #else
   while (j < n && commands[j].Origin == f.Origin && commands[j].Distance == f.Distance &&
@@ -472,8 +473,7 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
   for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
   std::fill_n(s.bestT.data(), padded, reach);
   std::fill_n(s.bestId.data(), padded, kNoHit);
-  std::fill_n(s.bestCand.data(), padded, 0);
-  std::fill_n(s.bestAlongZ.data(), padded, 0);
+  // Which shape and face won is read only where a shape did.
   s.colliders.resize(s.cands.size());
 
   const __m128 minusInf = _mm_set1_ps(-kInfinity);
@@ -559,40 +559,47 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
     }
   }
 
-  // The hits, four at a time: o + dir * t in the same two operations as WriteHit.
+  // The hits, four at a time: o + dir * t in the same two operations as WriteHit, each hit put
+  // together in registers (point and normal x, then normal y and z and the distance) and stored
+  // whole; a miss is all zeros, as RaycastHit{}.
+  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
+                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
+                sizeof(RaycastHit) == 40);
   const __m128 minusOne = _mm_set1_ps(-1.0f);
   const __m128 plusOne = _mm_set1_ps(1.0f);
   const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
   const __m128i noHit = _mm_set1_epi32(-1);
+  Collider* const* colliders = s.colliders.data();
   for (size_t i = 0; i < n; i += 4) {
-    alignas(16) float t[4], px[4], py[4], pz[4], nx[4], nz[4];
     const __m128 bt = _mm_load_ps(bestT + i);
-    _mm_store_ps(t, bt);
-    _mm_store_ps(px, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(s.dirX.data() + i), bt)));
-    _mm_store_ps(py, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(s.dirY.data() + i), bt)));
-    _mm_store_ps(pz, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(s.dirZ.data() + i), bt)));
-    const __m128 ix = _mm_load_ps(invX + i);
-    const __m128 iz = _mm_load_ps(invZ + i);
-    const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
-    auto sign = [&](__m128 inv) {
-      const __m128 up = _mm_cmpgt_ps(inv, zero);
+    const __m128 found = _mm_castsi128_ps(_mm_xor_si128(
+        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit),
+        noHit));
+    auto sign = [&](const float* inv) {
+      const __m128 up = _mm_cmpgt_ps(_mm_load_ps(inv + i), zero);
       return _mm_or_ps(_mm_and_ps(up, minusOne), _mm_andnot_ps(up, plusOne));
     };
-    _mm_store_ps(nx, _mm_andnot_ps(alongZ, sign(ix)));
-    _mm_store_ps(nz, _mm_and_ps(alongZ, sign(iz)));
-    const int missMask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit)));
+    const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
+    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(s.dirX.data() + i), bt)));
+    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(s.dirY.data() + i), bt)));
+    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(s.dirZ.data() + i), bt)));
+    __m128 nx = _mm_and_ps(found, _mm_andnot_ps(alongZ, sign(invX)));
+    __m128 ny = zero;
+    __m128 nz = _mm_and_ps(found, _mm_and_ps(alongZ, sign(invZ)));
+    __m128 dist = _mm_and_ps(found, bt);
+    __m128 pad = zero;
+    _MM_TRANSPOSE4_PS(px, py, pz, nx);
+    _MM_TRANSPOSE4_PS(ny, nz, dist, pad);
+    const __m128 front[4] = {px, py, pz, nx};
+    const __m128 back[4] = {ny, nz, dist, pad};
+    const int foundMask = _mm_movemask_ps(found);
     const size_t lanes = std::min<size_t>(4, n - i);
     for (size_t k = 0; k < lanes; ++k) {
-      RaycastHit& out = results[i + k];
-      if (missMask & (1 << k)) {
-        out = RaycastHit{};
-        continue;
-      }
-      out.Point = Vec3(px[k], py[k], pz[k]);
-      out.Normal = Vec3(nx[k], 0.0f, nz[k]);
-      out.Distance = t[k];
-      out.Collider = s.colliders[size_t(bestCand[i + k])];
+      auto* out = reinterpret_cast<float*>(&results[i + k]);
+      _mm_storeu_ps(out, front[k]);
+      _mm_storeu_ps(out + 4, back[k]);
+      results[i + k].Collider =
+          (foundMask >> k) & 1 ? colliders[size_t(bestCand[i + k])] : nullptr;
     }
   }
   return true;
@@ -600,6 +607,75 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
 #endif
 
 }  // namespace
+
+namespace {
+
+// A direction on x/z with the given pseudo-angle (not of unit length).
+Vec3 PseudoDirection(float a) {
+  const int quadrant = std::clamp(int(a), 0, 3);
+  const float f = a - float(quadrant);
+  switch (quadrant) {
+    case 0:
+      return {1.0f - f, 0.0f, f};
+    case 1:
+      return {-f, 0.0f, 1.0f - f};
+    case 2:
+      return {f - 1.0f, 0.0f, -f};
+    default:
+      return {f, 0.0f, f - 1.0f};
+  }
+}
+
+// Slack on the wedge's edges, in pseudo-angle units (about 1 degree): far more than the shapes'
+// own angular slack, so the wedge never drops what their ranges would keep.
+constexpr float kWedgeSlack = 1e-2f;
+
+}  // namespace
+
+template <typename F>
+bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int maxBin,
+                              std::vector<uint32_t>& seen, uint32_t& stamp, F&& visit) const {
+  // A fan narrower than a half turn sees only the wedge between its first and last bins: the
+  // grid cells wholly outside it hold nothing the rays can meet, which for a long forward fan
+  // is most of the square around its origin. Wider fans take the whole square.
+  const float a0 = float(minBin) / kBinScale - kWedgeSlack;
+  const float a1 = float(maxBin + 1) / kBinScale + kWedgeSlack;
+  if (!(a1 - a0 < 1.9f) || grid.EmptyGrid()) return false;
+  const Vec3 e0 = PseudoDirection(a0 < 0.0f ? a0 + 4.0f : a0);
+  const Vec3 e1 = PseudoDirection(a1 >= 4.0f ? a1 - 4.0f : a1);
+  // A shape filed in several visited cells is taken once.
+  if (seen.size() < records.size()) seen.resize(records.size(), 0);
+  if (++stamp == 0) {
+    std::fill(seen.begin(), seen.end(), 0);
+    stamp = 1;
+  }
+  const CellRect q = grid.Cover(region.Min.x, region.Min.z, region.Max.x, region.Max.z);
+  const float cs = grid.CellSize();
+  for (int z = q.z0; z <= q.z1; ++z) {
+    const float z0 = float(z) * cs - o.z;
+    const float z1 = z0 + cs;
+    for (int x = q.x0; x <= q.x1; ++x) {
+      const float x0 = float(x) * cs - o.x;
+      const float x1 = x0 + cs;
+      // Inside the wedge is to the left of e0 and to the right of e1 (turning from +x to +z);
+      // a cell with no corner on the inner side of one edge lies wholly outside.
+      auto left = [&](const Vec3& e, float px, float pz) { return e.x * pz - e.z * px; };
+      const float l0 = std::max(std::max(left(e0, x0, z0), left(e0, x1, z0)),
+                                std::max(left(e0, x0, z1), left(e0, x1, z1)));
+      const float l1 = std::min(std::min(left(e1, x0, z0), left(e1, x1, z0)),
+                                std::min(left(e1, x0, z1), left(e1, x1, z1)));
+      if (l0 < 0.0f || l1 > 0.0f) continue;
+      for (uint32_t slot : grid.Cell(x, z)) {
+        if (seen[slot] == stamp) continue;
+        seen[slot] = stamp;
+        visit(slot);
+      }
+    }
+  }
+  for (uint32_t slot : unfiled) visit(slot);
+  for (uint32_t slot : moving) visit(slot);
+  return true;
+}
 
 void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
                            std::span<RaycastHit> results) const {
@@ -699,7 +775,7 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
   s.cands.clear();
   const float limit = reach + SafetyMargin(reach);
   const Aabb region{o - Vec3(reach), o + Vec3(reach)};
-  ForEachNear(region, [&](uint32_t slot) {
+  auto gather = [&](uint32_t slot) {
     const ShapeRecord& r = records[slot];
     if (!Accepts(r, layers, triggers)) return;
     const float near = BoundsDistance(o, r.shape.bounds);
@@ -735,7 +811,9 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
     if (c.entry.test == FanTest::Never && !anySloped) return;
     if (!setRanges(c) && !anyVertical) return;
     s.cands.push_back(c);
-  });
+  };
+  if (anyVertical || !GatherInWedge(o, region, minBin, maxBin, s.seen, s.stamp, gather))
+    ForEachNear(region, gather);
   std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
     return x.entry.nearDist < y.entry.nearDist ||
            (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);

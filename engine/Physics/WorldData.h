@@ -75,6 +75,13 @@ struct WorldData {
   // Candidates of the grid touching `box` (each once), then the unfiled and moving shapes.
   template <typename F>
   void ForEachNear(const Aabb& box, F&& visit) const;
+  // The fan's gathering when its rays' bins span less than a half turn: visit(slot) for the
+  // shapes filed in cells that meet the wedge of those bins (each once; `seen` and `stamp` are
+  // the caller's scratch), then the unfiled and moving ones. False, visiting nothing, when the
+  // fan is too wide for a wedge.
+  template <typename F>
+  bool GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int maxBin,
+                     std::vector<uint32_t>& seen, uint32_t& stamp, F&& visit) const;
   void RaycastRun(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
   void RaycastFan(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
 
