@@ -431,15 +431,25 @@ constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, float reach,
                  std::span<RaycastHit> results) {
   const int* rb = s.rayBin.data();
+  // Where the bins rise and fall from one slot to the next, four slots at a time and without a
+  // branch per step: bins change every few rays, and a branch on it would mispredict each time.
   size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
-  for (size_t i = 1; i < n; ++i) {
-    if (rb[i] > rb[i - 1]) {
-      ++rises;
-      lastRise = i;
-    } else if (rb[i] < rb[i - 1]) {
-      ++falls;
-      lastFall = i;
-    }
+  auto note = [](int mask, size_t at, size_t& count, size_t& last) {
+    // Set bits of a four-bit mask, and its highest one.
+    count += size_t((0x4332322132212110ull >> (4 * mask)) & 0xF);
+    const size_t top = size_t((0x3333333322221100ull >> (4 * mask)) & 0xF);
+    last = mask ? at + top : last;
+  };
+  size_t at = 1;
+  for (; at + 4 <= n; at += 4) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + at));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + at - 1));
+    note(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(cur, prev))), at, rises, lastRise);
+    note(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(cur, prev))), at, falls, lastFall);
+  }
+  for (; at < n; ++at) {
+    note(rb[at] > rb[at - 1] ? 1 : 0, at, rises, lastRise);
+    note(rb[at] < rb[at - 1] ? 1 : 0, at, falls, lastFall);
   }
   // Position p of the rays in rising bin order is slot (first + p) mod n when rising, and
   // (first - p) mod n when falling.
@@ -464,7 +474,7 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
   // binPos[b]: how many rays lie in the bins before b.
   s.binPos.assign(size_t(bins) + 1, 0);
   uint32_t* pos = s.binPos.data();
-  for (size_t i = 0; i < n; ++i) ++pos[rb[i] - minBin + 1];
+  for (size_t k = 0; k < n; ++k) ++pos[rb[k] - minBin + 1];
   for (int b = 0; b < bins; ++b) pos[b + 1] += pos[b];
 
   const size_t padded = (n + 3) & ~size_t(3);
@@ -474,7 +484,9 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
   std::fill_n(s.bestT.data(), padded, reach);
   std::fill_n(s.bestId.data(), padded, kNoHit);
   // Which shape and face won is read only where a shape did.
-  s.colliders.resize(s.cands.size());
+  // Shape ci's collider at ci + 1, no collider at 0.
+  s.colliders.resize(s.cands.size() + 1);
+  s.colliders[0] = nullptr;
 
   const __m128 minusInf = _mm_set1_ps(-kInfinity);
   const __m128 plusInf = _mm_set1_ps(kInfinity);
@@ -491,7 +503,7 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
 
   for (size_t ci = 0; ci < s.cands.size(); ++ci) {
     const FanCandidate& c = s.cands[ci];
-    s.colliders[ci] = c.rec->collider;
+    s.colliders[ci + 1] = c.rec->collider;
     if (c.entry.test != FanTest::Flat) continue;  // flat rays pass above or below it
     const __m128 nearDist = _mm_set1_ps(c.entry.nearDist);
     const __m128 loX = _mm_set1_ps(c.entry.loX), hiX = _mm_set1_ps(c.entry.hiX);
@@ -592,14 +604,19 @@ bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, f
     _MM_TRANSPOSE4_PS(ny, nz, dist, pad);
     const __m128 front[4] = {px, py, pz, nx};
     const __m128 back[4] = {ny, nz, dist, pad};
-    const int foundMask = _mm_movemask_ps(found);
+    // Entry 0 of the table is no collider, for the misses.
+    alignas(16) int32_t candPlusOne[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(candPlusOne),
+                    _mm_and_si128(_mm_castps_si128(found),
+                                  _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                    bestCand + i)),
+                                                noHit)));
     const size_t lanes = std::min<size_t>(4, n - i);
     for (size_t k = 0; k < lanes; ++k) {
       auto* out = reinterpret_cast<float*>(&results[i + k]);
       _mm_storeu_ps(out, front[k]);
       _mm_storeu_ps(out + 4, back[k]);
-      results[i + k].Collider =
-          (foundMask >> k) & 1 ? colliders[size_t(bestCand[i + k])] : nullptr;
+      results[i + k].Collider = colliders[size_t(candPlusOne[k])];
     }
   }
   return true;
