@@ -298,7 +298,18 @@ struct FanRaySummary {
   int maxBin = -1;
   bool anySloped = false;    // a valid ray with a finite 1/dir.y
   bool anyVertical = false;  // a valid ray with no x/z direction
+  // Slots whose bin is above (rises) or below (falls) the previous slot's, and the last of each.
+  size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
 };
+
+// Counts the set bits of a four-bit mask of slots from `at` on, and keeps the highest.
+inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
+  // Counts and highest bits packed four bits per mask: __builtin_popcount is a library call
+  // without POPCNT, and a branch here would mispredict each time the bin changes.
+  count += size_t((0x4332322132212110ull >> (4 * mask)) & 0xF);
+  const size_t top = size_t((0x3333333322221100ull >> (4 * mask)) & 0xF);
+  last = mask ? at + top : last;
+}
 
 // The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
 // one ray; origin and distance are shared and checked by the caller.
@@ -325,14 +336,17 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
   __m128i highest = _mm_set1_epi32(-1);
   int slopedMask = 0;
   int verticalMask = 0;
+  // The previous slot's bin in lane 3 (none before slot 0: lane 0 of the first group is not
+  // compared).
+  __m128i previous = _mm_setzero_si128();
+  static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
   for (; i + 4 <= n; i += 4) {
-    const Vec3& d0 = commands[i].Direction;
-    const Vec3& d1 = commands[i + 1].Direction;
-    const Vec3& d2 = commands[i + 2].Direction;
-    const Vec3& d3 = commands[i + 3].Direction;
-    __m128 x = _mm_setr_ps(d0.x, d1.x, d2.x, d3.x);
-    __m128 y = _mm_setr_ps(d0.y, d1.y, d2.y, d3.y);
-    __m128 z = _mm_setr_ps(d0.z, d1.z, d2.z, d3.z);
+    // Each direction with the distance after it, then turned into x, y and z lanes.
+    __m128 x = _mm_loadu_ps(&commands[i].Direction.x);
+    __m128 y = _mm_loadu_ps(&commands[i + 1].Direction.x);
+    __m128 z = _mm_loadu_ps(&commands[i + 2].Direction.x);
+    __m128 distances = _mm_loadu_ps(&commands[i + 3].Direction.x);
+    _MM_TRANSPOSE4_PS(x, y, z, distances);
     const __m128 len = _mm_sqrt_ps(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
     const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
@@ -344,7 +358,10 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     _mm_storeu_ps(&s.dirY[i], y);
     _mm_storeu_ps(&s.dirZ[i], z);
     _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
-    const __m128 invY = _mm_div_ps(one, y);
+    // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
+    const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
+                            ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
+                            : _mm_div_ps(one, y);
     _mm_storeu_ps(&s.invY[i], invY);
     _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
     // PseudoAngle's four quadrants, each with its own numerator and offset.
@@ -356,9 +373,10 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     const __m128 lower = select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q),
                                 _mm_sub_ps(_mm_set1_ps(2.0f), q));
     const __m128 angle = select(zUp, upper, lower);
+    // The angle is never negative, and NaN only where the lane is replaced below; it reaches 4
+    // only by rounding.
     __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
     const __m128i top = _mm_set1_epi32(kFanBins - 1);
-    bin = _mm_and_si128(bin, _mm_cmpgt_epi32(bin, _mm_setzero_si128()));
     bin = selectI(_mm_cmpgt_epi32(bin, top), top, bin);
     const __m128 vertical = _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
     const __m128i validI = _mm_castps_si128(valid);
@@ -366,6 +384,13 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     const __m128i rayBin =
         selectI(validI, selectI(binned, bin, _mm_set1_epi32(-1)), _mm_set1_epi32(-2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
+    const __m128i before = _mm_or_si128(_mm_slli_si128(rayBin, 4), _mm_srli_si128(previous, 12));
+    const int compared = i == 0 ? 0xE : 0xF;
+    NoteSteps(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rayBin, before))) & compared, i,
+              sum.rises, sum.lastRise);
+    NoteSteps(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(rayBin, before))) & compared, i,
+              sum.falls, sum.lastFall);
+    previous = rayBin;
     const __m128i lowCand = selectI(binned, bin, lowest);
     lowest = selectI(_mm_cmplt_epi32(lowCand, lowest), lowCand, lowest);
     const __m128i highCand = selectI(binned, bin, highest);
@@ -389,9 +414,15 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
   sum.anyVertical = verticalMask != 0;
 #endif
   for (; i < n; ++i) {
+    auto noteStep = [&] {
+      if (i == 0) return;
+      NoteSteps(s.rayBin[i] > s.rayBin[i - 1] ? 1 : 0, i, sum.rises, sum.lastRise);
+      NoteSteps(s.rayBin[i] < s.rayBin[i - 1] ? 1 : 0, i, sum.falls, sum.lastFall);
+    };
     Ray ray;
     if (!PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray)) {
       s.rayBin[i] = -2;
+      noteStep();
       continue;
     }
     ++sum.valid;
@@ -405,10 +436,12 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     if (ray.dir.x == 0.0f && ray.dir.z == 0.0f) {
       s.rayBin[i] = -1;
       sum.anyVertical = true;
+      noteStep();
       continue;
     }
     const int bin = BinOf(PseudoAngle(ray.dir.x, ray.dir.z));
     s.rayBin[i] = bin;
+    noteStep();
     sum.minBin = bin < sum.minBin ? bin : sum.minBin;
     sum.maxBin = bin > sum.maxBin ? bin : sum.maxBin;
   }
@@ -428,29 +461,11 @@ constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 // The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
 // possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
 // slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
-bool CastFlatFan(FanScratch& s, size_t n, int minBin, int bins, const Vec3& o, float reach,
-                 std::span<RaycastHit> results) {
+bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin, int bins,
+                 const Vec3& o, float reach, std::span<RaycastHit> results) {
   const int* rb = s.rayBin.data();
-  // Where the bins rise and fall from one slot to the next, four slots at a time and without a
-  // branch per step: bins change every few rays, and a branch on it would mispredict each time.
-  size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
-  auto note = [](int mask, size_t at, size_t& count, size_t& last) {
-    // Set bits of a four-bit mask, and its highest one.
-    count += size_t((0x4332322132212110ull >> (4 * mask)) & 0xF);
-    const size_t top = size_t((0x3333333322221100ull >> (4 * mask)) & 0xF);
-    last = mask ? at + top : last;
-  };
-  size_t at = 1;
-  for (; at + 4 <= n; at += 4) {
-    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + at));
-    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + at - 1));
-    note(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(cur, prev))), at, rises, lastRise);
-    note(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(cur, prev))), at, falls, lastFall);
-  }
-  for (; at < n; ++at) {
-    note(rb[at] > rb[at - 1] ? 1 : 0, at, rises, lastRise);
-    note(rb[at] < rb[at - 1] ? 1 : 0, at, falls, lastFall);
-  }
+  const size_t rises = steps.rises, falls = steps.falls;
+  const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;
   // Position p of the rays in rising bin order is slot (first + p) mod n when rising, and
   // (first - p) mod n when falling.
   bool rising;
@@ -841,7 +856,7 @@ void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
   if (summary.valid == n && !anySloped && !anyVertical &&
       std::none_of(s.cands.begin(), s.cands.end(),
                    [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
-      CastFlatFan(s, n, minBin, bins, o, reach, results))
+      CastFlatFan(s, n, summary, minBin, bins, o, reach, results))
     return;
 #endif
 
