@@ -9,6 +9,7 @@
 #endif
 
 #include "engine/Core/GameObject.h"
+#include "engine/Math/HotLoop.h"
 
 namespace Engine::detail {
 
@@ -313,7 +314,8 @@ inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
 
 // The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
 // one ray; origin and distance are shared and checked by the caller.
-FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s) {
+SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands,
+                                            FanScratch& s) {
   FanRaySummary sum;
   const size_t n = commands.size();
   size_t i = 0;
@@ -461,8 +463,9 @@ constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 // The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
 // possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
 // slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
-bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin, int bins,
-                 const Vec3& o, float reach, std::span<RaycastHit> results) {
+SHARD_HOT_LOOP bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
+                                int bins, const Vec3& o, float reach,
+                                std::span<RaycastHit> results) {
   const int* rb = s.rayBin.data();
   const size_t rises = steps.rises, falls = steps.falls;
   const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;
@@ -709,7 +712,7 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
   return true;
 }
 
-void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
+SHARD_HOT_LOOP void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
                            std::span<RaycastHit> results) const {
   const size_t n = commands.size();
   size_t i = 0;
@@ -736,7 +739,7 @@ void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
 // gathered once and filed by the angle at which they are seen from the origin; each ray then
 // tests only the shapes of its angle bin, nearest first, and stops as soon as the next one
 // starts beyond its best hit. The culling is conservative, so the answer is the exact one.
-void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
+SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
                            std::span<RaycastHit> results) const {
   const size_t n = commands.size();
   const Vec3 o = commands[0].Origin;
