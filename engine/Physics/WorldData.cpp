@@ -217,7 +217,6 @@ struct FanScratch {
   std::vector<uint32_t> bestId;  // kNoHit until the ray hits something
   std::vector<int32_t> bestCand;
   std::vector<int32_t> bestAlongZ;  // all ones where the face hit is a z face
-  std::vector<uint32_t> binPos;
   // Shapes already gathered for the fan: those whose entry equals stamp.
   std::vector<uint32_t> seen;
   uint32_t stamp = 0;
@@ -464,8 +463,7 @@ constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 // possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
 // slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
 SHARD_HOT_LOOP bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
-                                int bins, const Vec3& o, float reach,
-                                std::span<RaycastHit> results) {
+                                const Vec3& o, float reach, std::span<RaycastHit> results) {
   const int* rb = s.rayBin.data();
   const size_t rises = steps.rises, falls = steps.falls;
   const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;
@@ -489,11 +487,24 @@ SHARD_HOT_LOOP bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& st
     return false;
   }
 
-  // binPos[b]: how many rays lie in the bins before b.
-  s.binPos.assign(size_t(bins) + 1, 0);
-  uint32_t* pos = s.binPos.data();
-  for (size_t k = 0; k < n; ++k) ++pos[rb[k] - minBin + 1];
-  for (int b = 0; b < bins; ++b) pos[b + 1] += pos[b];
+  // How many rays lie in the bins before bin b (relative to minBin): a search over the rays in
+  // rising bin order, without a branch on the bins, for each end of a shape's range. Cheaper
+  // than counting every ray into its bin when a fan meets a few dozen shapes.
+  auto binAt = [&](size_t p) {
+    size_t slot = rising ? first + p : first + n - p;
+    slot -= slot >= n ? n : 0;
+    return rb[slot] - minBin;
+  };
+  auto raysBefore = [&](int b) {
+    size_t base = 0;
+    size_t len = n;
+    while (len > 1) {
+      const size_t half = len / 2;
+      base = binAt(base + half) < b ? base + half : base;
+      len -= half;
+    }
+    return base + (binAt(base) < b ? 1 : 0);
+  };
 
   const size_t padded = (n + 3) & ~size_t(3);
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -575,8 +586,8 @@ SHARD_HOT_LOOP bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& st
     };
     for (int k = 0; k < 2; ++k) {
       if (c.binHi[k] < c.binLo[k]) continue;
-      const size_t p0 = pos[c.binLo[k]];
-      const size_t p1 = pos[c.binHi[k] + 1];
+      const size_t p0 = raysBefore(c.binLo[k]);
+      const size_t p1 = raysBefore(c.binHi[k] + 1);
       if (p0 >= p1) continue;
       const size_t count = p1 - p0;
       const size_t start = rising ? (first + p0) % n : (first + n - (p1 - 1) % n) % n;
@@ -859,7 +870,7 @@ SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> comman
   if (summary.valid == n && !anySloped && !anyVertical &&
       std::none_of(s.cands.begin(), s.cands.end(),
                    [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
-      CastFlatFan(s, n, summary, minBin, bins, o, reach, results))
+      CastFlatFan(s, n, summary, minBin, o, reach, results))
     return;
 #endif
 
