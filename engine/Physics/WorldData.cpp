@@ -147,24 +147,11 @@ float PseudoAngle(float x, float z) {
   return x < 0.0f ? 2.0f - z / s : 3.0f + x / s;
 }
 
-// Inputs are sums and differences of a few pseudo-angles, so a couple of turns at most. No
-// floor (a library call on baseline x86-64) and no loop: this runs per ray, and branches on
-// the angle mispredict.
+// Inputs lie within a turn and a little: pseudo-angles, some with slack added. No floor (a
+// library call on baseline x86-64): this runs per ray, and branches on the angle mispredict.
 int BinOf(float pseudoAngle) {
   const int bin = int(pseudoAngle * kBinScale);
   return bin < 0 ? 0 : (bin >= kFanBins ? kFanBins - 1 : bin);
-}
-
-float Wrap4(float a) {
-  if (!(std::fabs(a) < 64.0f)) return 0.0f;
-  a -= 4.0f * float(int(a * 0.25f));  // truncation: now in (-4, 4)
-  a += a < 0.0f ? 4.0f : 0.0f;
-  return a >= 4.0f ? 0.0f : a;
-}
-
-float WrapDelta(float a) {
-  a = Wrap4(a);
-  return a > 2.0f ? a - 4.0f : a;
 }
 
 float BoundsDistance(const Vec3& p, const Aabb& b) {
@@ -796,13 +783,32 @@ SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> comman
     } else {
       const float x0 = b.Min.x - o.x, x1 = b.Max.x - o.x;
       const float z0 = b.Min.z - o.z, z1 = b.Max.z - o.z;
-      const float centre = PseudoAngle(0.5f * (x0 + x1), 0.5f * (z0 + z1));
-      const float d00 = WrapDelta(PseudoAngle(x0, z0) - centre);
-      const float d01 = WrapDelta(PseudoAngle(x0, z1) - centre);
-      const float d10 = WrapDelta(PseudoAngle(x1, z0) - centre);
-      const float d11 = WrapDelta(PseudoAngle(x1, z1) - centre);
-      const float a0 = centre + Min(Min(d00, d01), Min(d10, d11)) - kAngleSlack;
-      const float a1 = centre + Max(Max(d00, d01), Max(d10, d11)) + kAngleSlack;
+      // Seen from outside, a box's footprint spans less than a half turn between two of its
+      // corners, fixed by where the origin lies: to its +x, -x or neither side, and its +z, -z
+      // or neither. The first corner is the one furthest clockwise (lowest pseudo-angle).
+      const bool right = x0 > 0.0f, left = x1 < 0.0f;
+      const bool above = z0 > 0.0f, below = z1 < 0.0f;
+      float cwX, cwZ, ccwX, ccwZ;
+      if (right) {
+        cwX = above ? x1 : x0;
+        cwZ = z0;
+        ccwX = below ? x1 : x0;
+        ccwZ = z1;
+      } else if (left) {
+        cwX = below ? x0 : x1;
+        cwZ = z1;
+        ccwX = above ? x0 : x1;
+        ccwZ = z0;
+      } else {
+        cwX = above ? x1 : x0;
+        cwZ = above ? z0 : z1;
+        ccwX = above ? x0 : x1;
+        ccwZ = cwZ;
+      }
+      const float a0 = PseudoAngle(cwX, cwZ) - kAngleSlack;
+      float a1 = PseudoAngle(ccwX, ccwZ) + kAngleSlack;
+      // Spanning the zero of the pseudo-angle, the range ends past a full turn.
+      if (a1 < a0 + 2.0f * kAngleSlack) a1 += 4.0f;
       if (a0 < 0.0f) {
         setRange(c, 0, 0.0f, a1);
         setRange(c, 1, a0 + 4.0f, 4.0f);

@@ -151,6 +151,25 @@ INSTANTIATE_TEST_SUITE_P(Orders, AlignedWallFans,
                          ::testing::Values(FanOrder::AsLaidOut, FanOrder::Reversed,
                                            FanOrder::Shuffled, FanOrder::OddCount));
 
+// One box seen from each of the eight sides and corners around it, and from just off a face:
+// a dense full circle of flat rays grazes its outline from every direction.
+TEST(RaycastBatch, FansSeeABoxsOutlineFromEverySide) {
+  PhysicsScene s;
+  s.Box("box", {0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 1.0f});
+  s.Step();
+  std::vector<RaycastCommand> cmds;
+  for (const Vec3 origin : {Vec3(3, 1, 0), Vec3(3, 1, 2), Vec3(0, 1, 2), Vec3(-3, 1, 2),
+                            Vec3(-3, 1, 0), Vec3(-3, 1, -2), Vec3(0, 1, -2), Vec3(3, 1, -2),
+                            Vec3(1.0015f, 1, 0.2f), Vec3(0.3f, 1, -0.502f)})
+    for (int i = 0; i < 2048; ++i) {
+      const float a = 6.2831853f * float(i) / 2048.0f;
+      cmds.emplace_back(origin, Vec3(std::sin(a), 0.0f, std::cos(a)), 6.0f, LayerSet::All());
+    }
+  std::vector<RaycastHit> results(cmds.size());
+  s.world.RaycastBatch(cmds, results);
+  ExpectSameAsSingle(s, cmds, results);
+}
+
 TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {
   PhysicsScene s;
   s.Box("wall", {0, 1, 5}, {2, 2, 2});
