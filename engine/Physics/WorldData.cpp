@@ -322,8 +322,16 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
   // Running bounds over the binned lanes; SSE2 has no integer min/max, hence compare-select.
   __m128i lowest = _mm_set1_epi32(kFanBins);
   __m128i highest = _mm_set1_epi32(-1);
-  int slopedMask = 0;
-  int verticalMask = 0;
+  // Per lane: valid rays, steps up and down from the slot before, the slot of the last of each
+  // (-1: none), and whether any ray is sloped or vertical.
+  __m128i validCount = _mm_setzero_si128();
+  __m128i rises = _mm_setzero_si128();
+  __m128i falls = _mm_setzero_si128();
+  __m128i lastRise = _mm_set1_epi32(-1);
+  __m128i lastFall = _mm_set1_epi32(-1);
+  __m128i slots = _mm_setr_epi32(0, 1, 2, 3);
+  __m128 sloped = zero;
+  __m128 verticals = zero;
   // The previous slot's bin in lane 3 (none before slot 0: lane 0 of the first group is not
   // compared).
   __m128i previous = _mm_setzero_si128();
@@ -369,37 +377,45 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
     const __m128 vertical = _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
     const __m128i validI = _mm_castps_si128(valid);
     const __m128i binned = _mm_castps_si128(_mm_andnot_ps(vertical, valid));
-    const __m128i rayBin =
-        selectI(validI, selectI(binned, bin, _mm_set1_epi32(-1)), _mm_set1_epi32(-2));
+    // -1 for a valid ray without a bin (vertical), -2 for an invalid one.
+    const __m128i rayBin = selectI(binned, bin, _mm_sub_epi32(_mm_set1_epi32(-2), validI));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
     const __m128i before = _mm_or_si128(_mm_slli_si128(rayBin, 4), _mm_srli_si128(previous, 12));
-    const int compared = i == 0 ? 0xE : 0xF;
-    NoteSteps(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rayBin, before))) & compared, i,
-              sum.rises, sum.lastRise);
-    NoteSteps(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(rayBin, before))) & compared, i,
-              sum.falls, sum.lastFall);
+    const __m128i compared = i == 0 ? _mm_setr_epi32(0, -1, -1, -1) : _mm_set1_epi32(-1);
+    const __m128i rise = _mm_and_si128(_mm_cmpgt_epi32(rayBin, before), compared);
+    const __m128i fall = _mm_and_si128(_mm_cmplt_epi32(rayBin, before), compared);
+    // Counts go up by subtracting the all-ones lanes of the masks.
+    rises = _mm_sub_epi32(rises, rise);
+    falls = _mm_sub_epi32(falls, fall);
+    lastRise = selectI(rise, slots, lastRise);
+    lastFall = selectI(fall, slots, lastFall);
     previous = rayBin;
     const __m128i lowCand = selectI(binned, bin, lowest);
     lowest = selectI(_mm_cmplt_epi32(lowCand, lowest), lowCand, lowest);
     const __m128i highCand = selectI(binned, bin, highest);
     highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
-    const int validMask = _mm_movemask_ps(valid);
-    // Counts packed four bits per mask: __builtin_popcount is a library call without POPCNT.
-    sum.valid += size_t((0x4332322132212110ull >> (4 * validMask)) & 0xF);
-    slopedMask |=
-        validMask & _mm_movemask_ps(_mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity));
-    verticalMask |= validMask & _mm_movemask_ps(vertical);
+    validCount = _mm_sub_epi32(validCount, validI);
+    sloped = _mm_or_ps(sloped,
+                       _mm_and_ps(valid, _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity)));
+    verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
+    slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
   }
-  alignas(16) int lows[4];
-  alignas(16) int highs[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lows), lowest);
-  _mm_store_si128(reinterpret_cast<__m128i*>(highs), highest);
+  alignas(16) int lanes[8][4];
+  for (auto [row, value] : {std::pair{0, lowest}, {1, highest}, {2, validCount}, {3, rises},
+                            {4, falls}, {5, lastRise}, {6, lastFall}})
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[row]), value);
   for (int k = 0; k < 4; ++k) {
-    sum.minBin = lows[k] < sum.minBin ? lows[k] : sum.minBin;
-    sum.maxBin = highs[k] > sum.maxBin ? highs[k] : sum.maxBin;
+    sum.minBin = lanes[0][k] < sum.minBin ? lanes[0][k] : sum.minBin;
+    sum.maxBin = lanes[1][k] > sum.maxBin ? lanes[1][k] : sum.maxBin;
+    sum.valid += size_t(lanes[2][k]);
+    sum.rises += size_t(lanes[3][k]);
+    sum.falls += size_t(lanes[4][k]);
+    // Slots only grow, so the last step is the largest slot noted; -1 where none was.
+    if (lanes[5][k] >= 0 && size_t(lanes[5][k]) > sum.lastRise) sum.lastRise = size_t(lanes[5][k]);
+    if (lanes[6][k] >= 0 && size_t(lanes[6][k]) > sum.lastFall) sum.lastFall = size_t(lanes[6][k]);
   }
-  sum.anySloped = slopedMask != 0;
-  sum.anyVertical = verticalMask != 0;
+  sum.anySloped = _mm_movemask_ps(sloped) != 0;
+  sum.anyVertical = _mm_movemask_ps(verticals) != 0;
 #endif
   for (; i < n; ++i) {
     auto noteStep = [&] {
