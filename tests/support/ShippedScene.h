@@ -1,5 +1,6 @@
 #pragma once
 // The shipped content and the authored game scene, for tests that play the real thing.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "engine/Core/Scene.h"
 #include "engine/Storage/SettingsStore.h"
 #include "game/General/LevelConditionController.h"
+#include "game/Participants/AiMovement.h"
 
 namespace Testing {
 
@@ -28,8 +30,10 @@ inline const Content::GameContent& ShippedContent() {
 
 // The authored game scene with `level` stored, its settings in a folder of its own under the
 // temp folder (gone again afterwards). The scene is not loaded yet, so a test can size the
-// screen or make the scene active first.
+// screen or make the scene active first. The scene's random draws and the walkers' (bots'
+// and monsters' wander targets) come from a fixed seed, so every run plays the same game.
 struct ShippedScene {
+  static constexpr uint64_t kSeed = 20261223;
   std::filesystem::path folder;
   Engine::Scene scene;
   std::unique_ptr<Engine::SettingsStore> store;
@@ -40,6 +44,8 @@ struct ShippedScene {
     std::filesystem::remove_all(folder);
     store = std::make_unique<Engine::SettingsStore>(folder);
     store->SetInt(General::LevelConditionController::LevelKey, level);
+    scene.SetSystemRandomSeed(kSeed);
+    Participants::AiMovement::SeedRandom(kSeed);
     scene.SetBuilder([this](Engine::Scene& s) {
       o = Content::GameScene::Build(s, ShippedContent());
       o.level->SetSettingsStore(store.get());
