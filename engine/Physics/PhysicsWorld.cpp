@@ -448,6 +448,8 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Collider
   return n;
 }
 
+void PhysicsWorld::AllowWideVectors(bool allowed) { detail::AllowWideFanVectors(allowed); }
+
 void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands,
                                 std::span<RaycastHit> results) const {
   const size_t n = std::min(commands.size(), results.size());

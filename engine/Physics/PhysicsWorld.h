@@ -81,6 +81,10 @@ class PhysicsWorld final : public SceneSystem {
   // faster than one by one. Only min(commands.size(), results.size()) commands run.
   // Allocates nothing once each calling thread has warmed up.
   void RaycastBatch(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+  // Whether batches may use eight-wide vectors where the CPU has them (the default). Off, they
+  // take the four-wide path every x86-64 CPU has; the answers are the same either way, which is
+  // what tests switch it for. Not while a batch runs.
+  static void AllowWideVectors(bool allowed);
 
   // Takes every collider's pose from its transform now. Main thread.
   void SyncTransforms();

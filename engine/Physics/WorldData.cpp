@@ -1,11 +1,15 @@
 #include "engine/Physics/WorldData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "engine/Core/GameObject.h"
@@ -44,8 +48,12 @@ namespace {
 
 // Plain compares: std::fmin and std::fmax are library calls without -ffast-math. A NaN second
 // argument is ignored, as with fmin/fmax.
-inline float Min(float a, float b) { return b < a ? b : a; }
-inline float Max(float a, float b) { return a < b ? b : a; }
+inline float Min(float a, float b) {
+  return b < a ? b : a;
+}
+inline float Max(float a, float b) {
+  return a < b ? b : a;
+}
 
 bool ClipAxis(float o, float d, float inv, float lo, float hi, float& t0, float& t1) {
   if (d == 0.0f) return o >= lo && o <= hi;
@@ -237,7 +245,8 @@ size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
                 offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
                 sizeof(LayerSet) == 4 && sizeof(QueryTriggers) == 4);
   auto words = [](const RaycastCommand& c, int at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&c) + at));
+    return _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&c) + at));
   };
   const __m128i head = words(f, 0);   // origin, direction x (ignored)
   const __m128i tail = words(f, 20);  // direction z (ignored), distance, layers, trigger rule
@@ -298,10 +307,131 @@ inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
   last = mask ? at + top : last;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(SHARD_NO_CPU_DISPATCH)
+#define SHARD_FAN_AVX2 1
+// PrepareFanRays' four-wide loop eight rays at a time, for CPUs with AVX2: the same operations
+// lane by lane, so the same bits. Runs the whole groups of eight from slot 0, adds what it saw
+// to `sum` and returns where it stopped; `lastBin` is the bin of the slot before that.
+__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const RaycastCommand> commands,
+                                                          FanScratch& s, FanRaySummary& sum,
+                                                          int& lastBin) {
+  const size_t n = commands.size();
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 infinity = _mm256_set1_ps(kInfinity);
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256i top = _mm256_set1_epi32(kFanBins - 1);
+  // Lane k of `previous` moved up one lane, with lane 0 from lane 7 of the group before.
+  const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  __m256i lowest = _mm256_set1_epi32(kFanBins);
+  __m256i highest = _mm256_set1_epi32(-1);
+  __m256i validCount = _mm256_setzero_si256();
+  __m256i rises = _mm256_setzero_si256();
+  __m256i falls = _mm256_setzero_si256();
+  __m256i lastRise = _mm256_set1_epi32(-1);
+  __m256i lastFall = _mm256_set1_epi32(-1);
+  __m256i slots = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256 sloped = zero;
+  __m256 verticals = zero;
+  __m256i previous = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128 a[8];
+    for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
+    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+    _MM_TRANSPOSE4_PS(a[4], a[5], a[6], a[7]);
+    __m256 x = _mm256_set_m128(a[4], a[0]);
+    __m256 y = _mm256_set_m128(a[5], a[1]);
+    __m256 z = _mm256_set_m128(a[6], a[2]);
+    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
+    const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_ps(len, infinity, _CMP_LT_OQ));
+    const __m256 scale = _mm256_div_ps(one, len);
+    x = _mm256_mul_ps(x, scale);
+    y = _mm256_mul_ps(y, scale);
+    z = _mm256_mul_ps(z, scale);
+    _mm256_storeu_ps(&s.dirX[i], x);
+    _mm256_storeu_ps(&s.dirY[i], y);
+    _mm256_storeu_ps(&s.dirZ[i], z);
+    _mm256_storeu_ps(&s.invX[i], _mm256_div_ps(one, x));
+    const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
+                            ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
+                            : _mm256_div_ps(one, y);
+    _mm256_storeu_ps(&s.invY[i], invY);
+    _mm256_storeu_ps(&s.invZ[i], _mm256_div_ps(one, z));
+    const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
+    const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
+    const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
+    const __m256 q = _mm256_div_ps(_mm256_blendv_ps(z, x, _mm256_xor_ps(xUp, zUp)), sum8);
+    const __m256 upper = _mm256_blendv_ps(_mm256_sub_ps(one, q), q, xUp);
+    const __m256 lower = _mm256_blendv_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), q),
+                                          _mm256_add_ps(_mm256_set1_ps(3.0f), q), xUp);
+    const __m256 angle = _mm256_blendv_ps(lower, upper, zUp);
+    const __m256i bin =
+        _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(angle, _mm256_set1_ps(kBinScale))), top);
+    const __m256 vertical =
+        _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ), _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
+    const __m256i validI = _mm256_castps_si256(valid);
+    const __m256i binned = _mm256_castps_si256(_mm256_andnot_ps(vertical, valid));
+    const __m256i rayBin =
+        _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(&s.rayBin[i]), rayBin);
+    const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(rayBin, up),
+                                              _mm256_permutevar8x32_epi32(previous, up), 0x01);
+    const __m256i compared =
+        i == 0 ? _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1) : _mm256_set1_epi32(-1);
+    const __m256i rise = _mm256_and_si256(_mm256_cmpgt_epi32(rayBin, before), compared);
+    const __m256i fall = _mm256_and_si256(_mm256_cmpgt_epi32(before, rayBin), compared);
+    rises = _mm256_sub_epi32(rises, rise);
+    falls = _mm256_sub_epi32(falls, fall);
+    lastRise = _mm256_blendv_epi8(lastRise, slots, rise);
+    lastFall = _mm256_blendv_epi8(lastFall, slots, fall);
+    previous = rayBin;
+    lowest = _mm256_min_epi32(lowest, _mm256_blendv_epi8(lowest, bin, binned));
+    highest = _mm256_max_epi32(highest, _mm256_blendv_epi8(highest, bin, binned));
+    validCount = _mm256_sub_epi32(validCount, validI);
+    sloped = _mm256_or_ps(
+        sloped, _mm256_and_ps(
+                    valid, _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ)));
+    verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
+    slots = _mm256_add_epi32(slots, _mm256_set1_epi32(8));
+  }
+  alignas(32) int lanes[7][8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), lowest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), highest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), validCount);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[3]), rises);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[4]), falls);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[5]), lastRise);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[6]), lastFall);
+  for (int k = 0; k < 8; ++k) {
+    sum.minBin = lanes[0][k] < sum.minBin ? lanes[0][k] : sum.minBin;
+    sum.maxBin = lanes[1][k] > sum.maxBin ? lanes[1][k] : sum.maxBin;
+    sum.valid += size_t(lanes[2][k]);
+    sum.rises += size_t(lanes[3][k]);
+    sum.falls += size_t(lanes[4][k]);
+    if (lanes[5][k] >= 0 && size_t(lanes[5][k]) > sum.lastRise) sum.lastRise = size_t(lanes[5][k]);
+    if (lanes[6][k] >= 0 && size_t(lanes[6][k]) > sum.lastFall) sum.lastFall = size_t(lanes[6][k]);
+  }
+  sum.anySloped = sum.anySloped || _mm256_movemask_ps(sloped) != 0;
+  sum.anyVertical = sum.anyVertical || _mm256_movemask_ps(verticals) != 0;
+  if (i > 0) lastBin = s.rayBin[i - 1];
+  return i;
+}
+
+std::atomic<bool> g_wideVectorsAllowed{true};
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && g_wideVectorsAllowed.load(std::memory_order_relaxed);
+}
+#endif
+
 // The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
 // one ray; origin and distance are shared and checked by the caller.
-SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands,
-                                            FanScratch& s) {
+FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s) {
   FanRaySummary sum;
   const size_t n = commands.size();
   size_t i = 0;
@@ -335,6 +465,15 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
   // The previous slot's bin in lane 3 (none before slot 0: lane 0 of the first group is not
   // compared).
   __m128i previous = _mm_setzero_si128();
+#if defined(SHARD_FAN_AVX2)
+  if (UseAvx2()) {
+    int lastBin = 0;
+    i = PrepareFanRaysAvx2(commands, s, sum, lastBin);
+    previous = _mm_set1_epi32(lastBin);
+    lowest = _mm_set1_epi32(sum.minBin);
+    highest = _mm_set1_epi32(sum.maxBin);
+  }
+#endif
   static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
   for (; i + 4 <= n; i += 4) {
     // Each direction with the distance after it, then turned into x, y and z lanes.
@@ -343,8 +482,8 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
     __m128 z = _mm_loadu_ps(&commands[i + 2].Direction.x);
     __m128 distances = _mm_loadu_ps(&commands[i + 3].Direction.x);
     _MM_TRANSPOSE4_PS(x, y, z, distances);
-    const __m128 len = _mm_sqrt_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 len =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
     const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
     const __m128 scale = _mm_div_ps(one, len);
     x = _mm_mul_ps(x, scale);
@@ -366,8 +505,8 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
     const __m128 zUp = _mm_cmpge_ps(z, zero);
     const __m128 q = _mm_div_ps(select(_mm_xor_ps(xUp, zUp), x, z), sum4);
     const __m128 upper = select(xUp, q, _mm_sub_ps(one, q));
-    const __m128 lower = select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q),
-                                _mm_sub_ps(_mm_set1_ps(2.0f), q));
+    const __m128 lower =
+        select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q), _mm_sub_ps(_mm_set1_ps(2.0f), q));
     const __m128 angle = select(zUp, upper, lower);
     // The angle is never negative, and NaN only where the lane is replaced below; it reaches 4
     // only by rounding.
@@ -395,14 +534,19 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
     const __m128i highCand = selectI(binned, bin, highest);
     highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
     validCount = _mm_sub_epi32(validCount, validI);
-    sloped = _mm_or_ps(sloped,
-                       _mm_and_ps(valid, _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity)));
+    sloped =
+        _mm_or_ps(sloped, _mm_and_ps(valid, _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity)));
     verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
     slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
   }
   alignas(16) int lanes[8][4];
-  for (auto [row, value] : {std::pair{0, lowest}, {1, highest}, {2, validCount}, {3, rises},
-                            {4, falls}, {5, lastRise}, {6, lastFall}})
+  for (auto [row, value] : {std::pair{0, lowest},
+                            {1, highest},
+                            {2, validCount},
+                            {3, rises},
+                            {4, falls},
+                            {5, lastRise},
+                            {6, lastFall}})
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes[row]), value);
   for (int k = 0; k < 4; ++k) {
     sum.minBin = lanes[0][k] < sum.minBin ? lanes[0][k] : sum.minBin;
@@ -414,8 +558,8 @@ SHARD_HOT_LOOP FanRaySummary PrepareFanRays(std::span<const RaycastCommand> comm
     if (lanes[5][k] >= 0 && size_t(lanes[5][k]) > sum.lastRise) sum.lastRise = size_t(lanes[5][k]);
     if (lanes[6][k] >= 0 && size_t(lanes[6][k]) > sum.lastFall) sum.lastFall = size_t(lanes[6][k]);
   }
-  sum.anySloped = _mm_movemask_ps(sloped) != 0;
-  sum.anyVertical = _mm_movemask_ps(verticals) != 0;
+  sum.anySloped = sum.anySloped || _mm_movemask_ps(sloped) != 0;
+  sum.anyVertical = sum.anyVertical || _mm_movemask_ps(verticals) != 0;
 #endif
   for (; i < n; ++i) {
     auto noteStep = [&] {
@@ -638,11 +782,11 @@ SHARD_HOT_LOOP bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& st
     const __m128 back[4] = {ny, nz, dist, pad};
     // Entry 0 of the table is no collider, for the misses.
     alignas(16) int32_t candPlusOne[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(candPlusOne),
-                    _mm_and_si128(_mm_castps_si128(found),
-                                  _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                    bestCand + i)),
-                                                noHit)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(candPlusOne),
+        _mm_and_si128(
+            _mm_castps_si128(found),
+            _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestCand + i)), noHit)));
     const size_t lanes = std::min<size_t>(4, n - i);
     for (size_t k = 0; k < lanes; ++k) {
       auto* out = reinterpret_cast<float*>(&results[i + k]);
@@ -726,8 +870,14 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
   return true;
 }
 
+void AllowWideFanVectors([[maybe_unused]] bool allowed) {
+#if defined(SHARD_FAN_AVX2)
+  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+#endif
+}
+
 SHARD_HOT_LOOP void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
-                           std::span<RaycastHit> results) const {
+                                          std::span<RaycastHit> results) const {
   const size_t n = commands.size();
   size_t i = 0;
   while (i < n) {
@@ -754,7 +904,7 @@ SHARD_HOT_LOOP void WorldData::RaycastRun(std::span<const RaycastCommand> comman
 // tests only the shapes of its angle bin, nearest first, and stops as soon as the next one
 // starts beyond its best hit. The culling is conservative, so the answer is the exact one.
 SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
-                           std::span<RaycastHit> results) const {
+                                          std::span<RaycastHit> results) const {
   const size_t n = commands.size();
   const Vec3 o = commands[0].Origin;
   const float reach = commands[0].Distance;
@@ -1086,8 +1236,7 @@ SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> comman
           bestT = select(better, tn, bestT);
           found = _mm_or_ps(found, better);
           alongZ = select(better, zWins, alongZ);
-          bestId = _mm_or_si128(_mm_and_si128(betterI, id),
-                                _mm_andnot_si128(betterI, bestId));
+          bestId = _mm_or_si128(_mm_and_si128(betterI, id), _mm_andnot_si128(betterI, bestId));
           bestCand = _mm_or_si128(_mm_and_si128(betterI, _mm_set1_epi32(int32_t(e->cand))),
                                   _mm_andnot_si128(betterI, bestCand));
           const __m128 stop =

@@ -24,8 +24,8 @@ struct ShapeRecord {
   Collider* collider = nullptr;  // null: a free slot
   const GameObject* object = nullptr;
   Rigidbody* body = nullptr;
-  Mat4 pose{0.0f};  // the transform the shape was built from
-  CellRect rect;    // cells it is filed in (static and filed only)
+  Mat4 pose{0.0f};      // the transform the shape was built from
+  CellRect rect;        // cells it is filed in (static and filed only)
   uint64_t serial = 0;  // one per registration: tells a re-enabled collider from its old self
   uint32_t id = 0;
   int layer = 0;  // the object's layer as of the last sync, for the static stamp
@@ -55,7 +55,9 @@ struct BestHit {
 
 // How much a walk or a fan may stop short of the exact answer and still be sure that no shape
 // further on could tie or win: rounding of cell borders and bounds is far below this.
-inline float SafetyMargin(float t) { return 1e-3f + 1e-5f * t; }
+inline float SafetyMargin(float t) {
+  return 1e-3f + 1e-5f * t;
+}
 
 struct WorldData {
   WorldData() : grid(PhysicsWorld::kCellSize) {
@@ -140,5 +142,8 @@ void WorldData::ForEachSphereOverlap(const Vec3& c, float r, LayerSet layers,
     if (SphereOverlapsShape(rec.shape, c, r)) visit(slot);
   });
 }
+
+// See PhysicsWorld::AllowWideVectors.
+void AllowWideFanVectors(bool allowed);
 
 }  // namespace Engine::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "RandomMaze.h"
 #include "engine/Core/Log.h"
 #include "engine/Jobs/Jobs.h"
+#include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/RaycastCommand.h"
 
 namespace {
@@ -168,6 +170,26 @@ TEST(RaycastBatch, FansSeeABoxsOutlineFromEverySide) {
   std::vector<RaycastHit> results(cmds.size());
   s.world.RaycastBatch(cmds, results);
   ExpectSameAsSingle(s, cmds, results);
+}
+
+// Where the CPU has eight-wide vectors the fans use them; the four-wide path the other CPUs
+// take must give the same bits.
+TEST(RaycastBatch, FourWideAndEightWideFansAgree) {
+  PhysicsScene s;
+  PhysicsTest::MazeOptions o;
+  o.slanted = o.spheres = o.capsules = 0;
+  PhysicsTest::BuildRandomMaze(s, 31u, o);
+  std::vector<RaycastCommand> cmds;
+  for (int f = 0; f < 5; ++f)
+    AddFan(cmds, {3.0f + 5.3f * float(f), 1.0f, 6.1f}, 71.0f * float(f), LayerSet::All());
+  cmds.resize(cmds.size() - 5);  // the last fan ends mid-group
+  std::vector<RaycastHit> wide(cmds.size()), narrow(cmds.size());
+  s.world.RaycastBatch(cmds, wide);
+  Engine::PhysicsWorld::AllowWideVectors(false);
+  s.world.RaycastBatch(cmds, narrow);
+  Engine::PhysicsWorld::AllowWideVectors(true);
+  ExpectSameAsSingle(s, cmds, narrow);
+  ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(RaycastHit)), 0);
 }
 
 TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {
