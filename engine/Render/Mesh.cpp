@@ -1,10 +1,16 @@
 #include "engine/Render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SHARD_FAN_AVX2 1
+#include <immintrin.h>
 #endif
 
 #include "engine/Core/Log.h"
@@ -184,151 +190,344 @@ void Mesh::RecalculateNormals() {
   ++_version;
 }
 
-void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, size_t first,
-                      size_t last) {
-  const size_t n = std::min(vertices.size(), normals.size());
-  last = std::min(last, n);
-  if (first >= last) return;
-  const Vec3* v = vertices.data();
-  Vec3* out = normals.data();
-  // Face k is (0, k + 1, k + 2); RecalculateNormals adds it to vertex k + 2 before face k + 1
-  // does, each time onto a zeroed sum, so vertex j >= 1 gets (0 + face j - 2) + face j - 1 with
-  // the faces that do not exist or are not finite left out. A sum that starts at +0 is never
-  // -0, so leaving a face out is the same as adding +0 in its place, which is what the four-wide
-  // pass below does; every other step is the same IEEE operation in the same order.
-  const size_t faces = n >= 3 ? n - 2 : 0;
-  auto face = [&](size_t k, Vec3& f) {
-    f = glm::cross(v[k + 1] - v[0], v[k + 2] - v[0]);
-    return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z);
-  };
-  // Vertex 0 sums every face; the pass over the other vertices meets each face once, in order,
-  // as the "after" face of its first vertex, and adds it on the way. Its sum runs in four lanes, face k in lane k % 4, folded as (0 + 1) + (2 + 3) at the end:
-  // one long chain of dependent additions would cost more than all the other vertices.
-  const bool withOrigin = first == 0;
-  Vec3 originLanes[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
-  size_t summed = 0;  // faces [0, summed) are in originLanes
-  if (withOrigin) first = 1;
-  size_t j = first;
 #if defined(__SSE2__)
+namespace {
+
+#define SHARD_FAN_INLINE __attribute__((always_inline))
+
+// Lanes [c3, a0, a1, a2]: the values one vertex behind, the last of the previous group first.
+SHARD_FAN_INLINE inline __m128 Behind(__m128 carry, __m128 a) {
+  const __m128 t = _mm_shuffle_ps(carry, a, _MM_SHUFFLE(0, 0, 3, 3));
+  return _mm_shuffle_ps(t, a, _MM_SHUFFLE(2, 1, 2, 0));
+}
+
+// Mesh::FanNormals for j >= 1 over vertices [j, last), and vertex 0 when withOrigin: its four
+// parts start from laneX/Y/Z, which hold faces 0 .. j - 2 already (j - 1 a multiple of 4).
+// Inlined into the SSE2 entry point and, for what its eight-wide loop leaves, the AVX2 one,
+// where the same operations are only encoded differently and so give the same bits.
+SHARD_FAN_INLINE inline void FanKernel(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last,
+                                       bool withOrigin, __m128 laneX, __m128 laneY, __m128 laneZ) {
+  const size_t faces = n >= 3 ? n - 2 : 0;
   const __m128 zero = _mm_setzero_ps();
-  const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 one = _mm_set1_ps(1.0f);
   const __m128 tiny = _mm_set1_ps(1e-12f);
   const __m128 ox = _mm_set1_ps(v[0].x), oy = _mm_set1_ps(v[0].y), oz = _mm_set1_ps(v[0].z);
-  auto finite = [&](__m128 x) { return _mm_cmplt_ps(_mm_andnot_ps(signBit, x), infinity); };
-  auto select = [](__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  };
-  // Vertices [i, i + 4) as x, y and z lanes: twelve consecutive floats, transposed.
-  auto load4 = [](const Vec3* p, __m128& x, __m128& y, __m128& z) {
-    const __m128 a = _mm_loadu_ps(&p[0].x);  // x0 y0 z0 x1
-    const __m128 b = _mm_loadu_ps(&p[1].y);  // y1 z1 x2 y2
-    const __m128 c = _mm_loadu_ps(&p[2].z);  // z2 x3 y3 z3
-    x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-    y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-    z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                       _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
-  };
-  // Faces jj - 1 .. jj + 2 (each vertex's "after" face) as four lanes, zero where left out.
-  // Indices wrap below 0 and so count as missing.
-  auto faces4 = [&](size_t jj, __m128& fx, __m128& fy, __m128& fz) {
-    __m128 bx, by, bz, cx, cy, cz;
-    __m128 exists;
-    if (jj >= 1 && jj <= n && n - jj >= 5) {
-      load4(v + jj, bx, by, bz);
-      load4(v + jj + 1, cx, cy, cz);
-      exists = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    } else {
-      Vec3 vb[4], vc[4];
-      int bits[4];
-      for (int l = 0; l < 4; ++l) {
-        const size_t k = jj + size_t(l) - 1;
-        const bool has = k < faces;
-        vb[l] = has ? v[k + 1] : Vec3(0.0f);
-        vc[l] = has ? v[k + 2] : Vec3(0.0f);
-        bits[l] = has ? -1 : 0;
-      }
-      bx = _mm_setr_ps(vb[0].x, vb[1].x, vb[2].x, vb[3].x);
-      by = _mm_setr_ps(vb[0].y, vb[1].y, vb[2].y, vb[3].y);
-      bz = _mm_setr_ps(vb[0].z, vb[1].z, vb[2].z, vb[3].z);
-      cx = _mm_setr_ps(vc[0].x, vc[1].x, vc[2].x, vc[3].x);
-      cy = _mm_setr_ps(vc[0].y, vc[1].y, vc[2].y, vc[3].y);
-      cz = _mm_setr_ps(vc[0].z, vc[1].z, vc[2].z, vc[3].z);
-      exists = _mm_castsi128_ps(_mm_setr_epi32(bits[0], bits[1], bits[2], bits[3]));
-    }
-    const __m128 d1x = _mm_sub_ps(bx, ox), d1y = _mm_sub_ps(by, oy), d1z = _mm_sub_ps(bz, oz);
-    const __m128 d2x = _mm_sub_ps(cx, ox), d2y = _mm_sub_ps(cy, oy), d2z = _mm_sub_ps(cz, oz);
-    fx = _mm_sub_ps(_mm_mul_ps(d1y, d2z), _mm_mul_ps(d2y, d1z));
-    fy = _mm_sub_ps(_mm_mul_ps(d1z, d2x), _mm_mul_ps(d2z, d1x));
-    fz = _mm_sub_ps(_mm_mul_ps(d1x, d2y), _mm_mul_ps(d2x, d1y));
-    const __m128 keep =
-        _mm_and_ps(exists, _mm_and_ps(finite(fx), _mm_and_ps(finite(fy), finite(fz))));
-    fx = _mm_and_ps(keep, fx);
-    fy = _mm_and_ps(keep, fy);
-    fz = _mm_and_ps(keep, fz);
-  };
-  // Lanes [c3, a0, a1, a2]: the "before" faces, one vertex behind the "after" ones.
-  auto behind = [](__m128 carry, __m128 a) {
-    const __m128 t = _mm_shuffle_ps(carry, a, _MM_SHUFFLE(0, 0, 3, 3));
-    return _mm_shuffle_ps(t, a, _MM_SHUFFLE(2, 1, 2, 0));
-  };
-  __m128 laneX = zero, laneY = zero, laneZ = zero;
-  if (j + 4 <= last) {
-    __m128 cx, cy, cz;  // lane 3: face j - 2 (indices wrap below 0 and so count as missing)
-    faces4(j - 4, cx, cy, cz);
-    for (; j + 4 <= last; j += 4) {
-      __m128 ax, ay, az;
-      faces4(j, ax, ay, az);
-      const __m128 sx = _mm_add_ps(_mm_add_ps(zero, behind(cx, ax)), ax);
-      const __m128 sy = _mm_add_ps(_mm_add_ps(zero, behind(cy, ay)), ay);
-      const __m128 sz = _mm_add_ps(_mm_add_ps(zero, behind(cz, az)), az);
-      const __m128 len = _mm_sqrt_ps(
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
-      const __m128 keep = _mm_cmpgt_ps(len, tiny);
-      const __m128 nx = select(keep, _mm_div_ps(sx, len), zero);
-      const __m128 ny = select(keep, _mm_div_ps(sy, len), _mm_set1_ps(1.0f));
-      const __m128 nz = select(keep, _mm_div_ps(sz, len), zero);
-      // Back to x y z triples: twelve consecutive floats.
-      float* o = &out[j].x;
-      _mm_storeu_ps(o, _mm_shuffle_ps(_mm_shuffle_ps(nx, ny, _MM_SHUFFLE(0, 0, 0, 0)),
-                                      _mm_shuffle_ps(nz, nx, _MM_SHUFFLE(1, 1, 0, 0)),
-                                      _MM_SHUFFLE(2, 0, 2, 0)));
-      _mm_storeu_ps(o + 4, _mm_shuffle_ps(_mm_shuffle_ps(ny, nz, _MM_SHUFFLE(1, 1, 1, 1)),
-                                          _mm_shuffle_ps(nx, ny, _MM_SHUFFLE(2, 2, 2, 2)),
-                                          _MM_SHUFFLE(2, 0, 2, 0)));
-      _mm_storeu_ps(o + 8, _mm_shuffle_ps(_mm_shuffle_ps(nz, nx, _MM_SHUFFLE(3, 3, 2, 2)),
-                                          _mm_shuffle_ps(ny, nz, _MM_SHUFFLE(3, 3, 3, 3)),
-                                          _MM_SHUFFLE(2, 0, 2, 0)));
-      if (withOrigin && summed == j - 1) {
-        // Faces j - 1 .. j + 2, lanes 0 .. 3 as j - 1 is a multiple of 4. Left-out faces are +0
-        // here, which leaves a sum that started at +0 unchanged.
-        laneX = _mm_add_ps(laneX, ax);
-        laneY = _mm_add_ps(laneY, ay);
-        laneZ = _mm_add_ps(laneZ, az);
-        summed = std::min(j + 3, faces);
-      }
-      cx = ax;
-      cy = ay;
-      cz = az;
+  // Each group handles vertices j .. j + 3. It loads only vertices j + 1 .. j + 4, whose offsets
+  // from vertex 0 are the second corners of faces j - 1 .. j + 2 (the "after" faces); the first
+  // corners (vertices j .. j + 3) and the "before" faces j - 2 .. j + 1 are the same values one
+  // lane behind, carried over from the previous group instead of loaded and computed again.
+  __m128 dx = zero, dy = zero, dz = zero;  // lane 3: offset of vertex j
+  __m128 ax = zero, ay = zero, az = zero;  // lane 3: face j - 2, +0 when left out
+  __m128 bx = zero, by = zero, bz = zero;  // the group's "before" faces
+  if (j < n) {
+    const Vec3 d = v[j] - v[0];
+    dx = _mm_set1_ps(d.x);
+    dy = _mm_set1_ps(d.y);
+    dz = _mm_set1_ps(d.z);
+  }
+  if (j >= 2 && j - 2 < faces) {
+    const Vec3 f = glm::cross(v[j - 1] - v[0], v[j] - v[0]);
+    if (std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z)) {
+      ax = _mm_set1_ps(f.x);
+      ay = _mm_set1_ps(f.y);
+      az = _mm_set1_ps(f.z);
     }
   }
+  // Faces jj - 1 .. jj + 2 into a*, "before" faces into b*, the offsets of vertices jj + 1 ..
+  // jj + 4 into d* for the next group. Needs 1 <= jj < n; a group the fan ends in must say so.
+  auto group = [&](size_t jj, bool fanEnds) SHARD_FAN_INLINE {
+    __m128 p0, p1, p2;  // x1 y1 z1 x2 | y2 z2 x3 y3 | z3 x4 y4 z4 (vertices jj + 1 .. jj + 4)
+    __m128 exists = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    if (!fanEnds) {
+      const float* p = &v[jj + 1].x;
+      p0 = _mm_loadu_ps(p);
+      p1 = _mm_loadu_ps(p + 4);
+      p2 = _mm_loadu_ps(p + 8);
+    } else {
+      // The missing corners read as zero and their faces are left out.
+      alignas(16) float p[12] = {};
+      const size_t have = n - jj - 1;  // 0 .. 3
+      if (have > 0) std::memcpy(p, v + jj + 1, have * sizeof(Vec3));
+      p0 = _mm_load_ps(p);
+      p1 = _mm_load_ps(p + 4);
+      p2 = _mm_load_ps(p + 8);
+      alignas(16) static constexpr int32_t kLanes[4][4] = {
+          {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+      exists = _mm_load_ps(reinterpret_cast<const float*>(kLanes[have]));
+    }
+    // Five shuffles for the transpose to x, y and z lanes.
+    const __m128 q = _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));  // x3 y3 x4 y4
+    const __m128 r = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));  // y1 z1 y2 z2
+    const __m128 d2x = _mm_sub_ps(_mm_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), ox);
+    const __m128 d2y = _mm_sub_ps(_mm_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0)), oy);
+    const __m128 d2z = _mm_sub_ps(_mm_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), oz);
+    const __m128 d1x = Behind(dx, d2x), d1y = Behind(dy, d2y), d1z = Behind(dz, d2z);
+    dx = d2x;
+    dy = d2y;
+    dz = d2z;
+    __m128 fx = _mm_sub_ps(_mm_mul_ps(d1y, d2z), _mm_mul_ps(d2y, d1z));
+    __m128 fy = _mm_sub_ps(_mm_mul_ps(d1z, d2x), _mm_mul_ps(d2z, d1x));
+    __m128 fz = _mm_sub_ps(_mm_mul_ps(d1x, d2y), _mm_mul_ps(d2x, d1y));
+    // A face that is not finite makes the sum of its components infinite or NaN, and so t - t
+    // NaN; a finite face whose sum overflows only sends the group the long way, which is exact.
+    const __m128 t = _mm_add_ps(_mm_add_ps(fx, fy), fz);
+    if (fanEnds || _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(t, t), zero)) != 0) {
+      // f - f is +0 for a finite f and NaN otherwise, and a NaN carries through the sum.
+      const __m128 finite = _mm_cmpeq_ps(
+          _mm_add_ps(_mm_add_ps(_mm_sub_ps(fx, fx), _mm_sub_ps(fy, fy)), _mm_sub_ps(fz, fz)), zero);
+      const __m128 keep = _mm_and_ps(exists, finite);
+      fx = _mm_and_ps(keep, fx);
+      fy = _mm_and_ps(keep, fy);
+      fz = _mm_and_ps(keep, fz);
+    }
+    bx = Behind(ax, fx);
+    by = Behind(ay, fy);
+    bz = Behind(az, fz);
+    ax = fx;
+    ay = fy;
+    az = fz;
+  };
+  // Vertices jj .. jj + 3 from the group's faces, as RecalculateNormals' Normalize does it. With
+  // rangeEnds only the vertices before `last` are written: the rest may be another thread's.
+  auto emit = [&](size_t jj, bool rangeEnds) SHARD_FAN_INLINE {
+    const __m128 sx = _mm_add_ps(_mm_add_ps(zero, bx), ax);
+    const __m128 sy = _mm_add_ps(_mm_add_ps(zero, by), ay);
+    const __m128 sz = _mm_add_ps(_mm_add_ps(zero, bz), az);
+    const __m128 len = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
+    // The sum is finite or infinite, never NaN, so "not <=" is ">" here.
+    const __m128 keep = _mm_cmpnle_ps(len, tiny);
+    // Where the sum is too short, +y: x and z are the masked +0 and y is 1.
+    const __m128 nx = _mm_and_ps(keep, _mm_div_ps(sx, len));
+    const __m128 ny = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(sy, len)), _mm_andnot_ps(keep, one));
+    const __m128 nz = _mm_and_ps(keep, _mm_div_ps(sz, len));
+    // Back to x y z triples, six shuffles: t holds x0 x2 y0 y2, u z0 z2 x1 x3, w y1 y3 z1 z3.
+    const __m128 t = _mm_shuffle_ps(nx, ny, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 u = _mm_shuffle_ps(nz, nx, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 w = _mm_shuffle_ps(ny, nz, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 o0 = _mm_shuffle_ps(t, u, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 o1 = _mm_shuffle_ps(w, t, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 o2 = _mm_shuffle_ps(u, w, _MM_SHUFFLE(3, 1, 3, 1));
+    if (!rangeEnds) {
+      float* o = &out[jj].x;
+      _mm_storeu_ps(o, o0);
+      _mm_storeu_ps(o + 4, o1);
+      _mm_storeu_ps(o + 8, o2);
+    } else {
+      alignas(16) float o[12];
+      _mm_store_ps(o, o0);
+      _mm_store_ps(o + 4, o1);
+      _mm_store_ps(o + 8, o2);
+      std::memcpy(out + jj, o, (last - jj) * sizeof(Vec3));
+    }
+  };
+  // Vertex 0's lanes: faces jj - 1 .. jj + 2 are lanes 0 .. 3 as jj - 1 is a multiple of 4.
+  // Left-out faces are +0 here, which leaves a sum that started at +0 unchanged.
+  auto addToOrigin = [&]() SHARD_FAN_INLINE {
+    laneX = _mm_add_ps(laneX, ax);
+    laneY = _mm_add_ps(laneY, ay);
+    laneZ = _mm_add_ps(laneZ, az);
+  };
+  // Whole groups: the range and the fan go on past them.
+  const size_t wholeEnd = std::min(last, n - 1);
   if (withOrigin) {
-    // The faces the range did not reach, four at a time.
-    for (; summed + 4 <= faces && summed % 4 == 0; summed += 4) {
-      __m128 ax, ay, az;
-      faces4(summed + 1, ax, ay, az);
-      laneX = _mm_add_ps(laneX, ax);
-      laneY = _mm_add_ps(laneY, ay);
-      laneZ = _mm_add_ps(laneZ, az);
+#pragma GCC unroll 2
+    for (; j + 4 <= wholeEnd; j += 4) {
+      group(j, false);
+      addToOrigin();
+      emit(j, false);
+    }
+  } else {
+#pragma GCC unroll 2
+    for (; j + 4 <= wholeEnd; j += 4) {
+      group(j, false);
+      emit(j, false);
+    }
+  }
+  if (j < last) {
+    group(j, j + 4 >= n);
+    if (withOrigin) addToOrigin();
+    emit(j, true);
+    j += 4;
+  }
+  if (withOrigin) {
+    // The faces the range did not reach.
+    for (; j + 1 < n; j += 4) {
+      group(j, j + 4 >= n);
+      addToOrigin();
     }
     alignas(16) float lx[4], ly[4], lz[4];
     _mm_store_ps(lx, laneX);
     _mm_store_ps(ly, laneY);
     _mm_store_ps(lz, laneZ);
-    for (int l = 0; l < 4; ++l) originLanes[l] = Vec3(lx[l], ly[l], lz[l]);
+    const Vec3 originSum = (Vec3(lx[0], ly[0], lz[0]) + Vec3(lx[1], ly[1], lz[1])) +
+                           (Vec3(lx[2], ly[2], lz[2]) + Vec3(lx[3], ly[3], lz[3]));
+    const float len = glm::length(originSum);
+    out[0] = len > 1e-12f ? originSum / len : kVec3Up;
   }
+}
+
+#undef SHARD_FAN_INLINE
+
+void FanKernelSse2(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last, bool withOrigin) {
+  const __m128 zero = _mm_setzero_ps();
+  FanKernel(v, out, n, j, last, withOrigin, zero, zero, zero);
+}
+
+#if defined(SHARD_FAN_AVX2)
+#define SHARD_FAN_AVX2_INLINE __attribute__((always_inline, target("avx2")))
+
+// Lanes [c7, a0 .. a6]. The carry is the previous group's `rotated`, whose lane 0 is its a7.
+SHARD_FAN_AVX2_INLINE inline __m256 Behind8(__m256 carry, __m256 a, __m256& rotated) {
+  rotated = _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
+  return _mm256_blend_ps(rotated, carry, 0x01);
+}
+
+// The four-wide kernel's steps on eight vertices at a time (the shuffles work within each half,
+// so the transposes are the same), then the four-wide kernel for what is left: about half the
+// instructions per vertex, and three-operand encodings spare the register copies that SSE2's
+// two-operand forms need. No FMA: every product and sum must round on its own.
+__attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, size_t n, size_t j,
+                                                   size_t last, bool withOrigin) {
+  __m128 laneX = _mm_setzero_ps(), laneY = _mm_setzero_ps(), laneZ = _mm_setzero_ps();
+  const size_t wholeEnd = std::min(last, n - 1);
+  if (j + 8 <= wholeEnd) {
+    const size_t faces = n - 2;  // n >= 10 here
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tiny = _mm256_set1_ps(1e-12f);
+    const __m256 ox = _mm256_set1_ps(v[0].x), oy = _mm256_set1_ps(v[0].y),
+                 oz = _mm256_set1_ps(v[0].z);
+    // Lane 0 of each carry: vertex j's offset, face j - 2 (+0 when left out).
+    const Vec3 d = v[j] - v[0];
+    __m256 dx = _mm256_set1_ps(d.x), dy = _mm256_set1_ps(d.y), dz = _mm256_set1_ps(d.z);
+    __m256 ax = zero, ay = zero, az = zero;
+    if (j >= 2 && j - 2 < faces) {
+      const Vec3 f = glm::cross(v[j - 1] - v[0], v[j] - v[0]);
+      if (std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z)) {
+        ax = _mm256_set1_ps(f.x);
+        ay = _mm256_set1_ps(f.y);
+        az = _mm256_set1_ps(f.z);
+      }
+    }
+    for (; j + 8 <= wholeEnd; j += 8) {
+      // Vertices j + 1 .. j + 4 in the low half, j + 5 .. j + 8 in the high half.
+      const float* p = &v[j + 1].x;
+      const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
+      const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
+      const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
+      const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
+      const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
+      const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), ox);
+      const __m256 d2y = _mm256_sub_ps(_mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0)), oy);
+      const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), oz);
+      const __m256 d1x = Behind8(dx, d2x, dx), d1y = Behind8(dy, d2y, dy),
+                   d1z = Behind8(dz, d2z, dz);
+      __m256 fx = _mm256_sub_ps(_mm256_mul_ps(d1y, d2z), _mm256_mul_ps(d2y, d1z));
+      __m256 fy = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+      __m256 fz = _mm256_sub_ps(_mm256_mul_ps(d1x, d2y), _mm256_mul_ps(d2x, d1y));
+      const __m256 t = _mm256_add_ps(_mm256_add_ps(fx, fy), fz);
+      if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_sub_ps(t, t), zero, _CMP_UNORD_Q)) != 0) {
+        const __m256 finite =
+            _mm256_cmp_ps(_mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(fx, fx), _mm256_sub_ps(fy, fy)),
+                                        _mm256_sub_ps(fz, fz)),
+                          zero, _CMP_EQ_OQ);
+        fx = _mm256_and_ps(finite, fx);
+        fy = _mm256_and_ps(finite, fy);
+        fz = _mm256_and_ps(finite, fz);
+      }
+      const __m256 bx = Behind8(ax, fx, ax), by = Behind8(ay, fy, ay), bz = Behind8(az, fz, az);
+      if (withOrigin) {
+        // Faces j - 1 .. j + 6: lanes 0 .. 3 twice over, the low half first.
+        laneX =
+            _mm_add_ps(_mm_add_ps(laneX, _mm256_castps256_ps128(fx)), _mm256_extractf128_ps(fx, 1));
+        laneY =
+            _mm_add_ps(_mm_add_ps(laneY, _mm256_castps256_ps128(fy)), _mm256_extractf128_ps(fy, 1));
+        laneZ =
+            _mm_add_ps(_mm_add_ps(laneZ, _mm256_castps256_ps128(fz)), _mm256_extractf128_ps(fz, 1));
+      }
+      const __m256 sx = _mm256_add_ps(_mm256_add_ps(zero, bx), fx);
+      const __m256 sy = _mm256_add_ps(_mm256_add_ps(zero, by), fy);
+      const __m256 sz = _mm256_add_ps(_mm256_add_ps(zero, bz), fz);
+      const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(
+          _mm256_add_ps(_mm256_mul_ps(sx, sx), _mm256_mul_ps(sy, sy)), _mm256_mul_ps(sz, sz)));
+      const __m256 keep = _mm256_cmp_ps(len, tiny, _CMP_GT_OQ);
+      const __m256 nx = _mm256_and_ps(keep, _mm256_div_ps(sx, len));
+      const __m256 ny =
+          _mm256_or_ps(_mm256_and_ps(keep, _mm256_div_ps(sy, len)), _mm256_andnot_ps(keep, one));
+      const __m256 nz = _mm256_and_ps(keep, _mm256_div_ps(sz, len));
+      const __m256 tt = _mm256_shuffle_ps(nx, ny, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m256 u = _mm256_shuffle_ps(nz, nx, _MM_SHUFFLE(3, 1, 2, 0));
+      const __m256 w = _mm256_shuffle_ps(ny, nz, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m256 o0 = _mm256_shuffle_ps(tt, u, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m256 o1 = _mm256_shuffle_ps(w, tt, _MM_SHUFFLE(3, 1, 2, 0));
+      const __m256 o2 = _mm256_shuffle_ps(u, w, _MM_SHUFFLE(3, 1, 3, 1));
+      // Each half holds four vertices' twelve floats; the halves go back in memory order.
+      float* o = &out[j].x;
+      _mm256_storeu_ps(o, _mm256_permute2f128_ps(o0, o1, 0x20));
+      _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(o2, o0, 0x30));
+      _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(o1, o2, 0x31));
+    }
+  }
+  FanKernel(v, out, n, j, last, withOrigin, laneX, laneY, laneZ);
+}
+
+#undef SHARD_FAN_AVX2_INLINE
+
+using FanKernelFn = void (*)(const Vec3*, Vec3*, size_t, size_t, size_t, bool);
+std::atomic<bool> g_wideVectorsAllowed{true};
+// The CPU is asked on the first call (a function-local static, so thread-safe and valid even
+// from another file's static initialisation); later calls only read it.
+FanKernelFn ChosenFanKernel() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2 && g_wideVectorsAllowed.load(std::memory_order_relaxed) ? &FanKernelAvx2
+                                                                       : &FanKernelSse2;
+}
+#define SHARD_FAN_WIDE_SWITCH 1
+#else
+auto ChosenFanKernel() {
+  return &FanKernelSse2;
+}
 #endif
+
+}  // namespace
+#endif
+
+void Mesh::AllowWideVectors([[maybe_unused]] bool allowed) {
+#if defined(SHARD_FAN_WIDE_SWITCH)
+  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+#endif
+}
+
+void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, size_t first,
+                      size_t last) {
+  const size_t n = std::min(vertices.size(), normals.size());
+  last = std::min(last, n);
+  if (first >= last) return;
+  // Face k is (0, k + 1, k + 2); RecalculateNormals adds it to vertex k + 2 before face k + 1
+  // does, each time onto a zeroed sum, so vertex j >= 1 gets (0 + face j - 2) + face j - 1 with
+  // the faces that do not exist or are not finite left out. A sum that starts at +0 is never
+  // -0, so leaving a face out is the same as adding +0 in its place, which is what the four-wide
+  // pass does; every other step is the same IEEE operation in the same order.
+  // Vertex 0 sums every face. Its sum runs in four lanes, face k in lane k % 4, folded as
+  // (0 + 1) + (2 + 3) at the end: one long chain of dependent additions would cost more than all
+  // the other vertices. The lanes see the same faces in the same order however the other
+  // vertices are split into ranges, so vertex 0 never depends on the split.
+  const bool withOrigin = first == 0;
+  size_t j = withOrigin ? 1 : first;
+#if defined(__SSE2__)
+  ChosenFanKernel()(vertices.data(), normals.data(), n, j, last, withOrigin);
+#else
+  const Vec3* v = vertices.data();
+  Vec3* out = normals.data();
+  const size_t faces = n >= 3 ? n - 2 : 0;
+  auto face = [&](size_t k, Vec3& f) {
+    f = glm::cross(v[k + 1] - v[0], v[k + 2] - v[0]);
+    return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z);
+  };
   Vec3 before(0.0f);  // face j - 2
   bool hasBefore = j >= 2 && j - 2 < faces && face(j - 2, before);
   for (; j < last; ++j) {
@@ -343,7 +542,8 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
     hasBefore = hasAfter;
   }
   if (withOrigin) {
-    for (size_t k = summed; k < faces; ++k) {
+    Vec3 originLanes[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
+    for (size_t k = 0; k < faces; ++k) {
       Vec3 f;
       if (face(k, f)) originLanes[k % 4] += f;
     }
@@ -351,6 +551,7 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
     const float len = glm::length(originSum);
     out[0] = len > 1e-12f ? originSum / len : kVec3Up;
   }
+#endif
 }
 
 void Mesh::Clear() {

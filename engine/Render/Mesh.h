@@ -61,10 +61,15 @@ class Mesh {
   // (always alike for the same vertices). Vertices [first, last) of `normals` are written; every
   // vertex's value depends only on its neighbours, so disjoint ranges can run on separate
   // threads, except vertex 0, whose sum runs over the whole fan (it is written when the range
-  // starts at 0).
+  // starts at 0). Runs four or eight vertices at a time (eight where the CPU has AVX2, chosen on
+  // the first call); the bits are the same either way. Reads and writes only through the spans.
   // [Limits: normals.size() == vertices.size(); first <= last <= vertices.size()]
   static void FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, size_t first,
                          size_t last);
+  // Whether FanNormals may run eight vertices at a time where the CPU can (the default). Off, it
+  // takes the four-wide path every x86-64 CPU has, with the same results; tests switch it.
+  // Not while FanNormals runs.
+  static void AllowWideVectors(bool allowed);
 
   // Removes all data, keeping the storage.
   void Clear();

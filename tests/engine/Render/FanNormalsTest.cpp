@@ -1,0 +1,207 @@
+// Mesh::FanNormals works on four or eight vertices at a time and carries faces from one group to
+// the next, so the faults it can have sit at group edges: ranges that start or end inside a
+// group, fans that end inside one, faces left out at any lane, and stores that spill past a
+// range another thread owns. Every case is checked bit for bit against the mesh's own normals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Render/Mesh.h"
+
+namespace {
+
+using Engine::Mesh;
+using Engine::Vec3;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+
+bool SameBits(const Vec3& a, const Vec3& b) {
+  return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+std::vector<Vec3> MeshNormals(const std::vector<Vec3>& vertices) {
+  std::vector<int32_t> triangles;
+  for (int32_t k = 0; k + 2 < static_cast<int32_t>(vertices.size()); ++k)
+    triangles.insert(triangles.end(), {0, k + 1, k + 2});
+  Mesh mesh;
+  mesh.SetVertices(vertices);
+  EXPECT_TRUE(mesh.SetTriangles(triangles));
+  mesh.RecalculateNormals();
+  return mesh.Normals();
+}
+
+// Vertex 0 as the header promises it: face k added into part k % 4 onto +0, non-finite faces
+// left out, the parts folded as (0 + 1) + (2 + 3), then normalised as the mesh does.
+Vec3 OriginNormal(const std::vector<Vec3>& v) {
+  Vec3 parts[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
+  for (size_t k = 0; k + 2 < v.size(); ++k) {
+    const Vec3 f = glm::cross(v[k + 1] - v[0], v[k + 2] - v[0]);
+    if (std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z)) parts[k % 4] += f;
+  }
+  const Vec3 sum = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+  const float len = glm::length(sum);
+  return len > 1e-12f ? sum / len : Engine::kVec3Up;
+}
+
+// Runs [first, last) onto a sentinel-filled buffer: inside the range every normal must be the
+// expected one, outside it nothing may be touched.
+void ExpectRange(const std::vector<Vec3>& v, const std::vector<Vec3>& expected, size_t first,
+                 size_t last, const std::string& what) {
+  const Vec3 sentinel(-7.0f, kNan, 7.0f);
+  std::vector<Vec3> out(v.size(), sentinel);
+  Mesh::FanNormals(v, out, first, last);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const bool inside = i >= first && i < last;
+    const Vec3& want = inside ? expected[i] : sentinel;
+    ASSERT_TRUE(SameBits(out[i], want))
+        << what << ", range [" << first << ", " << last << "), vertex " << i << " of " << v.size()
+        << (inside ? "" : " (outside the range)") << ": " << out[i].x << " " << out[i].y << " "
+        << out[i].z << " instead of " << want.x << " " << want.y << " " << want.z;
+  }
+}
+
+struct Fan {
+  std::string name;
+  std::vector<Vec3> vertices;
+};
+
+std::vector<Fan> Fans() {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> coord(-12.0f, 12.0f);
+  auto random = [&](size_t n) {
+    std::vector<Vec3> v{Vec3(0.0f)};
+    while (v.size() < n) v.emplace_back(coord(rng), coord(rng) * 1e-3f, coord(rng));
+    return v;
+  };
+  std::vector<Fan> fans;
+  // Every length up to three eight-wide groups and a bit, so the fan ends at every lane.
+  for (size_t n = 1; n <= 30; ++n) fans.push_back({"random " + std::to_string(n), random(n)});
+  fans.push_back({"a monster's cone", random(1081)});
+
+  // Left-out faces at every lane of a group and across group edges: NaN, infinite corners and
+  // finite corners whose cross product overflows.
+  std::vector<Vec3> holes = random(61);
+  for (size_t i : {2u, 7u, 8u, 9u, 16u, 21u, 33u}) holes[i].x = kNan;
+  for (size_t i : {12u, 27u}) holes[i].z = -kInf;
+  holes[40] = Vec3(3e38f, 0.0f, 0.0f);
+  holes[41] = Vec3(0.0f, 0.0f, 3e38f);
+  holes[60].y = kInf;  // the fan's last face
+  fans.push_back({"faces left out", holes});
+
+  // A corner far enough out that the sum of two finite faces overflows, while each face alone
+  // stays finite.
+  std::vector<Vec3> huge = random(20);
+  huge[10] = Vec3(1.5e19f, 0.0f, 0.0f);
+  huge[11] = Vec3(0.0f, 0.0f, 1.5e19f);
+  huge[12] = Vec3(-1.5e19f, 0.0f, 0.0f);
+  fans.push_back({"sums that overflow", huge});
+
+  // Flat in the floor plane with signed zeros: where both faces of a vertex have a -0
+  // component, the sum onto +0 must still give +0.
+  std::vector<Vec3> flat{Vec3(0.0f)};
+  for (int i = 0; i < 40; ++i) flat.emplace_back(coord(rng), rng() % 2 ? -0.0f : 0.0f, coord(rng));
+  fans.push_back({"signed zeros", flat});
+
+  // Runs of repeated corners give zero faces, whose vertices fall back to +y.
+  std::vector<Vec3> repeated = random(27);
+  for (size_t i = 5; i < 15; ++i) repeated[i] = repeated[4];
+  fans.push_back({"zero faces", repeated});
+
+  // Vertex 0 away from the origin, as the cone's apex is not always there.
+  std::vector<Vec3> offset = random(37);
+  for (Vec3& p : offset) p += Vec3(100.0f, -3.0f, 250.0f);
+  fans.push_back({"offset apex", offset});
+  return fans;
+}
+
+// Every case on both paths: eight vertices at a time where the CPU has AVX2, and the four-wide
+// path every x86-64 CPU takes (the only one where the CPU has no AVX2).
+class FanNormalsTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { Mesh::AllowWideVectors(GetParam()); }
+  void TearDown() override { Mesh::AllowWideVectors(true); }
+};
+
+TEST_P(FanNormalsTest, EveryRangeOfShortFansWritesTheMeshNormalsAndNothingElse) {
+  for (const Fan& fan : Fans()) {
+    const std::vector<Vec3>& v = fan.vertices;
+    if (v.size() > 64) continue;
+    std::vector<Vec3> expected = MeshNormals(v);
+    expected[0] = OriginNormal(v);
+    for (size_t first = 0; first <= v.size(); ++first)
+      for (size_t last = first; last <= v.size(); ++last)
+        ExpectRange(v, expected, first, last, fan.name);
+  }
+}
+
+TEST_P(FanNormalsTest, LongFansInPiecesStartingAndEndingInsideGroups) {
+  for (const Fan& fan : Fans()) {
+    const std::vector<Vec3>& v = fan.vertices;
+    if (v.size() < 100) continue;
+    std::vector<Vec3> expected = MeshNormals(v);
+    expected[0] = OriginNormal(v);
+    const size_t n = v.size();
+    const std::vector<size_t> cuts = {0,      1,     2,     3,     4,     5,     8,
+                                      9,      10,    13,    17,    n / 3, n / 2, n - 17,
+                                      n - 10, n - 9, n - 8, n - 5, n - 4, n - 1, n};
+    for (size_t a = 0; a < cuts.size(); ++a)
+      for (size_t b = a; b < cuts.size(); ++b) ExpectRange(v, expected, cuts[a], cuts[b], fan.name);
+  }
+}
+
+TEST_P(FanNormalsTest, VertexZeroIsTheSameWhereverTheFirstRangeEnds) {
+  // The drawer's first piece is shorter than the others and its length follows the fan's size:
+  // vertex 0 must not follow it, or the cone's apex would flicker between frames.
+  for (const Fan& fan : Fans()) {
+    const std::vector<Vec3>& v = fan.vertices;
+    if (v.empty()) continue;
+    const Vec3 want = OriginNormal(v);
+    for (size_t last = 1; last <= v.size(); last += last < 40 ? 1 : 97) {
+      std::vector<Vec3> out(v.size(), Vec3(7.0f));
+      Mesh::FanNormals(v, out, 0, last);
+      ASSERT_TRUE(SameBits(out[0], want)) << fan.name << ", range [0, " << last << ")";
+    }
+  }
+}
+
+TEST_P(FanNormalsTest, SpansIntoLargerBuffersAndMismatchedSizes) {
+  // The kernel reads and writes through the spans only: a fan in the middle of larger buffers
+  // (and so at any alignment) gives the same normals and leaves the neighbours alone.
+  const std::vector<Vec3> fan = Fans()[29].vertices;  // 30 vertices
+  std::vector<Vec3> expected = MeshNormals(fan);
+  expected[0] = OriginNormal(fan);
+  for (size_t shift = 0; shift < 4; ++shift) {
+    std::vector<Vec3> vertices(shift, Vec3(kNan));
+    vertices.insert(vertices.end(), fan.begin(), fan.end());
+    vertices.resize(vertices.size() + 3, Vec3(kNan));
+    std::vector<Vec3> normals(vertices.size(), Vec3(-7.0f));
+    Mesh::FanNormals(std::span<const Vec3>(vertices).subspan(shift, fan.size()),
+                     std::span<Vec3>(normals).subspan(shift, fan.size()), 0, fan.size());
+    for (size_t i = 0; i < normals.size(); ++i) {
+      const bool inside = i >= shift && i < shift + fan.size();
+      ASSERT_TRUE(SameBits(normals[i], inside ? expected[i - shift] : Vec3(-7.0f)))
+          << "shift " << shift << ", vertex " << i;
+    }
+  }
+  // Fewer normals than vertices: only the fan that both cover, and `last` past it is clamped.
+  std::vector<Vec3> shortNormals(12, Vec3(-7.0f));
+  Mesh::FanNormals(fan, shortNormals, 3, 1000);
+  const std::vector<Vec3> prefix(fan.begin(), fan.begin() + 12);
+  const std::vector<Vec3> prefixNormals = MeshNormals(prefix);
+  for (size_t i = 0; i < shortNormals.size(); ++i)
+    EXPECT_TRUE(SameBits(shortNormals[i], i < 3 ? Vec3(-7.0f) : prefixNormals[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FanNormalsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Wide" : "FourWide";
+                         });
+
+}  // namespace
