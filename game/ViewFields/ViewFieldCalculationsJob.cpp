@@ -3,10 +3,141 @@
 #include <algorithm>
 #include <cstddef>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
+#include "engine/Math/HotLoop.h"
+
 namespace ViewFields {
+
+namespace {
+
+#if defined(__SSE2__)
+// The kernels are built for AVX2 as well (SHARD_HOT_LOOP): the same operations, the same bits.
+
+// Records in floats, for reading their fields four records at a time.
+constexpr size_t kHitFloats = sizeof(Engine::RaycastHit) / sizeof(float);
+constexpr size_t kCommandFloats = sizeof(Engine::RaycastCommand) / sizeof(float);
+static_assert(offsetof(Engine::RaycastHit, Point) == 0 &&
+              offsetof(Engine::RaycastHit, Normal) == 12 &&
+              sizeof(Engine::RaycastHit) % sizeof(float) == 0);
+static_assert(offsetof(Engine::RaycastCommand, Origin) == 0 &&
+              offsetof(Engine::RaycastCommand, Direction) == 12 &&
+              offsetof(Engine::RaycastCommand, Distance) == 24 &&
+              sizeof(Engine::RaycastCommand) % sizeof(float) == 0 && sizeof(Engine::Vec3) == 12);
+
+// Two neighbouring floats, `offset` floats into each of four records `stride` floats apart, as
+// one register per float with record j in lane j.
+inline void GatherPairs(const float* first, size_t stride, size_t offset, __m128& a, __m128& b) {
+  const float* p = first + offset;
+  const __m128 r01 =
+      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                   reinterpret_cast<const __m64*>(p + stride));
+  const __m128 r23 = _mm_loadh_pi(
+      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * stride))),
+      reinterpret_cast<const __m64*>(p + 3 * stride));
+  a = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0));
+  b = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Lane L of v in every lane.
+template <int L>
+__m128 Lane(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L));
+}
+
+inline __m128 Select(__m128 mask, __m128 ifSet, __m128 ifClear) {
+  return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear));
+}
+
+// Rays [first, end) four at a time, one ray per lane: each lane takes exactly the operations
+// of GetHitPoint and of the per-ray matrix product, so the vertices match the single rays' bit
+// for bit. Four vertices are 48 contiguous bytes and four triangles 48 more, stored whole; no
+// store reaches past ray end - 1, whose neighbour may be another thread's. Returns the first
+// ray not done (fewer than four remain from it, or it is the fan's last).
+SHARD_HOT_LOOP int32_t CalculateGroups(const Engine::RaycastHit* hits,
+                                       const Engine::RaycastCommand* commands,
+                                       Engine::Vec3* vertices, int32_t* triangles, int32_t first,
+                                       int32_t end, int32_t last, __m128 c0, __m128 c1, __m128 c2,
+                                       __m128 c3) {
+  const __m128 m00 = Lane<0>(c0), m01 = Lane<1>(c0), m02 = Lane<2>(c0);
+  const __m128 m10 = Lane<0>(c1), m11 = Lane<1>(c1), m12 = Lane<2>(c1);
+  const __m128 m20 = Lane<0>(c2), m21 = Lane<1>(c2), m22 = Lane<2>(c2);
+  const __m128 m30 = Lane<0>(c3), m31 = Lane<1>(c3), m32 = Lane<2>(c3);
+  const __m128 zero = _mm_setzero_ps();
+  // Triangle i is (0, i + 1, i + 2): four of them are three registers, each four on from the
+  // last but where 0. The fan's last ray begins none, so it is left to the caller's single rays.
+  const __m128i step0 = _mm_setr_epi32(0, 4, 4, 0);
+  const __m128i step1 = _mm_setr_epi32(4, 4, 0, 4);
+  const __m128i step2 = _mm_setr_epi32(4, 0, 4, 4);
+  __m128i t0 = _mm_setr_epi32(0, first + 1, first + 2, 0);
+  __m128i t1 = _mm_setr_epi32(first + 2, first + 3, 0, first + 3);
+  __m128i t2 = _mm_setr_epi32(first + 4, 0, first + 4, first + 5);
+  end = std::min(end, last);
+  int32_t i = first;
+  for (; i + 4 <= end; i += 4) {
+    const auto* h = reinterpret_cast<const float*>(hits + i);
+    const auto* r = reinterpret_cast<const float*>(commands + i);
+    __m128 pz, nx, ny, nz;
+    GatherPairs(h, kHitFloats, 2, pz, nx);
+    GatherPairs(h, kHitFloats, 4, ny, nz);
+    // A miss is told by its zero normal, as in GetHitPoint.
+    const __m128 miss = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(nx, zero), _mm_cmpeq_ps(ny, zero)),
+                                   _mm_cmpeq_ps(nz, zero));
+    // Neighbouring rays mostly meet the same wall or all reach their ends, so a group rarely
+    // needs both ends; the ones it does not need are not read.
+    const int misses = _mm_movemask_ps(miss);
+    __m128 x = pz, y = pz, z = pz;
+    if (misses != 0xF) GatherPairs(h, kHitFloats, 0, x, y);
+    if (misses != 0) {
+      __m128 ox, oy, oz, dx, dy, dz, length, layers;
+      GatherPairs(r, kCommandFloats, 0, ox, oy);
+      GatherPairs(r, kCommandFloats, 2, oz, dx);
+      GatherPairs(r, kCommandFloats, 4, dy, dz);
+      GatherPairs(r, kCommandFloats, 6, length, layers);
+      (void)layers;
+      const __m128 ex = _mm_add_ps(ox, _mm_mul_ps(dx, length));
+      const __m128 ey = _mm_add_ps(oy, _mm_mul_ps(dy, length));
+      const __m128 ez = _mm_add_ps(oz, _mm_mul_ps(dz, length));
+      if (misses == 0xF) {
+        x = ex;
+        y = ey;
+        z = ez;
+      } else {
+        x = Select(miss, ex, x);
+        y = Select(miss, ey, y);
+        z = Select(miss, ez, z);
+      }
+    }
+    const __m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m00, x), _mm_mul_ps(m10, y)),
+                                 _mm_add_ps(_mm_mul_ps(m20, z), m30));
+    const __m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m01, x), _mm_mul_ps(m11, y)),
+                                 _mm_add_ps(_mm_mul_ps(m21, z), m31));
+    const __m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m02, x), _mm_mul_ps(m12, y)),
+                                 _mm_add_ps(_mm_mul_ps(m22, z), m32));
+    const __m128 xyLo = _mm_unpacklo_ps(lx, ly);  // x0 y0 x1 y1
+    const __m128 xyHi = _mm_unpackhi_ps(lx, ly);  // x2 y2 x3 y3
+    auto* out = reinterpret_cast<float*>(vertices + i);
+    _mm_storeu_ps(out, _mm_shuffle_ps(xyLo, _mm_shuffle_ps(lz, xyLo, _MM_SHUFFLE(2, 2, 0, 0)),
+                                      _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(_mm_shuffle_ps(xyLo, lz, _MM_SHUFFLE(1, 1, 3, 3)), xyHi,
+                                          _MM_SHUFFLE(1, 0, 2, 0)));
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(_mm_shuffle_ps(lz, xyHi, _MM_SHUFFLE(2, 2, 2, 2)),
+                                          _mm_shuffle_ps(xyHi, lz, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(2, 0, 2, 0)));
+    auto* t = reinterpret_cast<__m128i*>(triangles + 3 * static_cast<std::ptrdiff_t>(i));
+    _mm_storeu_si128(t, t0);
+    _mm_storeu_si128(t + 1, t1);
+    _mm_storeu_si128(t + 2, t2);
+    t0 = _mm_add_epi32(t0, step0);
+    t1 = _mm_add_epi32(t1, step1);
+    t2 = _mm_add_epi32(t2, step2);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
 
 void ViewFieldCalculationsJob::Execute(int index) {
   if (index < 0 || static_cast<size_t>(index) >= DataArray.size()) return;
@@ -54,6 +185,9 @@ void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data
   const Engine::Mat4& toLocal = data.WorldToLocalMatrix;
   if (firstRay == 0 && endRay > 0) Vertices[vb] = Engine::Vec3{0.0f};
   const int32_t last = VerticesCount - 2;
+  Engine::Vec3* const vertices = Vertices.data() + vb + 1;
+  int32_t* const triangles = Triangles.data() + tb;
+  int32_t i = firstRay;
 #if defined(__SSE2__)
   // The matrix product four-wide, one column per register: each lane does what the scalar
   // product does for its row, (m0 x + m1 y) + (m2 z + m3 w) with w = 1, so the point comes out
@@ -62,14 +196,16 @@ void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data
   const __m128 c1 = _mm_loadu_ps(&toLocal[1].x);
   const __m128 c2 = _mm_loadu_ps(&toLocal[2].x);
   const __m128 c3 = _mm_mul_ps(_mm_loadu_ps(&toLocal[3].x), _mm_set1_ps(1.0f));
+  i = CalculateGroups(RaycastResults.data() + rb, Commands.data() + rb, vertices, triangles, i,
+                      endRay, last, c0, c1, c2, c3);
 #endif
-  for (int32_t i = firstRay; i < endRay; ++i) {
+  for (; i < endRay; ++i) {
     const Engine::Vec3 p = GetHitPoint(static_cast<int>(rb) + i);
-    Engine::Vec3& out = Vertices[vb + static_cast<size_t>(i) + 1];
+    Engine::Vec3& out = vertices[i];
 #if defined(__SSE2__)
-    const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)),
-                                           _mm_mul_ps(c1, _mm_set1_ps(p.y))),
-                                _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(p.z)), c3));
+    const __m128 q =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y))),
+                   _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(p.z)), c3));
     // Exactly the vertex's twelve bytes: the next one may belong to another piece's thread.
     _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), q);
     _mm_store_ss(&out.z, _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
@@ -77,10 +213,10 @@ void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data
     out = Engine::Vec3(toLocal * Engine::Vec4(p, 1.0f));
 #endif
     if (i < last) {
-      const size_t t = tb + 3 * static_cast<size_t>(i);
-      Triangles[t] = 0;
-      Triangles[t + 1] = i + 1;
-      Triangles[t + 2] = i + 2;
+      int32_t* t = triangles + 3 * static_cast<std::ptrdiff_t>(i);
+      t[0] = 0;
+      t[1] = i + 1;
+      t[2] = i + 2;
     }
   }
 }

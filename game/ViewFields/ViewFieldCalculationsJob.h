@@ -48,7 +48,8 @@ class ViewFieldCalculationsJob {
   void Execute(int index);
   // Rays [firstRay, endRay) of cone `index` (0 .. R): their vertices and the triangles that
   // begin at them, plus vertex 0 with the range that starts at ray 0, exactly as Execute writes
-  // them. Reads and writes no member, so ranges of one cone can run on several threads at once.
+  // them. Reads and writes no member, and no vertex or triangle outside the range, so ranges of
+  // one cone can run on several threads at once.
   void ExecuteRays(int index, int32_t firstRay, int32_t endRay) const;
   // World end of ray `index`: its hit point, or its full length when it hit nothing.
   Engine::Vec3 GetHitPoint(int index) const;

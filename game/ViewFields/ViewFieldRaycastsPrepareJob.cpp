@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/Math/HotLoop.h"
+
 namespace ViewFields {
 
 namespace {
@@ -21,6 +23,81 @@ Engine::Vec3 DirFromGlobalAngle(float angle) {
 }
 
 static_assert(std::is_trivially_copyable_v<Engine::RaycastCommand>);
+
+#if defined(__SSE2__)
+// The kernels are built for AVX2 as well (SHARD_HOT_LOOP): the same operations, the same bits.
+
+using Engine::RaycastCommand;
+static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Direction) == 12 &&
+              offsetof(RaycastCommand, Distance) == 24 &&
+              offsetof(RaycastCommand, LayerMask) == 28 &&
+              offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
+              sizeof(Engine::LayerSet) == 4 && sizeof(Engine::QueryTriggers) == 4 &&
+              sizeof(Engine::Vec3) == 12);
+
+// A command is its pattern (origin, length, layers and triggers, with a zero direction) with the
+// turned direction's x and z put into the direction's zero bits. The direction's y stays +0.
+void TurnOne(Engine::Vec3 d, RaycastCommand* out, float s, float c, const RaycastCommand& pattern) {
+  const float x = s * d.z + c * d.x;
+  const float z = c * d.z - s * d.x;
+  const auto* p = reinterpret_cast<const float*>(&pattern);
+  auto* o = reinterpret_cast<float*>(out);
+  // Stored whole in three pieces: built field by field, the compiler splits the loop into one
+  // pass per field, each striding over every command.
+  _mm_storeu_ps(o, _mm_or_ps(_mm_loadu_ps(p), _mm_setr_ps(0.0f, 0.0f, 0.0f, x)));
+  _mm_storeu_ps(o + 4, _mm_or_ps(_mm_loadu_ps(p + 4), _mm_setr_ps(0.0f, z, 0.0f, 0.0f)));
+  std::memcpy(o + 8, p + 8, 4);
+}
+
+// Commands [first, end) from their local directions, all after one pattern. Four commands are
+// 144 contiguous bytes: nine 16-byte stores, three of them pattern alone. Each lane turns its
+// direction with the same two products and one sum or difference as TurnOne.
+SHARD_HOT_LOOP void TurnRun(const Engine::Vec3* local, RaycastCommand* out, int32_t first,
+                            int32_t end, __m128 sin4, __m128 cos4, const RaycastCommand& pattern) {
+  RaycastCommand group[4] = {pattern, pattern, pattern, pattern};
+  const auto* g = reinterpret_cast<const float*>(group);
+  const __m128 p0 = _mm_loadu_ps(g);       // ox oy oz .
+  const __m128 p1 = _mm_loadu_ps(g + 4);   // .  .  L  layers
+  const __m128 p2 = _mm_loadu_ps(g + 8);   // triggers ox oy oz
+  const __m128 p3 = _mm_loadu_ps(g + 12);  // .  .  .  L
+  const __m128 p4 = _mm_loadu_ps(g + 16);  // layers triggers ox oy
+  const __m128 p5 = _mm_loadu_ps(g + 20);  // oz .  .  .
+  const __m128 p6 = _mm_loadu_ps(g + 24);  // L  layers triggers ox
+  const __m128 p7 = _mm_loadu_ps(g + 28);  // oy oz .  .
+  const __m128 p8 = _mm_loadu_ps(g + 32);  // .  L  layers triggers
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 lane1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+  int32_t k = first;
+  for (; k + 4 <= end; k += 4) {
+    const auto* d = reinterpret_cast<const float*>(local + k);
+    const __m128 l0 = _mm_loadu_ps(d);      // x0 y0 z0 x1
+    const __m128 l1 = _mm_loadu_ps(d + 4);  // y1 z1 x2 y2
+    const __m128 l2 = _mm_loadu_ps(d + 8);  // z2 x3 y3 z3
+    const __m128 dx = _mm_shuffle_ps(l0, _mm_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
+                                     _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 dz = _mm_shuffle_ps(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
+                                     _MM_SHUFFLE(3, 0, 2, 0));
+    const __m128 x = _mm_add_ps(_mm_mul_ps(sin4, dz), _mm_mul_ps(cos4, dx));
+    const __m128 z = _mm_sub_ps(_mm_mul_ps(cos4, dz), _mm_mul_ps(sin4, dx));
+    const __m128 lo = _mm_unpacklo_ps(x, z);  // x0 z0 x1 z1
+    const __m128 hi = _mm_unpackhi_ps(x, z);  // x2 z2 x3 z3
+    auto* o = reinterpret_cast<float*>(out + k);
+    _mm_storeu_ps(o, _mm_or_ps(p0, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(lo), 12))));
+    _mm_storeu_ps(o + 4, _mm_or_ps(p1, _mm_and_ps(lo, lane1)));
+    _mm_storeu_ps(o + 8, p2);
+    _mm_storeu_ps(o + 12, _mm_or_ps(p3, _mm_unpackhi_ps(lo, zero)));
+    _mm_storeu_ps(o + 16, p4);
+    _mm_storeu_ps(o + 20, _mm_or_ps(p5, _mm_unpacklo_ps(zero, hi)));
+    _mm_storeu_ps(o + 24, p6);
+    _mm_storeu_ps(o + 28, _mm_movelh_ps(p7, _mm_unpackhi_ps(hi, zero)));
+    _mm_storeu_ps(o + 32,
+                  _mm_or_ps(p8, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(hi), 12))));
+  }
+  const float s = _mm_cvtss_f32(sin4);
+  const float c = _mm_cvtss_f32(cos4);
+  for (; k < end; ++k) TurnOne(local[k], out + k, s, c, pattern);
+}
+#endif
 
 }  // namespace
 
@@ -70,7 +147,8 @@ void ViewFieldRaycastsPrepareJob::PrepareSlots(const ViewFieldRenderer::Data& da
   if (!local || !DirectionsReady) {
     // Without a table the directions go through the commands' own slots on their way.
     for (int32_t i = firstSlot; i < forwardEnd; ++i) {
-      const Engine::Vec3 dir = DirFromGlobalAngle(forwardStart + forwardStep * static_cast<float>(i));
+      const Engine::Vec3 dir =
+          DirFromGlobalAngle(forwardStart + forwardStep * static_cast<float>(i));
       (local ? local[i] : Commands[b + static_cast<size_t>(i)].Direction) = dir;
     }
     for (int32_t j = aroundFirst; j + (f - 1) < endSlot; ++j) {
@@ -85,31 +163,25 @@ void ViewFieldRaycastsPrepareJob::PrepareSlots(const ViewFieldRenderer::Data& da
   const float longRange = data.RangeOfView;
   const float shortRange = data.BackRangeOfView;
 #if defined(__SSE2__)
-  // Each command is put together in registers and stored whole (origin and x of the direction,
-  // then y and z, the distance and the layers, then the trigger rule): built field by field, the
-  // compiler splits the loop into one pass per field, each striding over every command.
-  using Engine::RaycastCommand;
-  static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Direction) == 12 &&
-                offsetof(RaycastCommand, Distance) == 24 &&
-                offsetof(RaycastCommand, LayerMask) == 28 &&
-                offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
-                sizeof(Engine::LayerSet) == 4 && sizeof(Engine::QueryTriggers) == 4);
-  const RaycastCommand pattern(data.Position, Engine::Vec3(0.0f), 0.0f, data.ObstacleLayer);
-  const __m128 origin = _mm_setr_ps(data.Position.x, data.Position.y, data.Position.z, 0.0f);
-  int32_t layerBits;
-  int32_t triggerBits;
-  std::memcpy(&layerBits, &pattern.LayerMask, 4);
-  std::memcpy(&triggerBits, &pattern.Triggers, 4);
-  const __m128 layers = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, layerBits));
-  for (int32_t k = firstSlot; k < endSlot; ++k) {
-    auto* out = reinterpret_cast<float*>(&Commands[b + static_cast<size_t>(k)]);
-    const Engine::Vec3 d = local ? local[k] : Engine::Vec3(out[3], out[4], out[5]);
-    const float x = s * d.z + c * d.x;
-    const float z = c * d.z - s * d.x;
-    const float length = k < f - 1 ? longRange : shortRange;
-    _mm_storeu_ps(out, _mm_or_ps(origin, _mm_setr_ps(0.0f, 0.0f, 0.0f, x)));
-    _mm_storeu_ps(out + 4, _mm_or_ps(layers, _mm_setr_ps(0.0f, z, length, 0.0f)));
-    std::memcpy(out + 8, &triggerBits, 4);
+  const __m128 sin4 = _mm_set1_ps(s);
+  const __m128 cos4 = _mm_set1_ps(c);
+  // The forward slots all take the long range and the rest the short one, so each run is one
+  // loop with its length fixed.
+  const int32_t longEnd = std::max(firstSlot, std::min(endSlot, f - 1));
+  Engine::RaycastCommand* const commands = Commands.data() + b;
+  const Engine::RaycastCommand longPattern(data.Position, Engine::Vec3(0.0f), longRange,
+                                           data.ObstacleLayer);
+  const Engine::RaycastCommand shortPattern(data.Position, Engine::Vec3(0.0f), shortRange,
+                                            data.ObstacleLayer);
+  if (local) {
+    TurnRun(local, commands, firstSlot, longEnd, sin4, cos4, longPattern);
+    TurnRun(local, commands, longEnd, endSlot, sin4, cos4, shortPattern);
+  } else {
+    // The first frame without a table reads each direction back from its own command.
+    for (int32_t k = firstSlot; k < longEnd; ++k)
+      TurnOne(commands[k].Direction, commands + k, s, c, longPattern);
+    for (int32_t k = longEnd; k < endSlot; ++k)
+      TurnOne(commands[k].Direction, commands + k, s, c, shortPattern);
   }
 #else
   for (int32_t k = firstSlot; k < endSlot; ++k) {

@@ -42,7 +42,8 @@ class ViewFieldRaycastsPrepareJob {
   // One cone: element `index` of DataArray into slots index * R onwards.
   void Execute(int index);
   // Slots [firstSlot, endSlot) of cone `index` (0 .. R), exactly as Execute writes them. Reads
-  // and writes no member, so ranges of one cone can run on several threads at once.
+  // and writes no member, and no command or direction outside the range, so ranges of one cone
+  // can run on several threads at once.
   void ExecuteSlots(int index, int32_t firstSlot, int32_t endSlot) const;
   // Horizontal unit vector for a heading in degrees: 0 along +z, 90 along +x. A local angle is
   // taken relative to the heading of the record last executed.

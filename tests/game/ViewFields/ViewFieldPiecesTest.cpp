@@ -4,8 +4,10 @@
 // be what the mesh itself would recompute (vertex 0's to rounding: its sum runs in another order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -38,8 +40,7 @@ void ExpectFanNormals(const std::vector<Vec3>& actual, const std::vector<Vec3>& 
   ASSERT_EQ(actual.size(), expected.size()) << what;
   if (actual.empty()) return;
   ExpectNear(actual[0], expected[0], 1e-5f, what + ", vertex 0");
-  EXPECT_EQ(std::memcmp(actual.data() + 1, expected.data() + 1,
-                        (actual.size() - 1) * sizeof(Vec3)),
+  EXPECT_EQ(std::memcmp(actual.data() + 1, expected.data() + 1, (actual.size() - 1) * sizeof(Vec3)),
             0)
       << what;
 }
@@ -118,6 +119,19 @@ TEST_P(Pieces, PreparePiecesAndCalculationPiecesWriteExactlyWhatTheWholeJobsWrit
     EXPECT_TRUE(SameBits(commands, whole)) << pieces << " prepare pieces";
     EXPECT_TRUE(SameBits(vertices, wholeVertices)) << pieces << " calculation pieces";
     EXPECT_TRUE(SameBits(triangles, wholeTriangles)) << pieces << " calculation pieces";
+
+    // The same pieces with the drawer's table of directions: the frame that fills it, then
+    // the frames that read it.
+    std::vector<Vec3> directions(rays, Vec3(7.0f));
+    for (bool ready : {false, true}) {
+      std::vector<Engine::RaycastCommand> turned(rays);
+      ViewFieldRaycastsPrepareJob withTable({&data, 1}, turned, r);
+      withTable.Directions = directions;
+      withTable.DirectionsReady = ready;
+      for (int p = pieces - 1; p >= 0; --p)
+        withTable.ExecuteSlots(0, r * p / pieces, r * (p + 1) / pieces);
+      EXPECT_TRUE(SameBits(turned, whole)) << pieces << " prepare pieces, table ready " << ready;
+    }
   }
 }
 
@@ -125,8 +139,91 @@ INSTANTIATE_TEST_SUITE_P(Fans, Pieces,
                          ::testing::Values(PieceCase{60.0f, 3.0f, 0.0f},
                                            PieceCase{60.0f, 3.0f, 233.7f},
                                            PieceCase{0.5f, 3.0f, 90.0f},    // F = 2
+                                           PieceCase{1.0f, 1.0f, 30.0f},    // F = 1
                                            PieceCase{359.5f, 3.0f, 10.0f},  // A = 2
                                            PieceCase{45.0f, 0.5f, -70.0f}));
+
+// Bit for bit, but any NaN matches any NaN: which NaN comes out of an operation on two NaNs
+// depends on the order the compiler gives its operands.
+bool SameVertex(const Vec3& a, const Vec3& b) {
+  for (int c = 0; c < 3; ++c) {
+    const float x = a[c];
+    const float y = b[c];
+    if (std::memcmp(&x, &y, sizeof(float)) != 0 && !(std::isnan(x) && std::isnan(y))) return false;
+  }
+  return true;
+}
+
+// Fans of every length a four-wide pass can leave a remainder of, cut at every offset within a
+// group, with hits, misses told only by their normals (negative zeros too), a NaN normal (a
+// hit), ends that are not finite, and rays that do not share their origin: each vertex is the
+// glm product of GetHitPoint, each triangle (0, k + 1, k + 2), and nothing outside the range
+// is written.
+TEST(CalculationPieces, EveryRangeWritesTheSingleRaysVerticesAndOnlyItsOwn) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> coord(-20.0f, 20.0f);
+  ViewFieldRenderer::Data data{};
+  data.WorldToLocalMatrix = glm::translate(
+      glm::rotate(Engine::Mat4(1.0f), 0.7f, Vec3(0.0f, 1.0f, 0.0f)), Vec3(-3.1f, -0.5f, 8.25f));
+  data.WorldToLocalMatrix[1][2] = 0.3f;  // not a pure turn and shift
+  // Runs of misses and hits, so that groups of four come whole and mixed.
+  const Vec3 normals[] = {Vec3(0.0f),        {-0.0f, 0.0f, -0.0f}, {0.0f, 0.0f, -1.0f},
+                          {nan, 0.0f, 0.0f}, {0.6f, 0.0f, 0.8f},   {0.6f, 0.0f, 0.8f}};
+  for (int r : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1080}) {
+    data.ForwardViewStepsCount = 1;
+    data.AroundViewStepsCount = r - 1;
+    const auto rays = static_cast<size_t>(r);
+    std::vector<Engine::RaycastCommand> commands(rays);
+    std::vector<Engine::RaycastHit> hits(rays);
+    for (size_t i = 0; i < rays; ++i) {
+      const Vec3 origin = i % 5 == 3 ? Vec3(coord(rng), 0.5f, coord(rng)) : Vec3(1.5f, 0.5f, -2.0f);
+      commands[i] = Engine::RaycastCommand(origin, Heading(coord(rng) * 18.0f), 6.0f,
+                                           Engine::LayerSet::All());
+      hits[i].Point = {coord(rng), coord(rng), coord(rng)};
+      hits[i].Normal = normals[(i / 3 + i % 2) % std::size(normals)];
+    }
+    hits[rays / 2].Point.y = nan;
+    hits[rays / 2].Normal = {0.0f, 1.0f, 0.0f};
+    commands[rays - 1].Distance = inf;
+    hits[rays - 1].Normal = Vec3(0.0f);
+
+    const ViewFieldCalculationsJob reader({&data, 1}, hits, commands, {}, {}, r, r + 1, 3 * r - 3);
+    std::vector<Vec3> expected(rays + 1, Vec3(0.0f));
+    for (int i = 0; i < r; ++i)
+      expected[size_t(i) + 1] =
+          Vec3(data.WorldToLocalMatrix * Engine::Vec4(reader.GetHitPoint(i), 1.0f));
+    std::vector<int32_t> expectedTriangles;
+    for (int32_t k = 0; k + 1 < r; ++k)
+      expectedTriangles.insert(expectedTriangles.end(), {0, k + 1, k + 2});
+
+    const int longest = std::min(r, 13);
+    for (int begin = 0; begin < longest; ++begin) {
+      for (int end : {begin, begin + 1, begin + 3, begin + 4, begin + 5, begin + 8, r}) {
+        end = std::min(end, r);
+        const std::string what = std::to_string(r) + " rays, [" + std::to_string(begin) + ", " +
+                                 std::to_string(end) + ")";
+        std::vector<Vec3> vertices(rays + 1, Vec3(-1.0f));
+        std::vector<int32_t> triangles(3 * rays - 3, -1);
+        ViewFieldCalculationsJob({&data, 1}, hits, commands, triangles, vertices, r, r + 1,
+                                 3 * r - 3)
+            .ExecuteRays(0, begin, end);
+        for (size_t v = 0; v <= rays; ++v) {
+          const bool mine = (v == 0 && begin == 0 && end > 0) ||
+                            (v > 0 && int(v) - 1 >= begin && int(v) - 1 < end);
+          ASSERT_TRUE(SameVertex(vertices[v], mine ? expected[v] : Vec3(-1.0f)))
+              << what << ", vertex " << v;
+        }
+        for (size_t t = 0; t < triangles.size(); ++t) {
+          const int k = int(t / 3);
+          ASSERT_EQ(triangles[t], k >= begin && k < end ? expectedTriangles[t] : -1)
+              << what << ", index " << t;
+        }
+      }
+    }
+  }
+}
 
 // A fan's vertices in the cone's local space, and the mesh's own normals for them.
 std::vector<Vec3> MeshNormals(const std::vector<Vec3>& vertices) {
