@@ -156,9 +156,10 @@ Engine::Vec3 ViewFieldCalculationsJob::GetHitPoint(int index) const {
   return hit.Point;
 }
 
-void ViewFieldCalculationsJob::ExecuteRays(int index, int32_t firstRay, int32_t endRay) const {
+void ViewFieldCalculationsJob::ExecuteRays(int index, int32_t firstRay, int32_t endRay,
+                                           bool writeOrigin) const {
   if (index < 0 || static_cast<size_t>(index) >= DataArray.size()) return;
-  CalculateRays(DataArray[static_cast<size_t>(index)], index, firstRay, endRay);
+  CalculateRays(DataArray[static_cast<size_t>(index)], index, firstRay, endRay, writeOrigin);
 }
 
 void ViewFieldCalculationsJob::CalculateMeshData(int index) {
@@ -166,7 +167,8 @@ void ViewFieldCalculationsJob::CalculateMeshData(int index) {
 }
 
 void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data, int index,
-                                             int32_t firstRay, int32_t endRay) const {
+                                             int32_t firstRay, int32_t endRay,
+                                             bool writeOrigin) const {
   if (data.Problem() != nullptr) return;
   const int32_t r = RaycastsPerEntity;
   if (r != data.RaycastsCount() || VerticesCount != r + 1 || TrianglesCount != 3 * r - 3) return;
@@ -183,7 +185,7 @@ void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data
   endRay = std::min(endRay, r);
 
   const Engine::Mat4& toLocal = data.WorldToLocalMatrix;
-  if (firstRay == 0 && endRay > 0) Vertices[vb] = Engine::Vec3{0.0f};
+  if (writeOrigin && firstRay == 0 && endRay > 0) Vertices[vb] = Engine::Vec3{0.0f};
   const int32_t last = VerticesCount - 2;
   Engine::Vec3* const vertices = Vertices.data() + vb + 1;
   int32_t* const triangles = Triangles.data() + tb;

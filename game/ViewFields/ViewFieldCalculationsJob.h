@@ -49,15 +49,17 @@ class ViewFieldCalculationsJob {
   // Rays [firstRay, endRay) of cone `index` (0 .. R): their vertices and the triangles that
   // begin at them, plus vertex 0 with the range that starts at ray 0, exactly as Execute writes
   // them. Reads and writes no member, and no vertex or triangle outside the range, so ranges of
-  // one cone can run on several threads at once.
-  void ExecuteRays(int index, int32_t firstRay, int32_t endRay) const;
+  // one cone can run on several threads at once. With writeOrigin false vertex 0 is left to
+  // the caller, who puts the origin there before any range runs, so that other threads may read
+  // it meanwhile (the fan's normals do).
+  void ExecuteRays(int index, int32_t firstRay, int32_t endRay, bool writeOrigin = true) const;
   // World end of ray `index`: its hit point, or its full length when it hit nothing.
   Engine::Vec3 GetHitPoint(int index) const;
 
  private:
   void CalculateMeshData(int index);
   void CalculateRays(const ViewFieldRenderer::Data& data, int index, int32_t firstRay,
-                     int32_t endRay) const;
+                     int32_t endRay, bool writeOrigin = true) const;
 
   ViewFieldRenderer::Data _data{};
 };

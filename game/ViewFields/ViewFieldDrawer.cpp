@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -88,9 +89,8 @@ void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) 
   for (size_t p = 1; p < pieces; ++p) {
     const double target = total * double(p) / double(pieces);
     const double longPart = longCost * longRays;
-    const double slot = target <= longPart
-                            ? target / longCost
-                            : double(longRays) + (target - longPart) / shortCost;
+    const double slot =
+        target <= longPart ? target / longCost : double(longRays) + (target - longPart) / shortCost;
     auto begin = static_cast<int64_t>(std::llround(slot));
     begin = std::clamp<int64_t>(begin, static_cast<int64_t>(p) * minRays,
                                 r - static_cast<int64_t>(pieces - p) * minRays);
@@ -99,9 +99,9 @@ void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) 
 }
 
 // Records are compared as bytes, which needs them to have no padding.
-static_assert(sizeof(ViewFieldRenderer::Data) ==
-              2 * sizeof(Engine::Vec3) + sizeof(Engine::Mat4) + 5 * sizeof(float) +
-                  2 * sizeof(int32_t) + sizeof(Engine::LayerSet));
+static_assert(sizeof(ViewFieldRenderer::Data) == 2 * sizeof(Engine::Vec3) + sizeof(Engine::Mat4) +
+                                                     5 * sizeof(float) + 2 * sizeof(int32_t) +
+                                                     sizeof(Engine::LayerSet));
 
 template <typename T>
 bool SameBits(const T& a, const T& b) {
@@ -136,6 +136,41 @@ void ViewFieldDrawer::Start() {
   _directions.resize(static_cast<size_t>(data.RaycastsCount()));
   _directionsReady = false;
   _lastDrawValid = false;
+}
+
+std::span<int32_t> ViewFieldDrawer::PieceBounds(const ViewFieldRenderer::Data& data,
+                                                size_t pieces) {
+  if (_pieceBounds.size() != pieces + 1 || _pieceBoundsRays != data.RaycastsCount()) {
+    _pieceBounds.resize(pieces + 1);
+    CostPieces(data, _pieceBounds);
+    _pieceBoundsRays = data.RaycastsCount();
+  }
+  return _pieceBounds;
+}
+
+void ViewFieldDrawer::Rebalance(std::span<const int64_t> finished) {
+  const size_t pieces = finished.size();
+  if (_pieceBounds.size() != pieces + 1) return;
+  const int32_t r = _pieceBoundsRays;
+  const auto minRays = static_cast<int32_t>(kMinRaysPerPiece);
+  // At most this many rays change pieces per frame: a thread held up once (the machine is
+  // busy) moves the cut a little, not all the way.
+  const int32_t maxShift = std::max(1, r / 32);
+  for (size_t p = 1; p < pieces; ++p) {
+    const int64_t left = finished[p - 1];
+    const int64_t right = finished[p];
+    if (left <= 0 || right <= 0) continue;
+    int32_t& cut = _pieceBounds[p];
+    // Rays cost what their piece's took on average; moving half the difference's worth damps
+    // the swing of a noisy frame.
+    const double shift =
+        left > right
+            ? 0.25 * double(left - right) * double(cut - _pieceBounds[p - 1]) / double(left)
+            : -0.25 * double(right - left) * double(_pieceBounds[p + 1] - cut) / double(right);
+    const auto moved =
+        static_cast<int32_t>(std::clamp(std::lround(shift), long(-maxShift), long(maxShift)));
+    cut = std::clamp(cut - moved, _pieceBounds[p - 1] + minRays, _pieceBounds[p + 1] - minRays);
+  }
 }
 
 bool ViewFieldDrawer::LastDrawStillHolds(const ViewFieldRenderer::Data& data,
@@ -191,46 +226,57 @@ void ViewFieldDrawer::LateUpdate() {
                                               _triangles, _vertices, r, r + 1, 3 * r - 3);
 
   // Rays are independent of each other, so one job takes a piece of the fan from its layout
-  // through its raycasts to its mesh data; the pieces write disjoint slots and what each writes
-  // equals what the single-index jobs and the whole batch write there.
-  const size_t pieces = PieceCount(rays);
-  const std::span<int32_t> bounds = arena.Allocate<int32_t>(pieces + 1);
-  CostPieces(data, bounds);
-  auto fanPiece = [prepare = &_prepareRaycastsJob, calculate = &_calculationsJob,
-                   commands = _raycastCommands, results = _raycastResults, bounds,
-                   w = &world](size_t p) {
-    const int32_t begin = bounds[p];
-    const int32_t end = bounds[p + 1];
-    const auto first = static_cast<size_t>(begin);
-    const auto count = static_cast<size_t>(end - begin);
-    prepare->ExecuteSlots(0, begin, end);
-    w->RaycastBatch(commands.subspan(first, count), results.subspan(first, count));
-    calculate->ExecuteRays(0, begin, end);
-  };
-
-  // The fan's normals straight from its vertices, as the mesh would recompute them from the
-  // index list. Vertex 0 sums every face, so the first piece is shorter.
+  // through its raycasts to its mesh data and the normals of the vertices whose neighbours are
+  // all its own; the pieces write disjoint slots and what each writes equals what the
+  // single-index jobs, the whole batch and the whole fan's normals write there. What a piece
+  // cannot see (the normals at its ends, and vertex 0's, which sums every face) is done here
+  // once all are done.
   const std::span<Engine::Vec3> normals = storage.normals;
-  auto normalsPiece = [vertices = std::span<const Engine::Vec3>(_vertices), normals,
-                       pieces](size_t p) {
-    auto begin = [&](size_t q) {
-      return q == 0 ? 0 : vertices.size() * (5 * q - 2) / (5 * pieces - 2);
-    };
-    Engine::Mesh::FanNormals(vertices, normals, begin(p), begin(p + 1));
-  };
-
+  const std::span<const Engine::Vec3> vertices = _vertices;
+  const size_t pieces = PieceCount(rays);
   if (pieces == 1) {
     // One piece runs where a job of it would run anyway, without the hand-over.
-    fanPiece(0);
-    normalsPiece(0);
+    _prepareRaycastsJob.ExecuteSlots(0, 0, r);
+    world.RaycastBatch(_raycastCommands, _raycastResults);
+    _calculationsJob.ExecuteRays(0, 0, r);
+    Engine::Mesh::FanNormals(vertices, normals, 0, vertices.size());
   } else {
+    const std::span<int32_t> bounds = PieceBounds(data, pieces);
+    // When each piece finished, in nanoseconds after the job was handed over.
+    const std::span<int64_t> finished = arena.Allocate<int64_t>(pieces);
+    // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
+    // piece runs, and the piece with ray 0 leaves it alone.
+    _vertices[0] = Engine::Vec3(0.0f);
+    const auto handedOver = std::chrono::steady_clock::now();
+    auto fanPiece = [prepare = &_prepareRaycastsJob, calculate = &_calculationsJob,
+                     commands = _raycastCommands, results = _raycastResults, bounds, finished,
+                     vertices, normals, handedOver, pieces, w = &world](size_t p) {
+      const int32_t begin = bounds[p];
+      const int32_t end = bounds[p + 1];
+      const auto first = static_cast<size_t>(begin);
+      const auto count = static_cast<size_t>(end - begin);
+      prepare->ExecuteSlots(0, begin, end);
+      w->RaycastBatch(commands.subspan(first, count), results.subspan(first, count));
+      calculate->ExecuteRays(0, begin, end, false);
+      // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well.
+      const size_t lo = p == 0 ? 1 : first + 2;
+      const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
+      Engine::Mesh::FanNormals(vertices, normals, lo, hi);
+      finished[p] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - handedOver)
+                        .count();
+    };
     _calculationsJobHandle = Engine::Jobs::ScheduleParallelFor(pieces, 1, fanPiece);
     // Layout, raycasts and mesh data are the same job here.
     _prepareJobHandle = _calculationsJobHandle;
     _raycastsJobHandle = _calculationsJobHandle;
-    const Engine::JobHandle normalsHandle =
-        Engine::Jobs::ScheduleParallelFor(pieces, 1, normalsPiece, _calculationsJobHandle);
-    normalsHandle.Complete();
+    _calculationsJobHandle.Complete();
+    for (size_t p = 1; p < pieces; ++p) {
+      const auto b = static_cast<size_t>(bounds[p]);
+      Engine::Mesh::FanNormals(vertices, normals, b, b + 2);
+    }
+    Engine::Mesh::FanNormals(vertices, normals, 0, 1);
+    Rebalance(finished);
   }
   _directionsKey = key;
   _directionsReady = true;

@@ -5,12 +5,16 @@
 // outlives the step and the main thread touches no buffer while a job can run. Different
 // monsters' drawers run one after another, each completing its own work inside its own step.
 //
-// How the work is cut: rays are independent of each other, so the layout, the raycasts and the
-// mesh data of a piece of the fan run as one job invocation, one piece per worker (by estimated
-// cost: long rays weigh more), and the normals, which need each vertex's neighbours, as a second
-// job once every piece is done. Pieces write disjoint slots, and the result is bit for bit that
-// of the single prepare job, one batched raycast and the single calculation job one after
-// another. With one worker the pieces run inline, without a job.
+// How the work is cut: rays are independent of each other, so the layout, the raycasts, the
+// mesh data and the normals of a piece of the fan run as one job invocation, one piece per
+// worker. The normals a piece cannot work out alone (those at its two ends, which need the
+// neighbouring piece's vertices, and vertex 0's, which sums every face) are added by the main
+// thread once every piece is done. Pieces write disjoint slots, and the result is bit for bit
+// that of the single prepare job, one batched raycast, the single calculation job and the whole
+// fan's normals one after another. The cuts between pieces start from an estimate of the rays'
+// cost (long rays weigh more) and move after every frame towards equal finishing times, a few
+// dozen rays at most per frame, so the pieces stay even as the cone turns among the walls.
+// With one worker the whole fan runs inline, without a job.
 //
 // A cone whose pose and settings are bit for bit those of its last drawing, against a world
 // whose colliders without a body have not changed since (PhysicsWorld::StaticStamp) and with no
@@ -61,6 +65,11 @@ class ViewFieldDrawer final : public Engine::Component {
   bool CanDraw(const ViewFieldRenderer::Data& data);
   bool LastDrawStillHolds(const ViewFieldRenderer::Data& data,
                           const Engine::PhysicsWorld& world) const;
+  // Where each of the fan's pieces begins (pieces + 1 entries, the last is R): last frame's
+  // cuts, or cuts by estimated cost when the piece or ray count has changed.
+  std::span<int32_t> PieceBounds(const ViewFieldRenderer::Data& data, size_t pieces);
+  // Moves the cuts towards equal finishing times (nanoseconds after the hand-over, per piece).
+  void Rebalance(std::span<const int64_t> finished);
 
   // What the rays' directions relative to the heading depend on, bit for bit.
   struct DirectionsKey {
@@ -91,6 +100,8 @@ class ViewFieldDrawer final : public Engine::Component {
   uint64_t _lastStaticStamp = 0;
   uint64_t _lastMeshVersion = 0;
   bool _lastDrawValid = false;
+  std::vector<int32_t> _pieceBounds;
+  int32_t _pieceBoundsRays = 0;
 };
 
 }  // namespace ViewFields

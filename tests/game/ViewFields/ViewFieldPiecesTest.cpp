@@ -281,6 +281,26 @@ class DrawerExactness : public ::testing::TestWithParam<int> {
   void TearDown() override { Engine::Jobs::SetWorkerCount(0); }
 };
 
+// The cone's mesh against the reference built from its pose now.
+void ExpectReferenceMesh(ConeScene& s, const std::string& what) {
+  const ViewFieldRenderer::Data data(*s.viewField);
+  const int r = data.RaycastsCount();
+  const auto rays = static_cast<size_t>(r);
+  std::vector<Engine::RaycastCommand> commands(rays);
+  ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
+  std::vector<Engine::RaycastHit> hits(rays);
+  for (size_t i = 0; i < rays; ++i)
+    s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
+                    commands[i].LayerMask);
+  std::vector<Vec3> vertices(rays + 1);
+  std::vector<int32_t> triangles(3 * rays - 3);
+  ViewFieldCalculationsJob({&data, 1}, hits, commands, triangles, vertices, r, r + 1, 3 * r - 3)
+      .Execute(0);
+  EXPECT_TRUE(SameBits(s.Mesh().Vertices(), vertices)) << what;
+  EXPECT_TRUE(SameBits(s.Mesh().Triangles(), triangles)) << what;
+  ExpectFanNormals(s.Mesh().Normals(), MeshNormals(vertices), what);
+}
+
 TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {
   Engine::Jobs::SetWorkerCount(GetParam());
   ConeScene s(ConeScene::DefaultSettings(), {0.3f, 0.5f, -0.2f}, 251.3f);
@@ -296,23 +316,21 @@ TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {
     s.cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
     s.cone.GetTransform().SetPosition(position);
     s.Frames(1);
-    const ViewFieldRenderer::Data data(*s.viewField);
-    const int r = data.RaycastsCount();
-    const auto rays = static_cast<size_t>(r);
-    std::vector<Engine::RaycastCommand> commands(rays);
-    ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
-    std::vector<Engine::RaycastHit> hits(rays);
-    for (size_t i = 0; i < rays; ++i)
-      s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
-                      commands[i].LayerMask);
-    std::vector<Vec3> vertices(rays + 1);
-    std::vector<int32_t> triangles(3 * rays - 3);
-    ViewFieldCalculationsJob({&data, 1}, hits, commands, triangles, vertices, r, r + 1, 3 * r - 3)
-        .Execute(0);
+    ExpectReferenceMesh(s, "yaw " + std::to_string(yaw));
+  }
+}
 
-    EXPECT_TRUE(SameBits(s.Mesh().Vertices(), vertices)) << "yaw " << yaw;
-    EXPECT_TRUE(SameBits(s.Mesh().Triangles(), triangles)) << "yaw " << yaw;
-    ExpectFanNormals(s.Mesh().Normals(), MeshNormals(vertices), "yaw " + std::to_string(yaw));
+// A cone turning among the walls frame after frame: the cuts between the pieces move towards
+// even finishing times as it goes, and every frame's mesh is still the reference.
+TEST_P(DrawerExactness, StaysTheReferenceMeshWhileThePiecesAreRebalanced) {
+  Engine::Jobs::SetWorkerCount(GetParam());
+  ConeScene s(ConeScene::DefaultSettings(), {0.3f, 0.5f, -0.2f}, 0.0f);
+  StandWalls(s);
+  for (int frame = 1; frame <= 60; ++frame) {
+    s.cone.GetTransform().SetEulerAngles({0.0f, 6.5f * float(frame), 0.0f});
+    s.cone.GetTransform().SetPosition({0.3f + 0.01f * float(frame % 7), 0.5f, -0.2f});
+    s.Frames(1);
+    if (frame % 3 == 0) ExpectReferenceMesh(s, "frame " + std::to_string(frame));
   }
 }
 
