@@ -14,6 +14,7 @@
 #endif
 
 #include "engine/Core/Log.h"
+#include "engine/Math/HotLoop.h"
 
 namespace Engine {
 
@@ -136,7 +137,8 @@ Mesh::VertexStorage Mesh::EditVertices(size_t count) {
   _vertices.resize(count);
   _normals.resize(count);
   if (!_colors.empty() && _colors.size() != count) _colors.clear();
-  if (count < before && !IndicesInRange(_triangles, static_cast<int64_t>(count))) _triangles.clear();
+  if (count < before && !IndicesInRange(_triangles, static_cast<int64_t>(count)))
+    _triangles.clear();
   ++_version;
   return {_vertices, _normals};
 }
@@ -484,7 +486,7 @@ FanKernelFn ChosenFanKernel() {
     return __builtin_cpu_supports("avx2") != 0;
   }();
   return avx2 && g_wideVectorsAllowed.load(std::memory_order_relaxed) ? &FanKernelAvx2
-                                                                       : &FanKernelSse2;
+                                                                      : &FanKernelSse2;
 }
 #define SHARD_FAN_WIDE_SWITCH 1
 #else
@@ -552,6 +554,83 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
     out[0] = len > 1e-12f ? originSum / len : kVec3Up;
   }
 #endif
+}
+
+size_t Mesh::FanBlockCount(size_t vertexCount) {
+  const size_t faces = vertexCount >= 3 ? vertexCount - 2 : 0;
+  return (faces + kFanBlockFaces - 1) / kFanBlockFaces;
+}
+
+namespace {
+
+// Faces [k0, k1) of the fan summed in four parts, face k in part k % 4 (k0 is a multiple of 4).
+SHARD_HOT_LOOP Vec3 FanBlockSum(const Vec3* v, size_t k0, size_t k1) {
+  Vec3 parts[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
+  size_t k = k0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 ox = _mm_set1_ps(v[0].x), oy = _mm_set1_ps(v[0].y), oz = _mm_set1_ps(v[0].z);
+  __m128 sx = zero, sy = zero, sz = zero;
+  // Four vertices from p on as x, y and z lanes, less vertex 0: twelve floats, transposed.
+  auto corners = [&](const Vec3* p, __m128& x, __m128& y, __m128& z) {
+    const __m128 a = _mm_loadu_ps(&p[0].x);  // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(&p[1].y);  // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(&p[2].z);  // z2 x3 y3 z3
+    x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                       _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    x = _mm_sub_ps(x, ox);
+    y = _mm_sub_ps(y, oy);
+    z = _mm_sub_ps(z, oz);
+  };
+  for (; k + 4 <= k1; k += 4) {
+    __m128 bx, by, bz, cx, cy, cz;
+    corners(v + k + 1, bx, by, bz);
+    corners(v + k + 2, cx, cy, cz);
+    // glm::cross, lane by lane.
+    __m128 fx = _mm_sub_ps(_mm_mul_ps(by, cz), _mm_mul_ps(cy, bz));
+    __m128 fy = _mm_sub_ps(_mm_mul_ps(bz, cx), _mm_mul_ps(cz, bx));
+    __m128 fz = _mm_sub_ps(_mm_mul_ps(bx, cy), _mm_mul_ps(cx, by));
+    // f - f is +0 for a finite f and NaN otherwise; a face left out adds +0.
+    const __m128 finite = _mm_cmpeq_ps(
+        _mm_add_ps(_mm_add_ps(_mm_sub_ps(fx, fx), _mm_sub_ps(fy, fy)), _mm_sub_ps(fz, fz)), zero);
+    sx = _mm_add_ps(sx, _mm_and_ps(finite, fx));
+    sy = _mm_add_ps(sy, _mm_and_ps(finite, fy));
+    sz = _mm_add_ps(sz, _mm_and_ps(finite, fz));
+  }
+  alignas(16) float lx[4], ly[4], lz[4];
+  _mm_store_ps(lx, sx);
+  _mm_store_ps(ly, sy);
+  _mm_store_ps(lz, sz);
+  for (int l = 0; l < 4; ++l) parts[l] = Vec3(lx[l], ly[l], lz[l]);
+#endif
+  for (; k < k1; ++k) {
+    const Vec3 f = glm::cross(v[k + 1] - v[0], v[k + 2] - v[0]);
+    if (std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z)) parts[k % 4] += f;
+  }
+  return (parts[0] + parts[1]) + (parts[2] + parts[3]);
+}
+
+}  // namespace
+
+void Mesh::FanBlockSums(std::span<const Vec3> vertices, size_t firstBlock, size_t endBlock,
+                        std::span<Vec3> sums) {
+  const size_t n = vertices.size();
+  const size_t faces = n >= 3 ? n - 2 : 0;
+  endBlock = std::min({endBlock, FanBlockCount(n), sums.size()});
+  for (size_t b = firstBlock; b < endBlock; ++b) {
+    const size_t k0 = b * kFanBlockFaces;
+    sums[b] = FanBlockSum(vertices.data(), k0, std::min(k0 + kFanBlockFaces, faces));
+  }
+}
+
+Vec3 Mesh::FanOriginNormal(std::span<const Vec3> sums) {
+  Vec3 total(0.0f);
+  for (const Vec3& s : sums) total += s;
+  const float len = glm::length(total);
+  return len > 1e-12f ? total / len : kVec3Up;
 }
 
 void Mesh::Clear() {

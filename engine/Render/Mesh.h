@@ -66,6 +66,20 @@ class Mesh {
   // [Limits: normals.size() == vertices.size(); first <= last <= vertices.size()]
   static void FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, size_t first,
                          size_t last);
+  // Vertex 0's normal for a fan whose normals are worked out in pieces on several threads: the
+  // fan's faces (as FanNormals sees them, non-finite ones left out) in blocks of
+  // kFanBlockFaces, block b holding faces [b * kFanBlockFaces, (b + 1) * kFanBlockFaces). Each
+  // block is summed in four parts (face k in part k % 4, folded as (0 + 1) + (2 + 3)) and the
+  // blocks are added in order, so the result depends on the vertices only, however the blocks
+  // were shared out; it agrees with FanNormals' vertex 0 to rounding. FanBlockSums writes
+  // sums[b] for the blocks b in [firstBlock, endBlock); disjoint ranges may run at once.
+  // [Limits: sums.size() >= FanBlockCount(vertices.size()); blocks past the end are ignored]
+  static constexpr size_t kFanBlockFaces = 64;
+  static size_t FanBlockCount(size_t vertexCount);
+  static void FanBlockSums(std::span<const Vec3> vertices, size_t firstBlock, size_t endBlock,
+                           std::span<Vec3> sums);
+  // Vertex 0's normal from every block's sum; +y when they add up to (nearly) nothing.
+  static Vec3 FanOriginNormal(std::span<const Vec3> sums);
   // Whether FanNormals may run eight vertices at a time where the CPU can (the default). Off, it
   // takes the four-wide path every x86-64 CPU has, with the same results; tests switch it.
   // Not while FanNormals runs.

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
@@ -64,6 +65,18 @@ constexpr size_t kMinRaysPerPiece = 256;
 size_t PieceCount(size_t rays) {
   const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
   return std::max<size_t>(1, std::min(workers, rays / kMinRaysPerPiece));
+}
+
+// The face blocks (Mesh::FanBlockSums) a piece of rays [begin, end) holds whole: face k joins
+// vertices k + 1 and k + 2, the ends of rays k and k + 1, so the piece has faces [begin,
+// end - 1), and the fan's last block may be short.
+std::pair<size_t, size_t> WholeBlocks(size_t begin, size_t end, size_t vertexCount) {
+  const size_t perBlock = Engine::Mesh::kFanBlockFaces;
+  const size_t faces = vertexCount >= 3 ? vertexCount - 2 : 0;
+  const size_t first = (begin + perBlock - 1) / perBlock;
+  size_t last = first;
+  while (last * perBlock < end && std::min((last + 1) * perBlock, faces) + 1 <= end) ++last;
+  return {first, std::max(first, last)};
 }
 
 // A ray's share of the work: a fixed part plus the cells it crosses, so the long forward rays
@@ -244,13 +257,16 @@ void ViewFieldDrawer::LateUpdate() {
     const std::span<int32_t> bounds = PieceBounds(data, pieces);
     // When each piece finished, in nanoseconds after the job was handed over.
     const std::span<int64_t> finished = arena.Allocate<int64_t>(pieces);
+    // Vertex 0's normal sums every face: in blocks, each piece summing those it holds whole.
+    const std::span<Engine::Vec3> blockSums =
+        FrameBuffer<Engine::Vec3>(arena, Engine::Mesh::FanBlockCount(vertices.size()));
     // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
     // piece runs, and the piece with ray 0 leaves it alone.
     _vertices[0] = Engine::Vec3(0.0f);
     const auto handedOver = std::chrono::steady_clock::now();
     auto fanPiece = [prepare = &_prepareRaycastsJob, calculate = &_calculationsJob,
                      commands = _raycastCommands, results = _raycastResults, bounds, finished,
-                     vertices, normals, handedOver, pieces, w = &world](size_t p) {
+                     vertices, normals, blockSums, handedOver, pieces, w = &world](size_t p) {
       const int32_t begin = bounds[p];
       const int32_t end = bounds[p + 1];
       const auto first = static_cast<size_t>(begin);
@@ -262,6 +278,8 @@ void ViewFieldDrawer::LateUpdate() {
       const size_t lo = p == 0 ? 1 : first + 2;
       const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
       Engine::Mesh::FanNormals(vertices, normals, lo, hi);
+      const auto [firstBlock, endBlock] = WholeBlocks(first, first + count, vertices.size());
+      Engine::Mesh::FanBlockSums(vertices, firstBlock, endBlock, blockSums);
       finished[p] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now() - handedOver)
                         .count();
@@ -275,7 +293,16 @@ void ViewFieldDrawer::LateUpdate() {
       const auto b = static_cast<size_t>(bounds[p]);
       Engine::Mesh::FanNormals(vertices, normals, b, b + 2);
     }
-    Engine::Mesh::FanNormals(vertices, normals, 0, 1);
+    // The blocks that straddle a cut.
+    for (size_t p = 0; p + 1 < pieces; ++p) {
+      const auto cut = static_cast<size_t>(bounds[p + 1]);
+      const size_t before =
+          WholeBlocks(static_cast<size_t>(bounds[p]), cut, vertices.size()).second;
+      const size_t after =
+          WholeBlocks(cut, static_cast<size_t>(bounds[p + 2]), vertices.size()).first;
+      Engine::Mesh::FanBlockSums(vertices, before, after, blockSums);
+    }
+    normals[0] = Engine::Mesh::FanOriginNormal(blockSums);
     Rebalance(finished);
   }
   _directionsKey = key;

@@ -8,13 +8,16 @@
 // How the work is cut: rays are independent of each other, so the layout, the raycasts, the
 // mesh data and the normals of a piece of the fan run as one job invocation, one piece per
 // worker. The normals a piece cannot work out alone (those at its two ends, which need the
-// neighbouring piece's vertices, and vertex 0's, which sums every face) are added by the main
-// thread once every piece is done. Pieces write disjoint slots, and the result is bit for bit
-// that of the single prepare job, one batched raycast, the single calculation job and the whole
-// fan's normals one after another. The cuts between pieces start from an estimate of the rays'
-// cost (long rays weigh more) and move after every frame towards equal finishing times, a few
-// dozen rays at most per frame, so the pieces stay even as the cone turns among the walls.
-// With one worker the whole fan runs inline, without a job.
+// neighbouring piece's vertices) are added by the main thread once every piece is done, and
+// vertex 0's, which sums every face, from block sums (Mesh::FanBlockSums) that each piece
+// makes of the faces it holds whole, the main thread adding the few that straddle a cut.
+// Pieces write disjoint slots, and the result is bit for bit that of the single prepare job,
+// one batched raycast, the single calculation job and the whole fan's normals one after
+// another, but for vertex 0's normal, summed in another order and so equal to rounding (always
+// the same bits for the same vertices with more than one worker). The cuts between pieces start
+// from an estimate of the rays' cost (long rays weigh more) and move after every frame towards
+// equal finishing times, a few dozen rays at most per frame, so the pieces stay even as the cone
+// turns among the walls. With one worker the whole fan runs inline, without a job.
 //
 // A cone whose pose and settings are bit for bit those of its last drawing, against a world
 // whose colliders without a body have not changed since (PhysicsWorld::StaticStamp) and with no

@@ -199,6 +199,38 @@ TEST_P(FanNormalsTest, SpansIntoLargerBuffersAndMismatchedSizes) {
     EXPECT_TRUE(SameBits(shortNormals[i], i < 3 ? Vec3(-7.0f) : prefixNormals[i])) << i;
 }
 
+// Vertex 0 from block sums shared out in any way: the same bits however the blocks are split,
+// and the mesh's own vertex 0 to rounding, non-finite faces left out as the mesh leaves them.
+TEST(FanBlockSums, GiveVertexZeroWhateverTheSplit) {
+  for (const Fan& fan : Fans()) {
+    const std::vector<Vec3>& v = fan.vertices;
+    const size_t blocks = Mesh::FanBlockCount(v.size());
+    std::vector<Vec3> whole(blocks, Vec3(kNan));
+    Mesh::FanBlockSums(v, 0, blocks, whole);
+    const Vec3 normal = Mesh::FanOriginNormal(whole);
+    if (v.size() >= 3) {
+      const Vec3 mesh = MeshNormals(v)[0];
+      for (int c = 0; c < 3; ++c) {
+        if (std::isnan(mesh[c]))  // finite faces whose sum overflows
+          EXPECT_TRUE(std::isnan(normal[c])) << fan.name;
+        else
+          EXPECT_NEAR(normal[c], mesh[c], 1e-5f) << fan.name;
+      }
+    }
+    for (size_t cut = 0; cut <= blocks; ++cut) {
+      std::vector<Vec3> split(blocks, Vec3(kNan));
+      Mesh::FanBlockSums(v, cut, blocks + 3, split);
+      Mesh::FanBlockSums(v, 0, cut, split);
+      ASSERT_EQ(std::memcmp(split.data(), whole.data(), blocks * sizeof(Vec3)), 0)
+          << fan.name << ", cut at block " << cut;
+    }
+  }
+  EXPECT_EQ(Mesh::FanBlockCount(2), 0u);
+  EXPECT_EQ(Mesh::FanBlockCount(66), 1u);
+  EXPECT_EQ(Mesh::FanBlockCount(67), 2u);
+  EXPECT_TRUE(SameBits(Mesh::FanOriginNormal({}), Vec3(0.0f, 1.0f, 0.0f)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FanNormalsTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? "Wide" : "FourWide";
