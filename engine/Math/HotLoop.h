@@ -7,9 +7,18 @@
 // brings no fused multiply-add, and nothing is reordered.
 //
 // Functions it calls run in the AVX2 copy only if they are inlined into it, or carry the
-// attribute themselves. Define SHARD_NO_CPU_DISPATCH to build baseline code only.
+// attribute themselves. Define SHARD_NO_CPU_DISPATCH to build baseline code only. Sanitized
+// builds get baseline code only: the loader picks the copy before the sanitizer's runtime is up,
+// and an instrumented picker crashes there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SHARD_HOT_LOOP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SHARD_HOT_LOOP_SANITIZED 1
+#endif
+#endif
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(SHARD_NO_CPU_DISPATCH)
+    !defined(SHARD_NO_CPU_DISPATCH) && !defined(SHARD_HOT_LOOP_SANITIZED)
 #define SHARD_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define SHARD_HOT_LOOP

@@ -424,7 +424,10 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
 std::atomic<bool> g_wideVectorsAllowed{true};
 
 bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has && g_wideVectorsAllowed.load(std::memory_order_relaxed);
 }
 #endif

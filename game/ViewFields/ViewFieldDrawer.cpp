@@ -274,10 +274,12 @@ void ViewFieldDrawer::LateUpdate() {
       prepare->ExecuteSlots(0, begin, end);
       w->RaycastBatch(commands.subspan(first, count), results.subspan(first, count));
       calculate->ExecuteRays(0, begin, end, false);
-      // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well.
+      // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan
+      // is cut after the piece's last vertex: the next piece may be writing the ones beyond.
       const size_t lo = p == 0 ? 1 : first + 2;
       const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
-      Engine::Mesh::FanNormals(vertices, normals, lo, hi);
+      const size_t seen = std::min(vertices.size(), first + count + 1);
+      Engine::Mesh::FanNormals(vertices.first(seen), normals.first(seen), lo, hi);
       const auto [firstBlock, endBlock] = WholeBlocks(first, first + count, vertices.size());
       Engine::Mesh::FanBlockSums(vertices, firstBlock, endBlock, blockSums);
       finished[p] = std::chrono::duration_cast<std::chrono::nanoseconds>(
