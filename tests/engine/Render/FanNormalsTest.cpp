@@ -221,8 +221,8 @@ TEST(FanBlockSums, GiveVertexZeroWhateverTheSplit) {
       std::vector<Vec3> split(blocks, Vec3(kNan));
       Mesh::FanBlockSums(v, cut, blocks + 3, split);
       Mesh::FanBlockSums(v, 0, cut, split);
-      ASSERT_EQ(std::memcmp(split.data(), whole.data(), blocks * sizeof(Vec3)), 0)
-          << fan.name << ", cut at block " << cut;
+      for (size_t b = 0; b < blocks; ++b)
+        ASSERT_TRUE(SameBits(split[b], whole[b])) << fan.name << ", cut at block " << cut;
     }
   }
   EXPECT_EQ(Mesh::FanBlockCount(2), 0u);
