@@ -298,6 +298,25 @@ struct FanRaySummary {
   size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
 };
 
+// Rows of per-lane figures from a vector pass, in the order kept there: lowest and highest bin,
+// valid rays, rises, falls, slot of the last rise and of the last fall (-1: none).
+enum LaneRow { kLowest, kHighest, kValid, kRises, kFalls, kLastRise, kLastFall, kLaneRows };
+
+// Adds a vector pass's per-lane figures to the summary.
+template <size_t Width>
+void FoldLanes(const int (&lanes)[kLaneRows][Width], FanRaySummary& sum) {
+  for (size_t k = 0; k < Width; ++k) {
+    sum.minBin = lanes[kLowest][k] < sum.minBin ? lanes[kLowest][k] : sum.minBin;
+    sum.maxBin = lanes[kHighest][k] > sum.maxBin ? lanes[kHighest][k] : sum.maxBin;
+    sum.valid += size_t(lanes[kValid][k]);
+    sum.rises += size_t(lanes[kRises][k]);
+    sum.falls += size_t(lanes[kFalls][k]);
+    // Slots only grow, so the last step is the largest slot noted.
+    for (auto [row, last] : {std::pair{kLastRise, &sum.lastRise}, {kLastFall, &sum.lastFall}})
+      if (lanes[row][k] >= 0 && size_t(lanes[row][k]) > *last) *last = size_t(lanes[row][k]);
+  }
+}
+
 // Counts the set bits of a four-bit mask of slots from `at` on, and keeps the highest.
 inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
   // Counts and highest bits packed four bits per mask: __builtin_popcount is a library call
@@ -398,23 +417,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
     slots = _mm256_add_epi32(slots, _mm256_set1_epi32(8));
   }
-  alignas(32) int lanes[7][8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), lowest);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), highest);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), validCount);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[3]), rises);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[4]), falls);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[5]), lastRise);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[6]), lastFall);
-  for (int k = 0; k < 8; ++k) {
-    sum.minBin = lanes[0][k] < sum.minBin ? lanes[0][k] : sum.minBin;
-    sum.maxBin = lanes[1][k] > sum.maxBin ? lanes[1][k] : sum.maxBin;
-    sum.valid += size_t(lanes[2][k]);
-    sum.rises += size_t(lanes[3][k]);
-    sum.falls += size_t(lanes[4][k]);
-    if (lanes[5][k] >= 0 && size_t(lanes[5][k]) > sum.lastRise) sum.lastRise = size_t(lanes[5][k]);
-    if (lanes[6][k] >= 0 && size_t(lanes[6][k]) > sum.lastFall) sum.lastFall = size_t(lanes[6][k]);
-  }
+  alignas(32) int lanes[kLaneRows][8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLowest]), lowest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kHighest]), highest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kValid]), validCount);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kRises]), rises);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kFalls]), falls);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLastRise]), lastRise);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLastFall]), lastFall);
+  FoldLanes(lanes, sum);
   sum.anySloped = sum.anySloped || _mm256_movemask_ps(sloped) != 0;
   sum.anyVertical = sum.anyVertical || _mm256_movemask_ps(verticals) != 0;
   if (i > 0) lastBin = s.rayBin[i - 1];
@@ -542,25 +553,16 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
     slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
   }
-  alignas(16) int lanes[8][4];
-  for (auto [row, value] : {std::pair{0, lowest},
-                            {1, highest},
-                            {2, validCount},
-                            {3, rises},
-                            {4, falls},
-                            {5, lastRise},
-                            {6, lastFall}})
+  alignas(16) int lanes[kLaneRows][4];
+  for (auto [row, value] : {std::pair{kLowest, lowest},
+                            {kHighest, highest},
+                            {kValid, validCount},
+                            {kRises, rises},
+                            {kFalls, falls},
+                            {kLastRise, lastRise},
+                            {kLastFall, lastFall}})
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes[row]), value);
-  for (int k = 0; k < 4; ++k) {
-    sum.minBin = lanes[0][k] < sum.minBin ? lanes[0][k] : sum.minBin;
-    sum.maxBin = lanes[1][k] > sum.maxBin ? lanes[1][k] : sum.maxBin;
-    sum.valid += size_t(lanes[2][k]);
-    sum.rises += size_t(lanes[3][k]);
-    sum.falls += size_t(lanes[4][k]);
-    // Slots only grow, so the last step is the largest slot noted; -1 where none was.
-    if (lanes[5][k] >= 0 && size_t(lanes[5][k]) > sum.lastRise) sum.lastRise = size_t(lanes[5][k]);
-    if (lanes[6][k] >= 0 && size_t(lanes[6][k]) > sum.lastFall) sum.lastFall = size_t(lanes[6][k]);
-  }
+  FoldLanes(lanes, sum);
   sum.anySloped = sum.anySloped || _mm_movemask_ps(sloped) != 0;
   sum.anyVertical = sum.anyVertical || _mm_movemask_ps(verticals) != 0;
 #endif
