@@ -241,9 +241,9 @@ void ViewFieldDrawer::LateUpdate() {
   // Rays are independent of each other, so one job takes a piece of the fan from its layout
   // through its raycasts to its mesh data and the normals of the vertices whose neighbours are
   // all its own; the pieces write disjoint slots and what each writes equals what the
-  // single-index jobs, the whole batch and the whole fan's normals write there. What a piece
-  // cannot see (the normals at its ends, and vertex 0's, which sums every face) is done here
-  // once all are done.
+  // single-index jobs, the whole batch and the whole fan's normals write there. The normals a
+  // piece cannot see (at its ends) and vertex 0's, which sums every face, from the pieces' block
+  // sums, are done here once all are done.
   const std::span<Engine::Vec3> normals = storage.normals;
   const std::span<const Engine::Vec3> vertices = _vertices;
   const size_t pieces = PieceCount(rays);
