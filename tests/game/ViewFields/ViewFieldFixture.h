@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Core/Scene.h"
 #include "engine/Math/MathUtil.h"
 #include "engine/Physics/BoxCollider.h"
 #include "engine/Physics/PhysicsWorld.h"
+#include "engine/Physics/RaycastCommand.h"
+#include "engine/Physics/RaycastHit.h"
 #include "engine/Render/Material.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
+#include "game/ViewFields/ViewFieldCalculationsJob.h"
 #include "game/ViewFields/ViewFieldDrawer.h"
+#include "game/ViewFields/ViewFieldRaycastsPrepareJob.h"
 #include "game/ViewFields/ViewFieldRenderer.h"
 #include "game/ViewFields/ViewFieldSettings.h"
 
@@ -82,5 +88,28 @@ struct ConeScene {
 
   const Engine::Mesh& Mesh() const { return *viewField->GetMesh(); }
 };
+
+// The cone's mesh data as the plainest form of the pipeline gives it for the pose now: the
+// single prepare job, every ray cast on its own, the single calculation job.
+struct ReferenceFan {
+  std::vector<Vec3> vertices;
+  std::vector<int32_t> triangles;
+};
+inline ReferenceFan ReferenceMeshData(ConeScene& s) {
+  const ViewFields::ViewFieldRenderer::Data data(*s.viewField);
+  const int r = data.RaycastsCount();
+  const auto rays = static_cast<size_t>(r);
+  std::vector<Engine::RaycastCommand> commands(rays);
+  ViewFields::ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
+  std::vector<Engine::RaycastHit> hits(rays);
+  for (size_t i = 0; i < rays; ++i)
+    s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
+                    commands[i].LayerMask);
+  ReferenceFan fan{std::vector<Vec3>(rays + 1), std::vector<int32_t>(3 * rays - 3)};
+  ViewFields::ViewFieldCalculationsJob({&data, 1}, hits, commands, fan.triangles, fan.vertices, r,
+                                       r + 1, 3 * r - 3)
+      .Execute(0);
+  return fan;
+}
 
 }  // namespace ViewFieldsTest

@@ -283,22 +283,10 @@ class DrawerExactness : public ::testing::TestWithParam<int> {
 
 // The cone's mesh against the reference built from its pose now.
 void ExpectReferenceMesh(ConeScene& s, const std::string& what) {
-  const ViewFieldRenderer::Data data(*s.viewField);
-  const int r = data.RaycastsCount();
-  const auto rays = static_cast<size_t>(r);
-  std::vector<Engine::RaycastCommand> commands(rays);
-  ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
-  std::vector<Engine::RaycastHit> hits(rays);
-  for (size_t i = 0; i < rays; ++i)
-    s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
-                    commands[i].LayerMask);
-  std::vector<Vec3> vertices(rays + 1);
-  std::vector<int32_t> triangles(3 * rays - 3);
-  ViewFieldCalculationsJob({&data, 1}, hits, commands, triangles, vertices, r, r + 1, 3 * r - 3)
-      .Execute(0);
-  EXPECT_TRUE(SameBits(s.Mesh().Vertices(), vertices)) << what;
-  EXPECT_TRUE(SameBits(s.Mesh().Triangles(), triangles)) << what;
-  ExpectFanNormals(s.Mesh().Normals(), MeshNormals(vertices), what);
+  const ReferenceFan fan = ReferenceMeshData(s);
+  EXPECT_TRUE(SameBits(s.Mesh().Vertices(), fan.vertices)) << what;
+  EXPECT_TRUE(SameBits(s.Mesh().Triangles(), fan.triangles)) << what;
+  ExpectFanNormals(s.Mesh().Normals(), MeshNormals(fan.vertices), what);
 }
 
 TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {

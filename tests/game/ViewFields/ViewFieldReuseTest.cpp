@@ -23,25 +23,6 @@ namespace {
 
 using ViewFields::ViewFieldRenderer;
 
-// The cone's vertices as the single jobs and one-by-one raycasts give them now.
-std::vector<Vec3> ReferenceVertices(ConeScene& s) {
-  const ViewFieldRenderer::Data data(*s.viewField);
-  const int r = data.RaycastsCount();
-  const auto rays = static_cast<size_t>(r);
-  std::vector<Engine::RaycastCommand> commands(rays);
-  ViewFields::ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
-  std::vector<Engine::RaycastHit> hits(rays);
-  for (size_t i = 0; i < rays; ++i)
-    s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
-                    commands[i].LayerMask);
-  std::vector<Vec3> vertices(rays + 1);
-  std::vector<int32_t> triangles(3 * rays - 3);
-  ViewFields::ViewFieldCalculationsJob({&data, 1}, hits, commands, triangles, vertices, r, r + 1,
-                                       3 * r - 3)
-      .Execute(0);
-  return vertices;
-}
-
 struct ReuseCase {
   const char* name;
   std::function<void(ConeScene&, Engine::BoxCollider& wall)> change;
@@ -61,16 +42,14 @@ TEST_P(Reuse, KeepsTheMeshOnlyWhileNothingCouldMoveARayEnd) {
   c.change(s, wall);
   s.Frames(1);
   EXPECT_EQ(s.Mesh().Version() != before, c.rebuilds);
-  const std::vector<Vec3> expected = ReferenceVertices(s);
+  const std::vector<Vec3> expected = ReferenceMeshData(s).vertices;
   ASSERT_EQ(s.Mesh().Vertices().size(), expected.size());
-  EXPECT_EQ(std::memcmp(s.Mesh().Vertices().data(), expected.data(),
-                        expected.size() * sizeof(Vec3)),
-            0);
+  EXPECT_EQ(
+      std::memcmp(s.Mesh().Vertices().data(), expected.data(), expected.size() * sizeof(Vec3)), 0);
   // And it stays right on the frames after.
   s.Frames(2);
-  EXPECT_EQ(std::memcmp(s.Mesh().Vertices().data(), expected.data(),
-                        expected.size() * sizeof(Vec3)),
-            0);
+  EXPECT_EQ(
+      std::memcmp(s.Mesh().Vertices().data(), expected.data(), expected.size() * sizeof(Vec3)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,11 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true},
         ReuseCase{"a wall resized",
-                  [](ConeScene&, Engine::BoxCollider& wall) { wall.SetSize({6.0f, 2.0f, 1.0f}); },
+                  [](ConeScene&, Engine::BoxCollider& wall) {
+                    wall.SetSize({6.0f, 2.0f, 1.0f});
+                  },
                   true},
         ReuseCase{"a wall switched off",
-                  [](ConeScene&, Engine::BoxCollider& wall) { wall.SetEnabled(false); },
-                  true},
+                  [](ConeScene&, Engine::BoxCollider& wall) { wall.SetEnabled(false); }, true},
         ReuseCase{"a wall put on a layer outside the mask",
                   [](ConeScene&, Engine::BoxCollider& wall) { wall.GetGameObject().SetLayer(3); },
                   true},
@@ -147,10 +127,10 @@ TEST(Reuse, ABodyOnTheObstacleLayersRebuildsEveryFrameAndOneElsewhereDoesNot) {
       ball.GetTransform().SetPosition({0.2f * float(frame), 0.5f, 6.0f});
       s.Frames(1);
       EXPECT_EQ(s.Mesh().Version() != before, onMask) << "frame " << frame;
-      const std::vector<Vec3> expected = ReferenceVertices(s);
-      EXPECT_EQ(std::memcmp(s.Mesh().Vertices().data(), expected.data(),
-                            expected.size() * sizeof(Vec3)),
-                0)
+      const std::vector<Vec3> expected = ReferenceMeshData(s).vertices;
+      EXPECT_EQ(
+          std::memcmp(s.Mesh().Vertices().data(), expected.data(), expected.size() * sizeof(Vec3)),
+          0)
           << "frame " << frame << (onMask ? " on the mask" : " elsewhere");
     }
   }
