@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "content/ContentLoader.h"
 
@@ -17,17 +19,48 @@ bool ParseNumber(std::string_view text, T& out) {
   return ec == std::errc() && ptr == end;
 }
 
+// The whole text as a number in [low, high], or an error naming the option and the range. Only
+// finite values inside the range come out, so nothing later casts NaN, infinity or 1e308.
+template <typename T>
+bool ParseInRange(std::string_view option, std::string_view text, T low, T high,
+                  std::string_view unit, T& out, std::string& error) {
+  T value{};
+  bool ok = ParseNumber(text, value);
+  if constexpr (std::is_floating_point_v<T>) ok = ok && std::isfinite(value);
+  if (ok && low <= value && value <= high) {
+    out = value;
+    return true;
+  }
+  auto show = [](T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", double(v));
+      return std::string(shown);
+    } else {
+      return std::to_string(v);
+    }
+  };
+  error = std::string(option) + " needs " + std::string(unit) + " from " + show(low) + " to " +
+          show(high) + ", not '" + std::string(text) + "'";
+  return false;
+}
+
 }  // namespace
 
 const char* AppOptions::Usage() {
   return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] [--fullscreen]\n"
          "                    [--size WxH] [--autoplay]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
-         "                    [--report FILE] [--level N] [--seed S]\n"
+         "                    [--report FILE] [--level N] [--seed S] [--levels COUNT]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
          "                    [--size WxH]\n"
          "       shard-sprint --check-content [--content DIR]\n"
-         "       shard-sprint --dump-chain --level N [--content DIR]\n";
+         "       shard-sprint --dump-chain --level N [--content DIR]\n"
+         "ranges: --level 1 to 2147483647; --seed 0 to 18446744073709551615;\n"
+         "        --frames 0 to 10000000 (1 to 10000000 with --screenshot); --seconds 0 to 100000;\n"
+         "        --size 1 to 8192 each way; --levels 1 to 1000 (with --headless --autoplay: COUNT\n"
+         "        levels in a row, each bounded by --frames or --seconds, the report a list)\n"
+         "        --data-dir must not be empty\n";
 }
 
 bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& error) {
@@ -62,38 +95,36 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
     } else if (arg == "--content") {
       if (!value(v)) return false;
       out.contentRoot = std::string(v);
-    } else if (arg == "--data-dir") {
-      if (!value(v)) return false;  // applied by the storage layer
-    } else if (arg.rfind("--data-dir=", 0) == 0) {
-    } else if (arg == "--level") {
-      if (!value(v)) return false;
-      if (!ParseNumber(v, out.level) || out.level < 1) {
-        error = "--level needs a level number from 1";
+    } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
+      // Applied by the storage layer; an empty folder would silently mean the default one.
+      if (arg == "--data-dir") {
+        if (!value(v)) return false;
+      } else {
+        v = arg.substr(std::string_view("--data-dir=").size());
+      }
+      if (v.empty()) {
+        error = "--data-dir needs a folder, not an empty path";
         return false;
       }
+    } else if (arg == "--level") {
+      if (!value(v)) return false;
+      if (!ParseInRange(arg, v, 1, MaxLevel, "a level number", out.level, error)) return false;
     } else if (arg == "--seed") {
       if (!value(v)) return false;
       uint64_t seed = 0;
-      if (!ParseNumber(v, seed)) {
-        error = "--seed needs a whole number";
-        return false;
-      }
+      if (!ParseInRange<uint64_t>(arg, v, 0, UINT64_MAX, "a whole number", seed, error)) return false;
       out.seed = seed;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
-      if (!ParseNumber(v, out.frames) || out.frames < 0) {
-        error = "--frames needs a frame count from 0";
+      if (!ParseInRange<int64_t>(arg, v, 0, MaxFrames, "a frame count", out.frames, error))
         return false;
-      }
     } else if (arg == "--seconds") {
       if (!value(v)) return false;
-      const std::string s(v);
-      char* end = nullptr;
-      out.seconds = std::strtod(s.c_str(), &end);
-      if (end == s.c_str() || *end != '\0' || !std::isfinite(out.seconds) || out.seconds < 0.0) {
-        error = "--seconds needs a number of seconds from 0";
+      if (!ParseInRange(arg, v, 0.0, MaxSeconds, "a number of game seconds", out.seconds, error))
         return false;
-      }
+    } else if (arg == "--levels") {
+      if (!value(v)) return false;
+      if (!ParseInRange(arg, v, 1, MaxLevels, "a number of levels", out.levels, error)) return false;
     } else if (arg == "--report") {
       if (!value(v)) return false;
       out.reportPath = std::string(v);
@@ -105,8 +136,8 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       const size_t x = v.find('x');
       if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), out.width) ||
           !ParseNumber(v.substr(x + 1), out.height) || out.width < 1 || out.height < 1 ||
-          out.width > 8192 || out.height > 8192) {
-        error = "--size needs WIDTHxHEIGHT in pixels, each 1 to 8192";
+          out.width > MaxSize || out.height > MaxSize) {
+        error = "--size needs WIDTHxHEIGHT in pixels, each 1 to 8192, not '" + std::string(v) + "'";
         return false;
       }
       out.sizeGiven = true;
@@ -118,6 +149,10 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
   const int modes = int(headless) + int(check) + int(dump) + int(!out.screenshotPath.empty());
   if (modes > 1) {
     error = "--headless, --screenshot, --check-content and --dump-chain go one at a time";
+    return false;
+  }
+  if (out.levels > 0 && !(headless && out.autoplay)) {
+    error = "--levels goes with --headless --autoplay: only a finished level moves on to the next";
     return false;
   }
   if (out.autoplay && out.idle) {

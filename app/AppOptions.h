@@ -10,12 +10,20 @@ namespace App {
 enum class Mode { Window, Headless, Screenshot, CheckContent, DumpChain };
 
 struct AppOptions {
+  // The range of each numeric option (the usage text states them).
+  static constexpr int MaxLevel = 2147483647;
+  static constexpr int64_t MaxFrames = 10'000'000;  // about 46 hours of game time
+  static constexpr double MaxSeconds = 100'000.0;
+  static constexpr int MaxLevels = 1000;
+  static constexpr int MaxSize = 8192;
+
   Mode mode = Mode::Window;
   std::filesystem::path contentRoot;
   int level = 0;                     // 0: the stored level
   std::optional<uint64_t> seed;      // seeds the clock-seeded generators
   int64_t frames = -1;               // headless/screenshot bound in frames (-1: none)
   double seconds = -1.0;             // headless bound in game seconds (-1: none)
+  int levels = 0;                    // headless levels in a row (0: one, with today's report)
   bool autoplay = false;
   bool idle = false;
   std::string reportPath;            // headless JSON report

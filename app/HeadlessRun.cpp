@@ -40,8 +40,11 @@ std::string HeadlessResult::Summary() const {
   std::snprintf(line, sizeof line, "level %d: %s, %.2f game seconds, %d deaths, %d crystals paid",
                 level, finished ? ("finished in place " + std::to_string(playerPlace)).c_str() : "not finished",
                 gameSeconds, playerDeaths, crystalsPaid);
+  const std::string onDisk =
+      storedLevelAfter ? "level " + std::to_string(*storedLevelAfter) : std::string("no level");
   return std::string(line) + "; places: " + (places_.empty() ? "none" : places_) +
-         "; stored level " + std::to_string(storedLevelAfter);
+         (stored ? (storedLevelAfter ? "; stored " + onDisk : std::string("; no level stored"))
+                 : "; progress NOT stored (" + storeError + "); the disk holds " + onDisk);
 }
 
 std::string HeadlessResult::ToJson() const {
@@ -55,7 +58,9 @@ std::string HeadlessResult::ToJson() const {
          ",\n  \"places\": {" + places_ + "},\n  \"game_seconds\": " + seconds +
          ",\n  \"player_deaths\": " + std::to_string(playerDeaths) +
          ",\n  \"crystals_paid\": " + std::to_string(crystalsPaid) +
-         ",\n  \"stored_level_after\": " + std::to_string(storedLevelAfter) +
+         ",\n  \"stored\": " + (stored ? "true" : "false") +
+         ",\n  \"stored_level_after\": " +
+         (storedLevelAfter ? std::to_string(*storedLevelAfter) : std::string("null")) +
          ",\n  \"frames\": " + std::to_string(frames) + "\n}\n";
 }
 
@@ -175,8 +180,14 @@ const HeadlessResult& HeadlessRun::Result() {
   if (_result.level == 0 && o.level) _result.level = o.level->Number();
   _result.gameSeconds = _finishedAt >= 0.0 ? _finishedAt : scene.GetTime().Now();
   _result.frames = _frames;
-  _result.storedLevelAfter = Engine::SettingsStore::Shared().GetInt(
-      General::LevelConditionController::LevelKey, General::LevelConditionController::StartLevel);
+  Engine::SettingsStore& store = Engine::SettingsStore::Shared();
+  const char* key = General::LevelConditionController::LevelKey;
+  _result.storedLevelAfter = store.SavedInt(key);
+  const std::optional<int> held =
+      store.HasKey(key) ? std::optional<int>(store.GetInt(key)) : std::nullopt;
+  _result.stored = held == _result.storedLevelAfter;
+  _result.storeError = _result.stored ? std::string() : store.LastSaveError();
+  if (!_result.stored && _result.storeError.empty()) _result.storeError = "not saved yet";
   return _result;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,12 @@ struct HeadlessResult {
   double gameSeconds = 0.0;          // to the player's finish, or the whole run
   int playerDeaths = 0;
   int crystalsPaid = 0;              // into the player's portals
-  int storedLevelAfter = 0;
+  // Whether the level number the game holds is the one on disk; when it is not (the data folder
+  // could not be written), `storeError` says why and `storedLevelAfter` is what the disk holds
+  // (nothing when it holds no number or cannot be read).
+  bool stored = true;
+  std::optional<int> storedLevelAfter;
+  std::string storeError;
   int64_t frames = 0;
 
   std::string Summary() const;

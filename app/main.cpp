@@ -9,6 +9,7 @@
 #include "app/Autopilot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
+#include "app/LevelSeries.h"
 #include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
@@ -67,6 +68,17 @@ int LevelNumber(App::GameSession& session) {
   return level ? level->Number() : 0;
 }
 
+bool WriteReport(const std::string& path, const std::string& json) {
+  std::ofstream report(path, std::ios::binary | std::ios::trunc);
+  report << json;
+  report.close();
+  if (!report) {
+    std::fprintf(stderr, "shard-sprint: cannot write the report to %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
 int RunHeadless(const App::AppOptions& options) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
   auto session = App::GameSession::Create(options);
@@ -76,23 +88,31 @@ int RunHeadless(const App::AppOptions& options) {
   settings.autoplay = options.autoplay;
   settings.idle = options.idle;
   int64_t frames = options.frames;
+  // Both bounds are checked when parsed, so this stays far inside int64_t.
   if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
   // Unbounded runs stop by themselves: a demo race is over well within five minutes.
   if (frames < 0) frames = int64_t((options.autoplay ? 300.0 : 60.0) / kFrameSeconds);
   settings.maxFrames = frames;
+
+  // Progress that could not be written is a failure (exit 1), even when the run itself went
+  // well; the store has logged what failed and the summary line repeats it.
+  if (options.levels > 0) {
+    const App::LevelSeriesResult series = App::LevelSeries::Run(
+        *session, settings, options.levels, [&](const App::HeadlessResult& result) {
+          std::printf("headless: %s\n", result.Summary().c_str());
+          std::fflush(stdout);
+        });
+    if (!options.reportPath.empty() && !WriteReport(options.reportPath, series.ToJson()))
+      return kExitFailure;
+    return series.AllStored() ? 0 : kExitFailure;
+  }
+
   App::HeadlessRun run(*session, settings);
   const App::HeadlessResult& result = run.Run();
   std::printf("headless: %s\n", result.Summary().c_str());
-  if (!options.reportPath.empty()) {
-    std::ofstream report(options.reportPath, std::ios::binary | std::ios::trunc);
-    report << result.ToJson();
-    report.close();
-    if (!report) {
-      std::fprintf(stderr, "shard-sprint: cannot write the report to %s\n", options.reportPath.c_str());
-      return kExitFailure;
-    }
-  }
-  return 0;
+  if (!options.reportPath.empty() && !WriteReport(options.reportPath, result.ToJson()))
+    return kExitFailure;
+  return result.stored ? 0 : kExitFailure;
 }
 
 int RunScreenshot(const App::AppOptions& options) {
@@ -155,7 +175,6 @@ int RunWindow(const App::AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Engine::DataFolder::ApplyCommandLine(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       std::fputs(App::AppOptions::Usage(), stdout);
@@ -167,6 +186,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shard-sprint: %s\n%s", error.c_str(), App::AppOptions::Usage());
     return kExitUsage;
   }
+  // Only once the whole command line is known to be sound: a bad one touches no folder.
+  if (!Engine::DataFolder::ApplyCommandLine(argc, argv)) return kExitUsage;
   switch (options.mode) {
     case App::Mode::CheckContent: return CheckContent(options.contentRoot);
     case App::Mode::DumpChain: return DumpChain(options.contentRoot, options.level);

@@ -35,37 +35,103 @@ std::string ParseMessage(const std::exception& e) {
   return message;
 }
 
-std::string Describe(const Json& value) {
-  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  switch (value.type()) {
-    case Json::value_t::number_float: return "a fraction (" + text + ")";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer out of range (" + text + ")";
-    case Json::value_t::string: return "text (" + text + ")";
-    case Json::value_t::boolean: return "a boolean (" + text + ")";
-    case Json::value_t::null: return "null";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return text;
+// Keeps a quoted piece of the file short enough for one log line.
+std::string Excerpt(std::string text) {
+  constexpr size_t Limit = 40;
+  if (text.size() > Limit) {
+    text.resize(Limit - 3);
+    text.append("...");
   }
+  return text;
 }
 
-bool ToInt(const Json& value, int& out) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<uint64_t>();
-    if (v > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
-    out = static_cast<int>(v);
-    return true;
-  }
-  if (value.is_number_integer()) {
-    const auto v = value.get<int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
-    out = static_cast<int>(v);
-    return true;
-  }
-  return false;
+std::string JsonText(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+// Only a key's value sits below the top level, so anything nested further is damage; the bound
+// keeps the parser's own stack small however the file was made.
+constexpr int MaxDepth = 32;
+
+// Reads the file token by token into key -> integer without building a document, so a value
+// nested thousands deep is never walked recursively (neither to parse nor to describe it).
+// A file that is not an object ends the read with `damage` set; a key whose value is not a 32-bit
+// integer (or that is given twice) is named in `badKeys` and left out.
+class SettingsReader final : public nlohmann::json_sax<Json> {
+ public:
+  std::map<std::string, int, std::less<>> values;
+  std::string damage;
+  std::string badKeys;
+
+  bool null() override { return Scalar("null", "null"); }
+  bool boolean(bool v) override {
+    return Scalar("boolean", std::string("a boolean (") + (v ? "true" : "false") + ")");
+  }
+  bool number_integer(number_integer_t v) override { return Integer(v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > static_cast<number_unsigned_t>(std::numeric_limits<int>::max()))
+      return Scalar("number", "an integer out of range (" + std::to_string(v) + ")");
+    return Integer(static_cast<number_integer_t>(v));
+  }
+  bool number_float(number_float_t, const string_t& text) override {
+    return Scalar("number", "a fraction (" + Excerpt(text) + ")");
+  }
+  bool string(string_t& v) override { return Scalar("string", "text (" + Excerpt(JsonText(v)) + ")"); }
+  bool binary(binary_t&) override { return Scalar("binary data", "binary data"); }
+  bool key(string_t& k) override {
+    if (_depth == 1) _key = k;
+    return true;
+  }
+  bool start_object(std::size_t) override { return Open("object", "an object"); }
+  bool start_array(std::size_t) override { return Open("array", "an array"); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  // Also reached for numbers beyond double range (1e400), which the parser reports as errors.
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    if (damage.empty()) damage = "not valid JSON: " + ParseMessage(e);
+    return false;
+  }
+
+ private:
+  bool WrongRoot(const char* type) {
+    damage = std::string("expected a JSON object from key to integer, found ") + type;
+    return false;
+  }
+  bool Scalar(const char* type, const std::string& what) {
+    if (_depth == 0) return WrongRoot(type);
+    if (_depth == 1) Bad(what);
+    return true;
+  }
+  bool Integer(number_integer_t v) {
+    if (_depth == 0) return WrongRoot("number");
+    if (_depth > 1) return true;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      return Scalar("number", "an integer out of range (" + std::to_string(v) + ")");
+    // As with most JSON readers the last one holds, which is what a hand edit below meant.
+    if (!values.insert_or_assign(_key, static_cast<int>(v)).second) Bad("given more than once");
+    return true;
+  }
+  bool Open(const char* type, const char* what) {
+    if (_depth == 0 && std::string_view(type) != "object") return WrongRoot(type);
+    if (_depth == 1) Bad(what);
+    if (++_depth > MaxDepth) {
+      damage = "values nested more than " + std::to_string(MaxDepth) + " deep";
+      return false;
+    }
+    return true;
+  }
+  bool Close() {
+    --_depth;
+    return true;
+  }
+  void Bad(const std::string& what) {
+    if (!badKeys.empty()) badKeys += ", ";
+    badKeys += Excerpt(JsonText(_key)) + " is " + what;
+  }
+
+  int _depth = 0;
+  std::string _key;
+};
 
 // settings.json.damaged-20250102T030405Z, with -2, -3... if that name is taken.
 std::filesystem::path AsideName(const std::filesystem::path& file) {
@@ -80,6 +146,12 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
   for (int n = 2; std::filesystem::exists(candidate, ec) && n < 1000; ++n)
     candidate = file.parent_path() / (base + "-" + std::to_string(n));
   return candidate;
+}
+
+std::string Serialise(const std::map<std::string, int, std::less<>>& values) {
+  Json root = Json::object();
+  for (const auto& [key, value] : values) root[key] = value;
+  return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -144,7 +216,10 @@ void SettingsStore::EnsureLoaded() {
   try {
     Load();
   } catch (const std::exception& e) {
+    // What the file holds is unknown, so it must not be saved over.
     _values.clear();
+    _saveBlocked = true;
+    _onDiskKnown = false;
     Log::Error(std::string("settings: could not load ") + Quoted(Folder() / FileName) + ": " +
                e.what());
   }
@@ -152,6 +227,8 @@ void SettingsStore::EnsureLoaded() {
 
 void SettingsStore::Load() {
   _values.clear();
+  _onDisk.clear();
+  _onDiskKnown = true;
   _saveBlocked = false;
   const std::filesystem::path file = Folder() / FileName;
   std::string text;
@@ -160,6 +237,7 @@ void SettingsStore::Load() {
     case ReadResult::Missing: return;
     case ReadResult::Failed:
       _saveBlocked = true;
+      _onDiskKnown = false;
       Log::Error("settings: cannot read " + Quoted(file) + ": " + ErrnoText(error) +
                  "; it is left as it is and settings will not be saved over it");
       return;
@@ -176,49 +254,42 @@ void SettingsStore::Load() {
     }
     if (ec) {
       _saveBlocked = true;
+      _onDiskKnown = false;
       return "it could not be kept aside (" + ec.message() +
              "), so settings will not be saved over it";
     }
     return "it was kept as " + Quoted(aside);
   };
 
-  Json root;
-  std::string damage;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    damage = text.empty() ? "the file is empty" : "not valid JSON: " + ParseMessage(e);
+  SettingsReader reader;
+  if (text.empty()) {
+    reader.damage = "the file is empty";
+  } else if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    // The parser stops at a NUL as at the end of the text: whatever follows would be lost unseen.
+    reader.damage = "a NUL byte at offset " + std::to_string(nul);
+  } else {
+    try {
+      Json::sax_parse(text.begin(), text.end(), &reader);
+    } catch (const std::exception& e) {
+      if (reader.damage.empty()) reader.damage = "not valid JSON: " + ParseMessage(e);
+    }
   }
-  if (damage.empty() && !root.is_object())
-    damage = std::string("expected a JSON object from key to integer, found ") + root.type_name();
-  if (!damage.empty()) {
+  if (!reader.damage.empty()) {
     const std::string where = keepAside(true);
-    Log::Error("settings: " + Quoted(file) + " is damaged (" + damage + "); " + where +
+    Log::Error("settings: " + Quoted(file) + " is damaged (" + reader.damage + "); " + where +
                " and settings start empty");
     return;
   }
 
-  std::string badKeys;
-  for (const auto& [key, value] : root.items()) {
-    int v = 0;
-    if (ToInt(value, v)) {
-      _values.emplace(key, v);
-      continue;
-    }
-    if (!badKeys.empty()) badKeys += ", ";
-    badKeys += "\"" + key + "\" is " + Describe(value);
-  }
-  if (!badKeys.empty()) {
+  _values = std::move(reader.values);
+  _onDisk = _values;
+  if (!reader.badKeys.empty()) {
     const std::string where = keepAside(false);
     Log::Error("settings: " + Quoted(file) + ": ignored keys that are not 32-bit integers (" +
-               badKeys + "); " + where + "; the other keys are kept");
+               reader.badKeys + "); " + where + "; the other keys are kept");
     // With the original safe aside, rewrite the file without the bad keys so the next start
     // neither reports them again nor piles up copies.
-    if (!_saveBlocked) {
-      Json repaired = Json::object();
-      for (const auto& [key, value] : _values) repaired[key] = value;
-      WriteFile(repaired.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-    }
+    if (!_saveBlocked) WriteFile(Serialise(_values), _values);
   }
 }
 
@@ -272,40 +343,39 @@ void SettingsStore::InjectSaveFaultForTesting(SaveFault fault) {
 bool SettingsStore::Save() {
   std::lock_guard lock(_mutex);
   EnsureLoaded();
+  _lastSaveError.clear();
   try {
-    if (_saveBlocked) {
-      Log::Error("settings: not saving over " + Quoted(Folder() / FileName) +
-                 ", which could not be read or kept aside");
-      return false;
-    }
-    Json root = Json::object();
-    for (const auto& [key, value] : _values) root[key] = value;
-    return WriteFile(root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    if (_saveBlocked)
+      return SaveFailed("not saving over " + Quoted(Folder() / FileName) +
+                        ", which could not be read or kept aside");
+    return WriteFile(Serialise(_values), _values);
   } catch (const std::exception& e) {
-    Log::Error("settings: could not save " + Quoted(Folder() / FileName) + ": " + e.what());
-    return false;
+    return SaveFailed("could not save " + Quoted(Folder() / FileName) + ": " + e.what());
   }
 }
 
-bool SettingsStore::WriteFile(const std::string& text) {
+bool SettingsStore::SaveFailed(std::string message) {
+  Log::Error("settings: " + message);
+  _lastSaveError = std::move(message);
+  return false;
+}
+
+bool SettingsStore::WriteFile(const std::string& text, const Values& values) {
   const std::filesystem::path folder = Folder();
   const std::filesystem::path file = folder / FileName;
   const std::filesystem::path temp = folder / (std::string(FileName) + ".tmp");
   const SaveFault fault = std::exchange(_fault, SaveFault::None);
   auto fail = [&](const std::string& step, int error) {
     ::unlink(temp.c_str());
-    Log::Error("settings: could not save " + Quoted(file) + ": " + step + " failed: " +
-               ErrnoText(error));
-    return false;
+    return SaveFailed("could not save " + Quoted(file) + ": " + step + " failed: " +
+                      ErrnoText(error));
   };
 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    Log::Error("settings: could not save " + Quoted(file) + ": cannot create the folder: " +
-               ec.message());
-    return false;
-  }
+  if (ec)
+    return SaveFailed("could not save " + Quoted(file) + ": cannot create the folder " +
+                      Quoted(folder) + ": " + ec.message());
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail("creating " + Quoted(temp), errno);
@@ -323,24 +393,36 @@ bool SettingsStore::WriteFile(const std::string& text) {
   if (::close(fd) != 0) return fail("closing " + Quoted(temp), errno);
   if (fault == SaveFault::BeforeRename) return fail("renaming " + Quoted(temp), EIO);
   if (::rename(temp.c_str(), file.c_str()) != 0) return fail("renaming " + Quoted(temp), errno);
+  _onDisk = values;
+  _onDiskKnown = true;
 
   // Without flushing the folder the rename itself may be lost in a power cut.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    Log::Error("settings: saved " + Quoted(file) + " but could not open its folder to flush it: " +
-               ErrnoText(errno));
-    return false;
-  }
+  if (dir < 0)
+    return SaveFailed("saved " + Quoted(file) + " but could not open its folder to flush it: " +
+                      ErrnoText(errno));
   const int synced = ::fsync(dir);
   const int error = errno;
   ::close(dir);
   // Some file systems cannot flush a folder at all; the rename is as durable as they allow.
-  if (synced != 0 && error != EINVAL && error != ENOTSUP) {
-    Log::Error("settings: saved " + Quoted(file) + " but flushing its folder failed: " +
-               ErrnoText(error));
-    return false;
-  }
+  if (synced != 0 && error != EINVAL && error != ENOTSUP)
+    return SaveFailed("saved " + Quoted(file) + " but flushing its folder failed: " +
+                      ErrnoText(error));
   return true;
+}
+
+std::optional<int> SettingsStore::SavedInt(std::string_view key) {
+  std::lock_guard lock(_mutex);
+  EnsureLoaded();
+  if (!_onDiskKnown) return std::nullopt;
+  const auto it = _onDisk.find(key);
+  if (it == _onDisk.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string SettingsStore::LastSaveError() {
+  std::lock_guard lock(_mutex);
+  return _lastSaveError;
 }
 
 }  // namespace Engine

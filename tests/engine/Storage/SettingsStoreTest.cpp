@@ -81,19 +81,31 @@ TEST_F(SettingsStoreTest, MissingFileIsAnEmptyStoreAndSaveCreatesTheFolder) {
 
 TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
   struct Case {
-    const char* content;
+    std::string content;
     const char* reason;
   };
+  const std::string deep(100000, '[');
   const Case cases[] = {
       {"not json at all", "not valid JSON"},
       {"{\"Level\": 3, \"Sound\": 1", "not valid JSON"},  // cut short
       {"[1, 2, 3]", "found array"},
       {"42", "found number"},
       {"\"Level\"", "found string"},
+      {"null", "found null"},
       {"", "the file is empty"},
+      // Nested far enough to overflow the stack of anything that walks it recursively.
+      {"{\"Level\": " + deep + std::string(100000, ']') + "}", "nested more than 32 deep"},
+      {deep, "found array"},
+      {"{\"Level\": 3}" + std::string(1, '\0') + "{\"Sound\": 1}", "NUL byte at offset 12"},
+      {std::string("{\"Level\": 3\0}", 13), "NUL byte at offset 11"},
+      {"{\"Level\": 1e400}", "number overflow"},
+      {"{\"Level\": 2, \"Other\": -1e400}", "number overflow"},
+      {"1e400", "number overflow"},
+      {"{\"Level\": 2} {\"Level\": 3}", "not valid JSON"},
+      {"{\"Level\": 2, \"Bad\": \"\xff\"}", "not valid JSON"},  // not UTF-8
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.content);
+    SCOPED_TRACE(c.content.substr(0, 60));
     Testing::TempFolder f;
     f.Write("settings.json", c.content);
     log.Clear();
@@ -124,7 +136,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
 
 TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside) {
   const char* badValues[] = {"1.5", "\"3\"", "3000000000", "-3000000000", "true", "null",
-                             "[1]", "{\"a\": 1}", "2.0"};
+                             "[1]", "{\"a\": 1}", "2.0", "1e5", "-0.0", "18446744073709551616",
+                             "[[[[1]]]]", "{\"Level\": 2}"};
   for (const char* bad : badValues) {
     SCOPED_TRACE(bad);
     Testing::TempFolder f;
@@ -135,6 +148,7 @@ TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside
     SettingsStore store(f.Path());
     EXPECT_FALSE(store.HasKey("Level"));
     EXPECT_EQ(store.GetInt("Sound"), 4);
+    EXPECT_EQ(store.SavedInt("Sound"), 4);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_THAT(log.Lines()[0], HasSubstr("\"Level\""));
     EXPECT_THAT(log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
@@ -150,6 +164,19 @@ TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside
     EXPECT_EQ(restarted.GetInt("Sound"), 4);
     EXPECT_EQ(log.Lines().size(), 1u);
   }
+}
+
+TEST_F(SettingsStoreTest, RepeatedKeyKeepsTheLastValueAndTheFileIsKeptAside) {
+  const std::string content = "{\"Level\": 3, \"Sound\": 1, \"Level\": 7}";
+  folder.Write("settings.json", content);
+  SettingsStore store(folder.Path());
+  EXPECT_EQ(store.GetInt("Level"), 7);
+  EXPECT_EQ(store.GetInt("Sound"), 1);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_THAT(log.Lines()[0], HasSubstr("\"Level\" is given more than once"));
+  ASSERT_FALSE(AsideName().empty());
+  EXPECT_EQ(folder.Read(AsideName()), content);
+  EXPECT_EQ(SettingsStore(folder.Path()).GetInt("Level"), 7);
 }
 
 TEST_F(SettingsStoreTest, StrayTempFileFromACrashedSaveIsIgnoredAndReplaced) {
@@ -180,10 +207,14 @@ TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNex
     EXPECT_THAT(f.Names(), ElementsAre("settings.json"));
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_THAT(log.Lines()[0], HasSubstr("settings.json"));
+    EXPECT_THAT(log.Lines()[0], HasSubstr(store.LastSaveError()));
     EXPECT_EQ(SettingsStore(f.Path()).GetInt("Level"), 4);
+    EXPECT_EQ(store.SavedInt("Level"), 4);
 
     EXPECT_EQ(store.GetInt("Level"), 5);
     EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.LastSaveError(), "");
+    EXPECT_EQ(store.SavedInt("Level"), 5);
     EXPECT_EQ(SettingsStore(f.Path()).GetInt("Level"), 5);
   }
 }
@@ -195,6 +226,7 @@ TEST_F(SettingsStoreTest, UnreadableFileIsLeftAloneAndNeverSavedOver) {
   EXPECT_FALSE(store.HasKey("Level"));
   store.SetInt("Level", 2);
   EXPECT_FALSE(store.Save());
+  EXPECT_EQ(store.SavedInt("Level"), std::nullopt);  // whatever is there is unknown
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "settings.json"));
   EXPECT_EQ(log.Count("settings.json"), 2u);  // the read and the refused save
 }
@@ -206,7 +238,9 @@ TEST_F(SettingsStoreTest, SaveIntoAFolderThatCannotBeCreatedFailsWithoutThrowing
   EXPECT_FALSE(store.Save());
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_THAT(log.Lines()[0], HasSubstr("blocker"));
+  EXPECT_THAT(store.LastSaveError(), HasSubstr("cannot create the folder"));
   EXPECT_EQ(store.GetInt("Level"), 3);
+  EXPECT_EQ(store.SavedInt("Level"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// Saves interrupted by SIGKILL at random moments: a child process saves the settings over and
+// over, alternating two values, and is killed; after every kill the file must be one whole
+// version, never torn and never missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/Core/Log.h"
+#include "engine/Storage/SettingsStore.h"
+#include "tests/engine/Storage/TempFolder.h"
+
+namespace Engine {
+namespace {
+
+constexpr int KeyCount = 64;  // a file of a few kilobytes, so a torn write would show
+
+void SetAll(SettingsStore& store, int value) {
+  for (int k = 0; k < KeyCount; ++k) store.SetInt("Key" + std::to_string(k), value);
+}
+
+// The exact bytes a save of `value` leaves on disk.
+std::string SavedText(int value) {
+  Testing::TempFolder folder;
+  SettingsStore store(folder.Path());
+  SetAll(store, value);
+  if (!store.Save()) return {};
+  return folder.Read(std::string(SettingsStore::FileName));
+}
+
+[[noreturn]] void SaveForever(const std::filesystem::path& folder) {
+  SettingsStore store(folder);
+  // Starting from the value not on disk, every save that completes changes the file.
+  for (int value = store.GetInt("Key0") == 1 ? 2 : 1;; value = 3 - value) {
+    SetAll(store, value);
+    store.Save();
+  }
+}
+
+TEST(SettingsSaveKill, EveryKillLeavesOneWholeVersionOfTheFile) {
+  Log::SetConsoleEnabled(false);
+  const std::string one = SavedText(1);
+  const std::string two = SavedText(2);
+  ASSERT_FALSE(one.empty());
+  ASSERT_NE(one, two);
+
+  Testing::TempFolder folder;
+  {
+    SettingsStore first(folder.Path());
+    SetAll(first, 1);
+    ASSERT_TRUE(first.Save());
+  }
+  std::mt19937 random(20261225);
+  // Mostly short lives, so kills land during start-up, writing, flushing and renaming alike.
+  std::uniform_int_distribution<int> lifeMicroseconds(0, 8000);
+  // Bounded in time as well as in count, for slow machines and sanitized builds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+  int kills = 0;
+  int changes = 0;
+  std::string last = one;
+  for (; kills < 1000 && std::chrono::steady_clock::now() < deadline; ++kills) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) SaveForever(folder.Path());
+    std::this_thread::sleep_for(std::chrono::microseconds(lifeMicroseconds(random)));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was killed, not finished";
+
+    const std::string now = folder.Read(std::string(SettingsStore::FileName));
+    ASSERT_TRUE(now == one || now == two)
+        << "after kill " << kills << " the file holds " << now.size() << " bytes:\n"
+        << now.substr(0, 200);
+    if (now != last) ++changes;
+    last = now;
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("changes", changes);
+  EXPECT_GE(kills, 200) << "too few kills in the time allowed to mean anything";
+  EXPECT_GT(changes, kills / 10) << "the child must have been saving between kills";
+
+  // What is left loads cleanly: no damage reported, a stray temp file is ignored.
+  LogCapture log;
+  SettingsStore after(folder.Path());
+  const int value = after.GetInt("Key0");
+  EXPECT_TRUE(value == 1 || value == 2);
+  EXPECT_TRUE(log.Lines().empty());
+  Log::SetConsoleEnabled(true);
+}
+
+}  // namespace
+}  // namespace Engine
