@@ -86,7 +86,7 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       "portalDatas": [ { "portalCost": 6 } ])",
        R"(levels\.json: levels\[0\]\.portalDatas: has 1 entries, fewer than mazeCount 2)"},
       {"negative cost", "levels.json", R"("portalCost": 6)", R"("portalCost": -6)",
-       R"(levels\.json: levels\[0\]\.portalDatas\[0\]\.portalCost: is -6, must be at least 0)"},
+       R"(levels\.json: levels\[0\]\.portalDatas\[0\]\.portalCost: is -6, must be between 0 and 10000)"},
       {"misspelt field", "levels.json", R"("botSpeed": 4.5)", R"("botspeed": 4.5)",
        R"(levels\.json: levels\[0\]\.botspeed: is not a known field)"},
       {"not json", "monsters.json", R"({ "name": "Grumbler")", R"({ "name": "Grumbler",,)",
