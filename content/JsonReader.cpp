@@ -100,7 +100,9 @@ int JsonReader::Int(const char* key, int fallback, int min, int max) const {
   if (v->is_number_unsigned()) {
     const uint64_t u = v->get<uint64_t>();
     if (u > uint64_t(max)) {
-      Error(key, "is too large, must be " + Range(double(min), double(max)));
+      const double hi = max == std::numeric_limits<int>::max() ? double(kNoLimit) : double(max);
+      const double lo = min == std::numeric_limits<int>::min() ? -double(kNoLimit) : double(min);
+      Error(key, "is " + std::to_string(u) + ", must be " + Range(lo, hi));
       return fallback;
     }
     value = static_cast<long long>(u);
