@@ -27,6 +27,8 @@ inline constexpr int kTeamEntries = 4;        // teams.json teams: one per team
 inline constexpr int kPools = 16;             // pools.json pools
 // pools.json startSize: copies made up front, so it bounds the scene's size at start.
 inline constexpr int kPoolStartSize = 2000;
+// scene.json levelNumber: the level played whatever is stored; the next level is one more.
+inline constexpr int kLevelNumber = 1000000;
 inline constexpr int kBotsTeams = 3;          // scene.json botsTeams
 inline constexpr int kFinishPoints = 16;      // scene.json finish.points
 inline constexpr int kTweenCapacity = 100000;    // scene.json tweens.tweenCapacity

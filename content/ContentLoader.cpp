@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "content/ContentLimits.h"
 #include "content/DataFile.h"
@@ -148,7 +149,8 @@ fs::path ContentLoader::DefaultRoot() { return fs::path(SHARD_CONTENT_DIR); }
 
 bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& report) {
   out = ContentSet{};
-  if (!fs::is_directory(root)) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
     report.Error(root.string(), "", "is not a content folder");
     return false;
   }
@@ -398,12 +400,12 @@ void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentRepo
     const auto team = TeamByName(name);
     if (!team) {
       if (!name.empty())
-        entry.Error("team", "\"" + name + "\" is not a team (PlayerTeam, Team2, Team3, Team4)");
+        entry.Error("team", Quote(name) + " is not a team (PlayerTeam, Team2, Team3, Team4)");
       continue;
     }
     const size_t index = size_t(General::TeamIndex(*team));
     if (seen[index]) {
-      entry.Error("team", "\"" + name + "\" has a second colour set");
+      entry.Error("team", Quote(name) + " has a second colour set");
       continue;
     }
     seen[index] = true;
@@ -482,8 +484,8 @@ void ContentLoader::LoadPools(const fs::path& root, ContentSet& out, ContentRepo
     bool known = false;
     for (const char* type : kPooledTypes) known = known || p.templateName == type;
     if (!p.templateName.empty() && !known)
-      pool.Error("template", "\"" + p.templateName +
-                                 "\" is not a pooled type (StackableCrystal, DropCrystal, "
+      pool.Error("template", Quote(p.templateName) +
+                                 " is not a pooled type (StackableCrystal, DropCrystal, "
                                  "MazeCrystal, CrystalTakeEffect, Footprint)");
     if (known) byType[p.templateName].push_back(pool);
     out.pools.push_back(std::move(p));
@@ -512,13 +514,13 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
     bool twice = false;
     for (General::Team t : s.botsTeams) twice = twice || t == *team;
     if (twice) {
-      entry.Error(nullptr, "\"" + name + "\" is listed twice; every team has one participant");
+      entry.Error(nullptr, Quote(name) + " is listed twice; every team has one participant");
       continue;
     }
     s.botsTeams.push_back(*team);
   }
   s.startPriority = top.Int("startPriority", s.startPriority, 0, 96);
-  s.levelNumber = top.Int("levelNumber", s.levelNumber, 0);
+  s.levelNumber = top.Int("levelNumber", s.levelNumber, 0, Limits::kLevelNumber);
   const JsonReader finish = top.Object("finish");
   finish.Only({"points", "cameraPoint"});
   for (const JsonReader& point : finish.Array("points", true, Limits::kFinishPoints)) {

@@ -10,7 +10,13 @@
 
 #include "content/ContentLimits.h"
 #include "content/ContentLoader.h"
+#include "content/GameContent.h"
+#include "content/GameScene.h"
 #include "content/MazeMap.h"
+#include "engine/Core/Scene.h"
+#include "engine/Storage/SettingsStore.h"
+#include "game/General/LevelConditionController.h"
+#include "game/Tarvix/Pooling/PoolManager.h"
 #include "tests/content/ContentCopy.h"
 
 namespace {
@@ -117,6 +123,33 @@ TEST(ContentBounds, PoolStartSizeHasABound) {
               std::string::npos)
         << size;
   }
+}
+
+TEST(ContentBounds, PoolsAtTheirBoundStillPlay) {
+  ContentCopy copy("pool-bound");
+  std::string pools = Read(copy.root / "pools.json");
+  pools = std::regex_replace(pools, std::regex(R"("startSize": \d+)"),
+                             "\"startSize\": " + std::to_string(Content::Limits::kPoolStartSize));
+  copy.Write("pools.json", pools);
+  ContentSet data;
+  ContentReport report;
+  ASSERT_TRUE(ContentLoader::Load(copy.root, data, report)) << Errors(report);
+  const Content::GameContent content(std::move(data));
+  const fs::path folder = copy.root / "settings";
+  Engine::SettingsStore store(folder);
+  store.SetInt(General::LevelConditionController::LevelKey, 10);
+  Engine::Scene scene;
+  Content::GameScene::Objects o;
+  scene.SetBuilder([&](Engine::Scene& s) {
+    o = Content::GameScene::Build(s, content);
+    o.level->SetSettingsStore(&store);
+  });
+  scene.Load();
+  for (int i = 0; i < 3; ++i) scene.Frame(0.02);
+  ASSERT_NE(Tarvix::Pooling::PoolManager::Instance(), nullptr);
+  o.level->Begin();
+  for (int i = 0; i < 120; ++i) scene.Frame(0.02);
+  EXPECT_EQ(o.level->Number(), 10);
 }
 
 TEST(ContentBounds, MapPathsStayInsideTheContentFolderAndReachSmallRegularFiles) {
