@@ -1,10 +1,17 @@
 #include "content/ContentLoader.h"
 
-#include <fstream>
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
+#include "content/ContentLimits.h"
+#include "content/DataFile.h"
 #include "content/JsonReader.h"
+#include "engine/Navigation/NavMeshBuilder.h"
+#include "engine/Navigation/NavigationSystem.h"
 #include "game/ViewFields/ViewFieldSettings.h"
 
 #ifndef SHARD_CONTENT_DIR
@@ -26,6 +33,8 @@ constexpr const char* kPools = "pools.json";
 constexpr const char* kScene = "scene.json";
 constexpr const char* kParticipants = "participants.json";
 constexpr const char* kFootprints = "footprints.json";
+constexpr const char* kInterface = "interface.json";
+constexpr const char* kCrystals = "crystals.json";
 
 constexpr const char* kTeamNames[General::kTeamCount] = {"PlayerTeam", "Team2", "Team3", "Team4"};
 
@@ -33,38 +42,38 @@ constexpr const char* kTeamNames[General::kTeamCount] = {"PlayerTeam", "Team2", 
 constexpr const char* kPooledTypes[] = {"StackableCrystal", "DropCrystal", "MazeCrystal",
                                         "CrystalTakeEffect", "Footprint"};
 
-bool ReadText(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
-// Parses a JSON file; `//` and `/* */` notes are allowed so designers can say why a value is set.
 std::optional<nlohmann::json> ReadJson(const fs::path& root, const char* file,
                                        ContentReport& report) {
-  std::string text;
-  if (!ReadText(root / file, text)) {
-    report.Error(file, "", "cannot be read (missing file?) in " + root.string());
-    return std::nullopt;
+  return ReadJsonFile(root, file, report);
+}
+
+// Names given to more than one entry of a list, each reported once at its second entry with
+// every entry that uses it (a list of copies gives one line per name, not one per pair).
+class NameCheck {
+ public:
+  void Add(const std::string& name, const JsonReader& entry) {
+    if (!name.empty()) _uses[name].push_back(entry);
   }
-  try {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, true, true);
-    if (!j.is_object()) {
-      report.Error(file, "", "must hold one object { ... } at the top");
-      return std::nullopt;
+  void Report(const char* what) const {
+    for (const auto& [name, entries] : _uses) {
+      if (entries.size() < 2) continue;
+      std::string where;
+      for (size_t i = 0; i < entries.size() && i < 5; ++i)
+        where += (i ? ", " : "") + entries[i].Path();
+      if (entries.size() > 5) where += " and " + std::to_string(entries.size() - 5) + " more";
+      entries[1].Error("name", Quote(name) + " is used by " + std::to_string(entries.size()) + " " +
+                                   what + " (" + where + "); names must differ");
     }
-    return j;
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    const size_t at = what.find("at line");
-    const size_t colon = at == std::string::npos ? what.find("] ") : what.find(':', at);
-    report.Error(file, at == std::string::npos ? "" : what.substr(at + 3, colon - at - 3),
-                 "is not valid JSON: " + what.substr(colon == std::string::npos ? 0 : colon + 2));
-    return std::nullopt;
   }
+
+ private:
+  std::map<std::string, std::vector<JsonReader>> _uses;
+};
+
+// Where a map's faults come from: the map file and the mazes.json entry that names it.
+std::string MapOwner(size_t index, const std::string& name) {
+  return std::string(" (the map of ") + kMazes + " mazes[" + std::to_string(index) + "] " +
+         Quote(name) + ")";
 }
 
 std::optional<General::Team> TeamByName(const std::string& name) {
@@ -73,13 +82,75 @@ std::optional<General::Team> TeamByName(const std::string& name) {
   return std::nullopt;
 }
 
+// The triangles of an axis-aligned box, faces outward.
+void AddBox(Engine::NavMeshBuilder& builder, Engine::Vec3 center, Engine::Vec3 size, int area) {
+  const Engine::Vec3 h = size * 0.5f;
+  Engine::Vec3 c[8];
+  for (int i = 0; i < 8; ++i)
+    c[i] = center + Engine::Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+  // Each face wound counter-clockwise seen from outside.
+  static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+  std::vector<Engine::Vec3> tris;
+  tris.reserve(36);
+  for (const auto& f : kFaces) {
+    tris.insert(tris.end(), {c[f[0]], c[f[1]], c[f[2]], c[f[0]], c[f[2]], c[f[3]]});
+  }
+  builder.AddTriangles(tris, area);
+}
+
+// The navigation sources a maze adds when it is spawned `z` metres along the chain: its floor
+// (walkable) and its walls (obstacles), as the maze template builds them.
+void AddMazeSources(Engine::NavMeshBuilder& builder, const MazeMap& map, float wallHeight,
+                    float z) {
+  const Engine::Vec3 floor{float(map.Width()) * map.CellSize(), 0.1f,
+                           float(map.Height()) * map.CellSize()};
+  AddBox(builder, {0.0f, -0.05f, z}, floor, 0);
+  for (const MazeMap::Box& box : map.WallBoxes(wallHeight))
+    AddBox(builder, box.center + Engine::Vec3{0.0f, 0.0f, z}, box.size, -1);
+}
+
+// Why a navigation mesh over these mazes, `step` apart, cannot be built; empty when it can.
+// The settings are the game's (the scene's navigation surface).
+std::string NavMeshProblem(const std::vector<const MazeMap*>& maps, float wallHeight, float step) {
+  // A build takes tens of milliseconds, and a process (the tests, a level reload) loads the same
+  // content many times: the answer for the same mazes and sizes is kept.
+  std::string key = std::to_string(wallHeight) + " " + std::to_string(step);
+  for (const MazeMap* map : maps) {
+    key += "\n" + std::to_string(map->CellSize()) + " " + std::to_string(map->Width()) + "\n";
+    for (int r = 0; r < map->Height(); ++r)
+      for (int c = 0; c < map->Width(); ++c) key += map->At(c, r);
+  }
+  static std::mutex mutex;
+  static std::map<std::string, std::string> known;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+  }
+  Engine::NavMeshBuilder builder;
+  for (size_t i = 0; i < maps.size(); ++i)
+    AddMazeSources(builder, *maps[i], wallHeight, float(i) * step);
+  Engine::NavMeshBuildSettings settings;
+  settings.AgentRadius = ContentLoader::kAgentRadius;
+  Engine::NavMeshBuildReport result;
+  std::string problem;
+  if (!builder.CanBuild(settings, result))
+    problem = result.Message.empty() ? std::string("the build failed") : result.Message;
+  const std::lock_guard lock(mutex);
+  // Bounded like everything else: a process checking endless different content forgets.
+  if (known.size() >= 256) known.clear();
+  known.emplace(std::move(key), problem);
+  return problem;
+}
+
 }  // namespace
 
 fs::path ContentLoader::DefaultRoot() { return fs::path(SHARD_CONTENT_DIR); }
 
 bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& report) {
   out = ContentSet{};
-  if (!fs::is_directory(root)) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
     report.Error(root.string(), "", "is not a content folder");
     return false;
   }
@@ -92,11 +163,45 @@ bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& r
   LoadScene(root, out, report);
   LoadParticipants(root, out, report);
   LoadFootprints(root, out, report);
-  InterfaceLayout::Load(root, out.interfaceLayout, report);
+  LoadInterface(root, out, report);
   LoadCrystalData(root, out.crystals, report);
   // Limits across files only mean something once each file is sound on its own.
   if (!report.HasErrors()) CheckLimits(out, report);
   return !report.HasErrors();
+}
+
+void ContentLoader::LoadInterface(const fs::path& root, ContentSet& out, ContentReport& report) {
+  // The layout reader takes a file that parses; a file that does not is reported here, with the
+  // same bounds as every other data file.
+  if (!ReadJson(root, kInterface, report)) return;
+  InterfaceLayout::Load(root, out.interfaceLayout, report);
+}
+
+bool ContentLoader::LoadFile(const fs::path& root, std::string_view file, ContentSet& out,
+                             ContentReport& report) {
+  using Loader = void (*)(const fs::path&, ContentSet&, ContentReport&);
+  static constexpr std::pair<const char*, Loader> kLoaders[] = {
+      {kLevels, &LoadLevels},         {kMazes, &LoadMazes},
+      {kMonsters, &LoadMonsters},     {kTeams, &LoadTeams},
+      {kEnvironment, &LoadEnvironment}, {kPools, &LoadPools},
+      {kScene, &LoadScene},           {kParticipants, &LoadParticipants},
+      {kFootprints, &LoadFootprints}, {kInterface, &LoadInterface},
+      {kCrystals, [](const fs::path& r, ContentSet& o, ContentReport& rep) {
+         LoadCrystalData(r, o.crystals, rep);
+       }}};
+  for (const auto& [name, load] : kLoaders)
+    if (file == name) {
+      load(root, out, report);
+      return true;
+    }
+  return false;
+}
+
+const std::vector<std::string>& ContentLoader::DataFiles() {
+  static const std::vector<std::string> kFiles = {kLevels, kMazes, kMonsters, kTeams,
+                                                  kEnvironment, kPools, kScene, kParticipants,
+                                                  kFootprints, kInterface, kCrystals};
+  return kFiles;
 }
 
 void ContentLoader::LoadLevels(const fs::path& root, ContentSet& out, ContentReport& report) {
@@ -104,7 +209,7 @@ void ContentLoader::LoadLevels(const fs::path& root, ContentSet& out, ContentRep
   if (!json) return;
   const JsonReader top(report, kLevels, &*json, "");
   top.Only({"levels"});
-  const std::vector<JsonReader> levels = top.Array("levels");
+  const std::vector<JsonReader> levels = top.Array("levels", true, Limits::kLevels);
   if (levels.empty() && top.Has("levels")) top.Error("levels", "needs at least one configuration");
   for (const JsonReader& level : levels) {
     if (!level.IsObject()) {
@@ -116,15 +221,15 @@ void ContentLoader::LoadLevels(const fs::path& root, ContentSet& out, ContentRep
     const float radius =
         level.Float("botCrystalDetectRadius", defaults.BotCrystalDetectRadius(), 0.0f);
     const float speed = level.Float("botSpeed", defaults.BotSpeed(), 0.0f);
-    const int mazeCount = level.Int("mazeCount", defaults.MazeCount(), 1);
+    const int mazeCount = level.Int("mazeCount", defaults.MazeCount(), 1, Limits::kMazeCount);
     std::vector<General::PortalData> portals;
-    for (const JsonReader& entry : level.Array("portalDatas")) {
+    for (const JsonReader& entry : level.Array("portalDatas", true, Limits::kMazeCount)) {
       if (!entry.IsObject()) {
         entry.Error(nullptr, "must be an object { \"portalCost\": ..., \"hasTwoMonsters\": ... }");
         continue;
       }
       entry.Only({"portalCost", "hasTwoMonsters"});
-      const int cost = entry.Int("portalCost", 0, 0);
+      const int cost = entry.Int("portalCost", 0, 0, Limits::kPortalCost);
       if (entry.Has("portalCost") && cost == 0)
         entry.Warning("portalCost", "is 0: such a portal only opens when it is forced open");
       portals.emplace_back(cost, entry.Bool("hasTwoMonsters", false));
@@ -147,14 +252,17 @@ void ContentLoader::LoadMazes(const fs::path& root, ContentSet& out, ContentRepo
   if (!json) return;
   const JsonReader top(report, kMazes, &*json, "");
   top.Only({"step", "cellSize", "wallHeight", "monsterDropHeight", "maxDepth", "mazes"});
-  out.step = top.Float("step", out.step, 1.0f);
+  out.step = top.Float("step", out.step, 1.0f, Limits::kStepMetres);
   out.cellSize = top.Float("cellSize", out.cellSize, 0.5f, 10.0f);
-  out.wallHeight = top.Float("wallHeight", out.wallHeight, 0.1f);
-  out.monsterDropHeight = top.Float("monsterDropHeight", out.monsterDropHeight, 0.0f);
-  out.maxDepth = top.Float("maxDepth", out.maxDepth, 1.0f);
+  out.wallHeight = top.Float("wallHeight", out.wallHeight, 0.1f, 100.0f);
+  out.monsterDropHeight = top.Float("monsterDropHeight", out.monsterDropHeight, 0.0f, 1000.0f);
+  out.maxDepth = top.Float("maxDepth", out.maxDepth, 1.0f, Limits::kStepMetres);
   if (out.maxDepth >= out.step)
     top.Error("maxDepth", "must be less than step, or neighbouring mazes would overlap");
-  for (const JsonReader& maze : top.Array("mazes")) {
+  NameCheck names;
+  // Maps by resolved path: two entries naming one map read and check it once.
+  std::map<fs::path, MazeMap> parsed;
+  for (const JsonReader& maze : top.Array("mazes", true, Limits::kMazeTemplates)) {
     if (!maze.IsObject()) {
       maze.Error(nullptr, "must be an object { ... }");
       continue;
@@ -174,19 +282,37 @@ void ContentLoader::LoadMazes(const fs::path& root, ContentSet& out, ContentRepo
     m.floorColor = maze.Color("floorColor", m.floorColor);
     m.wallColor = maze.Color("wallColor", m.wallColor);
     m.wallTopColor = maze.Color("wallTopColor", m.wallTopColor);
-    for (const ContentSet::MazeTemplate& other : out.mazes)
-      if (!m.name.empty() && other.name == m.name)
-        maze.Error("name", "\"" + m.name + "\" is used by another maze template");
-    if (!m.mapFile.empty()) {
+    names.Add(m.name, maze);
+    if (maze.Has("map") && !m.mapFile.empty()) {
+      std::string why;
+      const auto path = ResolveInside(root, m.mapFile, why);
       std::string text;
-      if (!ReadText(root / m.mapFile, text)) {
-        maze.Error("map", "\"" + m.mapFile + "\" cannot be read (missing file?)");
+      if (!path) {
+        maze.Error("map", Quote(m.mapFile) + " " + why);
+      } else if (const auto known = parsed.find(*path); known != parsed.end()) {
+        m.map = known->second;
+      } else if (!ReadDataFile(*path, Limits::kMapFileBytes, text, why)) {
+        maze.Error("map", Quote(m.mapFile) + " " + why);
       } else {
-        MazeMap::Parse(text, m.mapFile, out.cellSize, out.maxDepth, report, m.map);
+        ContentReport mapReport;
+        MazeMap::Parse(text, m.mapFile, out.cellSize, out.maxDepth, mapReport, m.map);
+        const std::string owner = MapOwner(out.mazes.size(), m.name);
+        for (const ContentReport::Entry& e : mapReport.Errors())
+          report.Error(e.file, e.path, e.message + owner);
+        for (const ContentReport::Entry& e : mapReport.Warnings())
+          report.Warning(e.file, e.path, e.message + owner);
+        if (!mapReport.HasErrors()) {
+          const std::string problem = NavMeshProblem({&m.map}, out.wallHeight, out.step);
+          if (!problem.empty())
+            maze.Error("map", "the navigation mesh of maze " + Quote(m.name) + " (" +
+                                  Quote(m.mapFile) + ") cannot be built: " + problem);
+        }
+        parsed.emplace(*path, m.map);
       }
     }
     out.mazes.push_back(std::move(m));
   }
+  names.Report("maze templates");
 }
 
 void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentReport& report) {
@@ -194,7 +320,8 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
   if (!json) return;
   const JsonReader top(report, kMonsters, &*json, "");
   top.Only({"monsters"});
-  for (const JsonReader& monster : top.Array("monsters")) {
+  NameCheck names;
+  for (const JsonReader& monster : top.Array("monsters", true, Limits::kMonsterTemplates)) {
     if (!monster.IsObject()) {
       monster.Error(nullptr, "must be an object { ... }");
       continue;
@@ -251,11 +378,10 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
         vision.Error(fanTooThin ? "angle" : "meshResolution", problem + values.str());
       }
     }
-    for (const ContentSet::MonsterTemplate& other : out.monsters)
-      if (!m.name.empty() && other.name == m.name)
-        monster.Error("name", "\"" + m.name + "\" is used by another monster template");
+    names.Add(m.name, monster);
     out.monsters.push_back(std::move(m));
   }
+  names.Report("monster templates");
 }
 
 void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentReport& report) {
@@ -264,7 +390,7 @@ void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentRepo
   const JsonReader top(report, kTeams, &*json, "");
   top.Only({"teams"});
   std::array<bool, General::kTeamCount> seen{};
-  for (const JsonReader& entry : top.Array("teams")) {
+  for (const JsonReader& entry : top.Array("teams", true, Limits::kTeamEntries)) {
     if (!entry.IsObject()) {
       entry.Error(nullptr, "must be an object { ... }");
       continue;
@@ -274,12 +400,12 @@ void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentRepo
     const auto team = TeamByName(name);
     if (!team) {
       if (!name.empty())
-        entry.Error("team", "\"" + name + "\" is not a team (PlayerTeam, Team2, Team3, Team4)");
+        entry.Error("team", Quote(name) + " is not a team (PlayerTeam, Team2, Team3, Team4)");
       continue;
     }
     const size_t index = size_t(General::TeamIndex(*team));
     if (seen[index]) {
-      entry.Error("team", "\"" + name + "\" has a second colour set");
+      entry.Error("team", Quote(name) + " has a second colour set");
       continue;
     }
     seen[index] = true;
@@ -320,7 +446,7 @@ void ContentLoader::LoadEnvironment(const fs::path& root, ContentSet& out,
   if (!json) return;
   const JsonReader top(report, kEnvironment, &*json, "");
   top.Only({"kits"});
-  for (const JsonReader& kit : top.Array("kits")) {
+  for (const JsonReader& kit : top.Array("kits", true, Limits::kEnvironmentKits)) {
     if (!kit.IsObject()) {
       kit.Error(nullptr, "must be an object { ... }");
       continue;
@@ -345,7 +471,8 @@ void ContentLoader::LoadPools(const fs::path& root, ContentSet& out, ContentRepo
   if (!json) return;
   const JsonReader top(report, kPools, &*json, "");
   top.Only({"pools"});
-  for (const JsonReader& pool : top.Array("pools")) {
+  std::map<std::string, std::vector<JsonReader>> byType;
+  for (const JsonReader& pool : top.Array("pools", true, Limits::kPools)) {
     if (!pool.IsObject()) {
       pool.Error(nullptr, "must be an object { ... }");
       continue;
@@ -353,19 +480,20 @@ void ContentLoader::LoadPools(const fs::path& root, ContentSet& out, ContentRepo
     pool.Only({"template", "startSize"});
     ContentSet::PoolParams p;
     p.templateName = pool.RequiredString("template");
-    p.startSize = pool.RequiredInt("startSize", 0, 100000);
+    p.startSize = pool.RequiredInt("startSize", 0, Limits::kPoolStartSize);
     bool known = false;
     for (const char* type : kPooledTypes) known = known || p.templateName == type;
     if (!p.templateName.empty() && !known)
-      pool.Error("template", "\"" + p.templateName +
-                                 "\" is not a pooled type (StackableCrystal, DropCrystal, "
+      pool.Error("template", Quote(p.templateName) +
+                                 " is not a pooled type (StackableCrystal, DropCrystal, "
                                  "MazeCrystal, CrystalTakeEffect, Footprint)");
-    for (const ContentSet::PoolParams& other : out.pools)
-      if (other.templateName == p.templateName && known)
-        pool.Error("template", "\"" + p.templateName +
-                                   "\" has a second pool; the pool manager keeps one per type");
+    if (known) byType[p.templateName].push_back(pool);
     out.pools.push_back(std::move(p));
   }
+  for (const auto& [type, entries] : byType)
+    if (entries.size() > 1)
+      entries[1].Error("template", Quote(type) + " has " + std::to_string(entries.size()) +
+                                       " pools; the pool manager keeps one per type");
 }
 
 void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentReport& report) {
@@ -375,7 +503,7 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
   top.Only({"botsTeams", "startPriority", "levelNumber", "finish", "camera", "tweens",
             "confettiInterval", "progressBar"});
   ContentSet::Scene& s = out.scene;
-  for (const JsonReader& entry : top.Array("botsTeams")) {
+  for (const JsonReader& entry : top.Array("botsTeams", true, Limits::kBotsTeams)) {
     const nlohmann::json* node = entry.Node();
     const std::string name = node && node->is_string() ? node->get<std::string>() : std::string();
     const auto team = TeamByName(name);
@@ -386,24 +514,24 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
     bool twice = false;
     for (General::Team t : s.botsTeams) twice = twice || t == *team;
     if (twice) {
-      entry.Error(nullptr, "\"" + name + "\" is listed twice; every team has one participant");
+      entry.Error(nullptr, Quote(name) + " is listed twice; every team has one participant");
       continue;
     }
     s.botsTeams.push_back(*team);
   }
   s.startPriority = top.Int("startPriority", s.startPriority, 0, 96);
-  s.levelNumber = top.Int("levelNumber", s.levelNumber, 0);
+  s.levelNumber = top.Int("levelNumber", s.levelNumber, 0, Limits::kLevelNumber);
   const JsonReader finish = top.Object("finish");
   finish.Only({"points", "cameraPoint"});
-  for (const JsonReader& point : finish.Array("points")) {
+  for (const JsonReader& point : finish.Array("points", true, Limits::kFinishPoints)) {
     const nlohmann::json* node = point.Node();
-    if (!node || !node->is_array() || node->size() != 3 || !(*node)[0].is_number() ||
-        !(*node)[1].is_number() || !(*node)[2].is_number()) {
-      point.Error(nullptr, "must be three numbers [x, y, z]");
+    Engine::Vec3 p;
+    if (!node || !node->is_array() || node->size() != 3 || !JsonReader::AsFloat((*node)[0], p.x) ||
+        !JsonReader::AsFloat((*node)[1], p.y) || !JsonReader::AsFloat((*node)[2], p.z)) {
+      point.Error(nullptr, "must be three numbers [x, y, z], each within the range of a float");
       continue;
     }
-    s.finishPoints.push_back(
-        {(*node)[0].get<float>(), (*node)[1].get<float>(), (*node)[2].get<float>()});
+    s.finishPoints.push_back(p);
   }
   if (finish.IsObject()) {
     const JsonReader camera = finish.Object("cameraPoint");
@@ -426,8 +554,9 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
   if (top.Has("tweens")) {
     const JsonReader tweens = top.Object("tweens");
     tweens.Only({"tweenCapacity", "sequenceCapacity"});
-    s.tweenCapacity = tweens.Int("tweenCapacity", s.tweenCapacity, 1);
-    s.sequenceCapacity = tweens.Int("sequenceCapacity", s.sequenceCapacity, 1);
+    s.tweenCapacity = tweens.Int("tweenCapacity", s.tweenCapacity, 1, Limits::kTweenCapacity);
+    s.sequenceCapacity =
+        tweens.Int("sequenceCapacity", s.sequenceCapacity, 1, Limits::kSequenceCapacity);
   }
   s.confettiInterval = top.Float("confettiInterval", s.confettiInterval, 0.0f);
   if (top.Has("progressBar")) {
@@ -527,12 +656,13 @@ void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report
   for (size_t i = 0; i < content.mazes.size(); ++i) {
     const ContentSet::MazeTemplate& maze = content.mazes[i];
     // Any template can be drawn as the first maze, so each must seat every participant.
+    const std::string owner = MapOwner(i, maze.name);
     const int points = int(maze.map.RespawnPoints().size());
     if (points < participants)
       report.Error(maze.mapFile, "",
                    "has " + std::to_string(points) + " respawn points 'r', fewer than the " +
                        std::to_string(participants) +
-                       " participants that start on them when this maze comes first");
+                       " participants that start on them when this maze comes first" + owner);
     std::vector<General::Team> teams{General::Team::PlayerTeam};
     teams.insert(teams.end(), content.scene.botsTeams.begin(), content.scene.botsTeams.end());
     for (General::Team team : teams) {
@@ -540,8 +670,29 @@ void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report
       if (!maze.map.Portals()[size_t(t)])
         report.Error(maze.mapFile, "",
                      std::string("has no portal '") + MazeMap::PortalLetter(t) + "' for " +
-                         kTeamNames[t] + ", which takes part (scene.json botsTeams)");
+                         kTeamNames[t] + ", which takes part (scene.json botsTeams)" + owner);
     }
+  }
+  // The longest chain of the most involved mazes must still get one navigation mesh.
+  int longest = 0;
+  for (const General::LevelData& level : content.levels) longest = std::max(longest, level.MazeCount());
+  if (longest > 1 && longest <= mazeTemplates) {
+    std::vector<const ContentSet::MazeTemplate*> byWalls;
+    for (const ContentSet::MazeTemplate& maze : content.mazes) byWalls.push_back(&maze);
+    std::stable_sort(byWalls.begin(), byWalls.end(), [&](const auto* a, const auto* b) {
+      return a->map.WallBoxes(1.0f).size() > b->map.WallBoxes(1.0f).size();
+    });
+    std::vector<const MazeMap*> chain;
+    std::string names;
+    for (int i = 0; i < longest; ++i) {
+      chain.push_back(&byWalls[size_t(i)]->map);
+      names += (i ? ", " : "") + Quote(byWalls[size_t(i)]->name);
+    }
+    const std::string problem = NavMeshProblem(chain, content.wallHeight, content.step);
+    if (!problem.empty())
+      report.Error(kLevels, "mazeCount",
+                   "a chain of " + std::to_string(longest) + " mazes (" + names +
+                       ") cannot get a navigation mesh: " + problem);
   }
   if (int(content.scene.finishPoints.size()) < participants)
     report.Error(kScene, "finish.points",

@@ -3,6 +3,9 @@
 // the first fault: every file is read and every fault is reported, so one run of the checker
 // shows a designer all that is wrong.
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "content/ContentReport.h"
 #include "content/ContentSet.h"
@@ -11,6 +14,9 @@ namespace Content {
 
 class ContentLoader {
  public:
+  // Radius of the participants the navigation mesh is carved for (the scene's surface uses it).
+  static constexpr float kAgentRadius = 0.4f;
+
   // The content shipped with the game.
   static std::filesystem::path DefaultRoot();
 
@@ -18,7 +24,16 @@ class ContentLoader {
   // and `out` is only partly filled.
   static bool Load(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
 
+  // Loads the one data file `file` (a name of DataFiles()) of `root` into `out`, with none of the
+  // checks across files. False when `file` is not a data file's name.
+  static bool LoadFile(const std::filesystem::path& root, std::string_view file, ContentSet& out,
+                       ContentReport& report);
+  // The JSON data files of a content folder, relative to it, in loading order.
+  static const std::vector<std::string>& DataFiles();
+
  private:
+  static void LoadInterface(const std::filesystem::path& root, ContentSet& out,
+                            ContentReport& report);
   static void LoadLevels(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
   static void LoadMazes(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
   static void LoadMonsters(const std::filesystem::path& root, ContentSet& out,

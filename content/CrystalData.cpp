@@ -1,11 +1,11 @@
 #include "content/CrystalData.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "content/ContentLimits.h"
+#include "content/DataFile.h"
 #include "content/JsonReader.h"
 
 namespace Content {
@@ -24,18 +24,25 @@ Engine::FloatCurve Curve(const JsonReader& node, const char* key, const Engine::
     node.Error(key, "must be a list of [time, value] pairs");
     return fallback;
   }
+  if (field->size() > size_t(Limits::kCurveKeys)) {
+    node.Error(key, "has " + std::to_string(field->size()) + " keys, at most " +
+                        std::to_string(Limits::kCurveKeys) + " are allowed");
+    return fallback;
+  }
   std::vector<Engine::FloatCurve::Key> keys;
   for (const nlohmann::json& pair : *field) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number()) {
-      node.Error(key, "must be a list of [time, value] pairs of numbers");
+    float time = 0.0f;
+    float value = 0.0f;
+    if (!pair.is_array() || pair.size() != 2 || !JsonReader::AsFloat(pair[0], time) ||
+        !JsonReader::AsFloat(pair[1], value)) {
+      node.Error(key, "must be a list of [time, value] pairs of numbers within the range of a float");
       return fallback;
     }
-    const float time = pair[0].get<float>();
     if (!keys.empty() && time <= keys.back().time) {
       node.Error(key, "times must rise from one key to the next");
       return fallback;
     }
-    keys.push_back({time, pair[1].get<float>(), 0.0f, 0.0f});
+    keys.push_back({time, value, 0.0f, 0.0f});
   }
   if (keys.size() < minKeys) {
     node.Error(key, "needs at least " + std::to_string(minKeys) + " keys, has " +
@@ -48,25 +55,9 @@ Engine::FloatCurve Curve(const JsonReader& node, const char* key, const Engine::
 }  // namespace
 
 void LoadCrystalData(const std::filesystem::path& root, CrystalData& out, ContentReport& report) {
-  std::ifstream in(root / kFile, std::ios::binary);
-  if (!in) {
-    report.Error(kFile, "", "cannot be read (missing file?) in " + root.string());
-    return;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text.str(), nullptr, true, true);
-  } catch (const nlohmann::json::parse_error& e) {
-    report.Error(kFile, "", std::string("is not valid JSON: ") + e.what());
-    return;
-  }
-  if (!json.is_object()) {
-    report.Error(kFile, "", "must hold one object { ... } at the top");
-    return;
-  }
-  const JsonReader top(report, kFile, &json, "");
+  const auto json = ReadJsonFile(root, kFile, report);
+  if (!json) return;
+  const JsonReader top(report, kFile, &*json, "");
   top.Only({"stack", "maze", "drop", "dropper", "portal", "collectRadius", "takeEffectDuration"});
   out.collectRadius = top.Float("collectRadius", out.collectRadius, 0.05f);
   out.takeEffectDuration = top.Float("takeEffectDuration", out.takeEffectDuration, 0.01f);

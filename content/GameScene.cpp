@@ -1,5 +1,6 @@
 #include "content/GameScene.h"
 
+#include "content/ContentLoader.h"
 #include "content/Layers.h"
 #include "engine/Core/Scene.h"
 #include "engine/Math/MathUtil.h"
@@ -134,7 +135,7 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
 
   o.navigation = &scene.CreateObject("Navigation").AddComponent<Engine::NavMeshSurface>();
   o.navigation->SetCollectMode(Engine::NavMeshCollectMode::All);
-  o.navigation->Settings().AgentRadius = 0.4f;
+  o.navigation->Settings().AgentRadius = ContentLoader::kAgentRadius;
 
   Engine::GameObject& finishObject = scene.CreateObject("Finish");
   o.finish = &finishObject.AddComponent<General::Finish>();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "content/DataFile.h"
+
 namespace Content {
 
 namespace {
@@ -57,10 +59,21 @@ bool JsonReader::ReadNumber(const char* key, double& out) const {
   return true;
 }
 
+bool JsonReader::AsFloat(const nlohmann::json& value, float& out) {
+  if (!value.is_number()) return false;
+  const double v = value.get<double>();
+  if (!(std::fabs(v) <= double(std::numeric_limits<float>::max()))) return false;
+  out = float(v);
+  return true;
+}
+
 float JsonReader::Float(const char* key, float fallback, float min, float max) const {
   double v = 0.0;
   if (!ReadNumber(key, v)) return fallback;
-  if (!(v >= double(min) && v <= double(max))) {
+  // Unbounded fields still hold a float: a larger value would have no float to become.
+  const double lo = std::isinf(min) ? -double(std::numeric_limits<float>::max()) : double(min);
+  const double hi = std::isinf(max) ? double(std::numeric_limits<float>::max()) : double(max);
+  if (!(v >= lo && v <= hi)) {
     Error(key, "is " + Describe(v) + ", must be " + Range(double(min), double(max)));
     return fallback;
   }
@@ -87,7 +100,9 @@ int JsonReader::Int(const char* key, int fallback, int min, int max) const {
   if (v->is_number_unsigned()) {
     const uint64_t u = v->get<uint64_t>();
     if (u > uint64_t(max)) {
-      Error(key, "is too large, must be " + Range(double(min), double(max)));
+      const double hi = max == std::numeric_limits<int>::max() ? double(kNoLimit) : double(max);
+      const double lo = min == std::numeric_limits<int>::min() ? -double(kNoLimit) : double(min);
+      Error(key, "is " + std::to_string(u) + ", must be " + Range(lo, hi));
       return fallback;
     }
     value = static_cast<long long>(u);
@@ -159,12 +174,13 @@ Engine::Rgba JsonReader::Color(const char* key, Engine::Rgba fallback) const {
 Engine::Vec3 JsonReader::Vector(const char* key, Engine::Vec3 fallback) const {
   const nlohmann::json* v = Field(key);
   if (!v) return fallback;
-  if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() ||
-      !(*v)[2].is_number()) {
-    Error(key, "must be three numbers [x, y, z]");
+  Engine::Vec3 out;
+  if (!v->is_array() || v->size() != 3 || !AsFloat((*v)[0], out.x) || !AsFloat((*v)[1], out.y) ||
+      !AsFloat((*v)[2], out.z)) {
+    Error(key, "must be three numbers [x, y, z], each within the range of a float");
     return fallback;
   }
-  return {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+  return out;
 }
 
 Engine::ColorGradient JsonReader::Gradient(const char* key) const {
@@ -183,6 +199,11 @@ Engine::ColorGradient JsonReader::Gradient(const char* key) const {
     Error(key, "must be a colour or a non-empty list of [time, colour] keys");
     return {};
   }
+  if (v->size() > size_t(Limits::kCurveKeys)) {
+    Error(key, "has " + std::to_string(v->size()) + " keys, at most " +
+                   std::to_string(Limits::kCurveKeys) + " are allowed");
+    return {};
+  }
   std::vector<Engine::ColorGradient::ColorKey> colors;
   std::vector<Engine::ColorGradient::AlphaKey> alphas;
   for (size_t i = 0; i < v->size(); ++i) {
@@ -192,13 +213,13 @@ Engine::ColorGradient JsonReader::Gradient(const char* key) const {
       Error(where.c_str(), "must be [time, \"#rrggbbaa\"]");
       continue;
     }
-    const float t = k[0].get<float>();
-    if (!(t >= 0.0f && t <= 1.0f)) {
-      Error(where.c_str(), "has time " + Describe(double(t)) + ", must be between 0 and 1");
+    const double t = k[0].get<double>();
+    if (!(t >= 0.0 && t <= 1.0)) {
+      Error(where.c_str(), "has time " + Describe(t) + ", must be between 0 and 1");
       continue;
     }
-    colors.push_back({t, c.r, c.g, c.b});
-    alphas.push_back({t, c.a});
+    colors.push_back({float(t), c.r, c.g, c.b});
+    alphas.push_back({float(t), c.a});
   }
   return Engine::ColorGradient(std::move(colors), std::move(alphas));
 }
@@ -216,7 +237,7 @@ JsonReader JsonReader::Object(const char* key) const {
   return JsonReader(*_report, _file, v, FieldPath(key));
 }
 
-std::vector<JsonReader> JsonReader::Array(const char* key, bool required) const {
+std::vector<JsonReader> JsonReader::Array(const char* key, bool required, int maxCount) const {
   std::vector<JsonReader> out;
   const nlohmann::json* v = Field(key);
   if (!v) {
@@ -227,19 +248,37 @@ std::vector<JsonReader> JsonReader::Array(const char* key, bool required) const 
     Error(key, "must be a list [ ... ], not " + std::string(v->type_name()));
     return out;
   }
-  for (size_t i = 0; i < v->size(); ++i)
+  size_t count = v->size();
+  if (count > size_t(maxCount)) {
+    Error(key, "has " + std::to_string(count) + " entries, at most " + std::to_string(maxCount) +
+                   " are allowed; the rest are not read");
+    count = size_t(maxCount);
+  }
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i)
     out.emplace_back(*_report, _file, &(*v)[i], FieldPath(key) + "[" + std::to_string(i) + "]");
   return out;
 }
 
 void JsonReader::Only(std::initializer_list<const char*> known) const {
   if (!IsObject()) return;
+  // A file full of stray fields says so in a few lines, not one line per field.
+  constexpr int kShown = 10;
+  int unknown = 0;
   for (auto it = _node->begin(); it != _node->end(); ++it) {
     bool found = false;
     for (const char* k : known)
       if (it.key() == k) found = true;
-    if (!found) Error(it.key().c_str(), "is not a known field");
+    if (found) continue;
+    if (++unknown > kShown) continue;
+    const std::string& name = it.key();
+    bool plain = !name.empty();
+    for (const char ch : name)
+      plain = plain && static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f;
+    Error(plain ? name.c_str() : Quote(name).c_str(), "is not a known field");
   }
+  if (unknown > kShown)
+    Error(nullptr, "has " + std::to_string(unknown - kShown) + " more fields that are not known");
 }
 
 }  // namespace Content

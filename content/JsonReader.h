@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/ContentLimits.h"
 #include "content/ContentReport.h"
 #include "engine/Math/ColorGradient.h"
 #include "engine/Math/Rgba.h"
@@ -47,12 +48,16 @@ class JsonReader {
   Engine::ColorGradient Gradient(const char* key) const;
 
   JsonReader Object(const char* key) const;  // reports a missing or non-object field
-  // Elements of an array field; reports a missing field when `required`.
-  std::vector<JsonReader> Array(const char* key, bool required = true) const;
+  // Elements of an array field; reports a missing field when `required`. A list longer than
+  // `maxCount` is one error, and only its first `maxCount` entries are returned.
+  std::vector<JsonReader> Array(const char* key, bool required = true,
+                                int maxCount = Limits::kListEntries) const;
   // Reports every field of this object that is not in `known` (usually a misspelt name).
   void Only(std::initializer_list<const char*> known) const;
 
   const nlohmann::json* Node() const { return _node; }
+  // A JSON number as a float; false when it is not a number or beyond the range of a float.
+  static bool AsFloat(const nlohmann::json& value, float& out);
   const nlohmann::json* Field(const char* key) const;
 
  private:

@@ -1,7 +1,10 @@
 #include "content/MazeMap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+
+#include "content/ContentLimits.h"
 
 namespace Content {
 
@@ -60,6 +63,18 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     report.Error(file, "", "the map is empty");
     return false;
   }
+  // Size first: past the bounds nothing else is worth reading, cell by cell.
+  size_t widest = 0;
+  for (const std::string& row : out._rows) widest = std::max(widest, row.size());
+  if (out._rows.size() > size_t(Limits::kMapRows) || widest > size_t(Limits::kMapColumns)) {
+    report.Error(file, "",
+                 "the map is " + std::to_string(out._rows.size()) + " lines of up to " +
+                     std::to_string(widest) + " cells; at most " +
+                     std::to_string(Limits::kMapRows) + " lines of " +
+                     std::to_string(Limits::kMapColumns) + " cells are allowed");
+    out._rows.clear();
+    return false;
+  }
   out._height = int(out._rows.size());
   out._width = int(out._rows[0].size());
   for (size_t r = 0; r < out._rows.size(); ++r) {
@@ -74,6 +89,13 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     report.Error(file, "", "the map must be at least 3 by 3 cells");
     return false;
   }
+  if (float(out._width) * cellSize > Limits::kMapWidthMetres) {
+    std::ostringstream m;
+    m << "the map is " << out._width << " cells of " << cellSize << " m = "
+      << float(out._width) * cellSize << " m wide along x, more than the "
+      << Limits::kMapWidthMetres << " m a maze may take";
+    report.Error(file, "", m.str());
+  }
   if (out.Depth() > maxDepth) {
     std::ostringstream m;
     m << "the map is " << out._height << " lines of " << cellSize << " m = " << out.Depth()
@@ -87,13 +109,22 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
   std::array<std::vector<Cell>, 4> portalCells;
   std::array<std::vector<Cell>, 4> payCells;
   int edges = 0;
+  // A map of the wrong kind of text says so in a few lines, not one per cell.
+  constexpr int kShownUnknown = 20;
+  int unknown = 0;
   for (int r = 0; r < out._height; ++r) {
     for (int c = 0; c < out._width; ++c) {
       const char ch = out.At(c, r);
       const bool border = r == 0 || c == 0 || r == out._height - 1 || c == out._width - 1;
       if (!IsKnown(ch)) {
-        report.Error(file, Where(lineOf[size_t(r)], c + 1),
-                     std::string("unknown cell '") + ch + "'; see the legend in docs/content.md");
+        if (++unknown <= kShownUnknown) {
+          const unsigned char u = static_cast<unsigned char>(ch);
+          const std::string shown = u >= 0x20 && u < 0x7f ? std::string(1, ch)
+                                                          : "\\x" + std::string(1, "0123456789abcdef"[u >> 4]) +
+                                                                "0123456789abcdef"[u & 15];
+          report.Error(file, Where(lineOf[size_t(r)], c + 1),
+                       "unknown cell '" + shown + "'; see the legend in docs/content.md");
+        }
         continue;
       }
       if (border && ch != '#') {
@@ -123,6 +154,8 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     }
   }
 
+  if (unknown > kShownUnknown)
+    report.Error(file, "", std::to_string(unknown - kShownUnknown) + " more unknown cells");
   if (monsters != 1)
     report.Error(file, "", "needs exactly one single-monster point 'M', found " +
                                std::to_string(monsters));

@@ -219,4 +219,11 @@ dtNavMesh* NavMeshBuilder::Build(const NavMeshBuildSettings& s, NavMeshBuildRepo
   return mesh;
 }
 
+bool NavMeshBuilder::CanBuild(const NavMeshBuildSettings& settings, NavMeshBuildReport& report) const {
+  dtNavMesh* mesh = Build(settings, report);
+  if (!mesh) return false;
+  dtFreeNavMesh(mesh);
+  return true;
+}
+
 }  // namespace Engine

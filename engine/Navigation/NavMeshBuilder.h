@@ -24,6 +24,9 @@ class NavMeshBuilder {
   // A mesh initialised from the triangles added so far, owned by the caller (dtFreeNavMesh),
   // or null with report.Message saying why. Fills the polygon and triangle counts.
   dtNavMesh* Build(const NavMeshBuildSettings& settings, NavMeshBuildReport& report) const;
+  // Whether Build succeeds for these triangles, without keeping the mesh: content checks use
+  // it to refuse a course that could not be walked. On false, report.Message says why.
+  bool CanBuild(const NavMeshBuildSettings& settings, NavMeshBuildReport& report) const;
 
  private:
   std::vector<Vec3> _vertices;   // three per triangle

@@ -7,6 +7,7 @@
 
 #include "content/ContentLoader.h"
 #include "content/MazeMap.h"
+#include "tests/content/ContentCopy.h"
 
 namespace {
 
@@ -15,30 +16,8 @@ using Content::ContentLoader;
 using Content::ContentReport;
 using Content::ContentSet;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A copy of the shipped content in a scratch folder, to break one file at a time.
-struct ContentCopy {
-  fs::path root;
-  explicit ContentCopy(const std::string& name) {
-    root = fs::temp_directory_path() / ("shard-content-" + name);
-    fs::remove_all(root);
-    fs::copy(ContentLoader::DefaultRoot(), root, fs::copy_options::recursive);
-  }
-  ~ContentCopy() { fs::remove_all(root); }
-  void Replace(const std::string& file, const std::string& from, const std::string& to) {
-    std::string text = Read(root / file);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
-    text.replace(at, from.size(), to);
-    std::ofstream(root / file) << text;
-  }
-};
+using ContentTest::ContentCopy;
+using ContentTest::Read;
 
 TEST(ShippedContent, LoadsCleanAndMeetsTheDesignersLimits) {
   ContentSet content;
@@ -86,7 +65,7 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       "portalDatas": [ { "portalCost": 6 } ])",
        R"(levels\.json: levels\[0\]\.portalDatas: has 1 entries, fewer than mazeCount 2)"},
       {"negative cost", "levels.json", R"("portalCost": 6)", R"("portalCost": -6)",
-       R"(levels\.json: levels\[0\]\.portalDatas\[0\]\.portalCost: is -6, must be at least 0)"},
+       R"(levels\.json: levels\[0\]\.portalDatas\[0\]\.portalCost: is -6, must be between 0 and 10000)"},
       {"misspelt field", "levels.json", R"("botSpeed": 4.5)", R"("botspeed": 4.5)",
        R"(levels\.json: levels\[0\]\.botspeed: is not a known field)"},
       {"not json", "monsters.json", R"({ "name": "Grumbler")", R"({ "name": "Grumbler",,)",
