@@ -26,6 +26,7 @@ const char* AppOptions::Usage() {
          "                    [--report FILE] [--level N] [--seed S]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
          "                    [--size WxH]\n"
+         "       any mode that plays also takes [--threads N] (0: every usable core)\n"
          "       shard-sprint --check-content [--content DIR]\n"
          "       shard-sprint --dump-chain --level N [--content DIR]\n";
 }
@@ -92,6 +93,13 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       out.seconds = std::strtod(s.c_str(), &end);
       if (end == s.c_str() || *end != '\0' || !std::isfinite(out.seconds) || out.seconds < 0.0) {
         error = "--seconds needs a number of seconds from 0";
+        return false;
+      }
+    } else if (arg == "--threads") {
+      // Up to 1024: more than any machine this runs on, few enough that a typo is caught.
+      if (!value(v)) return false;
+      if (!ParseNumber(v, out.threads) || out.threads < 0 || out.threads > 1024) {
+        error = "--threads needs a thread count from 0 (every usable core) to 1024";
         return false;
       }
     } else if (arg == "--report") {

@@ -15,6 +15,7 @@
 #include "content/ContentLoader.h"
 #include "content/InterfaceTemplates.h"
 #include "engine/Core/Log.h"
+#include "engine/Jobs/Jobs.h"
 #include "engine/Storage/DataFolder.h"
 #include "game/General/LevelConditionController.h"
 
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shard-sprint: %s\n%s", error.c_str(), App::AppOptions::Usage());
     return kExitUsage;
   }
+  // Before anything schedules a job: a balance batch runs many one-threaded games side by side.
+  Engine::Jobs::SetWorkerCount(options.threads);
   switch (options.mode) {
     case App::Mode::CheckContent: return CheckContent(options.contentRoot);
     case App::Mode::DumpChain: return DumpChain(options.contentRoot, options.level);
