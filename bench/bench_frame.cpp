@@ -70,14 +70,15 @@ void BM_WholeLevel(benchmark::State& state) {
       state.SkipWithError("the shipped content did not load");
       return;
     }
-    App::Autopilot autopilot(session->GetScene());
+    // Made after the session and gone before it: it holds subscriptions to the scene's events.
+    auto autopilot = std::make_unique<App::Autopilot>(session->GetScene());
     Engine::Scene& scene = session->GetScene();
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     {
       EngineTest::AllocationCounter counter;
       for (int f = 0; f < kFrames; ++f) {
-        autopilot.Step(session->Objects());
+        autopilot->Step(session->Objects());
         scene.Frame(kFrameSeconds);
       }
       allocations += double(counter.Count());
@@ -86,9 +87,9 @@ void BM_WholeLevel(benchmark::State& state) {
     cpu += ProcessCpuSeconds() - cpuBefore;
     frames += kFrames;
     state.SetIterationTime(wall.count() / kFrames);
+    autopilot.reset();
     session.reset();
   }
-  state.SetItemsProcessed(int64_t(frames));
   state.counters["allocs"] = allocations / frames;
   state.counters["cpu_us"] = cpu / frames * 1e6;
   Engine::Jobs::SetWorkerCount(0);
