@@ -54,13 +54,14 @@ const char* AppOptions::Usage() {
          "                    [--report FILE] [--level N] [--seed S] [--levels COUNT]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
          "                    [--size WxH]\n"
+         "       any mode that plays also takes [--threads N] (0: every usable core)\n"
          "       shard-sprint --check-content [--content DIR]\n"
          "       shard-sprint --dump-chain --level N [--content DIR]\n"
          "ranges: --level 1 to 2147483647; --seed 0 to 18446744073709551615;\n"
          "        --frames 0 to 10000000 (1 to 10000000 with --screenshot); --seconds 0 to 100000;\n"
          "        --size 1 to 8192 each way; --levels 1 to 1000 (with --headless --autoplay: COUNT\n"
          "        levels in a row, each bounded by --frames or --seconds, the report a list)\n"
-         "        --data-dir must not be empty\n";
+         "        --threads 0 to 1024; --data-dir must not be empty\n";
 }
 
 bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& error) {
@@ -125,6 +126,11 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
     } else if (arg == "--levels") {
       if (!value(v)) return false;
       if (!ParseInRange(arg, v, 1, MaxLevels, "a number of levels", out.levels, error)) return false;
+    } else if (arg == "--threads") {
+      // Up to 1024: more than any machine this runs on, few enough that a typo is caught.
+      if (!value(v)) return false;
+      if (!ParseInRange(arg, v, 0, 1024, "a thread count (0: every usable core)", out.threads, error))
+        return false;
     } else if (arg == "--report") {
       if (!value(v)) return false;
       out.reportPath = std::string(v);

@@ -32,6 +32,7 @@ struct AppOptions {
   int height = 1280;
   bool sizeGiven = false;            // --size was on the command line (the window uses it too)
   bool fullscreen = false;
+  int threads = 0;                   // job threads, the main one included (0: every usable core)
 
   // Parses argv; on a malformed command line returns false with the reason in `error`.
   // --data-dir is read by the storage layer itself and skipped here.

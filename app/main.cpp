@@ -16,6 +16,7 @@
 #include "content/ContentLoader.h"
 #include "content/InterfaceTemplates.h"
 #include "engine/Core/Log.h"
+#include "engine/Jobs/Jobs.h"
 #include "engine/Storage/DataFolder.h"
 #include "game/General/LevelConditionController.h"
 
@@ -188,6 +189,8 @@ int main(int argc, char** argv) {
   }
   // Only once the whole command line is known to be sound: a bad one touches no folder.
   if (!Engine::DataFolder::ApplyCommandLine(argc, argv)) return kExitUsage;
+  // Before anything schedules a job: a balance batch runs many one-threaded games side by side.
+  Engine::Jobs::SetWorkerCount(options.threads);
   switch (options.mode) {
     case App::Mode::CheckContent: return CheckContent(options.contentRoot);
     case App::Mode::DumpChain: return DumpChain(options.contentRoot, options.level);

@@ -24,11 +24,27 @@ void Component::SyncLiveState() {
                        !go._destroyPending;
   if (desired == _live) return;
   _live = desired;
+  Scene& scene = go.GetScene();
+  scene.RefreshRunnable(*this);
+  if (desired && !_started && !_startQueued) {
+    // Dropped from the start queue while it was not live; its first frame comes now.
+    _startQueued = true;
+    scene._pendingStart.push_back(this);
+  }
   if (desired) {
     OnEnable();
   } else {
     OnDisable();
   }
+}
+
+void Component::FixedUpdate() { MarkEmptyCallback(Scene::kFixedPass); }
+void Component::Update() { MarkEmptyCallback(Scene::kUpdatePass); }
+void Component::LateUpdate() { MarkEmptyCallback(Scene::kLatePass); }
+
+void Component::MarkEmptyCallback(int kind) {
+  _emptyCallbacks = static_cast<uint8_t>(_emptyCallbacks | (1u << kind));
+  if (_gameObject) GetScene().RefreshRunnable(*this);
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {

@@ -16,6 +16,7 @@
 //   OnDestroy    when the object is destroyed or the scene unloaded (only if Awake ran)
 // Inside any callback the world may be changed freely: objects spawned or destroyed, components
 // enabled or disabled, events raised. Destruction takes effect at the end of the frame.
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -76,9 +77,11 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions do nothing and tell the scene so: a component that does not override one
+  // is left out of that pass from then on.
+  virtual void FixedUpdate();
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider& other);
@@ -91,6 +94,7 @@ class Component {
   friend class Scene;
   void InvokeImpl(std::function<void()> call, float seconds);
   void SyncLiveState();
+  void MarkEmptyCallback(int kind);
 
   GameObject* _gameObject = nullptr;
   bool _enabled = true;
@@ -98,6 +102,7 @@ class Component {
   bool _live = false;  // OnEnable ran without a matching OnDisable
   bool _started = false;
   bool _startQueued = false;
+  uint8_t _emptyCallbacks = 0;  // bit k: the pass of kind k (Scene::PassKind) has nothing to call
   size_t _sceneIndex = 0;
 };
 

@@ -10,8 +10,8 @@
 //   _level->Begun.Unsubscribe(this, &StartGameController::OnLevelBegun);
 // Free callables get a token instead (SubscribeFn / UnsubscribeFn).
 //
-// Raising allocates nothing unless the list is changed during the raise (then the change copies
-// the list once). Main thread only.
+// Raising allocates nothing unless the list is changed during the raise: then the change copies
+// the list once, into storage kept from the last such copy when there is one. Main thread only.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -76,7 +76,10 @@ class Event {
 
   size_t Count() const { return _list ? _list->size() : 0; }
   bool Empty() const { return Count() == 0; }
-  void Clear() { _list.reset(); }
+  void Clear() {
+    _list.reset();
+    _spare.reset();
+  }
 
   template <typename T>
   bool IsSubscribed(T* object, void (T::*method)(Args...)) const {
@@ -111,12 +114,20 @@ class Event {
            std::memcmp(a.method, b.method, kMethodBytes) == 0;
   }
 
-  // Copy-on-write: a raise in progress holds the old list, so it is copied before changing.
+  // Copy-on-write: a raise in progress holds the old list, so it is copied before changing. The
+  // copy goes into the list that the last such change left behind once no raise holds it any
+  // more, so an event changed during its raises (a handler that unsubscribes itself) settles on
+  // two lists and allocates nothing after that.
   std::vector<Entry>& Mutable() {
     if (!_list) {
       _list = std::make_shared<std::vector<Entry>>();
     } else if (_list.use_count() > 1) {
-      _list = std::make_shared<std::vector<Entry>>(*_list);
+      if (_spare && _spare.use_count() == 1) {
+        *_spare = *_list;
+      } else {
+        _spare = std::make_shared<std::vector<Entry>>(*_list);
+      }
+      std::swap(_list, _spare);
     }
     return *_list;
   }
@@ -133,6 +144,7 @@ class Event {
   }
 
   std::shared_ptr<std::vector<Entry>> _list;
+  std::shared_ptr<std::vector<Entry>> _spare;  // the list a raise held when the last copy was made
   Token _nextToken = 0;
 };
 

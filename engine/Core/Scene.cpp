@@ -1,6 +1,8 @@
 #include "engine/Core/Scene.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -108,6 +110,49 @@ void Scene::EndConstruction() {
 void Scene::Register(Component& c) {
   c._sceneIndex = _components.size();
   _components.push_back(&c);
+  const size_t words = _components.size() / 64 + 1;
+  for (std::vector<uint64_t>& bits : _runnable)
+    if (bits.size() < words) bits.resize(std::max(words, bits.size() * 2), 0);
+}
+
+void Scene::RefreshRunnable(Component& c) {
+  const size_t i = c._sceneIndex;
+  if (i >= _components.size() || _components[i] != &c) return;
+  const bool runs = c._started && c._live && !c._gameObject->_destroyPending;
+  const uint64_t bit = uint64_t(1) << (i % 64);
+  for (int pass = 0; pass < kPassCount; ++pass) {
+    uint64_t& word = _runnable[pass][i / 64];
+    if (runs && (c._emptyCallbacks & (1u << pass)) == 0) {
+      word |= bit;
+    } else {
+      word &= ~bit;
+    }
+  }
+}
+
+void Scene::RebuildRunnable() {
+  for (std::vector<uint64_t>& bits : _runnable) std::fill(bits.begin(), bits.end(), 0);
+  for (Component* c : _components)
+    if (c) RefreshRunnable(*c);
+}
+
+template <typename F>
+void Scene::ForEachRunnable(int pass, size_t n, F&& f) {
+  for (size_t w = 0; w * 64 < n; ++w) {
+    const size_t base = w * 64;
+    // Bits below `from` are done; those at n and above joined during the walk.
+    size_t from = base;
+    const uint64_t limit = n - base >= 64 ? ~uint64_t(0) : (uint64_t(1) << (n - base)) - 1;
+    for (;;) {
+      // Read again after every call: a callback may switch any component on or off.
+      const uint64_t word = _runnable[pass][w] & limit & (~uint64_t(0) << (from - base));
+      if (word == 0) break;
+      const size_t i = base + size_t(std::countr_zero(word));
+      from = i + 1;
+      f(*_components[i]);
+      if (from - base == 64) break;
+    }
+  }
 }
 
 void Scene::Awaken(Component& c) {
@@ -167,6 +212,7 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
       if (c._awoken) Guarded("OnDestroy", c, [&] { c.OnDestroy(); });
       _routines.StopAllOwnedBy(&c);
       CancelDelayedCalls(&c);
+      RefreshRunnable(c);  // destroy-pending: off in every pass
       _components[c._sceneIndex] = nullptr;
     }
   }
@@ -208,6 +254,7 @@ void Scene::Compact() {
   _needsCompaction = false;
   std::erase(_components, nullptr);
   for (size_t i = 0; i < _components.size(); ++i) _components[i]->_sceneIndex = i;
+  RebuildRunnable();
   std::erase(_objects, nullptr);
 }
 
@@ -279,11 +326,8 @@ void Scene::RunFixedStep() {
   _time._inFixedStep = true;
   ++_time._fixedStepCount;
   _time._fixedTime += double(_time._fixedDeltaTime);
-  const size_t n = _components.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = _components[i];
-    if (c && c->_started && c->_live) Guarded("FixedUpdate", *c, [&] { c->FixedUpdate(); });
-  }
+  ForEachRunnable(kFixedPass, _components.size(),
+                  [](Component& c) { Guarded("FixedUpdate", c, [&] { c.FixedUpdate(); }); });
   ++_simulationIndex;
   _routines.SetClock(_time._frameCount, _simulationIndex);
   for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnPhysicsStep();
@@ -301,9 +345,12 @@ void Scene::RunStarts() {
     if (c->_gameObject->_destroyPending) continue;
     if (c->_live && !c->_started) {
       c->_started = true;
+      RefreshRunnable(*c);
       Guarded("Start", *c, [&] { c->Start(); });
     } else if (!c->_started) {
-      _pendingStart.push_back(c);
+      // Waiting here would cost every frame for as long as it stays off (an idle pooled copy
+      // may wait the whole level): it queues again when it comes on (SyncLiveState).
+      c->_startQueued = false;
     }
   }
   _pendingStartNext.clear();
@@ -339,13 +386,8 @@ void Scene::Frame(double realDeltaSeconds) {
 
   RunStarts();
 
-  {
-    const size_t n = _components.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = _components[i];
-      if (c && c->_started && c->_live) Guarded("Update", *c, [&] { c->Update(); });
-    }
-  }
+  ForEachRunnable(kUpdatePass, _components.size(),
+                  [](Component& c) { Guarded("Update", c, [&] { c.Update(); }); });
 
   _routines.OnFramePass(t._frameCount);
   RunDelayedCalls();
@@ -354,13 +396,8 @@ void Scene::Frame(double realDeltaSeconds) {
   Phase(FramePhase::Navigation);
   Phase(FramePhase::Animation);
 
-  {
-    const size_t n = _components.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = _components[i];
-      if (c && c->_started && c->_live) Guarded("LateUpdate", *c, [&] { c->LateUpdate(); });
-    }
-  }
+  ForEachRunnable(kLatePass, _components.size(),
+                  [](Component& c) { Guarded("LateUpdate", c, [&] { c.LateUpdate(); }); });
 
   Phase(FramePhase::Effects);
   FlushDestroyed();

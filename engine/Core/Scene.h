@@ -116,6 +116,18 @@ class Scene {
   friend class GameObject;
   friend class Component;
 
+  // The per-frame passes over components.
+  static constexpr int kFixedPass = 0, kUpdatePass = 1, kLatePass = 2, kPassCount = 3;
+  // Calls f(component) for every component, in scene order, whose bit in that pass's set is on
+  // when the walk reaches it: exactly those started, live and with something to call. A walk
+  // costs what runs, not every object the scene holds (idle pooled copies above all).
+  // Components registered during the walk (index n and above) wait for the next one.
+  template <typename F>
+  void ForEachRunnable(int pass, size_t n, F&& f);
+  // Brings c's bits in line with its state.
+  void RefreshRunnable(Component& c);
+  void RebuildRunnable();
+
   struct DelayedCall {
     Component* owner;
     std::function<void()> call;
@@ -149,6 +161,7 @@ class Scene {
   RoutineScheduler _routines;
   std::vector<std::unique_ptr<GameObject>> _objects;
   std::vector<Component*> _components;
+  std::vector<uint64_t> _runnable[kPassCount];  // bit i: _components[i] runs in that pass
   std::vector<Component*> _pendingStart;
   std::vector<Component*> _pendingStartNext;
   std::vector<std::pair<GameObject*, std::shared_ptr<ObjectLife>>> _pendingDestroy;

@@ -1,9 +1,8 @@
 #include "engine/Jobs/Jobs.h"
 
-#include <oneapi/tbb/info.h>
+#include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <thread>
@@ -39,6 +38,17 @@ StatePool& Pool() {
   return *pool;
 }
 
+// The cores this process may run on (its affinity mask, as taskset or a container sets it).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 struct Runtime {
   std::mutex mutex;
   std::atomic<int> workers{1};
@@ -46,8 +56,7 @@ struct Runtime {
   Runtime() { Configure(0); }
 
   void Configure(int requested) {
-    // TBB's count honours the process's affinity mask and container limits.
-    const int hardware = std::max(1, tbb::info::default_concurrency());
+    const int hardware = UsableCores();
     workers.store(requested <= 0 ? hardware : requested, std::memory_order_release);
   }
 };
@@ -94,6 +103,8 @@ void Finish(JobState* s) {
     s->status.store(JobStatus::Done, std::memory_order_release);
     error = s->error;
   }
+  // A completer that found nothing left to claim sleeps on the status.
+  s->status.notify_all();
   // Once Done is set nobody adds dependents, so the list is ours to walk without the lock. Locks
   // of two jobs are never held together: pooled states swap roles between uses.
   for (JobState* d : s->dependents) {
@@ -128,23 +139,15 @@ inline void CpuRelax() {
 void RunBatches(JobState* s);
 
 // The worker threads. A job's batches are claimed one at a time from its counter by whoever
-// comes first: workers, and the thread completing the job. Up to two workers that run out of
-// work keep looking for a short while before they sleep: the view fields hand over several
-// small jobs in a row after every frame, and waking a sleeping thread costs more than such a
-// job takes. The others sleep at once, so an idle game burns no more than that.
+// comes first: workers, and the thread completing the job. A worker that runs out of work sleeps
+// at once: a short job is mostly done by the completer itself before a sleeping thread could
+// start, and a worker spinning for the next one would burn a core for every one it saves.
 // Everything is synchronised through the standard library, so ThreadSanitizer sees it all.
 struct Workers {
-  // How long an idle worker keeps looking before it sleeps. A frame's bursts of jobs lie
-  // closer together than this; the gaps between frames are far longer.
-  static constexpr std::chrono::microseconds kSpin{100};
-  static constexpr int kMaxSpinners = 2;
-
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<JobState*> ready;  // jobs with batches left to claim; each holds itself alive
-  std::atomic<int> readyCount{0};
   std::atomic<int> sleepers{0};
-  std::atomic<int> spinners{0};
   std::vector<std::thread> threads;
   bool stopping = false;
 
@@ -176,25 +179,18 @@ struct Workers {
     {
       std::lock_guard lock(mutex);
       ready.push_back(s);
-      readyCount.store(static_cast<int>(ready.size()), std::memory_order_release);
     }
-    // A sleeper registers under the lock before it waits, so it cannot be missed here. Only
-    // one is woken, and only when spinning workers cannot take every batch: it wakes the next
-    // itself if batches are still left when it starts (see Loop). Waking them all at once
-    // makes the scheduler put them on the busy cores, the completer's among them. Nobody may be
-    // completing the job (its handles can all be gone), so a lone batch still wakes one. A
-    // spinner that stops looking checks the ready list under the lock before it sleeps, so no
-    // job is missed.
-    if (sleepers.load(std::memory_order_acquire) == 0) return;
-    if (static_cast<int64_t>(s->batchCount) >
-        static_cast<int64_t>(spinners.load(std::memory_order_acquire)))
-      wake.notify_one();
+    // A sleeper registers under the lock before it waits, so it cannot be missed here. Only one
+    // is woken: it wakes the next itself if batches are still left when it starts (see Loop), so
+    // threads join as long as there is work for them, and waking them all at once would put
+    // them on the busy cores, the completer's among them. Nobody may be completing the job (its
+    // handles can all be gone), so a lone batch still wakes one.
+    if (sleepers.load(std::memory_order_acquire) > 0) wake.notify_one();
   }
 
   void Remove(JobState* s) {
     std::lock_guard lock(mutex);
     std::erase(ready, s);
-    readyCount.store(static_cast<int>(ready.size()), std::memory_order_release);
   }
 
   // A job to help with, referenced for the caller; null when there is none.
@@ -216,21 +212,6 @@ struct Workers {
         Release(s);
         continue;
       }
-      bool found = false;
-      if (spinners.fetch_add(1, std::memory_order_acq_rel) < kMaxSpinners) {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        for (int i = 0; !found; ++i) {
-          if (readyCount.load(std::memory_order_acquire) > 0) {
-            found = true;
-          } else if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) {
-            break;
-          } else {
-            CpuRelax();
-          }
-        }
-      }
-      spinners.fetch_sub(1, std::memory_order_acq_rel);
-      if (found) continue;
       std::unique_lock lock(mutex);
       sleepers.fetch_add(1, std::memory_order_acq_rel);
       wake.wait(lock, [this] { return stopping || !ready.empty(); });
@@ -280,7 +261,8 @@ void Launch(JobState* s) {
   AddRef(s);
   Threads().Push(s);
   JobStatus expected = JobStatus::Waiting;
-  s->status.compare_exchange_strong(expected, JobStatus::Launched, std::memory_order_acq_rel);
+  if (s->status.compare_exchange_strong(expected, JobStatus::Launched, std::memory_order_acq_rel))
+    s->status.notify_all();  // a completer asleep on a pending dependency helps now
   Release(s);
 }
 
@@ -296,16 +278,22 @@ void Wait(JobState* s) {
   if (s->status.load(std::memory_order_acquire) == JobStatus::Done) return;
   // Completing the dependencies first is what launches this job when nobody else did.
   for (JobState* dependency : s->dependencies) Wait(dependency);
-  // The last batches are running elsewhere and take microseconds: keep looking rather than
-  // yield, which on a busy machine can hand the core away for a whole time slice.
-  const auto patience = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-  for (int idle = 0; s->status.load(std::memory_order_acquire) != JobStatus::Done; ++idle) {
-    if (s->status.load(std::memory_order_acquire) == JobStatus::Launched) RunBatches(s);
-    if ((idle & 255) != 255 || std::chrono::steady_clock::now() < patience) {
-      CpuRelax();
-    } else {
-      std::this_thread::yield();
+  for (;;) {
+    JobStatus status = s->status.load(std::memory_order_acquire);
+    if (status == JobStatus::Done) return;
+    if (status == JobStatus::Launched) {
+      RunBatches(s);
+      // The last batches run elsewhere and mostly take microseconds: look a little before
+      // sleeping, as a wake-up costs more than that.
+      for (int i = 0; i < 256 && s->status.load(std::memory_order_acquire) != JobStatus::Done;
+           ++i)
+        CpuRelax();
+      status = s->status.load(std::memory_order_acquire);
+      if (status == JobStatus::Done) return;
     }
+    // Waiting (a dependency still runs elsewhere) or Launched with every batch claimed: sleep
+    // until the status moves on. Finish notifies after Done; Launch after Launched.
+    s->status.wait(status, std::memory_order_acquire);
   }
 }
 

@@ -614,7 +614,7 @@ constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 // The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
 // possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
 // slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
-SHARD_HOT_LOOP bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
+SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
                                 const Vec3& o, float reach, std::span<RaycastHit> results) {
   const int* rb = s.rayBin.data();
   const size_t rises = steps.rises, falls = steps.falls;
@@ -881,8 +881,8 @@ void AllowWideFanVectors([[maybe_unused]] bool allowed) {
 #endif
 }
 
-SHARD_HOT_LOOP void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
-                                          std::span<RaycastHit> results) const {
+SHARD_HOT_LOOP_BODY void WorldData::RaycastRunBody(std::span<const RaycastCommand> commands,
+                                                   std::span<RaycastHit> results) const {
   const size_t n = commands.size();
   size_t i = 0;
   while (i < n) {
@@ -908,8 +908,8 @@ SHARD_HOT_LOOP void WorldData::RaycastRun(std::span<const RaycastCommand> comman
 // gathered once and filed by the angle at which they are seen from the origin; each ray then
 // tests only the shapes of its angle bin, nearest first, and stops as soon as the next one
 // starts beyond its best hit. The culling is conservative, so the answer is the exact one.
-SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
-                                          std::span<RaycastHit> results) const {
+SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastCommand> commands,
+                                                   std::span<RaycastHit> results) const {
   const size_t n = commands.size();
   const Vec3 o = commands[0].Origin;
   const float reach = commands[0].Distance;
@@ -1283,6 +1283,32 @@ SHARD_HOT_LOOP void WorldData::RaycastFan(std::span<const RaycastCommand> comman
   }
 #endif
   for (; i < n; ++i) castOne(i);
+}
+
+SHARD_HOT_LOOP_AVX2 void WorldData::RaycastFanAvx2(std::span<const RaycastCommand> commands,
+                                                   std::span<RaycastHit> results) const {
+  RaycastFanBody(commands, results);
+}
+
+void WorldData::RaycastFan(std::span<const RaycastCommand> commands,
+                           std::span<RaycastHit> results) const {
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  if (HotLoop::Avx2()) return RaycastFanAvx2(commands, results);
+#endif
+  RaycastFanBody(commands, results);
+}
+
+SHARD_HOT_LOOP_AVX2 void WorldData::RaycastRunAvx2(std::span<const RaycastCommand> commands,
+                                                   std::span<RaycastHit> results) const {
+  RaycastRunBody(commands, results);
+}
+
+void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
+                           std::span<RaycastHit> results) const {
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  if (HotLoop::Avx2()) return RaycastRunAvx2(commands, results);
+#endif
+  RaycastRunBody(commands, results);
 }
 
 }  // namespace Engine::detail

@@ -86,6 +86,15 @@ struct WorldData {
                      std::vector<uint32_t>& seen, uint32_t& stamp, F&& visit) const;
   void RaycastRun(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
   void RaycastFan(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+  // The two above, each as one body built for baseline x86-64 and for AVX2 (engine/Math/HotLoop.h).
+  void RaycastRunBody(std::span<const RaycastCommand> commands,
+                      std::span<RaycastHit> results) const;
+  void RaycastRunAvx2(std::span<const RaycastCommand> commands,
+                      std::span<RaycastHit> results) const;
+  void RaycastFanBody(std::span<const RaycastCommand> commands,
+                      std::span<RaycastHit> results) const;
+  void RaycastFanAvx2(std::span<const RaycastCommand> commands,
+                      std::span<RaycastHit> results) const;
 
   std::vector<ShapeRecord> records;
   std::vector<uint32_t> freeSlots;

@@ -564,7 +564,7 @@ size_t Mesh::FanBlockCount(size_t vertexCount) {
 namespace {
 
 // Faces [k0, k1) of the fan summed in four parts, face k in part k % 4 (k0 is a multiple of 4).
-SHARD_HOT_LOOP Vec3 FanBlockSum(const Vec3* v, size_t k0, size_t k1) {
+SHARD_HOT_LOOP_BODY Vec3 FanBlockSumBody(const Vec3* v, size_t k0, size_t k1) {
   Vec3 parts[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
   size_t k = k0;
 #if defined(__SSE2__)
@@ -612,6 +612,7 @@ SHARD_HOT_LOOP Vec3 FanBlockSum(const Vec3* v, size_t k0, size_t k1) {
   }
   return (parts[0] + parts[1]) + (parts[2] + parts[3]);
 }
+SHARD_HOT_LOOP_DISPATCH(Vec3, FanBlockSum, (const Vec3* v, size_t k0, size_t k1), (v, k0, k1))
 
 }  // namespace
 

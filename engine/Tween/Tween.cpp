@@ -54,4 +54,8 @@ void Tween::SetCapacity(Scene& scene, int tweens, int sequences) {
   scene.System<TweenSystem>().SetCapacity(tweens, sequences);
 }
 
+void Tween::Reserve(Scene& scene, int tweens, int sequences) {
+  scene.System<TweenSystem>().Reserve(tweens, sequences);
+}
+
 }  // namespace Engine

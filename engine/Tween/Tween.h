@@ -88,6 +88,8 @@ class Tween {
   static void KillAll(Scene& scene, bool complete = false);
   // See TweenSystem::SetCapacity.
   static void SetCapacity(Scene& scene, int tweens, int sequences);
+  // See TweenSystem::Reserve.
+  static void Reserve(Scene& scene, int tweens, int sequences);
 };
 
 }  // namespace Engine

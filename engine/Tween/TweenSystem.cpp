@@ -124,6 +124,11 @@ struct TweenSystem::Impl {
   std::vector<Release> deferred;
   int tweenCapacity = 0;
   int sequenceCapacity = 0;
+  // What SetCapacity asked for and what this load's objects reserved; each capacity is the sum.
+  int baseTweens = 0;
+  int baseSequences = 0;
+  int reservedTweens = 0;
+  int reservedSequences = 0;
   int activeTweens = 0;
   int activeSequences = 0;
   // Above 0 while an update pass or a Kill(true) runs callbacks: released slots wait until it is
@@ -132,13 +137,31 @@ struct TweenSystem::Impl {
 
   // ---- slots ---------------------------------------------------------------------------------
 
+  // Capacities from the base and the reservations. A bound keeps a run-away count from
+  // overflowing; the pool would not fit in memory long before.
+  void ApplyCapacity() {
+    constexpr int64_t kMaxCapacity = int64_t(1) << 24;
+    tweenCapacity = int(std::min<int64_t>(int64_t(baseTweens) + reservedTweens, kMaxCapacity));
+    sequenceCapacity =
+        int(std::min<int64_t>(int64_t(baseSequences) + reservedSequences, kMaxCapacity));
+    // Slots grow at least by half, so that objects reserving one by one at load cost no more
+    // than one growth each on average; more slots than the capacity do no harm.
+    auto grown = [](int wanted, size_t have) {
+      if (wanted <= static_cast<int>(have)) return wanted;
+      return int(std::max<int64_t>(wanted, int64_t(have) + int64_t(have) / 2));
+    };
+    Reserve(grown(tweenCapacity, tweens.size()), grown(sequenceCapacity, sequences.size()));
+  }
+
   void Reserve(int tweenCount, int sequenceCount) {
     const size_t oldTweens = tweens.size();
+    const size_t oldSequences = sequences.size();
+    if (tweenCount <= static_cast<int>(oldTweens) && sequenceCount <= static_cast<int>(oldSequences))
+      return;
     if (tweenCount > static_cast<int>(oldTweens)) {
       tweens.resize(static_cast<size_t>(tweenCount));
       for (size_t i = oldTweens; i < tweens.size(); ++i) freeTweens.push_back(static_cast<uint32_t>(i));
     }
-    const size_t oldSequences = sequences.size();
     if (sequenceCount > static_cast<int>(oldSequences)) {
       sequences.resize(static_cast<size_t>(sequenceCount));
       for (size_t i = oldSequences; i < sequences.size(); ++i)
@@ -147,8 +170,8 @@ struct TweenSystem::Impl {
     // Lowest index first, so runs reuse slots in a stable order.
     std::sort(freeTweens.begin(), freeTweens.end(), std::greater<>());
     std::sort(freeSequences.begin(), freeSequences.end(), std::greater<>());
-    active.reserve(static_cast<size_t>(tweenCount + sequenceCount));
-    deferred.reserve(static_cast<size_t>(tweenCount + sequenceCount));
+    active.reserve(tweens.size() + sequences.size());
+    deferred.reserve(tweens.size() + sequences.size());
   }
 
   uint32_t TakeTween() {
@@ -156,8 +179,8 @@ struct TweenSystem::Impl {
       const int grown = tweenCapacity * 2;
       Log::Warning("tween capacity of " + std::to_string(tweenCapacity) + " exceeded; raised to " +
                    std::to_string(grown));
-      tweenCapacity = grown;
-      Reserve(tweenCapacity, sequenceCapacity);
+      baseTweens = grown - reservedTweens;
+      ApplyCapacity();
     }
     if (freeTweens.empty()) Reserve(static_cast<int>(tweens.size()) + 1, 0);
     const uint32_t index = freeTweens.back();
@@ -174,8 +197,8 @@ struct TweenSystem::Impl {
       const int grown = sequenceCapacity * 2;
       Log::Warning("sequence capacity of " + std::to_string(sequenceCapacity) +
                    " exceeded; raised to " + std::to_string(grown));
-      sequenceCapacity = grown;
-      Reserve(tweenCapacity, sequenceCapacity);
+      baseSequences = grown - reservedSequences;
+      ApplyCapacity();
     }
     if (freeSequences.empty()) Reserve(0, static_cast<int>(sequences.size()) + 1);
     const uint32_t index = freeSequences.back();
@@ -628,17 +651,25 @@ struct TweenSystem::Impl {
 // ---- TweenSystem ---------------------------------------------------------------------------
 
 TweenSystem::TweenSystem(Scene& scene) : SceneSystem(scene), _impl(std::make_unique<Impl>(*this)) {
-  _impl->tweenCapacity = kDefaultTweenCapacity;
-  _impl->sequenceCapacity = kDefaultSequenceCapacity;
-  _impl->Reserve(kDefaultTweenCapacity, kDefaultSequenceCapacity);
+  _impl->baseTweens = kDefaultTweenCapacity;
+  _impl->baseSequences = kDefaultSequenceCapacity;
+  _impl->ApplyCapacity();
 }
 
 TweenSystem::~TweenSystem() = default;
 
 void TweenSystem::SetCapacity(int tweens, int sequences) {
-  _impl->tweenCapacity = std::max(tweens, 1);
-  _impl->sequenceCapacity = std::max(sequences, 1);
-  _impl->Reserve(_impl->tweenCapacity, _impl->sequenceCapacity);
+  _impl->baseTweens = std::max(tweens, 1);
+  _impl->baseSequences = std::max(sequences, 1);
+  _impl->ApplyCapacity();
+}
+
+void TweenSystem::Reserve(int tweens, int sequences) {
+  constexpr int kMaxReserved = 1 << 24;
+  _impl->reservedTweens = std::min(_impl->reservedTweens + std::max(tweens, 0), kMaxReserved);
+  _impl->reservedSequences =
+      std::min(_impl->reservedSequences + std::max(sequences, 0), kMaxReserved);
+  _impl->ApplyCapacity();
 }
 
 int TweenSystem::TweenCapacity() const { return _impl->tweenCapacity; }
@@ -659,7 +690,13 @@ void TweenSystem::OnFramePhase(FramePhase phase) {
   Advance(time.DeltaTime(), time.UnscaledDeltaTime());
 }
 
-void TweenSystem::OnUnload() { _impl->KillAll(false); }
+void TweenSystem::OnUnload() {
+  _impl->KillAll(false);
+  // The next load's objects reserve again what they need.
+  _impl->reservedTweens = 0;
+  _impl->reservedSequences = 0;
+  _impl->ApplyCapacity();
+}
 
 // ---- creation ------------------------------------------------------------------------------
 

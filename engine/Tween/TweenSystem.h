@@ -35,6 +35,11 @@ class TweenSystem final : public SceneSystem {
   // [Limits: >= 1 each; smaller values are taken as 1] Lowering below the number running now
   // keeps the running ones; the pool only grows.
   void SetCapacity(int tweens, int sequences);
+  // Room for `tweens` more tweens and `sequences` more sequences running at once, on top of the
+  // capacity set: called by the objects that run them when they are built, so a level's content
+  // sizes the pools at load and play never grows them. Reservations end with the load (the
+  // pools keep their size). [Limits: >= 0 each; negatives are taken as 0]
+  void Reserve(int tweens, int sequences);
   int TweenCapacity() const;
   int SequenceCapacity() const;
   // Tweens / sequences neither completed nor killed (a sequence's items count as tweens).

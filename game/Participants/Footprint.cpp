@@ -11,6 +11,11 @@ namespace {
 float Seconds(float s) { return std::isfinite(s) && s > 0.0f ? s : 0.0f; }
 }  // namespace
 
+void Footprint::Awake() {
+  // Its life: one sequence of an interval and a fade.
+  Engine::Tween::Reserve(GetScene(), 1, 1);
+}
+
 void Footprint::SetLifetime(float seconds) { _lifetime = Seconds(seconds); }
 void Footprint::SetFadeDuration(float seconds) { _fadeDuration = Seconds(seconds); }
 

@@ -25,6 +25,8 @@ class Footprint final : public Tarvix::Pooling::PoolObject {
   float Lifetime() const { return _lifetime; }
   float FadeDuration() const { return _fadeDuration; }
 
+  void Awake() override;
+
  private:
   float _lifetime = 1.0f;
   float _fadeDuration = 0.33f;

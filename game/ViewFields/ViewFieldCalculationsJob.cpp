@@ -13,7 +13,8 @@ namespace ViewFields {
 namespace {
 
 #if defined(__SSE2__)
-// The kernels are built for AVX2 as well (SHARD_HOT_LOOP): the same operations, the same bits.
+// The kernels are built for AVX2 as well (SHARD_HOT_LOOP_DISPATCH): the same operations, the
+// same bits.
 
 // Records in floats, for reading their fields four records at a time.
 constexpr size_t kHitFloats = sizeof(Engine::RaycastHit) / sizeof(float);
@@ -55,7 +56,7 @@ inline __m128 Select(__m128 mask, __m128 ifSet, __m128 ifClear) {
 // for bit. Four vertices are 48 contiguous bytes and four triangles 48 more, stored whole; no
 // store reaches past ray end - 1, whose neighbour may be another thread's. Returns the first
 // ray not done (fewer than four remain from it, or it is the fan's last).
-SHARD_HOT_LOOP int32_t CalculateGroups(const Engine::RaycastHit* hits,
+SHARD_HOT_LOOP_BODY int32_t CalculateGroupsBody(const Engine::RaycastHit* hits,
                                        const Engine::RaycastCommand* commands,
                                        Engine::Vec3* vertices, int32_t* triangles, int32_t first,
                                        int32_t end, int32_t last, __m128 c0, __m128 c1, __m128 c2,
@@ -135,6 +136,10 @@ SHARD_HOT_LOOP int32_t CalculateGroups(const Engine::RaycastHit* hits,
   }
   return i;
 }
+
+SHARD_HOT_LOOP_DISPATCH(int32_t, CalculateGroups, (const Engine::RaycastHit* hits, const Engine::RaycastCommand* commands,
+                        Engine::Vec3* vertices, int32_t* triangles, int32_t first, int32_t end,
+                        int32_t last, __m128 c0, __m128 c1, __m128 c2, __m128 c3), (hits, commands, vertices, triangles, first, end, last, c0, c1, c2, c3))
 #endif
 
 }  // namespace

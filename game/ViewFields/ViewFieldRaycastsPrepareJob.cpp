@@ -25,7 +25,8 @@ Engine::Vec3 DirFromGlobalAngle(float angle) {
 static_assert(std::is_trivially_copyable_v<Engine::RaycastCommand>);
 
 #if defined(__SSE2__)
-// The kernels are built for AVX2 as well (SHARD_HOT_LOOP): the same operations, the same bits.
+// The kernels are built for AVX2 as well (SHARD_HOT_LOOP_DISPATCH): the same operations, the
+// same bits.
 
 using Engine::RaycastCommand;
 static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Direction) == 12 &&
@@ -52,8 +53,8 @@ void TurnOne(Engine::Vec3 d, RaycastCommand* out, float s, float c, const Raycas
 // Commands [first, end) from their local directions, all after one pattern. Four commands are
 // 144 contiguous bytes: nine 16-byte stores, three of them pattern alone. Each lane turns its
 // direction with the same two products and one sum or difference as TurnOne.
-SHARD_HOT_LOOP void TurnRun(const Engine::Vec3* local, RaycastCommand* out, int32_t first,
-                            int32_t end, __m128 sin4, __m128 cos4, const RaycastCommand& pattern) {
+SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* out,
+                                     int32_t first, int32_t end, __m128 sin4, __m128 cos4, const RaycastCommand& pattern) {
   RaycastCommand group[4] = {pattern, pattern, pattern, pattern};
   const auto* g = reinterpret_cast<const float*>(group);
   const __m128 p0 = _mm_loadu_ps(g);       // ox oy oz .
@@ -97,6 +98,9 @@ SHARD_HOT_LOOP void TurnRun(const Engine::Vec3* local, RaycastCommand* out, int3
   const float c = _mm_cvtss_f32(cos4);
   for (; k < end; ++k) TurnOne(local[k], out + k, s, c, pattern);
 }
+
+SHARD_HOT_LOOP_DISPATCH(void, TurnRun, (const Engine::Vec3* local, RaycastCommand* out, int32_t first, int32_t end,
+                        __m128 sin4, __m128 cos4, const RaycastCommand& pattern), (local, out, first, end, sin4, cos4, pattern))
 #endif
 
 }  // namespace

@@ -19,6 +19,8 @@ constexpr float kMaxYaw = 359.99f;
 void MazeCrystal::Awake() {
   _scale = GetTransform().LocalScale();
   _collider = GetComponent<Engine::Collider>();
+  // Its wobble: one sequence of two scale tweens, for as long as the crystal exists.
+  Engine::Tween::Reserve(GetScene(), 2, 1);
 }
 
 void MazeCrystal::Update() {

@@ -9,6 +9,11 @@ namespace {
 constexpr float kSettleShare = 0.2f;
 }  // namespace
 
+void PortalPart::Awake() {
+  // Show: a move, and a sequence of two scale tweens.
+  Engine::Tween::Reserve(GetScene(), 3, 1);
+}
+
 void PortalPart::Start() {
   if (!_recorded) RecordPosition();
 }

@@ -19,6 +19,7 @@ class PortalPart final : public Engine::Component {
   void SetJellySize(Engine::Vec3 size) { _jellySize = size; }
   void SetCenter(Engine::Vec3 localPosition) { _center = localPosition; }
 
+  void Awake() override;
   void Start() override;
 
  private:

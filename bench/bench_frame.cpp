@@ -1,0 +1,106 @@
+// The cost of a whole frame of the game, as a player meets it.
+//
+//   BM_WholeLevel/level:L/threads:T  the shipped content, level L, seed 1, loaded headless and
+//                                    then played by the autopilot for 3,000 frames of 1/60 s (about
+//                                    50 game seconds: the start screen, the first mazes, monsters
+//                                    hunting, crystals flying, paying). The jobs run on T threads,
+//                                    the main thread included. The benchmark's time is the wall
+//                                    time per frame (loading excluded; "Time" is per frame,
+//                                    one iteration being the 3,000 frames); "cpu_us" is the process's CPU
+//                                    time per frame over every thread, so spinning workers show;
+//                                    "allocs" counts heap allocations per frame on the main thread
+//                                    (the frame loop's own; workers allocate nothing by design).
+//
+// A level that ends before 3,000 frames keeps being stepped: the finish panel, the celebration
+// and the bots still racing behind are frames too.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "app/Autopilot.h"
+#include "app/GameSession.h"
+#include "content/ContentLoader.h"
+#include "engine/Core/Log.h"
+#include "engine/Core/Scene.h"
+#include "engine/Jobs/Jobs.h"
+#include "engine/Storage/DataFolder.h"
+#include "game/Participants/AiMovement.h"
+#include "game/Participants/Monsters/MonsterMovement.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+constexpr int kFrames = 3000;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void Quiet() {
+  static const bool once = [] {
+    Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
+    Engine::DataFolder::SetOverride(std::filesystem::temp_directory_path() / "shard-sprint-bench");
+    return true;
+  }();
+  (void)once;
+}
+
+void BM_WholeLevel(benchmark::State& state) {
+  Quiet();
+  const int level = int(state.range(0));
+  Engine::Jobs::SetWorkerCount(int(state.range(1)));
+  double frames = 0, allocations = 0, cpu = 0;
+  for (auto _ : state) {
+    Participants::AiMovement::SeedRandom(1);
+    Participants::Monsters::MonsterMovement::SeedRandom(1);
+    App::AppOptions options;
+    options.contentRoot = Content::ContentLoader::DefaultRoot();
+    options.level = level;
+    options.seed = 1;
+    auto session = App::GameSession::Create(options);
+    if (!session) {
+      state.SkipWithError("the shipped content did not load");
+      return;
+    }
+    // Made after the session and gone before it: it holds subscriptions to the scene's events.
+    auto autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+    Engine::Scene& scene = session->GetScene();
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    {
+      EngineTest::AllocationCounter counter;
+      for (int f = 0; f < kFrames; ++f) {
+        autopilot->Step(session->Objects());
+        scene.Frame(kFrameSeconds);
+      }
+      allocations += double(counter.Count());
+    }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+    cpu += ProcessCpuSeconds() - cpuBefore;
+    frames += kFrames;
+    state.SetIterationTime(wall.count() / kFrames);
+    autopilot.reset();
+    session.reset();
+  }
+  state.counters["allocs"] = allocations / frames;
+  state.counters["cpu_us"] = cpu / frames * 1e6;
+  Engine::Jobs::SetWorkerCount(0);
+}
+BENCHMARK(BM_WholeLevel)
+    ->ArgNames({"level", "threads"})
+    ->ArgsProduct({{1, 10, 30}, {1, 2, 4, 8}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
