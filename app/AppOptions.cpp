@@ -24,7 +24,7 @@ const char* AppOptions::Usage() {
          "                    [--size WxH] [--autoplay]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S]\n"
-         "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
+         "       shard-sprint --screenshot OUT.png --frames N [--level L] [--seed S] [--autoplay]\n"
          "                    [--size WxH]\n"
          "       shard-sprint --check-content [--content DIR]\n"
          "       shard-sprint --dump-chain --level N [--content DIR]\n";

@@ -14,7 +14,9 @@
 namespace UI {
 
 namespace {
-bool Finite(Engine::Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool Finite(Engine::Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
 }  // namespace
 
 void WorldLabelGuard::SetKeepClear(std::vector<Engine::RectTransform*> elements) {

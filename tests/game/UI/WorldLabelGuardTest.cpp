@@ -33,7 +33,8 @@ void ExpectReadable(const std::vector<Box>& asked, const std::vector<Box>& place
     EXPECT_GE(b.min.y, screen.min.y + gap - 1e-3f) << i << " " << Show(b);
     EXPECT_LE(b.max.y, screen.max.y - gap + 1e-3f) << i << " " << Show(b);
     for (size_t j = i + 1; j < placed.size(); ++j)
-      EXPECT_FALSE(b.Overlaps(placed[j])) << i << " and " << j << ": " << Show(b) << Show(placed[j]);
+      EXPECT_FALSE(b.Overlaps(placed[j]))
+          << i << " and " << j << ": " << Show(b) << Show(placed[j]);
     for (const Box& keep : keepClear) EXPECT_FALSE(b.Overlaps(keep)) << i << " " << Show(b);
   }
 }
@@ -50,16 +51,23 @@ TEST(WorldLabelGuard, ArrangedBannersStayReadable) {
     Box screen;
   };
   const Case cases[] = {
-      {"four on one spot", {Banner(360, 600), Banner(360, 600), Banner(362, 598), Banner(358, 601)},
-       kHud, kPortrait},
-      {"cut off at both edges", {Banner(20, 500), Banner(700, 500), Banner(-90, 520)}, kHud,
+      {"four on one spot",
+       {Banner(360, 600), Banner(360, 600), Banner(362, 598), Banner(358, 601)},
+       kHud,
+       kPortrait},
+      {"cut off at both edges",
+       {Banner(20, 500), Banner(700, 500), Banner(-90, 520)},
+       kHud,
        kPortrait},
       {"under the LEVEL pill", {Banner(360, 1200), Banner(300, 1190)}, kHud, kPortrait},
-      {"above the top and below the bottom", {Banner(500, 1400), Banner(100, -200)}, kHud,
+      {"above the top and below the bottom",
+       {Banner(500, 1400), Banner(100, -200)},
+       kHud,
        kPortrait},
       {"more than fit across wrap into rows",
        {Banner(100, 700, 300), Banner(200, 700, 300), Banner(300, 700, 300), Banner(400, 700, 300)},
-       kHud, kPortrait},
+       kHud,
+       kPortrait},
       {"nothing to keep clear", {Banner(10, 10), Banner(15, 15)}, {}, kPortrait},
   };
   const float gap = 8.0f;

@@ -45,7 +45,9 @@ struct Level : Testing::ShippedScene {
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
   }
-  Box Pill() const { return ScreenBox(*scene.Find("levelPill")->GetComponent<Engine::RectTransform>()); }
+  Box Pill() const {
+    return ScreenBox(*scene.Find("levelPill")->GetComponent<Engine::RectTransform>());
+  }
 
   // Every element a world anchor places, found through the scene's objects.
   std::vector<Engine::RectTransform*> AnchoredElements() const {
@@ -82,13 +84,16 @@ TEST(WorldLabels, OnTheFirstFrameNoLabelShowsUnderTheInterface) {
   const Participants::Participant* player = level.o.participants->Participants().front();
   const Engine::GameObject* counter = level.scene.Find("Player Counter");
   ASSERT_NE(counter, nullptr);
-  const auto* badge = counter->GetTransform().Children().front()->GetGameObject()
+  const auto* badge = counter->GetTransform()
+                          .Children()
+                          .front()
+                          ->GetGameObject()
                           .GetComponent<Engine::RectTransform>();
   ASSERT_TRUE(Drawn(*badge));
   const Engine::Camera* camera = level.scene.System<Engine::RenderRegistry>().MainCamera();
   ASSERT_NE(camera, nullptr);
-  const Engine::Vec3 head = camera->WorldToScreenPoint(player->GetTransform().Position(),
-                                                       {720.0f, 1280.0f});
+  const Engine::Vec3 head =
+      camera->WorldToScreenPoint(player->GetTransform().Position(), {720.0f, 1280.0f});
   const Box b = ScreenBox(*badge);
   EXPECT_NEAR(0.5f * (b.min.x + b.max.x), head.x, 2.0f);
   EXPECT_GT(b.min.y, head.y);
