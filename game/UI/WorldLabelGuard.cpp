@@ -180,7 +180,8 @@ void WorldLabelGuard::ArrangeBanners() {
     const Participants::FinishBanner& b = participant->GetFinishBanner();
     Engine::Text* text = b.Text();
     if (!text) continue;
-    if (Engine::WorldAnchor* anchor = b.Anchor()) anchor->Place();
+    if (Engine::WorldAnchor* anchor = b.Anchor(); anchor && anchor->IsActiveAndEnabled())
+      anchor->Place();
     if (!b.IsShown()) continue;
     Engine::RectTransform& label = text->GetRectTransform();
     // Where the anchor alone puts it: the offset of the frame before is taken out.
@@ -203,7 +204,8 @@ void WorldLabelGuard::ArrangeBanners() {
 void WorldLabelGuard::GuardLabels() {
   for (Label& label : _labels) {
     Engine::WorldAnchor* anchor = label.anchor.Get();
-    if (!anchor) continue;
+    // A switched-off anchor keeps its label hidden; placing it would show it again.
+    if (!anchor || !anchor->IsActiveAndEnabled()) continue;
     anchor->Place();
     Engine::RectTransform* element = anchor->Element();
     if (!element || element->GetGameObject().IsDestroyed()) continue;
