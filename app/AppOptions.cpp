@@ -52,7 +52,7 @@ const char* AppOptions::Usage() {
          "                    [--size WxH] [--autoplay]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S] [--levels COUNT]\n"
-         "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
+         "       shard-sprint --screenshot OUT.png --frames N [--level L] [--seed S] [--autoplay]\n"
          "                    [--size WxH]\n"
          "       any mode that plays also takes [--threads N] (0: every usable core)\n"
          "       shard-sprint --check-content [--content DIR]\n"

@@ -18,7 +18,7 @@
 #include "engine/Core/Log.h"
 #include "engine/Jobs/Jobs.h"
 #include "engine/Storage/DataFolder.h"
-#include "game/General/LevelConditionController.h"
+#include "game/UI/LevelCounter.h"
 
 namespace {
 
@@ -64,9 +64,11 @@ int DumpChain(const std::filesystem::path& root, int level) {
   return 0;
 }
 
-int LevelNumber(App::GameSession& session) {
-  const auto* level = session.Objects().level;
-  return level ? level->Number() : 0;
+// The level the picture shows is the one on its label: the stored number has already moved on
+// once the level finished, and before the first frame it still holds the default.
+int ShownLevel(const Engine::Scene& scene) {
+  const UI::LevelCounter* counter = scene.FindComponent<UI::LevelCounter>();
+  return counter ? counter->Level() : 0;
 }
 
 bool WriteReport(const std::string& path, const std::string& json) {
@@ -127,10 +129,7 @@ int RunScreenshot(const App::AppOptions& options) {
   // The same pointer a finger would give, fed before every frame as the headless run does.
   std::unique_ptr<App::Autopilot> autopilot;
   if (options.autoplay) autopilot = std::make_unique<App::Autopilot>(session->GetScene());
-  // The level shown is the one that was played: finishing it moves the stored number on.
-  int playedLevel = 0;
-  shot.beforeFrame = [&autopilot, &session, &playedLevel](Engine::Scene&, int frame) {
-    if (frame <= 5) playedLevel = LevelNumber(*session);  // read once the level has set up
+  shot.beforeFrame = [&autopilot, &session](Engine::Scene&, int) {
     if (autopilot) autopilot->Step(session->Objects());
   };
   const auto result = Backend::RenderFramesToPng(session->GetScene(), int(options.frames),
@@ -143,7 +142,7 @@ int RunScreenshot(const App::AppOptions& options) {
   std::printf("screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame, "
               "%d draw calls in the last frame\n",
               options.screenshotPath.c_str(), options.width, options.height,
-              static_cast<long long>(options.frames), playedLevel ? playedLevel : LevelNumber(*session),
+              static_cast<long long>(options.frames), ShownLevel(session->GetScene()),
               result.averageCpuMilliseconds, result.lastFrame.drawCalls);
   return 0;
 }

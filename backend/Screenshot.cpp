@@ -1,6 +1,11 @@
 #include "backend/Screenshot.h"
 
+#include <sys/stat.h>
+
+#include <SDL.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include <stb_image_write.h>
 
@@ -10,6 +15,29 @@
 #include "engine/UI/Screen.h"
 
 namespace Backend {
+
+namespace {
+
+bool IsDirectory(const char* path) {
+  struct stat info {};
+  return path && *path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Left to itself, SDL probes its Wayland driver whenever X is not there; the Wayland client
+// library then prints "XDG_RUNTIME_DIR is invalid or not set" to stderr before SDL falls back to
+// its offscreen driver, so a picture that was written fine came with an error line. Where no
+// Wayland compositor can be reached at all, ask for X and then offscreen rendering directly. A
+// driver the user chose (SDL_VIDEODRIVER) is left alone.
+void SkipUnreachableWayland() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen && *chosen) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool absoluteSocket = wayland && wayland[0] == '/';
+  if (absoluteSocket || IsDirectory(std::getenv("XDG_RUNTIME_DIR"))) return;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
+}
+
+}  // namespace
 
 bool Screenshot::WritePng(const std::string& path, int width, int height,
                           const std::vector<uint8_t>& rgba, std::string& error) {
@@ -39,6 +67,7 @@ ScreenshotResult Screenshot::RenderFramesToPng(Engine::Scene& scene, int frames,
   wo.vsync = false;
   wo.width = std::min(width, 640);
   wo.height = std::min(height, 480);
+  SkipUnreachableWayland();
   auto window = Window::Open(wo, result.error);
   if (!window) return result;
   ScenePresenter presenter;

@@ -27,6 +27,7 @@
 #include "game/UI/ProgressBar.h"
 #include "game/UI/ProgressCell.h"
 #include "game/UI/SafeArea.h"
+#include "game/UI/WorldLabelGuard.h"
 #include "game/UI/Start/PointerMoving.h"
 #include "game/UI/Start/StartMenu.h"
 
@@ -269,6 +270,10 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   o.pauseButton->SetAnimator(pauseButton.GetComponent<Engine::Animator>());
   o.pauseButton->SetLevel(refs.level);
   UI::CustomButton& pauseClick = b.Button("pauseFace", "", pauseContent.GetTransform());
+  // Labels over the race keep off what the HUD shows (the pause face hides with its button).
+  auto& guard = hud.AddComponent<UI::WorldLabelGuard>();
+  guard.SetKeepClear({&pill.GetRectTransform(), bar.GetComponent<Engine::RectTransform>(),
+                      pauseClick.GetComponent<Engine::RectTransform>()});
   for (float side : {-1.0f, 1.0f}) {
     Engine::Image& barImage = b.Image("pauseBar", pauseClick.GetTransform());
     auto& rect = barImage.GetRectTransform();

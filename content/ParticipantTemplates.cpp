@@ -98,8 +98,10 @@ void AddFootprints(Engine::Scene& scene, Engine::GameObject& root,
   participant.SetFootprintController(&feet);
 }
 
-constexpr float kBannerWidth = 360.0f;
-constexpr float kBannerHeight = 130.0f;
+// Snug around "2nd" at the font size, outline included: four of them fit across a portrait
+// screen, which the interface needs to keep them side by side.
+constexpr float kBannerWidth = 240.0f;
+constexpr float kBannerHeight = 124.0f;
 constexpr float kBannerFontSize = 96.0f;
 
 // Below every interface screen: a label over a racer must never cover a button or a panel.
@@ -212,14 +214,24 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
       Child(scene, root, "FinishBanner", {0.0f, data.counter.height, 0.0f});
   Engine::RectTransform& banner = OverBody(scene, bannerPoint, root.Name() + " Banner", "Place",
                                            {kBannerWidth, kBannerHeight}, data);
-  auto& label = banner.GetGameObject().AddComponent<Engine::Text>();
+  // The label fills the anchored element but is a node of its own: the interface shifts it to
+  // keep banners apart and on screen while the anchor keeps the element over the body.
+  Engine::GameObject& labelObject = scene.CreateObject("PlaceLabel");
+  labelObject.GetTransform().SetParent(&banner.GetTransform(), false);
+  auto& labelRect = labelObject.AddComponent<Engine::RectTransform>();
+  labelRect.SetAnchors(Engine::Vec2{0.0f}, Engine::Vec2{1.0f});
+  labelRect.SetSizeDelta(Engine::Vec2{0.0f});
+  labelRect.SetPivot({0.5f, 0.0f});
+  labelRect.SetAnchoredPosition(Engine::Vec2{0.0f});
+  auto& label = labelObject.AddComponent<Engine::Text>();
   label.SetFontSize(kBannerFontSize);
   label.SetAlignment(Engine::TextAlignment::MiddleCenter);
   label.SetOutline(data.counter.outlineColor, 2.0f * data.counter.outlineWidth);
   // Grows from nothing to its full size, in interface units.
-  banner.GetTransform().SetLocalScale(Engine::Vec3{0.0f});
+  labelObject.GetTransform().SetLocalScale(Engine::Vec3{0.0f});
   participant.EditFinishBanner().SetSize(1.0f);
   participant.EditFinishBanner().SetText(&label);
+  participant.EditFinishBanner().SetAnchor(bannerPoint.GetComponent<Engine::WorldAnchor>());
   return f;
 }
 

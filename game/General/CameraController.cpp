@@ -46,6 +46,7 @@ void CameraController::OnPlayerWarped(Participants::Participant&) { MoveToPlayer
 void CameraController::OnPlayerRespawned() { MoveToPlayer(); }
 
 void CameraController::MoveToPlayer() {
+  if (_finished) return;
   SetEnabled(false);
   const Engine::Vec3 start = GetTransform().Position();
   // The end is read on every update: the player may already be running from its new point.
@@ -55,13 +56,20 @@ void CameraController::MoveToPlayer() {
                                            GetTransform().SetPosition(
                                                t >= 1.0f ? end : Engine::Math::Slerp(start, end, t));
                                          })
-                        .OnComplete([this] { SetEnabled(true); })
+                        .OnComplete([this] {
+                          if (!_finished) SetEnabled(true);
+                        })
                         .SetLink(GetGameObject());
+  std::erase_if(_swings, [](const Engine::TweenHandle& swing) { return !swing.IsActive(); });
+  _swings.push_back(_followingTween);
 }
 
 void CameraController::OnGameFinished(bool, int) {
+  _finished = true;
   SetEnabled(false);
   Unsubscribe();
+  for (const Engine::TweenHandle& swing : _swings) swing.Kill(false);
+  _swings.clear();
   _followingTween.Kill(false);
   if (!_finish || !_finish->CameraPoint()) return;
   const Engine::Vec3 startPosition = GetTransform().Position();

@@ -6,7 +6,10 @@
 // Callbacks, in order: Start subscribes to the level's Finished; Init (from the participant
 // spawner, right after the player is registered) places the camera and turns following on;
 // Update follows while enabled; the player's Warped / Respawned start a swing (following off
-// until that swing completes); Finished kills the latest swing and starts the flight.
+// until the last running swing completes); Finished kills every running swing and starts the
+// flight, and from then on nothing turns following back on.
+#include <vector>
+
 #include "engine/Core/Component.h"
 #include "engine/Core/GameObject.h"
 #include "engine/Math/Vec.h"
@@ -58,7 +61,13 @@ class CameraController final : public Engine::Component {
   LevelConditionController* _level = nullptr;
   Engine::WeakRef<Participants::Player::Player> _player;
   bool _subscribed = false;
+  bool _finished = false;
+  // The latest swing; older ones still running stay in _swings until they end.
   Engine::TweenHandle _followingTween;
+  // Every swing that may still be running. A warp soon after a respawn starts a second swing
+  // while the first plays on; each one's completion turns following on, so the finish must stop
+  // all of them, not only the latest. Ended handles are dropped when a new swing starts.
+  std::vector<Engine::TweenHandle> _swings;
 };
 
 }  // namespace General

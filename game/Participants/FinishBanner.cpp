@@ -5,6 +5,7 @@
 
 #include "engine/Tween/Tween.h"
 #include "engine/UI/Text.h"
+#include "engine/UI/WorldAnchor.h"
 
 namespace Participants {
 
@@ -21,8 +22,14 @@ std::string_view FinishBanner::PlaceText(int place) {
 void FinishBanner::Show(int place) {
   if (place < 1 || place > 4) throw std::out_of_range("Invalid place number");
   if (!_text) return;
+  _shown = true;
   _text->SetText(std::string(PlaceText(place)));
   Engine::Tween::Scale(_text->GetTransform(), _size, _showDuration);
+}
+
+bool FinishBanner::IsShown() const {
+  return _shown && _text && _text->GetGameObject().ActiveInHierarchy() &&
+         (!_anchor || _anchor->IsShown());
 }
 
 }  // namespace Participants

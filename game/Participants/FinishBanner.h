@@ -1,9 +1,12 @@
 #pragma once
-// The place label that grows over a participant when it finishes.
+// The place label that grows over a participant when it finishes. The label (Text) sits inside
+// the element its world anchor keeps over the participant, so the interface may shift the label
+// within the screen (to keep banners apart and on screen) without fighting the anchor.
 #include <string_view>
 
 namespace Engine {
 class Text;
+class WorldAnchor;
 }
 
 namespace Participants {
@@ -24,11 +27,18 @@ class FinishBanner {
   float Size() const { return _size; }
   void SetText(Engine::Text* text) { _text = text; }
   Engine::Text* Text() const { return _text; }
+  // The anchor that keeps the label's parent element over the participant; may be null.
+  void SetAnchor(Engine::WorldAnchor* anchor) { _anchor = anchor; }
+  Engine::WorldAnchor* Anchor() const { return _anchor; }
+  // True from Show on (the label has begun to grow) while the label is in view.
+  bool IsShown() const;
 
  private:
   float _showDuration = 0.25f;
   float _size = 0.3f;
   Engine::Text* _text = nullptr;
+  Engine::WorldAnchor* _anchor = nullptr;
+  bool _shown = false;
 };
 
 }  // namespace Participants

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <stb_image.h>
@@ -242,4 +243,38 @@ TEST(Screenshot, RefusesUnusableSizes) {
   }
 }
 
+// With no display and no session folder at all, a picture that renders comes with nothing on
+// stderr: the libraries below must not be sent probing for a desktop that cannot be there. The
+// run happens in a child of this program with those variables removed; a machine that cannot
+// render offscreen without a display skips.
+TEST(Screenshot, WithoutADisplayARunThatWorksPrintsNoError) {
+  if (std::getenv("SHARD_QUIET_CHILD")) {
+    Engine::Scene scene;
+    DemoScene::Build(scene);
+    if (Backend::RenderFramesToPng(scene, 2, 64, 64, "").ok) std::printf("rendered offscreen\n");
+    return;
+  }
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(getpid());
+  const auto out = dir / ("shard_quiet_out_" + tag), err = dir / ("shard_quiet_err_" + tag);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER SHARD_QUIET_CHILD=1 "
+      "\"" + self + "\" --gtest_filter=Screenshot.WithoutADisplayARunThatWorksPrintsNoError > \"" +
+      out.string() + "\" 2> \"" + err.string() + "\"";
+  const int status = std::system(cmd.c_str());
+  auto slurp = [](const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string printed = slurp(out), complaints = slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed << complaints;
+  if (printed.find("rendered offscreen") == std::string::npos)
+    GTEST_SKIP() << "no offscreen GL without a display on this machine";
+  EXPECT_EQ(complaints, "");
+}
+
 }  // namespace
+

@@ -101,4 +101,23 @@ TEST(CameraController, TheFinishKillsARunningSwingAndFliesToTheCameraPoint) {
   EXPECT_LT(glm::distance(s.CameraPosition(), s.cameraPoint->Position()), 1e-3f);
 }
 
+// A respawn swing still running when a portal warp starts a second one: both must be stopped at
+// the finish, or the earlier one's completion turns following back on over the finish view.
+TEST(CameraController, TheFinishStopsEverySwingStillRunningNotOnlyTheLatest) {
+  CameraScene s;
+  s.player->Die();
+  s.player->Respawn({4, 0, 0});
+  s.StepSeconds(1.0);
+  s.player->WarpTo({0, 0, 60});
+  s.StepSeconds(1.0);
+  s.level->Finish(1);
+  // Past the end of both swings and of the flight.
+  s.StepSeconds(4.0);
+  EXPECT_FALSE(s.camera->Enabled());
+  EXPECT_LT(glm::distance(s.CameraPosition(), s.cameraPoint->Position()), 1e-3f);
+  s.player->GetTransform().SetPosition({10, 0, 80});
+  s.StepSeconds(0.5);
+  EXPECT_LT(glm::distance(s.CameraPosition(), s.cameraPoint->Position()), 1e-3f);
+}
+
 }  // namespace

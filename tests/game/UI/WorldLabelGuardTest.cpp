@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/UI/WorldLabelGuard.h"
+
+namespace {
+
+using Box = UI::WorldLabelGuard::Box;
+
+// A banner standing on the point (x, y): its lower edge's centre.
+Box Banner(float x, float y, float w = 160.0f, float h = 80.0f) {
+  return {{x - 0.5f * w, y}, {x + 0.5f * w, y + h}};
+}
+
+std::string Show(const Box& b) {
+  return "[" + std::to_string(b.min.x) + "," + std::to_string(b.min.y) + " .. " +
+         std::to_string(b.max.x) + "," + std::to_string(b.max.y) + "]";
+}
+
+// The promises every arrangement keeps: sizes unchanged, no two banners overlapping, none on a
+// kept-clear element, all on screen with the gap.
+void ExpectReadable(const std::vector<Box>& asked, const std::vector<Box>& placed,
+                    const std::vector<Box>& keepClear, Box screen, float gap) {
+  ASSERT_EQ(asked.size(), placed.size());
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Box& b = placed[i];
+    EXPECT_FLOAT_EQ(b.max.x - b.min.x, asked[i].max.x - asked[i].min.x) << i;
+    EXPECT_FLOAT_EQ(b.max.y - b.min.y, asked[i].max.y - asked[i].min.y) << i;
+    EXPECT_GE(b.min.x, screen.min.x + gap - 1e-3f) << i << " " << Show(b);
+    EXPECT_LE(b.max.x, screen.max.x - gap + 1e-3f) << i << " " << Show(b);
+    EXPECT_GE(b.min.y, screen.min.y + gap - 1e-3f) << i << " " << Show(b);
+    EXPECT_LE(b.max.y, screen.max.y - gap + 1e-3f) << i << " " << Show(b);
+    for (size_t j = i + 1; j < placed.size(); ++j)
+      EXPECT_FALSE(b.Overlaps(placed[j]))
+          << i << " and " << j << ": " << Show(b) << Show(placed[j]);
+    for (const Box& keep : keepClear) EXPECT_FALSE(b.Overlaps(keep)) << i << " " << Show(b);
+  }
+}
+
+const Box kPortrait{{0, 0}, {720, 1280}};
+// The LEVEL pill and the progress bar under it, at the top centre.
+const std::vector<Box> kHud{{{233, 1185}, {487, 1255}}, {{160, 1130}, {560, 1160}}};
+
+TEST(WorldLabelGuard, ArrangedBannersStayReadable) {
+  struct Case {
+    const char* name;
+    std::vector<Box> banners;
+    std::vector<Box> keepClear;
+    Box screen;
+  };
+  const Case cases[] = {
+      {"four on one spot",
+       {Banner(360, 600), Banner(360, 600), Banner(362, 598), Banner(358, 601)},
+       kHud,
+       kPortrait},
+      {"cut off at both edges",
+       {Banner(20, 500), Banner(700, 500), Banner(-90, 520)},
+       kHud,
+       kPortrait},
+      {"under the LEVEL pill", {Banner(360, 1200), Banner(300, 1190)}, kHud, kPortrait},
+      {"above the top and below the bottom",
+       {Banner(500, 1400), Banner(100, -200)},
+       kHud,
+       kPortrait},
+      {"more than fit across wrap into rows",
+       {Banner(100, 700, 300), Banner(200, 700, 300), Banner(300, 700, 300), Banner(400, 700, 300)},
+       kHud,
+       kPortrait},
+      {"nothing to keep clear", {Banner(10, 10), Banner(15, 15)}, {}, kPortrait},
+  };
+  const float gap = 8.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Box> placed = c.banners;
+    UI::WorldLabelGuard::Arrange(placed, c.keepClear, c.screen, gap);
+    ExpectReadable(c.banners, placed, c.keepClear, c.screen, gap);
+  }
+}
+
+TEST(WorldLabelGuard, BannersAlreadyClearStayWhereTheyAre) {
+  const std::vector<Box> asked{Banner(150, 600), Banner(560, 640), Banner(360, 300)};
+  std::vector<Box> placed = asked;
+  UI::WorldLabelGuard::Arrange(placed, kHud, kPortrait, 8.0f);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_FLOAT_EQ(placed[i].min.x, asked[i].min.x) << i;
+    EXPECT_FLOAT_EQ(placed[i].min.y, asked[i].min.y) << i;
+  }
+}
+
+}  // namespace
