@@ -21,11 +21,11 @@ bool ParseNumber(std::string_view text, T& out) {
 
 const char* AppOptions::Usage() {
   return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] [--fullscreen]\n"
-         "                    [--size WxH] [--autoplay]\n"
+         "                    [--size WxH] [--autoplay] [--overlay]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"
-         "                    [--size WxH]\n"
+         "                    [--size WxH] [--overlay]\n"
          "       shard-sprint --check-content [--content DIR]\n"
          "       shard-sprint --dump-chain --level N [--content DIR]\n";
 }
@@ -59,6 +59,8 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       dump = true;
     } else if (arg == "--fullscreen") {
       out.fullscreen = true;
+    } else if (arg == "--overlay") {
+      out.overlay = true;
     } else if (arg == "--content") {
       if (!value(v)) return false;
       out.contentRoot = std::string(v);

@@ -9,14 +9,17 @@
 #include "app/Autopilot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
+#include "backend/AudioOutput.h"
 #include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
 #include "content/InterfaceTemplates.h"
+#include "engine/Audio/SoundQueue.h"
 #include "engine/Core/Log.h"
 #include "engine/Storage/DataFolder.h"
 #include "game/General/LevelConditionController.h"
+#include "game/General/SoundCues.h"
 
 namespace {
 
@@ -127,9 +130,22 @@ int RunScreenshot(const App::AppOptions& options) {
   return 0;
 }
 
+// Sound plays only in the window; without a device the game goes on silently after one line.
+std::unique_ptr<Backend::AudioOutput> OpenSound(Engine::Scene& scene) {
+  std::string why;
+  auto sound = Backend::AudioOutput::Open(&General::SoundCues::Synthesize, why);
+  if (!sound) {
+    Engine::Log::Warning("sound: no audio device (" + why + "); playing silently");
+    return nullptr;
+  }
+  scene.System<Engine::SoundQueue>().SetSink(&sound->GetMixer());
+  return sound;
+}
+
 int RunWindow(const App::AppOptions& options) {
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
+  const std::unique_ptr<Backend::AudioOutput> sound = OpenSound(session->GetScene());
   Backend::RunOptions run;
   run.window.title = "Shard Sprint";
   // A phone-shaped window unless asked otherwise: the game is authored for portrait first.
@@ -145,6 +161,7 @@ int RunWindow(const App::AppOptions& options) {
     run.beforeFrame = [&autopilot, &session](Engine::Scene&) { autopilot->Step(session->Objects()); };
   }
   const auto result = Backend::RunWindow(session->GetScene(), run);
+  session->GetScene().System<Engine::SoundQueue>().SetSink(nullptr);
   if (result.exitCode != 0) {
     std::fprintf(stderr, "shard-sprint: %s\n", result.error.c_str());
     return kExitFailure;
