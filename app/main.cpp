@@ -14,6 +14,7 @@
 #include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
+#include "content/DebugOverlay.h"
 #include "content/InterfaceTemplates.h"
 #include "engine/Audio/SoundQueue.h"
 #include "engine/Core/Log.h"
@@ -102,6 +103,7 @@ int RunScreenshot(const App::AppOptions& options) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
+  Content::DebugOverlay::Install(session->GetScene(), options.overlay);
   Backend::ScreenshotOptions shot;
   shot.frameSeconds = kFrameSeconds;
   shot.presenter.spriteFolders.push_back(
@@ -146,6 +148,7 @@ int RunWindow(const App::AppOptions& options) {
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
   const std::unique_ptr<Backend::AudioOutput> sound = OpenSound(session->GetScene());
+  Content::DebugOverlay::Install(session->GetScene(), options.overlay);
   Backend::RunOptions run;
   run.window.title = "Shard Sprint";
   // A phone-shaped window unless asked otherwise: the game is authored for portrait first.

@@ -27,8 +27,9 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(const ClipMaker& makeClips, std::
   wanted.userdata = out.get();
   SDL_AudioSpec got{};
   // The format stays ours (SDL converts if it must); rate and channels follow the device.
-  out->_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
-                                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  out->_device =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (out->_device == 0) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -36,9 +37,8 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(const ClipMaker& makeClips, std::
   }
   if (const char* driver = SDL_GetCurrentAudioDriver()) out->_driver = driver;
   // The device is opened paused, so the callback sees the mixer only once it is whole.
-  out->_mixer = std::make_unique<Engine::Mixer>(makeClips ? makeClips(got.freq)
-                                                          : std::vector<Engine::SoundClip>{},
-                                                got.channels);
+  out->_mixer = std::make_unique<Engine::Mixer>(
+      makeClips ? makeClips(got.freq) : std::vector<Engine::SoundClip>{}, got.channels);
   SDL_PauseAudioDevice(out->_device, 0);
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "backend/FrameClock.h"
 #include "engine/Core/Scene.h"
+#include "engine/Debug/DebugDraw.h"
 #include "engine/Input/Input.h"
 #include "engine/UI/Screen.h"
 
@@ -66,7 +67,12 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
   std::string title = options.window.title;
   uint64_t titleLoad = UINT64_MAX;
   double titleTimer = 0.0;
+  bool overlayKey = false;
   while (window->PumpEvents()) {
+    // F3 shows or hides the designers' overlay; the key is read as it stands after the events.
+    const bool f3 = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F3] != 0;
+    if (f3 && !overlayKey) scene.System<Engine::DebugDraw>().Toggle();
+    overlayKey = f3;
     screen.SetSize(window->DrawableWidth(), window->DrawableHeight());
     screen.SetDpi(window->Dpi());
     feed.BeforeFrame(scene, window->Pointer());

@@ -26,7 +26,9 @@ bool Mixer::Play(SoundId id, float gain) {
   return false;
 }
 
-void Mixer::SetMuted(bool muted) { _muted.store(muted, std::memory_order_relaxed); }
+void Mixer::SetMuted(bool muted) {
+  _muted.store(muted, std::memory_order_relaxed);
+}
 
 void Mixer::Start(const PlayCommand& command) {
   Voice* chosen = nullptr;

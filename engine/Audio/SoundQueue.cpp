@@ -7,7 +7,9 @@ void SoundQueue::SetSink(SoundSink* sink) {
   if (_sink) _sink->SetMuted(_muted);
 }
 
-bool SoundQueue::Post(SoundId id, float gain) { return _sink != nullptr && _sink->Play(id, gain); }
+bool SoundQueue::Post(SoundId id, float gain) {
+  return _sink != nullptr && _sink->Play(id, gain);
+}
 
 void SoundQueue::SetMuted(bool muted) {
   _muted = muted;

@@ -17,9 +17,12 @@ bool Usable(const ToneLayer& l) {
 
 float Wave(Waveform wave, double phase, uint32_t& noise) {
   switch (wave) {
-    case Waveform::Sine: return float(std::sin(2.0 * std::numbers::pi * phase));
-    case Waveform::Triangle: return float(4.0 * std::abs(phase - 0.5) - 1.0);
-    case Waveform::Square: return phase < 0.5 ? 1.0f : -1.0f;
+    case Waveform::Sine:
+      return float(std::sin(2.0 * std::numbers::pi * phase));
+    case Waveform::Triangle:
+      return float(4.0 * std::abs(phase - 0.5) - 1.0);
+    case Waveform::Square:
+      return phase < 0.5 ? 1.0f : -1.0f;
     case Waveform::Noise:
       noise = noise * 1664525u + 1013904223u;
       return float(noise >> 8) / float(1u << 23) - 1.0f;

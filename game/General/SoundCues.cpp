@@ -87,8 +87,10 @@ void SoundCues::PlayFor(Engine::Scene& scene, SoundCue cue, Team team) {
   if (team == Team::PlayerTeam) return Play(scene, cue);
   switch (cue) {
     case SoundCue::PickUp:
-    case SoundCue::Pay: return;
-    default: return Play(scene, cue, 0.4f);
+    case SoundCue::Pay:
+      return;
+    default:
+      return Play(scene, cue, 0.4f);
   }
 }
 

@@ -13,7 +13,9 @@ using Engine::Mixer;
 using Engine::SoundClip;
 
 // A clip of `n` samples all at `value`, so what is heard can be read off directly.
-SoundClip Flat(size_t n, float value) { return {std::vector<float>(n, value), 48000}; }
+SoundClip Flat(size_t n, float value) {
+  return {std::vector<float>(n, value), 48000};
+}
 
 std::vector<float> Render(Mixer& mixer, int frames) {
   std::vector<float> out(size_t(frames) * mixer.Channels(), -9.0f);

@@ -54,8 +54,8 @@ TEST(SoundSynth, UnusableLayersAreSkipped) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   SoundRecipe r;
-  r.layers = {{0.0f, nan, 440.0f, 440.0f},  {0.0f, 0.1f, 0.0f, 440.0f},
-              {inf, 0.1f, 440.0f, 440.0f},  {-1.0f, 0.1f, 440.0f, 440.0f},
+  r.layers = {{0.0f, nan, 440.0f, 440.0f},   {0.0f, 0.1f, 0.0f, 440.0f},
+              {inf, 0.1f, 440.0f, 440.0f},   {-1.0f, 0.1f, 440.0f, 440.0f},
               {0.0f, -0.1f, 440.0f, 440.0f}, {0.0f, 0.1f, 440.0f, nan}};
   EXPECT_TRUE(SoundSynth::Render(r, 48000).samples.empty());
   EXPECT_TRUE(SoundSynth::Render({}, 48000).samples.empty());

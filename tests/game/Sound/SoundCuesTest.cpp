@@ -66,7 +66,8 @@ struct Performance {
     const auto& clip = Clips()[size_t(cue)].samples;
     const size_t base = size_t(startFrame) * kFrameSamples;
     for (size_t i = from; i < std::min(to, clip.size()); ++i)
-      ASSERT_NEAR(heard[base + i], clip[i] * gain * kMaster, 1e-6f) << "cue " << int(cue) << " sample " << i;
+      ASSERT_NEAR(heard[base + i], clip[i] * gain * kMaster, 1e-6f)
+          << "cue " << int(cue) << " sample " << i;
   }
   void ExpectSilent(int fromFrame, int toFrame) const {
     for (size_t i = size_t(fromFrame) * kFrameSamples; i < size_t(toFrame) * kFrameSamples; ++i)
@@ -107,7 +108,8 @@ TEST(SoundCues, AnEventSequenceIsHeardWhenAndHowLoudItHappened) {
   for (size_t i = 0; i < button.size(); ++i) {
     const size_t at = 105 * size_t(kFrameSamples) + i;
     const size_t inWin = at - 60 * size_t(kFrameSamples);
-    ASSERT_NEAR(p.heard[at], ((inWin < win.size() ? win[inWin] : 0.0f) + button[i]) * kMaster, 1e-5f)
+    ASSERT_NEAR(p.heard[at], ((inWin < win.size() ? win[inWin] : 0.0f) + button[i]) * kMaster,
+                1e-5f)
         << i;
   }
   p.ExpectSilent(60 + 53, 160);
