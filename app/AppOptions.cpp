@@ -21,7 +21,7 @@ bool ParseNumber(std::string_view text, T& out) {
 
 const char* AppOptions::Usage() {
   return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] [--fullscreen]\n"
-         "                    [--size WxH] [--autoplay] [--overlay]\n"
+         "                    [--size WxH] [--autoplay] [--overlay] [--frames N]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--autoplay]\n"

@@ -141,6 +141,9 @@ std::unique_ptr<Backend::AudioOutput> OpenSound(Engine::Scene& scene) {
     return nullptr;
   }
   scene.System<Engine::SoundQueue>().SetSink(&sound->GetMixer());
+  Engine::Log::Info("sound: " + std::to_string(sound->SampleRate()) + " Hz, " +
+                    std::to_string(sound->Channels()) + " channels on the " + sound->DriverName() +
+                    " driver");
   return sound;
 }
 
@@ -158,6 +161,8 @@ int RunWindow(const App::AppOptions& options) {
   run.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
   run.focusChanged = &Content::InterfaceTemplates::OnFocusChanged;
   run.title = &Content::InterfaceTemplates::WindowTitle;
+  // A bounded window run (smoke checks under a virtual display) closes by itself.
+  if (options.frames > 0) run.maxFrames = uint64_t(options.frames);
   std::unique_ptr<App::Autopilot> autopilot;
   if (options.autoplay) {
     autopilot = std::make_unique<App::Autopilot>(session->GetScene());
@@ -165,6 +170,9 @@ int RunWindow(const App::AppOptions& options) {
   }
   const auto result = Backend::RunWindow(session->GetScene(), run);
   session->GetScene().System<Engine::SoundQueue>().SetSink(nullptr);
+  if (sound)
+    Engine::Log::Info("sound: " + std::to_string(sound->GetMixer().Played()) + " effects played, " +
+                      std::to_string(sound->GetMixer().Refused()) + " refused");
   if (result.exitCode != 0) {
     std::fprintf(stderr, "shard-sprint: %s\n", result.error.c_str());
     return kExitFailure;

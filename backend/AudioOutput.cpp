@@ -2,7 +2,13 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace Backend {
 
@@ -10,9 +16,39 @@ namespace {
 constexpr int kWantedRate = 48000;
 // About 10 ms at 48 kHz: short enough that a pick-up is heard with its flash.
 constexpr int kWantedFrames = 512;
+// The sound libraries under SDL print their own complaints to stderr while SDL probes them (a
+// machine without a sound card gets a screenful). SDL's error string says what matters, in our
+// one line, so their stderr is set aside while the device is opened.
+class QuietStderr {
+ public:
+  QuietStderr() {
+#if defined(__unix__)
+    std::fflush(stderr);
+    _saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (_saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+#endif
+  }
+  ~QuietStderr() {
+#if defined(__unix__)
+    if (_saved < 0) return;
+    std::fflush(stderr);
+    dup2(_saved, STDERR_FILENO);
+    close(_saved);
+#endif
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int _saved = -1;
+};
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::Open(const ClipMaker& makeClips, std::string& error) {
+  const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

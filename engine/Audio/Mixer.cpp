@@ -21,7 +21,10 @@ Mixer::Mixer(std::vector<SoundClip> clips, int channels, float masterGain)
 bool Mixer::Play(SoundId id, float gain) {
   if (id >= _clips.size() || _clips[id].samples.empty()) return false;
   if (!std::isfinite(gain)) return false;
-  if (_queue.Push({id, std::clamp(gain, 0.0f, 1.0f)})) return true;
+  if (_queue.Push({id, std::clamp(gain, 0.0f, 1.0f)})) {
+    _played.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
   _refused.fetch_add(1, std::memory_order_relaxed);
   return false;
 }

@@ -39,7 +39,8 @@ class Mixer final : public SoundSink {
 
   int Channels() const { return _channels; }
   int SampleRate() const { return _sampleRate; }
-  // Sounds refused because the hand-off was full (read from any thread).
+  // Sounds handed over, and sounds refused because the hand-off was full (any thread).
+  uint32_t Played() const { return _played.load(std::memory_order_relaxed); }
   uint32_t Refused() const { return _refused.load(std::memory_order_relaxed); }
 
  private:
@@ -60,6 +61,7 @@ class Mixer final : public SoundSink {
   std::array<Voice, kVoices> _voices{};
   PlayCommandRing<kQueueCapacity> _queue;
   std::atomic<bool> _muted{false};
+  std::atomic<uint32_t> _played{0};
   std::atomic<uint32_t> _refused{0};
 };
 

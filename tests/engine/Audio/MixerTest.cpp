@@ -80,6 +80,7 @@ TEST(Mixer, AFullHandOffRefusesAndCountsAndAllVoicesBusyStealsTheOldest) {
   for (size_t i = 0; i < Mixer::kQueueCapacity; ++i) ASSERT_TRUE(mixer.Play(0, 1.0f));
   EXPECT_FALSE(mixer.Play(0, 1.0f));
   EXPECT_EQ(mixer.Refused(), 1u);
+  EXPECT_EQ(mixer.Played(), Mixer::kQueueCapacity);
   // 64 commands into 16 voices: the later ones took over; 16 quiet voices play.
   EXPECT_NEAR(Render(mixer, 1)[0], 0.16f, 1e-5f);
   Render(mixer, 9);
