@@ -49,11 +49,11 @@ bool ParseInRange(std::string_view option, std::string_view text, T low, T high,
 
 const char* AppOptions::Usage() {
   return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] [--fullscreen]\n"
-         "                    [--size WxH] [--autoplay]\n"
+         "                    [--size WxH] [--autoplay] [--overlay] [--frames N]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S] [--levels COUNT]\n"
          "       shard-sprint --screenshot OUT.png --frames N [--level L] [--seed S] [--autoplay]\n"
-         "                    [--size WxH]\n"
+         "                    [--size WxH] [--overlay]\n"
          "       any mode that plays also takes [--threads N] (0: every usable core)\n"
          "       shard-sprint --check-content [--content DIR]\n"
          "       shard-sprint --dump-chain --level N [--content DIR]\n"
@@ -93,6 +93,8 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       dump = true;
     } else if (arg == "--fullscreen") {
       out.fullscreen = true;
+    } else if (arg == "--overlay") {
+      out.overlay = true;
     } else if (arg == "--content") {
       if (!value(v)) return false;
       out.contentRoot = std::string(v);

@@ -33,6 +33,7 @@ struct AppOptions {
   bool sizeGiven = false;            // --size was on the command line (the window uses it too)
   bool fullscreen = false;
   int threads = 0;                   // job threads, the main one included (0: every usable core)
+  bool overlay = false;              // the designers' debug overlay from the first frame (F3 toggles)
 
   // Parses argv; on a malformed command line returns false with the reason in `error`.
   // --data-dir is read by the storage layer itself and skipped here.

@@ -10,14 +10,19 @@
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
 #include "app/LevelSeries.h"
+#include "backend/AudioOutput.h"
 #include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
+#include "content/DebugOverlay.h"
 #include "content/InterfaceTemplates.h"
+#include "engine/Audio/SoundQueue.h"
 #include "engine/Core/Log.h"
 #include "engine/Jobs/Jobs.h"
 #include "engine/Storage/DataFolder.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/SoundCues.h"
 #include "game/UI/LevelCounter.h"
 
 namespace {
@@ -122,6 +127,7 @@ int RunScreenshot(const App::AppOptions& options) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
+  Content::DebugOverlay::Install(session->GetScene(), options.overlay);
   Backend::ScreenshotOptions shot;
   shot.frameSeconds = kFrameSeconds;
   shot.presenter.spriteFolders.push_back(
@@ -147,9 +153,26 @@ int RunScreenshot(const App::AppOptions& options) {
   return 0;
 }
 
+// Sound plays only in the window; without a device the game goes on silently after one line.
+std::unique_ptr<Backend::AudioOutput> OpenSound(Engine::Scene& scene) {
+  std::string why;
+  auto sound = Backend::AudioOutput::Open(&General::SoundCues::Synthesize, why);
+  if (!sound) {
+    Engine::Log::Warning("sound: no audio device (" + why + "); playing silently");
+    return nullptr;
+  }
+  scene.System<Engine::SoundQueue>().SetSink(&sound->GetMixer());
+  Engine::Log::Info("sound: " + std::to_string(sound->SampleRate()) + " Hz, " +
+                    std::to_string(sound->Channels()) + " channels on the " + sound->DriverName() +
+                    " driver");
+  return sound;
+}
+
 int RunWindow(const App::AppOptions& options) {
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
+  const std::unique_ptr<Backend::AudioOutput> sound = OpenSound(session->GetScene());
+  Content::DebugOverlay::Install(session->GetScene(), options.overlay);
   Backend::RunOptions run;
   run.window.title = "Shard Sprint";
   // A phone-shaped window unless asked otherwise: the game is authored for portrait first.
@@ -159,12 +182,18 @@ int RunWindow(const App::AppOptions& options) {
   run.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
   run.focusChanged = &Content::InterfaceTemplates::OnFocusChanged;
   run.title = &Content::InterfaceTemplates::WindowTitle;
+  // A bounded window run (smoke checks under a virtual display) closes by itself.
+  if (options.frames > 0) run.maxFrames = uint64_t(options.frames);
   std::unique_ptr<App::Autopilot> autopilot;
   if (options.autoplay) {
     autopilot = std::make_unique<App::Autopilot>(session->GetScene());
     run.beforeFrame = [&autopilot, &session](Engine::Scene&) { autopilot->Step(session->Objects()); };
   }
   const auto result = Backend::RunWindow(session->GetScene(), run);
+  session->GetScene().System<Engine::SoundQueue>().SetSink(nullptr);
+  if (sound)
+    Engine::Log::Info("sound: " + std::to_string(sound->GetMixer().Played()) + " effects played, " +
+                      std::to_string(sound->GetMixer().Refused()) + " refused");
   if (result.exitCode != 0) {
     std::fprintf(stderr, "shard-sprint: %s\n", result.error.c_str());
     return kExitFailure;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <string_view>
 
@@ -10,10 +11,12 @@
 #include "backend/FigurePoser.h"
 #include "backend/GpuMesh.h"
 #include "backend/MeshData.h"
+#include "backend/OverlayPainter.h"
 #include "backend/Renderer.h"
 #include "backend/TextLayout.h"
 #include "engine/Animation/Animator.h"
 #include "engine/Core/Scene.h"
+#include "engine/Debug/DebugDraw.h"
 #include "engine/Render/Camera.h"
 #include "engine/Render/Material.h"
 #include "engine/Render/Mesh.h"
@@ -136,6 +139,15 @@ void SceneCollector::Upload(MeshEntry& entry, const Engine::Mesh& mesh) {
   ++_uploads;
 }
 
+void SceneCollector::CollectOverlay(Engine::Scene& scene, Vec2 viewport, DrawList& out) {
+  const auto now = std::chrono::steady_clock::now();
+  Engine::DebugDraw* debug = scene.FindSystem<Engine::DebugDraw>();
+  if (debug && _lastCollect != std::chrono::steady_clock::time_point{})
+    debug->RecordFrame(std::chrono::duration<float, std::milli>(now - _lastCollect).count());
+  _lastCollect = now;
+  if (debug && debug->Enabled()) OverlayPainter::Paint(*debug, viewport, _renderer.Font(), out);
+}
+
 void SceneCollector::Collect(Engine::Scene& scene, int width, int height, DrawList& out) {
   out.Clear();
   ++_frame;
@@ -182,6 +194,7 @@ void SceneCollector::Collect(Engine::Scene& scene, int width, int height, DrawLi
   CollectSprites(scene, out);
   CollectEffects(scene, out);
   CollectInterface(scene, out);
+  CollectOverlay(scene, viewport, out);
 
   // Meshes that are gone give their buffers back now and then, not every frame.
   if (_frame % 600 == 0) {

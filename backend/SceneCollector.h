@@ -5,6 +5,7 @@
 // one GPU mesh, so they draw in one instanced call.
 //
 // Main thread, after Scene::Frame and before Renderer::Render. Needs the renderer's GL context.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -49,6 +50,8 @@ class SceneCollector {
   void CollectSprites(Engine::Scene& scene, DrawList& out);
   void CollectEffects(Engine::Scene& scene, DrawList& out);
   void CollectInterface(Engine::Scene& scene, DrawList& out);
+  // The scene's DebugDraw, when it has one and it is on; records the real time between frames.
+  void CollectOverlay(Engine::Scene& scene, Engine::Vec2 viewport, DrawList& out);
 
   Renderer& _renderer;
   std::unordered_map<const Engine::Mesh*, MeshEntry> _meshes;
@@ -59,6 +62,7 @@ class SceneCollector {
   std::vector<float> _ribbonWidths;
   std::vector<Engine::Rgba> _ribbonColors;
   std::vector<Engine::Vec3> _unitPositions;
+  std::chrono::steady_clock::time_point _lastCollect{};
   uint64_t _frame = 0;
   size_t _uploads = 0;
 };

@@ -5,10 +5,41 @@
 
 #include "backend/FrameClock.h"
 #include "engine/Core/Scene.h"
+#include "engine/Debug/DebugDraw.h"
 #include "engine/Input/Input.h"
 #include "engine/UI/Screen.h"
 
 namespace Backend {
+
+void FrameInputFeed::OnFocusChanged(bool hasFocus) {
+  _focusEvent = true;
+  _focused = hasFocus;
+}
+
+void FrameInputFeed::BeforeFrame(Engine::Scene& scene, const PointerState& p) {
+  Engine::Input& input = scene.System<Engine::Input>();
+  if (_focusEvent) {
+    _focusEvent = false;
+    if (_focused) {
+      _lossPending = false;
+      if (_focusChanged) _focusChanged(scene, true);
+    } else {
+      input.ResetPointer();
+      _lossPending = true;
+    }
+  }
+  // A tap that began and ended between two frames still reaches the game as a press and a
+  // release (Input accumulates the edges).
+  if (p.pressed) input.SetPointer(true, p.position);
+  if (p.released) input.SetPointer(false, p.position);
+  input.SetPointer(p.held, p.position);
+}
+
+void FrameInputFeed::AfterFrame(Engine::Scene& scene) {
+  if (!_lossPending) return;
+  _lossPending = false;
+  if (_focusChanged) _focusChanged(scene, false);
+}
 
 RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
   RunResult result;
@@ -22,14 +53,9 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
     result.exitCode = 1;
     return result;
   }
-  Engine::Input& input = scene.System<Engine::Input>();
   Engine::Screen& screen = scene.System<Engine::Screen>();
-  bool focusEvent = false;
-  bool focused = true;
-  const auto token = window->FocusChanged.SubscribeFn([&](bool has) {
-    focusEvent = true;
-    focused = has;
-  });
+  FrameInputFeed feed(options.focusChanged);
+  const auto token = window->FocusChanged.SubscribeFn([&](bool has) { feed.OnFocusChanged(has); });
 
   FrameClock clock(options.clampSeconds);
   const uint64_t frequency = SDL_GetPerformanceFrequency();
@@ -41,24 +67,20 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
   std::string title = options.window.title;
   uint64_t titleLoad = UINT64_MAX;
   double titleTimer = 0.0;
+  bool overlayKey = false;
   while (window->PumpEvents()) {
-    if (focusEvent) {
-      focusEvent = false;
-      if (!focused) input.ResetPointer();
-      if (options.focusChanged) options.focusChanged(scene, focused);
-    }
+    // F3 shows or hides the designers' overlay; the key is read as it stands after the events.
+    const bool f3 = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F3] != 0;
+    if (f3 && !overlayKey) scene.System<Engine::DebugDraw>().Toggle();
+    overlayKey = f3;
     screen.SetSize(window->DrawableWidth(), window->DrawableHeight());
     screen.SetDpi(window->Dpi());
-    const PointerState& p = window->Pointer();
-    // A tap that began and ended between two frames still reaches the game as a press and a
-    // release (Input accumulates the edges).
-    if (p.pressed) input.SetPointer(true, p.position);
-    if (p.released) input.SetPointer(false, p.position);
-    input.SetPointer(p.held, p.position);
+    feed.BeforeFrame(scene, window->Pointer());
     if (options.beforeFrame) options.beforeFrame(scene);
 
     const double dt = clock.Tick(SDL_GetPerformanceCounter(), frequency);
     scene.Frame(dt);
+    feed.AfterFrame(scene);
     presenter.Present(scene, window->DrawableWidth(), window->DrawableHeight());
     window->Swap();
     cpuTotal += presenter.CpuMilliseconds();

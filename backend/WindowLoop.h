@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "backend/ScenePresenter.h"
 #include "backend/Window.h"
@@ -39,6 +40,31 @@ struct RunResult {
   uint64_t frames = 0;
   double averageCpuMilliseconds = 0.0;  // gathering + drawing per frame
   RenderStats lastFrame;
+};
+
+// What the window hands the scene around each frame: the pointer, and focus changes in the order
+// a lifted finger needs. Losing focus lets a held pointer go (Input::ResetPointer), and the game
+// hears of the loss only after the frame that carries that release, so the touch input still
+// raises its release (the joystick hides, the runner stops) before a pause switches it off.
+// Regaining focus is passed on at once. Main thread only.
+class FrameInputFeed {
+ public:
+  using FocusHandler = std::function<void(Engine::Scene&, bool)>;
+
+  explicit FrameInputFeed(FocusHandler focusChanged) : _focusChanged(std::move(focusChanged)) {}
+
+  // From the window's FocusChanged, any number of times between two frames; the last one holds.
+  void OnFocusChanged(bool hasFocus);
+  // Just before Scene::Frame, with the window's pointer for this frame.
+  void BeforeFrame(Engine::Scene& scene, const PointerState& pointer);
+  // Just after Scene::Frame.
+  void AfterFrame(Engine::Scene& scene);
+
+ private:
+  FocusHandler _focusChanged;
+  bool _focusEvent = false;
+  bool _focused = true;
+  bool _lossPending = false;
 };
 
 class WindowLoop {

@@ -92,7 +92,7 @@ const std::vector<std::string>& InterfaceLayout::RequiredElements() {
       "startScreen", "startShade", "title", "subtitle", "hintArea", "hint", "hintRing", "tapText",
       "safeArea", "levelPill", "levelLabel", "progressBar", "progressCell", "pauseButton",
       "pauseFace", "pauseBar", "pauseBackdrop", "pauseCard", "pauseTitle", "pauseLevel",
-      "resumeButton", "resumeLabel",
+      "resumeButton", "resumeLabel", "muteButton", "muteLabel",
       "restartButton", "restartLabel", "finishBackdrop", "finishCard", "finishLevel", "rays",
       "resultImage", "resultText", "nextButton", "nextLabel",
       "finishRestartButton", "finishRestartLabel", "joystickRing", "joystickKnob"};

@@ -334,6 +334,9 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   UI::CustomButton& restart = b.Button("restartButton", "restartLabel", pauseCard.GetTransform());
   pauseClick.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnPauseClick);
   resume.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnResumeClick);
+  UI::CustomButton& mute = b.Button("muteButton", "muteLabel", pauseCard.GetTransform());
+  o.pausePanel->SetMuteLabel(mute.GetGameObject().GetComponentInChildren<Engine::Text>());
+  mute.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnMuteClick);
   if (refs.level) restart.Clicked().Subscribe(refs.level, &General::LevelConditionController::Restart);
 
   // Finish panel: hidden until the level ends, then the place and its medal, with the level

@@ -28,9 +28,8 @@ void Input::SetPointerPosition(Vec2 position) {
 }
 
 void Input::ResetPointer() {
+  if (_held) _up = true;
   _held = false;
-  _down = false;
-  _up = false;
 }
 
 void Input::OnFramePhase(FramePhase phase) {

@@ -37,7 +37,9 @@ class Input : public SceneSystem {
   // Where the last press happened.
   Vec2 PressPosition() const { return _pressPosition; }
 
-  // Back to no button and no edges (the backend calls it when the window loses focus).
+  // The window lost focus: a held button is let go as a lifted finger would be (PointerUp()
+  // true for the coming frame, held false), so whatever follows the drag sees it end. A
+  // button that is not held is left alone.
   void ResetPointer();
 
   void OnFramePhase(FramePhase phase) override;

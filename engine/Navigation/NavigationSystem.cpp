@@ -218,6 +218,26 @@ void NavigationSystem::Clear() {
 
 bool NavigationSystem::HasNavMesh() const { return _impl->mesh != nullptr; }
 
+void NavigationSystem::AppendBoundaryEdges(std::vector<Vec3>& out) const {
+  const dtNavMesh* mesh = _impl->mesh;
+  if (mesh == nullptr) return;
+  for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh->getTile(t);
+    if (tile == nullptr || tile->header == nullptr) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      for (int e = 0; e < poly.vertCount; ++e) {
+        if (poly.neis[e] != 0) continue;  // shared with a neighbour
+        const float* a = &tile->verts[poly.verts[e] * 3];
+        const float* b = &tile->verts[poly.verts[(e + 1) % poly.vertCount] * 3];
+        out.push_back({a[0], a[1], a[2]});
+        out.push_back({b[0], b[1], b[2]});
+      }
+    }
+  }
+}
+
 int NavigationSystem::ActiveAgentCount() const {
   int n = 0;
   for (const NavMeshAgent* a : _agents)

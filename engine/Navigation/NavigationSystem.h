@@ -60,6 +60,9 @@ class NavigationSystem : public SceneSystem {
   bool HasNavMesh() const;
   const NavMeshBuildSettings& Settings() const { return _settings; }
   const NavMeshBuildReport& LastBuild() const { return _report; }
+  // The mesh's outer edges, where walking stops, appended to `out` as pairs of points (debug
+  // drawing). Nothing without a mesh.
+  void AppendBoundaryEdges(std::vector<Vec3>& out) const;
 
   // ---- queries (any time; false/Invalid without a mesh) -----------------------------------
   // Nearest mesh point within `maxDistance` of `source` on an area in `areaMask`.

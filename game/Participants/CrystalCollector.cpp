@@ -4,6 +4,7 @@
 
 #include "engine/Math/MathUtil.h"
 #include "engine/Physics/Collider.h"
+#include "game/General/SoundCues.h"
 #include "game/Mazes/Crystals/Crystal.h"
 #include "game/Mazes/Portals/Portal.h"
 #include "game/Mazes/Portals/PortalActivator.h"
@@ -42,6 +43,7 @@ void CrystalCollector::OnTriggerExit(Engine::Collider& other) {
 
 void CrystalCollector::AddCrystal(Engine::Transform& from) {
   ++_count;
+  General::SoundCues::PlayFrom(*this, General::SoundCue::PickUp);
   if (_stacksController) _stacksController->Take(from);
   CountChanged.Raise(_count);
 }

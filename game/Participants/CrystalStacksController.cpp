@@ -4,6 +4,7 @@
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Transform.h"
+#include "game/General/SoundCues.h"
 #include "game/Mazes/Portals/IBuyable.h"
 #include "game/Participants/StackPointController.h"
 #include "game/Participants/StackableCrystal.h"
@@ -60,6 +61,7 @@ Engine::Routine CrystalStacksController::Paying(Engine::Transform& to, int32_t c
     crystal->Init(slot.Position(), slot.Rotation(), to, true);
     crystal->SetPayee(_target);
     if (_target != nullptr) _target->TakePrePayment();
+    General::SoundCues::PlayFrom(*this, General::SoundCue::Pay);
     --count;
     co_await Engine::Seconds{interval};
   }

@@ -4,6 +4,7 @@
 #include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Physics/Collider.h"
 #include "engine/Render/SkinnedModelRenderer.h"
+#include "game/General/SoundCues.h"
 #include "game/General/StickmanColors.h"
 #include "game/Participants/CrystalCollector.h"
 #include "game/Participants/FootprintController.h"
@@ -52,6 +53,7 @@ void Participant::Die() {
   _isDead = true;
   if (_skinnedModel) _skinnedModel->Hide();
   _dieEffect.Play();
+  General::SoundCues::PlayFor(GetScene(), General::SoundCue::Death, _team);
   if (_movementController) _movementController->Disable();
   Died.Raise(*this);
 }

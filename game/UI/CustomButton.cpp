@@ -4,6 +4,7 @@
 
 #include "engine/UI/Image.h"
 #include "engine/UI/RectTransform.h"
+#include "game/General/SoundCues.h"
 
 namespace UI {
 
@@ -48,6 +49,9 @@ void CustomButton::OnPointerUp(const Engine::PointerEventData&) {
 
 void CustomButton::OnDisable() { OnPointerUp(Engine::PointerEventData{}); }
 
-void CustomButton::OnPointerClick(const Engine::PointerEventData&) { _clicked.Raise(); }
+void CustomButton::OnPointerClick(const Engine::PointerEventData&) {
+  General::SoundCues::Play(GetScene(), General::SoundCue::Button);
+  _clicked.Raise();
+}
 
 }  // namespace UI

@@ -1,8 +1,12 @@
 #include "game/UI/PausePanel.h"
 
 #include "engine/Animation/Animator.h"
+#include "engine/Audio/SoundQueue.h"
 #include "engine/Core/Scene.h"
+#include "engine/Storage/SettingsStore.h"
+#include "engine/UI/Text.h"
 #include "game/General/LevelConditionController.h"
+#include "game/General/SoundCues.h"
 #include "game/Participants/Player/InputManager.h"
 
 namespace UI {
@@ -12,6 +16,28 @@ void PausePanel::Awake() {
   if (!_level) return;
   _level->Begun.Subscribe(this, &PausePanel::OnLevelBegun);
   _level->Finished.Subscribe(this, &PausePanel::OnGameFinished);
+}
+
+void PausePanel::Start() {
+  _isMuted = Store().GetInt(General::SoundCues::MutedKey, 0) != 0;
+  ApplyMute();
+}
+
+void PausePanel::OnMuteClick() {
+  _isMuted = !_isMuted;
+  Engine::SettingsStore& store = Store();
+  store.SetInt(General::SoundCues::MutedKey, _isMuted ? 1 : 0);
+  store.Save();
+  ApplyMute();
+}
+
+void PausePanel::ApplyMute() {
+  GetScene().System<Engine::SoundQueue>().SetMuted(_isMuted);
+  if (_muteLabel) _muteLabel->SetText(_isMuted ? SoundOffText : SoundOnText);
+}
+
+Engine::SettingsStore& PausePanel::Store() const {
+  return _settingsStore ? *_settingsStore : Engine::SettingsStore::Shared();
 }
 
 void PausePanel::OnLevelBegun() { _isPlaying = true; }

@@ -2,6 +2,7 @@
 
 #include "engine/Core/Log.h"
 #include "engine/Physics/Collider.h"
+#include "game/General/SoundCues.h"
 #include "game/Mazes/Maze.h"
 #include "game/Mazes/Portals/IPointHolder.h"
 #include "game/Mazes/Portals/PortalData.h"
@@ -41,6 +42,7 @@ void Portal::OnCostChanged() {
 void Portal::Activate() {
   if (_isDisabled) return;
   if (_trigger) _trigger->SetEnabled(true);
+  General::SoundCues::PlayFor(GetScene(), General::SoundCue::PortalOpen, Team());
   Activated.Raise();
 }
 

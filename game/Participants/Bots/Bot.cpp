@@ -2,6 +2,7 @@
 
 #include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Physics/Collider.h"
+#include "game/General/SoundCues.h"
 #include "game/Participants/Bots/BotVision.h"
 #include "game/Participants/MovementController.h"
 #include "game/Participants/Player/Player.h"
@@ -37,6 +38,7 @@ void Bot::OnTriggerEnter(Engine::Collider& other) {
   if (_isStunned) return;
   if (!other.GetGameObject().GetComponent<Player::Player>()) return;
   _isStunned = true;
+  General::SoundCues::Play(GetScene(), General::SoundCue::Stun);
   Stunned.Raise();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/UI/Image.h"
 #include "engine/UI/Text.h"
 #include "game/General/LevelConditionController.h"
+#include "game/General/SoundCues.h"
 #include "game/UI/FinishPanel/RaysRotator.h"
 
 namespace UI::FinishPanel {
@@ -20,8 +21,9 @@ void FinishPanel::Start() {
   if (_level) _level->Finished.Subscribe(this, &FinishPanel::OnGameFinished);
 }
 
-void FinishPanel::OnGameFinished(bool, int place) {
+void FinishPanel::OnGameFinished(bool hasWin, int place) {
   if (_level) _level->Finished.Unsubscribe(this, &FinishPanel::OnGameFinished);
+  General::SoundCues::Play(GetScene(), hasWin ? General::SoundCue::Win : General::SoundCue::Loss);
   // A bad place must not tear through the level's Finished and skip its other listeners (the
   // camera, the pause button); the panel just stays hidden.
   try {

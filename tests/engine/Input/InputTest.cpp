@@ -78,12 +78,17 @@ TEST_F(InputTest, NonFinitePositionKeepsTheLastOne) {
   EXPECT_EQ(reader.positions[2], Vec2(100, 200));
 }
 
-TEST_F(InputTest, ResetPointerDropsTheButtonWithoutAnUpEdge) {
+TEST_F(InputTest, ResetPointerLetsAHeldButtonGoAsALiftWould) {
   Frame(true);
   input.ResetPointer();
   t.Step();
+  // The window's own release arriving afterwards adds no second up edge.
+  Frame(false);
   Frame(true);
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", ".", "DH"}));
+  input.ResetPointer();
+  input.ResetPointer();
+  t.Step();
+  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "U", ".", "DH", "U"}));
 }
 
 TEST_F(InputTest, ScriptedDragMovesInEqualStepsAndEndsOnTarget) {

@@ -1,0 +1,15 @@
+#pragma once
+// A finished sound: mono float samples in -1..1 at one sample rate. Built before the mixer starts
+// and never changed while it runs, so the audio thread reads it without locks.
+#include <vector>
+
+namespace Engine {
+
+struct SoundClip {
+  std::vector<float> samples;
+  int sampleRate = 48000;
+
+  double Seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0.0; }
+};
+
+}  // namespace Engine
