@@ -75,6 +75,7 @@ int RunHeadless(const App::AppOptions& options) {
   settings.frameSeconds = kFrameSeconds;
   settings.autoplay = options.autoplay;
   settings.idle = options.idle;
+  settings.seed = options.seed;
   int64_t frames = options.frames;
   if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
   // Unbounded runs stop by themselves: a demo race is over well within five minutes.

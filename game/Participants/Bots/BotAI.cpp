@@ -1,6 +1,7 @@
 #include "game/Participants/Bots/BotAI.h"
 
 #include "engine/Core/Random.h"
+#include "engine/Core/Scene.h"
 #include "engine/Core/Transform.h"
 #include "engine/Math/MathUtil.h"
 #include "game/Mazes/Crystals/Crystal.h"
@@ -185,7 +186,8 @@ void BotAI::OnPayPointReached() {
 void BotAI::OnMonsterSeen(Engine::Transform& monster) {
   _escapeState.SetMonster(monster);
   if (_calmRoutine.IsValid()) StopRoutine(_calmRoutine);
-  if (IsCurrent(_stunState)) return;
+  if (IsCurrent(_stunState) || IsCurrent(_escapeState)) return;
+  if (GetScene().GetTime().Now() < _braveUntil) return;
   SaveCurrentState();
   SetState(_escapeState);
 }
@@ -198,7 +200,10 @@ Engine::Routine BotAI::CalmRoutine() {
 }
 
 void BotAI::StopEscape() {
-  if (IsCurrent(_stunState)) return;
+  // Only a flight ends here: a monster seen and lost while the bot pushed on, or while it was
+  // stunned, left it on its errand.
+  if (!IsCurrent(_escapeState)) return;
+  _braveUntil = GetScene().GetTime().Now() + double(_braveDuration);
   if (_isPortalActive)
     SetState(_quitState);
   else

@@ -90,6 +90,11 @@ class BotAI final : public Engine::Component {
   void SetVision(BotVision* vision) { _vision = vision; }
   void SetStacksController(CrystalStacksController* stacks) { _stacksController = stacks; }
   float MinCostPercent() const { return _minCostPercent; }
+  // [Units: seconds; Limits: >= 0] After calming down the bot does not flee again for this
+  // long: it pushes on past a monster that sits between it and its errand, which would
+  // otherwise send it back and forth between fleeing and returning for good. 0 flees always.
+  void SetBraveDuration(float seconds) { _braveDuration = seconds; }
+  float BraveDuration() const { return _braveDuration; }
   float MaxCostPercent() const { return _maxCostPercent; }
 
   void Awake() override;
@@ -135,6 +140,8 @@ class BotAI final : public Engine::Component {
 
   float _minCostPercent = 0.2f;
   float _maxCostPercent = 0.32f;
+  float _braveDuration = 0.0f;
+  double _braveUntil = -1.0;  // scene time
   CollectingState _collectingState;
   WalkingState _walkingState;
   StunState _stunState;
