@@ -33,6 +33,25 @@ void BotAI::Awake() {
 }
 
 void BotAI::OnEnable() { Subscribe(); }
+
+void BotAI::Update() {
+  const double now = GetScene().GetTime().Now();
+  const Engine::Vec3 at = GetTransform().Position();
+  const bool waiting = !_currentState || _isFinished || IsCurrent(_stunState) ||
+                       (_bot && _bot->IsDead()) ||
+                       (_stacksController && _stacksController->IsPaying());
+  if (_stuckSeconds <= 0.0f || waiting || _stillSince < 0.0 ||
+      glm::length(at - _stillAt) > 1.0f) {
+    _stillAt = at;
+    _stillSince = now;
+    return;
+  }
+  if (now - _stillSince < double(_stuckSeconds)) return;
+  _stillAt = at;
+  _stillSince = now;
+  _unsticking = true;
+  SetState(_walkingState);
+}
 void BotAI::OnDisable() { Unsubscribe(); }
 
 void BotAI::OnDestroy() {
@@ -162,6 +181,16 @@ void BotAI::OnCrystalTaken(Engine::Vec3 /*position*/, Mazes::Crystals::Crystal& 
 }
 
 void BotAI::OnPointReached() {
+  if (_unsticking) {
+    _unsticking = false;
+    if (_isPortalActive)
+      SetState(_quitState);
+    else if (_needPay)
+      SetState(_payState);
+    else
+      ChooseDestination();
+    return;
+  }
   if (_isPortalActive)
     SetState(_quitState);
   else
@@ -273,6 +302,7 @@ void BotAI::OnFinished(Participant& /*participant*/) {
 }
 
 void BotAI::Finish() {
+  _isFinished = true;
   if (_movement) _movement->Disable();
   Unsubscribe();
 }

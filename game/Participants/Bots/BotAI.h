@@ -94,6 +94,11 @@ class BotAI final : public Engine::Component {
   // long: it pushes on past a monster that sits between it and its errand, which would
   // otherwise send it back and forth between fleeing and returning for good. 0 flees always.
   void SetBraveDuration(float seconds) { _braveDuration = seconds; }
+  // [Units: seconds; Limits: >= 0] A bot that has not moved a metre for this long while on an
+  // errand (not stunned, dead, paying or finished) wanders a step and takes the errand up again:
+  // a path that ends short of its point, or a point it cannot stand on, would otherwise hold
+  // it there for good. 0 never.
+  void SetStuckSeconds(float seconds) { _stuckSeconds = seconds; }
   float BraveDuration() const { return _braveDuration; }
   float MaxCostPercent() const { return _maxCostPercent; }
 
@@ -101,6 +106,7 @@ class BotAI final : public Engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void Update() override;
 
  private:
   void Subscribe();
@@ -142,6 +148,11 @@ class BotAI final : public Engine::Component {
   float _maxCostPercent = 0.32f;
   float _braveDuration = 0.0f;
   double _braveUntil = -1.0;  // scene time
+  float _stuckSeconds = 0.0f;
+  Engine::Vec3 _stillAt{0.0f};
+  double _stillSince = -1.0;  // scene time; < 0: not watching
+  bool _unsticking = false;
+  bool _isFinished = false;
   CollectingState _collectingState;
   WalkingState _walkingState;
   StunState _stunState;

@@ -342,6 +342,23 @@ TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {
   EXPECT_EQ(rig.bot.ai->SavedState()->QualifiedName(), T);
 }
 
+TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
+  // Held where it stands (here its agent is stopped, in play a body or a wall edge in the
+  // way), the bot never arrives; it used to wait for good.
+  for (float stuckSeconds : {0.0f, 2.0f}) {
+    TableRig rig;
+    rig.bot.ai->SetStuckSeconds(stuckSeconds);
+    ASSERT_EQ(rig.bot.State(), C);
+    rig.bot.agent->SetIsStopped(true);
+    bool wandered = false;
+    for (int i = 0; i < 5 * 60 && !wandered; ++i) {
+      rig.s.Step();
+      wandered = rig.bot.State() == W;
+    }
+    EXPECT_EQ(wandered, stuckSeconds > 0.0f) << "stuck " << stuckSeconds << ": " << rig.bot.State();
+  }
+}
+
 TEST(BotBrain, SeeingAMonsterWhileCollectingSavesWalking) {
   TableRig rig;
   rig.SeeMonster();
