@@ -1,5 +1,6 @@
 #include "app/HeadlessRun.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/Core/Scene.h"
@@ -53,7 +54,19 @@ std::string HeadlessResult::ToJson() const {
     places_ += (places_.empty() ? "" : ", ") + ("\"" + team + "\": ") + std::to_string(place);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", gameSeconds);
-  return "{\n  \"level\": " + std::to_string(level) + ",\n  \"finished\": " +
+  std::string list;
+  for (const ParticipantResult& p : participants) {
+    char finish[32] = "null";
+    if (p.finishSeconds >= 0.0) std::snprintf(finish, sizeof finish, "%.3f", p.finishSeconds);
+    list += std::string(list.empty() ? "" : ",") + "\n    {\"team\": \"" + p.team +
+            "\", \"bot\": " + (p.bot ? "true" : "false") + ", \"place\": " +
+            std::to_string(p.place) + ", \"finish_seconds\": " + finish +
+            ", \"deaths\": " + std::to_string(p.deaths) +
+            ", \"mazes_paid\": " + std::to_string(p.mazesPaid) +
+            ", \"mazes_opened_free\": " + std::to_string(p.mazesOpenedFree) + "}";
+  }
+  return "{\n  \"level\": " + std::to_string(level) + ",\n  \"seed\": " +
+         (seed ? std::to_string(*seed) : std::string("null")) + ",\n  \"finished\": " +
          (finished ? "true" : "false") + ",\n  \"player_place\": " + std::to_string(playerPlace) +
          ",\n  \"places\": {" + places_ + "},\n  \"game_seconds\": " + seconds +
          ",\n  \"player_deaths\": " + std::to_string(playerDeaths) +
@@ -61,7 +74,8 @@ std::string HeadlessResult::ToJson() const {
          ",\n  \"stored\": " + (stored ? "true" : "false") +
          ",\n  \"stored_level_after\": " +
          (storedLevelAfter ? std::to_string(*storedLevelAfter) : std::string("null")) +
-         ",\n  \"frames\": " + std::to_string(frames) + "\n}\n";
+         ",\n  \"frames\": " + std::to_string(frames) +
+         ",\n  \"participants\": [" + list + (list.empty() ? "" : "\n  ") + "]\n}\n";
 }
 
 HeadlessRun::HeadlessRun(GameSession& session, Settings settings)
@@ -69,12 +83,31 @@ HeadlessRun::HeadlessRun(GameSession& session, Settings settings)
   if (!(_settings.frameSeconds > 0.0)) _settings.frameSeconds = 1.0 / 60.0;
   if (_settings.maxFrames < 0) _settings.maxFrames = 0;
   if (_settings.autoplay) _autopilot = std::make_unique<Autopilot>(session.GetScene());
+  _result.seed = _settings.seed;
 }
 
 HeadlessRun::~HeadlessRun() { Untrack(); }
 
+ParticipantResult* HeadlessRun::ResultOf(General::Team team) {
+  for (ParticipantResult& p : _result.participants)
+    if (p.team == TeamName(team)) return &p;
+  return nullptr;
+}
+
+bool HeadlessRun::AllBotsFinished() const {
+  int bots = 0;
+  for (const ParticipantResult& p : _result.participants) {
+    if (!p.bot) continue;
+    if (p.place == 0) return false;
+    ++bots;
+  }
+  return bots > 0;
+}
+
 bool HeadlessRun::Done() const {
   if (_frames >= _settings.maxFrames) return true;
+  // Standing, the player never arrives: the race is over once every bot is.
+  if (_settings.idle && AllBotsFinished()) return true;
   return _settings.autoplay && _finishedAt >= 0.0 &&
          _session.GetScene().GetTime().Now() >= _finishedAt + _settings.tailSeconds;
 }
@@ -132,11 +165,24 @@ void HeadlessRun::Track() {
     General::Finish* finish = o.finish;
     Subscription s{p, 0, 0};
     _result.places.emplace(TeamName(p->Team()), 0);
-    s.finished = p->Finished.SubscribeFn([this, finish](Participants::Participant& who) {
-      if (finish) _result.places[TeamName(who.Team())] = finish->CurrentIndex();
+    if (!ResultOf(p->Team())) {
+      ParticipantResult entry;
+      entry.team = TeamName(p->Team());
+      entry.bot = p->Team() != General::Team::PlayerTeam;
+      _result.participants.push_back(entry);
+    }
+    s.finished = p->Finished.SubscribeFn([this, finish, &scene](Participants::Participant& who) {
+      const int place = finish ? finish->CurrentIndex() : 0;
+      _result.places[TeamName(who.Team())] = place;
+      if (ParticipantResult* entry = ResultOf(who.Team())) {
+        entry->place = place;
+        entry->finishSeconds = scene.GetTime().Now();
+      }
     });
-    if (p->Team() == General::Team::PlayerTeam)
-      s.died = p->Died.SubscribeFn([this](Participants::Participant&) { ++_result.playerDeaths; });
+    s.died = p->Died.SubscribeFn([this](Participants::Participant& who) {
+      if (who.Team() == General::Team::PlayerTeam) ++_result.playerDeaths;
+      if (ParticipantResult* entry = ResultOf(who.Team())) ++entry->deaths;
+    });
     _subscriptions.push_back(s);
   }
   _trackedParticipants = participants.size();
@@ -146,6 +192,20 @@ void HeadlessRun::Track() {
     for (Mazes::Maze* maze : o.mazeCreator->Mazes())
       for (Mazes::Portals::Portal* portal : maze->Portals()) {
         auto* data = portal->GetComponent<Mazes::Portals::PortalData>();
+        if (data && std::none_of(_portalWatches.begin(), _portalWatches.end(),
+                                 [portal](const auto& w) { return w->portal == portal; })) {
+          auto watch = std::make_unique<PortalWatch>(PortalWatch{portal, data, 0, 0, false});
+          PortalWatch* w = watch.get();
+          // Payments lower the cost crystal by crystal; a forced opening sets it to 0 unheard.
+          w->paid = data->PreCostChanged.SubscribeFn([w] {
+            if (w->data->Cost() == 0) w->paidOpen = true;
+          });
+          w->passed = portal->Deactivated.SubscribeFn([this, w](Mazes::Portals::Portal& passed) {
+            if (ParticipantResult* entry = ResultOf(passed.Team()))
+              ++(w->paidOpen ? entry->mazesPaid : entry->mazesOpenedFree);
+          });
+          _portalWatches.push_back(std::move(watch));
+        }
         if (portal->Team() != General::Team::PlayerTeam || !data || _costs.count(data)) continue;
         _costs[data] = data->Cost();
         _paySubscriptions.push_back({data, data->PreCostChanged.SubscribeFn([this, data] {
@@ -162,11 +222,17 @@ void HeadlessRun::Untrack() {
     if (_level) _level->Finished.UnsubscribeFn(_levelToken);
     for (const Subscription& s : _subscriptions) {
       s.participant->Finished.UnsubscribeFn(s.finished);
-      if (s.died) s.participant->Died.UnsubscribeFn(s.died);
+      s.participant->Died.UnsubscribeFn(s.died);
     }
   }
-  if (_session.GetScene().LoadCount() == _trackedLoad)
+  if (_session.GetScene().LoadCount() == _trackedLoad) {
     for (const auto& [data, token] : _paySubscriptions) data->PreCostChanged.UnsubscribeFn(token);
+    for (const auto& w : _portalWatches) {
+      w->data->PreCostChanged.UnsubscribeFn(w->paid);
+      w->portal->Deactivated.UnsubscribeFn(w->passed);
+    }
+  }
+  _portalWatches.clear();
   _level = nullptr;
   _subscriptions.clear();
   _paySubscriptions.clear();

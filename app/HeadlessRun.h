@@ -12,21 +12,35 @@
 
 #include "app/Autopilot.h"
 #include "app/GameSession.h"
+#include "game/General/Team.h"
 
 namespace General {
 class LevelConditionController;
 }
 namespace Mazes::Portals {
+class Portal;
 class PortalData;
-}
+}  // namespace Mazes::Portals
 namespace Participants {
 class Participant;
 }
 
 namespace App {
 
+// One participant's race, as the report lists it.
+struct ParticipantResult {
+  std::string team;  // as in HeadlessResult::places
+  bool bot = false;
+  int place = 0;                 // 0 while unfinished
+  double finishSeconds = -1.0;   // game seconds at the finish; < 0 while unfinished
+  int deaths = 0;
+  int mazesPaid = 0;        // mazes left through a portal its team's own payments opened
+  int mazesOpenedFree = 0;  // mazes left through a portal forced open
+};
+
 struct HeadlessResult {
   int level = 0;
+  std::optional<uint64_t> seed;
   bool finished = false;
   int playerPlace = 0;               // 0 while unfinished
   std::map<std::string, int> places;  // every spawned team's name to its place, 0 while unfinished
@@ -40,6 +54,7 @@ struct HeadlessResult {
   std::optional<int> storedLevelAfter;
   std::string storeError;
   int64_t frames = 0;
+  std::vector<ParticipantResult> participants;  // in spawn order, the player first
 
   std::string Summary() const;
   std::string ToJson() const;
@@ -57,6 +72,8 @@ class HeadlessRun {
     // Game seconds the run goes on after the player's finish, so that bots right behind get
     // their places. A run without autoplay never stops early.
     double tailSeconds = 0.5;
+    // Only written into the report: the session was seeded with it.
+    std::optional<uint64_t> seed;
   };
 
   HeadlessRun(GameSession& session, Settings settings);
@@ -87,10 +104,22 @@ class HeadlessRun {
     uint64_t finished;
     uint64_t died;
   };
+  struct PortalWatch {
+    Mazes::Portals::Portal* portal;
+    Mazes::Portals::PortalData* data;
+    uint64_t paid;
+    uint64_t passed;
+    bool paidOpen;  // a payment took the cost to 0, not a forced opening
+  };
+  ParticipantResult* ResultOf(General::Team team);
+  bool AllBotsFinished() const;
   General::LevelConditionController* _level = nullptr;
   uint64_t _levelToken = 0;
   std::vector<Subscription> _subscriptions;
   std::vector<std::pair<Mazes::Portals::PortalData*, uint64_t>> _paySubscriptions;
+  // Every team's portals, for how each participant left each maze. Boxed: the handlers keep
+  // a pointer to their entry.
+  std::vector<std::unique_ptr<PortalWatch>> _portalWatches;
   std::map<const Mazes::Portals::PortalData*, int> _costs;  // the player's portals, cost when first seen
   double _finishedAt = -1.0;
   int64_t _frames = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/AppOptions.h"
+#include "app/Balance.h"
 #include "app/Autopilot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
@@ -95,6 +96,7 @@ int RunHeadless(const App::AppOptions& options) {
   settings.frameSeconds = kFrameSeconds;
   settings.autoplay = options.autoplay;
   settings.idle = options.idle;
+  settings.seed = options.seed;
   int64_t frames = options.frames;
   // Both bounds are checked when parsed, so this stays far inside int64_t.
   if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
@@ -207,8 +209,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       std::fputs(App::AppOptions::Usage(), stdout);
+      std::fputs(App::Balance::Usage(), stdout);
       return 0;
     }
+  // The balance batch has its own command line (its --levels is a range of levels).
+  if (App::Balance::Wanted(argc, argv)) {
+    App::BalanceOptions balance;
+    std::string error;
+    if (!App::Balance::Parse(argc, argv, balance, error)) {
+      std::fprintf(stderr, "shard-sprint: %s\n%s", error.c_str(), App::Balance::Usage());
+      return kExitUsage;
+    }
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return App::Balance::Run(balance, ec ? std::filesystem::path(argv[0]) : self);
+  }
   App::AppOptions options;
   std::string error;
   if (!App::AppOptions::Parse(argc, argv, options, error)) {

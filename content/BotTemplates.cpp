@@ -58,6 +58,8 @@ ParticipantTemplates::PartsHook BotTemplates::BotParts(const ContentSet& data,
 
     auto& ai = root.AddComponent<Participants::Bots::BotAI>();
     ai.SetCostPercents(values->minCostPercent, values->maxCostPercent);
+    ai.SetBraveDuration(values->braveDuration);
+    ai.SetStuckSeconds(values->stuckSeconds);
     ai.SetVision(&vision);
     ai.SetStacksController(root.GetComponent<Participants::CrystalStacksController>());
     ai.Walking().SetRadius(values->botWanderRadius);

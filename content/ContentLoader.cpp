@@ -578,13 +578,15 @@ void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out,
   player.Only({"speed"});
   p.playerSpeed = player.Float("speed", p.playerSpeed, 0.0f);
   const JsonReader bot = top.Object("bot");
-  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay", "escapeRadius",
+  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay", "braveDuration", "stuckSeconds", "escapeRadius",
             "wallRadius", "monsterDetectRadius", "minCostPercent", "maxCostPercent", "stunPercent",
             "diePercent", "stoppingDistance"});
   p.botWanderRadius = bot.Float("wanderRadius", p.botWanderRadius, 0.0f);
   p.stunDuration = bot.Float("stunDuration", p.stunDuration, 0.0f);
   p.stunPreFinish = bot.Float("stunPreFinish", p.stunPreFinish, 0.0f);
   p.calmDelay = bot.Float("calmDelay", p.calmDelay, 0.0f);
+  p.braveDuration = bot.Float("braveDuration", p.braveDuration, 0.0f);
+  p.stuckSeconds = bot.Float("stuckSeconds", p.stuckSeconds, 0.0f);
   if (p.stunPreFinish > p.stunDuration)
     bot.Error("stunPreFinish", "is longer than stunDuration");
   p.escapeRadius = bot.Float("escapeRadius", p.escapeRadius, 0.0f);

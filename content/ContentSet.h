@@ -108,6 +108,8 @@ class ContentSet {
     float stunDuration = 2.5f;
     float stunPreFinish = 0.5f;
     float calmDelay = 1.5f;
+    float braveDuration = 0.0f;
+    float stuckSeconds = 0.0f;
     float escapeRadius = 10.0f;
     float wallRadius = 10.0f;
     float monsterDetectRadius = 7.5f;

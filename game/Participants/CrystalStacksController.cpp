@@ -44,6 +44,9 @@ void CrystalStacksController::Take(Engine::Transform& from) {
 }
 
 void CrystalStacksController::Pay(Mazes::Portals::IBuyable& target, int32_t count, float duration) {
+  // A second entry into the pay trigger before the first payment ended would run two payments
+  // over one back, each sized by the count before the other took its share.
+  StopPaying();
   _target = &target;
   _paying = StartRoutine(Paying(target.TakePoint(), count, duration));
 }

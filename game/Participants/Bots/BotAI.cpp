@@ -1,6 +1,7 @@
 #include "game/Participants/Bots/BotAI.h"
 
 #include "engine/Core/Random.h"
+#include "engine/Core/Scene.h"
 #include "engine/Core/Transform.h"
 #include "engine/Math/MathUtil.h"
 #include "game/Mazes/Crystals/Crystal.h"
@@ -32,6 +33,25 @@ void BotAI::Awake() {
 }
 
 void BotAI::OnEnable() { Subscribe(); }
+
+void BotAI::Update() {
+  const double now = GetScene().GetTime().Now();
+  const Engine::Vec3 at = GetTransform().Position();
+  const bool waiting = !_currentState || _isFinished || IsCurrent(_stunState) ||
+                       (_bot && _bot->IsDead()) ||
+                       (_stacksController && _stacksController->IsPaying());
+  if (_stuckSeconds <= 0.0f || waiting || _stillSince < 0.0 ||
+      glm::length(at - _stillAt) > 1.0f) {
+    _stillAt = at;
+    _stillSince = now;
+    return;
+  }
+  if (now - _stillSince < double(_stuckSeconds)) return;
+  _stillAt = at;
+  _stillSince = now;
+  _unsticking = true;
+  SetState(_walkingState);
+}
 void BotAI::OnDisable() { Unsubscribe(); }
 
 void BotAI::OnDestroy() {
@@ -161,6 +181,16 @@ void BotAI::OnCrystalTaken(Engine::Vec3 /*position*/, Mazes::Crystals::Crystal& 
 }
 
 void BotAI::OnPointReached() {
+  if (_unsticking) {
+    _unsticking = false;
+    if (_isPortalActive)
+      SetState(_quitState);
+    else if (_needPay)
+      SetState(_payState);
+    else
+      ChooseDestination();
+    return;
+  }
   if (_isPortalActive)
     SetState(_quitState);
   else
@@ -185,7 +215,8 @@ void BotAI::OnPayPointReached() {
 void BotAI::OnMonsterSeen(Engine::Transform& monster) {
   _escapeState.SetMonster(monster);
   if (_calmRoutine.IsValid()) StopRoutine(_calmRoutine);
-  if (IsCurrent(_stunState)) return;
+  if (IsCurrent(_stunState) || IsCurrent(_escapeState)) return;
+  if (GetScene().GetTime().Now() < _braveUntil) return;
   SaveCurrentState();
   SetState(_escapeState);
 }
@@ -198,7 +229,10 @@ Engine::Routine BotAI::CalmRoutine() {
 }
 
 void BotAI::StopEscape() {
-  if (IsCurrent(_stunState)) return;
+  // Only a flight ends here: a monster seen and lost while the bot pushed on, or while it was
+  // stunned, left it on its errand.
+  if (!IsCurrent(_escapeState)) return;
+  _braveUntil = GetScene().GetTime().Now() + double(_braveDuration);
   if (_isPortalActive)
     SetState(_quitState);
   else
@@ -268,6 +302,7 @@ void BotAI::OnFinished(Participant& /*participant*/) {
 }
 
 void BotAI::Finish() {
+  _isFinished = true;
   if (_movement) _movement->Disable();
   Unsubscribe();
 }

@@ -90,12 +90,23 @@ class BotAI final : public Engine::Component {
   void SetVision(BotVision* vision) { _vision = vision; }
   void SetStacksController(CrystalStacksController* stacks) { _stacksController = stacks; }
   float MinCostPercent() const { return _minCostPercent; }
+  // [Units: seconds; Limits: >= 0] After calming down the bot does not flee again for this
+  // long: it pushes on past a monster that sits between it and its errand, which would
+  // otherwise send it back and forth between fleeing and returning for good. 0 flees always.
+  void SetBraveDuration(float seconds) { _braveDuration = seconds; }
+  // [Units: seconds; Limits: >= 0] A bot that has not moved a metre for this long while on an
+  // errand (not stunned, dead, paying or finished) wanders a step and takes the errand up again:
+  // a path that ends short of its point, or a point it cannot stand on, would otherwise hold
+  // it there for good. 0 never.
+  void SetStuckSeconds(float seconds) { _stuckSeconds = seconds; }
+  float BraveDuration() const { return _braveDuration; }
   float MaxCostPercent() const { return _maxCostPercent; }
 
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void Update() override;
 
  private:
   void Subscribe();
@@ -135,6 +146,13 @@ class BotAI final : public Engine::Component {
 
   float _minCostPercent = 0.2f;
   float _maxCostPercent = 0.32f;
+  float _braveDuration = 0.0f;
+  double _braveUntil = -1.0;  // scene time
+  float _stuckSeconds = 0.0f;
+  Engine::Vec3 _stillAt{0.0f};
+  double _stillSince = -1.0;  // scene time; < 0: not watching
+  bool _unsticking = false;
+  bool _isFinished = false;
   CollectingState _collectingState;
   WalkingState _walkingState;
   StunState _stunState;

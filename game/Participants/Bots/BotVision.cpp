@@ -27,6 +27,7 @@ void BotVision::Awake() {
 void BotVision::IniMazeData(Mazes::Crystals::CrystalManager& crystals,
                             const std::vector<Monsters::Monster*>& monsters) {
   _crystals = &crystals;
+  _monsters.clear();
   for (Monsters::Monster* monster : monsters)
     if (monster) _monsters.push_back(&monster->GetTransform());
 }
@@ -73,33 +74,28 @@ bool BotVision::TryFindNearestCrystal(Mazes::Crystals::Crystal* lastTarget,
 void BotVision::Update() {
   const auto* physics = GetScene().FindSystem<Engine::PhysicsWorld>();
   const Engine::Vec3 position = GetTransform().Position();
-  // By index: a handler may hear of a new maze and append to the list.
-  for (size_t i = 0; i < _monsters.size(); ++i) {
-    Engine::Transform* monster = _monsters[i];
+  Engine::Transform* nearest = nullptr;
+  float nearestDistance = 0.0f;
+  for (Engine::Transform* monster : _monsters) {
     const Engine::Vec3 toMonster = monster->Position() + Engine::Vec3{0.0f, 1.0f, 0.0f} - position;
     const float distance = glm::length(toMonster);
-    if (!(distance <= _monsterDetectRadius)) {
-      if (_isMonsterSeen) {
-        _isMonsterSeen = false;
-        MonsterLost.Raise();
-      }
-      return;
-    }
-    bool wall = false;
+    if (!(distance <= _monsterDetectRadius)) continue;
+    if (nearest && distance >= nearestDistance) continue;
     if (physics && distance > 0.0f) {
       Engine::RaycastHit hit;
-      wall = physics->Raycast(position, toMonster / distance, _monsterDetectRadius, hit, _wallMask,
-                              Engine::QueryTriggers::Collide);
+      if (physics->Raycast(position, toMonster / distance, _monsterDetectRadius, hit, _wallMask,
+                           Engine::QueryTriggers::Collide))
+        continue;
     }
-    if (wall) {
-      if (!_isMonsterSeen) return;
-      _isMonsterSeen = false;
-      MonsterLost.Raise();
-    } else {
-      if (_isMonsterSeen) return;
-      _isMonsterSeen = true;
-      MonsterSeen.Raise(*monster);
-    }
+    nearest = monster;
+    nearestDistance = distance;
+  }
+  if (nearest && !_isMonsterSeen) {
+    _isMonsterSeen = true;
+    MonsterSeen.Raise(*nearest);
+  } else if (!nearest && _isMonsterSeen) {
+    _isMonsterSeen = false;
+    MonsterLost.Raise();
   }
 }
 

@@ -3,15 +3,16 @@
 // monster is in view (a scan every frame while enabled). Walls, a set of physics layers, block
 // both.
 //
-// Monster scan, every frame, over the watched monsters in the order they were added; the aim
-// point is one metre above a monster's position and the sight ray always runs the full detection
-// radius:
-//   out of range              seen -> clear, MonsterLost; the scan ends this frame either way
-//   in range, wall on ray     unseen -> the scan ends; seen -> clear, MonsterLost, next monster
-//   in range, clear ray       seen -> the scan ends; unseen -> set, MonsterSeen, next monster
-// So MonsterSeen and MonsterLost strictly alternate, starting with MonsterSeen; IsMonsterSeen
-// changes before each is raised. The list is never cleared: monsters of mazes the bot has left
-// stay first and, being out of range, end the scan early.
+// Monster scan, every frame, over every monster of the maze the bot is in; the aim point is one
+// metre above a monster's position and the sight ray always runs the full detection radius. A
+// monster is in view when it is within the radius (the radius itself counts) and no wall lies on
+// the ray. When the first monster comes into view MonsterSeen names the nearest one in view;
+// when the last one leaves it MonsterLost is raised. So the two strictly alternate, starting
+// with MonsterSeen, and IsMonsterSeen changes before each is raised. A monster coming into view
+// while another is already seen raises nothing: the bot keeps fleeing the first.
+//
+// Entering a maze replaces the watched monsters with that maze's: monsters left behind are
+// never looked at again.
 //
 // Disabled on creation; the brain enables it when the bot starts collecting and disables it on
 // death. IsMonsterSeen keeps its value meanwhile. Events run on the main thread inside Update;
@@ -47,8 +48,7 @@ class BotVision final : public Engine::Component {
     _crystalDetectRadius = crystalDetectRadius;
   }
   void SetEnable(bool isEnabled) { SetEnabled(isEnabled); }
-  // The maze the bot is now in: its crystal field replaces the previous one; its monsters are
-  // appended to the watched list.
+  // The maze the bot is now in: its crystal field and its monsters replace the previous maze's.
   void IniMazeData(Mazes::Crystals::CrystalManager& crystals,
                    const std::vector<Monsters::Monster*>& monsters);
   // The nearest crystal within the crystal radius (straight-line, 3D; the radius itself counts)

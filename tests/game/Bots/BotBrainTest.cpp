@@ -310,6 +310,55 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
   }
 }
 
+TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
+  // A monster patrolling between the bot and its pay point used to turn it back on every
+  // approach, for good.
+  TableRig rig;
+  rig.bot.ai->SetBraveDuration(3.0f);
+  const double calm = double(rig.bot.ai->Escape().CalmDelay()) + 0.1;
+  rig.SeeMonster();
+  rig.bot.vision->MonsterLost.Raise();
+  rig.s.StepSeconds(calm);
+  ASSERT_EQ(rig.bot.State(), W);
+  rig.SeeMonster();
+  EXPECT_EQ(rig.bot.State(), W) << "within the brave window";
+  // Lost again while pushing on: no calm-down runs, the errand stays as it is.
+  rig.bot.vision->MonsterLost.Raise();
+  rig.s.StepSeconds(calm);
+  EXPECT_NE(rig.bot.State(), E);
+  rig.s.StepSeconds(3.0);
+  rig.SeeMonster();
+  EXPECT_EQ(rig.bot.State(), E) << "past the window it flees again";
+}
+
+TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {
+  TableRig rig;
+  kToCenter(rig);
+  ASSERT_EQ(rig.bot.State(), T);
+  rig.SeeMonster();
+  rig.bot.vision->MonsterLost.Raise();
+  rig.SeeMonster();  // before the calm-down ends
+  EXPECT_EQ(rig.bot.State(), E);
+  EXPECT_EQ(rig.bot.ai->SavedState()->QualifiedName(), T);
+}
+
+TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
+  // Held where it stands (here its agent is stopped, in play a body or a wall edge in the
+  // way), the bot never arrives; it used to wait for good.
+  for (float stuckSeconds : {0.0f, 2.0f}) {
+    TableRig rig;
+    rig.bot.ai->SetStuckSeconds(stuckSeconds);
+    ASSERT_EQ(rig.bot.State(), C);
+    rig.bot.agent->SetIsStopped(true);
+    bool wandered = false;
+    for (int i = 0; i < 5 * 60 && !wandered; ++i) {
+      rig.s.Step();
+      wandered = rig.bot.State() == W;
+    }
+    EXPECT_EQ(wandered, stuckSeconds > 0.0f) << "stuck " << stuckSeconds << ": " << rig.bot.State();
+  }
+}
+
 TEST(BotBrain, SeeingAMonsterWhileCollectingSavesWalking) {
   TableRig rig;
   rig.SeeMonster();

@@ -103,21 +103,39 @@ TEST(BotVision, AWallBehindTheMonsterOnTheRayHidesIt) {
   EXPECT_EQ(rig.log, "");
 }
 
-TEST(BotVision, AnOutOfRangeMonsterFirstInTheListEndsTheScan) {
+TEST(BotVision, EveryMonsterOfTheMazeIsWatchedUntilTheLastLeavesView) {
+  // An out-of-range monster first in the list used to end the scan before the near one.
   ScanRig rig;
-  rig.s.AddMonster({0, 0, 30});  // a maze the bot has left
+  auto& far = rig.s.AddMonster({0, 0, 30});
   auto& near = rig.s.AddMonster({3, 0, 0});
+  Engine::Transform* seen = nullptr;
+  rig.bot.vision->MonsterSeen.SubscribeFn([&seen](Engine::Transform& m) { seen = &m; });
   rig.Watch();
   rig.s.Step(5);
+  EXPECT_EQ(rig.log, "S");
+  EXPECT_EQ(seen, &near.GetTransform());
+  // A second one in view raises nothing; the bot is calm only once neither is.
+  far.GetTransform().SetPosition({-4, 0, 0});
+  rig.s.Step(3);
+  near.GetTransform().SetPosition({0, 0, 40});
+  rig.s.Step(3);
+  EXPECT_EQ(rig.log, "S");
+  EXPECT_TRUE(rig.bot.vision->IsMonsterSeen());
+  far.GetTransform().SetPosition({0, 0, -40});
+  rig.s.Step(3);
+  EXPECT_EQ(rig.log, "SL");
+}
+
+TEST(BotVision, ANewMazeReplacesTheWatchedMonsters) {
+  ScanRig rig;
+  auto& left = rig.s.AddMonster({0, 0, 30});
+  rig.Watch();
+  // The next maze's monsters only: the one left behind no longer counts, however near.
+  rig.bot.vision->IniMazeData(*rig.s.field, {});
+  left.GetTransform().SetPosition({3, 0, 0});
+  rig.s.Step(3);
   EXPECT_EQ(rig.log, "");
-  // The other way round: in one frame the near one is seen and the far one loses it again.
-  ScanRig other;
-  other.s.AddMonster({3, 0, 0});
-  other.s.AddMonster({0, 0, 30});
-  other.Watch();
-  other.s.Step(2);
-  EXPECT_EQ(other.log, "SLSL");
-  (void)near;
+  EXPECT_TRUE(rig.bot.vision->Monsters().empty());
 }
 
 struct EscapeRig {

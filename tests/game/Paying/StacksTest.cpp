@@ -157,3 +157,25 @@ TEST_F(Stacks, ResetWhileFlyingToTheSlotParksEveryCrystalAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stacks, ASecondPaymentBeforeTheFirstEndsReplacesIt) {
+  // Two payments over one back each asked for the whole count: the later one ran out of
+  // crystals ("asked for more than the back holds") and the portal heard two ends.
+  s.Give(*racer, 4);
+  s.StepSeconds(1.1);
+  RecordingBuyable buyable(s.scene, *target);
+  int payed = 0;
+  stacks->Payed.SubscribeFn([&] { ++payed; });
+  stacks->Pay(buyable, 4, 0.5f);
+  s.StepSeconds(0.2);  // two crystals have left
+  ASSERT_EQ(stacks->CrystalCount(), 2u);
+  stacks->Pay(buyable, 2, 0.5f);
+  s.StepSeconds(2.0);
+  EXPECT_EQ(buyable.prePayments.size(), 4u);
+  EXPECT_EQ(payed, 1);
+  EXPECT_EQ(stacks->CrystalCount(), 0u);
+}
+
+}  // namespace
