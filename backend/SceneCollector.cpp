@@ -368,10 +368,14 @@ void SceneCollector::CollectInterface(Engine::Scene& scene, DrawList& out) {
   const FontAtlas& font = _renderer.Font();
   for (Engine::Canvas* canvas : ui->Canvases()) {
     if (!canvas || !canvas->IsActiveAndEnabled()) continue;
-    const float scale = canvas->ScaleFactor();
+    const float canvasScale = canvas->ScaleFactor();
     canvas->CollectGraphics(_graphics);
     for (Engine::Graphic* g : _graphics) {
       if (!g || g->Color().a <= 0.0f) continue;
+      // Sizes in interface units grow and shrink with the element (a panel popping in, a place
+      // label growing), not only with the canvas: the element's world scale holds both.
+      const float elementScale = std::abs(g->GetTransform().LossyScale().y);
+      const float scale = std::isfinite(elementScale) ? elementScale : canvasScale;
       Vec3 corners[4];
       g->GetRectTransform().GetWorldCorners(corners);
       Vec2 lo(corners[0]), hi(corners[0]);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "engine/UI/Canvas.h"
 #include "engine/UI/Image.h"
 #include "engine/UI/RectTransform.h"
+#include "engine/UI/Text.h"
 
 namespace {
 
@@ -232,6 +234,49 @@ TEST(Screenshot, TurnedInterfaceElementsAreDrawnTurned) {
                        c + int(std::lround(80.0f * std::cos(a)))))
         << degrees;
   }
+}
+
+// A panel popping in scales its content: the text on it shrinks with it, as its box does.
+TEST(Screenshot, TextScalesWithItsElement) {
+  const DisplayPlan plan = PlanDisplay("Screenshot.TextScalesWithItsElement");
+  if (plan == DisplayPlan::Skip) GTEST_SKIP() << "neither a display nor xvfb-run";
+  if (plan == DisplayPlan::Delegated) return;
+  const int w = 512, h = 128;
+  // Columns holding white ink.
+  auto inkWidth = [&](float scale) {
+    Engine::Scene scene;
+    Engine::GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Engine::Canvas>().SetScaleMode(Engine::CanvasScaleMode::ConstantPixelSize);
+    Engine::GameObject& panel = scene.CreateObject("Panel");
+    panel.GetTransform().SetParent(&canvas.GetTransform(), false);
+    panel.AddComponent<Engine::RectTransform>().SetSizeDelta({400.0f, 100.0f});
+    panel.GetTransform().SetLocalScale({scale, scale, 1.0f});
+    Engine::GameObject& label = scene.CreateObject("Label");
+    label.GetTransform().SetParent(&panel.GetTransform(), false);
+    auto& rect = label.AddComponent<Engine::RectTransform>();
+    rect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    rect.SetSizeDelta({0.0f, 0.0f});
+    auto& text = label.AddComponent<Engine::Text>();
+    text.SetText("WWWWW");
+    text.SetFontSize(60.0f);
+    text.SetColor({1.0f, 1.0f, 1.0f, 1.0f});
+    const auto r = Backend::RenderFramesToPng(scene, 2, w, h, "");
+    EXPECT_TRUE(r.ok) << r.error;
+    int first = w, last = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = (static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4;
+        if (r.ok && r.rgba[i] > 200 && r.rgba[i + 1] > 200 && r.rgba[i + 2] > 200) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      }
+    return last - first + 1;
+  };
+  const int full = inkWidth(1.0f);
+  const int half = inkWidth(0.5f);
+  ASSERT_GT(full, 100);
+  EXPECT_NEAR(half, full / 2, full / 10);
 }
 
 TEST(Screenshot, RefusesUnusableSizes) {
