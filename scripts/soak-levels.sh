@@ -26,6 +26,10 @@ cat > "$work/content/levels.json" <<'LEVELS'
 LEVELS
 export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# AddressSanitizer holds freed memory back (256 MB by default) to catch use after free; until that
+# quarantine is full the peak grows with every byte ever freed, so a long run would look like a
+# leak. A small quarantine still catches recent use after free and lets the peak show real growth.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}"
 
 first=""
 last=""

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -50,19 +51,30 @@ TEST(SettingsSaveKill, EveryKillLeavesOneWholeVersionOfTheFile) {
   ASSERT_NE(one, two);
 
   Testing::TempFolder folder;
+  // How long a save takes here (flushing to disk varies a lot between machines), so that the
+  // child's lives span a few saves whatever the disk.
+  auto saveTime = std::chrono::steady_clock::duration::zero();
   {
     SettingsStore first(folder.Path());
-    SetAll(first, 1);
-    ASSERT_TRUE(first.Save());
+    for (int i = 0; i < 4; ++i) {
+      SetAll(first, i % 2 ? 2 : 1);
+      const auto begin = std::chrono::steady_clock::now();
+      ASSERT_TRUE(first.Save());
+      saveTime += (std::chrono::steady_clock::now() - begin) / 4;
+    }
   }
+  const auto saveMicroseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count();
   std::mt19937 random(20261225);
-  // Mostly short lives, so kills land during start-up, writing, flushing and renaming alike.
-  std::uniform_int_distribution<int> lifeMicroseconds(0, 8000);
+  // Lives from none to a few saves long, so kills land during start-up, writing, flushing and
+  // renaming alike.
+  std::uniform_int_distribution<long> lifeMicroseconds(
+      0, std::clamp<long>(long(saveMicroseconds) * 4 + 1000, 3000, 40000));
   // Bounded in time as well as in count, for slow machines and sanitized builds.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
   int kills = 0;
   int changes = 0;
-  std::string last = one;
+  std::string last = two;  // the warm-up above ended on 2
   for (; kills < 1000 && std::chrono::steady_clock::now() < deadline; ++kills) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -80,6 +92,7 @@ TEST(SettingsSaveKill, EveryKillLeavesOneWholeVersionOfTheFile) {
     if (now != last) ++changes;
     last = now;
   }
+  RecordProperty("save_microseconds", int(saveMicroseconds));
   RecordProperty("kills", kills);
   RecordProperty("changes", changes);
   EXPECT_GE(kills, 200) << "too few kills in the time allowed to mean anything";
