@@ -41,5 +41,8 @@ inline constexpr int kMapColumns = 100;
 inline constexpr int kMapRows = 100;
 inline constexpr float kMapWidthMetres = 100.0f;
 inline constexpr float kStepMetres = 200.0f;  // mazes.json step
+// Crystal points '*' of one map (the shipped maps have up to 38): every point can hold a crystal
+// at once, so this bounds the crystals a maze keeps alive and moving.
+inline constexpr int kMapCrystalPoints = 250;
 
 }  // namespace Content::Limits

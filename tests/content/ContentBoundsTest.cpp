@@ -227,6 +227,17 @@ TEST(ContentBounds, MapSizeIsBoundedLikeItsDepth) {
     EXPECT_NE(Errors(report).find(std::string("wide.txt: ") + c.expected), std::string::npos)
         << c.columns << " gave:\n" << Errors(report);
   }
+  {
+    // Every point can hold a live crystal at once.
+    std::string field = std::string(30, '#') + "\n#AaMmm~r" + std::string(21, '.') + "#\n";
+    for (int i = 0; i < 9; ++i) field += "#" + std::string(28, '*') + "#\n";
+    field += std::string(30, '#') + "\n";
+    ContentReport report;
+    Content::MazeMap map;
+    EXPECT_FALSE(Content::MazeMap::Parse(field, "field.txt", 2.0f, 40.0f, report, map));
+    EXPECT_TRUE(report.HasError("field.txt: has 252 crystal points '*', at most 250 are allowed"))
+        << Errors(report);
+  }
   ContentReport report;
   Content::MazeMap map;
   std::string tall;
