@@ -12,6 +12,9 @@ namespace Content::Limits {
 inline constexpr std::size_t kJsonFileBytes = 128u * 1024u * 1024u;
 // Bytes of one maze map file (a map of the largest size is under 11 KiB).
 inline constexpr std::size_t kMapFileBytes = 1024u * 1024u;
+// Values (numbers, strings, arrays, objects) in one JSON file; the shipped files hold a few
+// thousand at most.
+inline constexpr std::size_t kJsonValues = 1000000;
 // Nesting of arrays and objects in a JSON file (the shipped files nest 5 deep).
 inline constexpr int kJsonDepth = 64;
 
