@@ -12,6 +12,9 @@ namespace Content::Limits {
 inline constexpr std::size_t kJsonFileBytes = 128u * 1024u * 1024u;
 // Bytes of one maze map file (a map of the largest size is under 11 KiB).
 inline constexpr std::size_t kMapFileBytes = 1024u * 1024u;
+// Values (numbers, strings, arrays, objects) in one JSON file; the shipped files hold a few
+// thousand at most.
+inline constexpr std::size_t kJsonValues = 1000000;
 // Nesting of arrays and objects in a JSON file (the shipped files nest 5 deep).
 inline constexpr int kJsonDepth = 64;
 
@@ -41,5 +44,8 @@ inline constexpr int kMapColumns = 100;
 inline constexpr int kMapRows = 100;
 inline constexpr float kMapWidthMetres = 100.0f;
 inline constexpr float kStepMetres = 200.0f;  // mazes.json step
+// Crystal points '*' of one map (the shipped maps have up to 38): every point can hold a crystal
+// at once, so this bounds the crystals a maze keeps alive and moving.
+inline constexpr int kMapCrystalPoints = 250;
 
 }  // namespace Content::Limits

@@ -56,17 +56,19 @@ class BoundedSax {
   using Json = nlohmann::json;
   explicit BoundedSax(Json& out) : _dom(out, false) {}
 
-  bool null() { return _dom.null(); }
-  bool boolean(bool v) { return _dom.boolean(v); }
-  bool number_integer(Json::number_integer_t v) { return _dom.number_integer(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return _dom.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const Json::string_t& s) { return _dom.number_float(v, s); }
-  bool string(Json::string_t& v) { return _dom.string(v); }
-  bool binary(Json::binary_t& v) { return _dom.binary(v); }
-  bool start_object(std::size_t n) { return _dom.start_object(n); }
+  bool null() { return Count() && _dom.null(); }
+  bool boolean(bool v) { return Count() && _dom.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return Count() && _dom.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Count() && _dom.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) {
+    return Count() && _dom.number_float(v, s);
+  }
+  bool string(Json::string_t& v) { return Count() && _dom.string(v); }
+  bool binary(Json::binary_t& v) { return Count() && _dom.binary(v); }
+  bool start_object(std::size_t n) { return Count() && _dom.start_object(n); }
   bool key(Json::string_t& v) { return _dom.key(v); }
   bool end_object() { return _dom.end_object(); }
-  bool start_array(std::size_t n) { return _dom.start_array(n); }
+  bool start_array(std::size_t n) { return Count() && _dom.start_array(n); }
   bool end_array() { return _dom.end_array(); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
     if (!_failed) {
@@ -78,6 +80,7 @@ class BoundedSax {
   }
 
   bool Failed() const { return _failed; }
+  bool TooManyValues() const { return _values > Limits::kJsonValues; }
   std::size_t Position() const { return _position; }
   // The library's text without its "[json.exception...]" tag and its own position.
   std::string Message() const {
@@ -92,6 +95,10 @@ class BoundedSax {
 
  private:
   nlohmann::detail::json_sax_dom_parser<Json> _dom;
+  // Values so far; past the bound the parse stops, so a file of a million tiny values cannot
+  // become gigabytes of tree.
+  bool Count() { return ++_values <= Limits::kJsonValues; }
+  std::size_t _values = 0;
   bool _failed = false;
   std::size_t _position = 0;
   std::string _message;
@@ -201,6 +208,11 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, const std::string
   BoundedSax sax(value);
   const bool ok = nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json,
                                             true, true);
+  if (sax.TooManyValues()) {
+    report.Error(file, "", "holds more than " + std::to_string(Limits::kJsonValues) +
+                               " values (numbers, texts, lists and objects); no more are read");
+    return std::nullopt;
+  }
   if (!ok || sax.Failed()) {
     report.Error(file, sax.Failed() ? LineColumn(text, sax.Position() ? sax.Position() - 1 : 0) : "",
                  "is not valid JSON: " + (sax.Failed() ? sax.Message() : std::string("cut short")));

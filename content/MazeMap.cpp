@@ -154,6 +154,10 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     }
   }
 
+  if (out._crystalPoints.size() > size_t(Limits::kMapCrystalPoints))
+    report.Error(file, "", "has " + std::to_string(out._crystalPoints.size()) +
+                               " crystal points '*', at most " +
+                               std::to_string(Limits::kMapCrystalPoints) + " are allowed");
   if (unknown > kShownUnknown)
     report.Error(file, "", std::to_string(unknown - kShownUnknown) + " more unknown cells");
   if (monsters != 1)

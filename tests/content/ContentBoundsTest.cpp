@@ -70,11 +70,18 @@ TEST(ContentBounds, NestingAndFloatRangeAreBounded) {
   copy.Replace("participants.json", "\"immortalDelay\"",
                "\"deep\": " + std::string(100000, '[') + std::string(100000, ']') +
                    ", \"immortalDelay\"");
+  std::string zeros = "[0";
+  for (int i = 0; i < 1000000; ++i) zeros += ",0";
+  copy.Replace("monsters.json", "\"monsters\"", "\"zeros\": " + zeros + "], \"monsters\"");
   copy.Replace("scene.json", "[-1.5, 0, 4]", "[-1.5, 1e300, 4]");
   copy.Replace("footprints.json", "\"lifetime\": 1,", "\"lifetime\": 1e300,");
   const std::string errors = FailingLoad(copy.root);
   EXPECT_TRUE(std::regex_search(
       errors, std::regex(R"(participants\.json: line \d+, column \d+: nests lists and objects more than 64 deep)")))
+      << errors;
+  EXPECT_NE(errors.find("monsters.json: holds more than 1000000 values (numbers, texts, lists and "
+                        "objects); no more are read"),
+            std::string::npos)
       << errors;
   EXPECT_NE(errors.find("scene.json: finish.points[0]: must be three numbers [x, y, z], each within "
                         "the range of a float"),
@@ -226,6 +233,17 @@ TEST(ContentBounds, MapSizeIsBoundedLikeItsDepth) {
                                          c.cellSize, 40.0f, report, map));
     EXPECT_NE(Errors(report).find(std::string("wide.txt: ") + c.expected), std::string::npos)
         << c.columns << " gave:\n" << Errors(report);
+  }
+  {
+    // Every point can hold a live crystal at once.
+    std::string field = std::string(30, '#') + "\n#AaMmm~r" + std::string(21, '.') + "#\n";
+    for (int i = 0; i < 9; ++i) field += "#" + std::string(28, '*') + "#\n";
+    field += std::string(30, '#') + "\n";
+    ContentReport report;
+    Content::MazeMap map;
+    EXPECT_FALSE(Content::MazeMap::Parse(field, "field.txt", 2.0f, 40.0f, report, map));
+    EXPECT_TRUE(report.HasError("field.txt: has 252 crystal points '*', at most 250 are allowed"))
+        << Errors(report);
   }
   ContentReport report;
   Content::MazeMap map;

@@ -1,6 +1,7 @@
 // One data file of a content folder from bytes. The first byte picks the file (its low bits) and
 // whether the whole folder is loaded with the checks across files (its top bit); the rest is the
-// file. The other files are the shipped ones, in a scratch copy of the content folder.
+// file. The other files are the shipped ones, in a scratch copy of the content folder. A whole
+// folder that passes is turned into the game's templates.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "content/ContentLoader.h"
+#include "content/GameContent.h"
 #include "engine/Core/Log.h"
 
 namespace {
@@ -60,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok == report.HasErrors()) std::abort();  // the result and the report must agree
   for (const auto& e : report.Errors())
     if (e.file.empty() || e.message.empty()) std::abort();  // every fault names its file
+  // Content the checker passes must make its templates.
+  if (whole && ok) {
+    const Content::GameContent templates(std::move(content));
+    if (templates.MazeTemplates().empty()) std::abort();
+  }
 
   std::error_code ec;
   fs::copy_file(shipped, path, fs::copy_options::overwrite_existing, ec);
