@@ -9,7 +9,9 @@
 //                                    one iteration being the 3,000 frames); "cpu_us" is the process's CPU
 //                                    time per frame over every thread, so spinning workers show;
 //                                    "allocs" counts heap allocations per frame on the main thread
-//                                    (the frame loop's own; workers allocate nothing by design).
+//                                    (the frame loop's own; workers allocate nothing by design),
+//                                    the level's layout on its first frame included;
+//                                    "steady_allocs" the same from frame 600 on.
 //
 // A level that ends before 3,000 frames keeps being stepped: the finish panel, the celebration
 // and the bots still racing behind are frames too.
@@ -35,6 +37,9 @@
 namespace {
 
 constexpr int kFrames = 3000;
+// Frames after which "steady_allocs" starts counting: the level is laid out on the first frame
+// and the pools and lists reach their working sizes in the first seconds.
+constexpr int kWarmFrames = 600;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 double ProcessCpuSeconds() {
@@ -57,7 +62,7 @@ void BM_WholeLevel(benchmark::State& state) {
   Quiet();
   const int level = int(state.range(0));
   Engine::Jobs::SetWorkerCount(int(state.range(1)));
-  double frames = 0, allocations = 0, cpu = 0;
+  double frames = 0, allocations = 0, steadyAllocations = 0, cpu = 0;
   for (auto _ : state) {
     Participants::AiMovement::SeedRandom(1);
     Participants::Monsters::MonsterMovement::SeedRandom(1);
@@ -77,11 +82,14 @@ void BM_WholeLevel(benchmark::State& state) {
     const auto wallBefore = std::chrono::steady_clock::now();
     {
       EngineTest::AllocationCounter counter;
+      size_t atWarm = 0;
       for (int f = 0; f < kFrames; ++f) {
+        if (f == kWarmFrames) atWarm = counter.Count();
         autopilot->Step(session->Objects());
         scene.Frame(kFrameSeconds);
       }
       allocations += double(counter.Count());
+      steadyAllocations += double(counter.Count() - atWarm);
     }
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
     cpu += ProcessCpuSeconds() - cpuBefore;
@@ -91,6 +99,7 @@ void BM_WholeLevel(benchmark::State& state) {
     session.reset();
   }
   state.counters["allocs"] = allocations / frames;
+  state.counters["steady_allocs"] = steadyAllocations / (frames / kFrames * (kFrames - kWarmFrames));
   state.counters["cpu_us"] = cpu / frames * 1e6;
   Engine::Jobs::SetWorkerCount(0);
 }

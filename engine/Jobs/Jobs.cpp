@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <thread>
@@ -274,6 +275,9 @@ void Release(JobState* state) {
   if (state->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Recycle(state);
 }
 
+// How long a completer with nothing left to claim keeps looking before it sleeps on the job.
+constexpr std::chrono::microseconds kCompleterPatience{100};
+
 void Wait(JobState* s) {
   if (s->status.load(std::memory_order_acquire) == JobStatus::Done) return;
   // Completing the dependencies first is what launches this job when nobody else did.
@@ -283,11 +287,14 @@ void Wait(JobState* s) {
     if (status == JobStatus::Done) return;
     if (status == JobStatus::Launched) {
       RunBatches(s);
-      // The last batches run elsewhere and mostly take microseconds: look a little before
-      // sleeping, as a wake-up costs more than that.
-      for (int i = 0; i < 256 && s->status.load(std::memory_order_acquire) != JobStatus::Done;
-           ++i)
+      // The last batches run elsewhere and mostly take microseconds: keep looking for a while
+      // before sleeping. The completer is the frame's critical path, and on a busy machine a
+      // sleeping thread can wait a whole time slice to run again.
+      const auto patience = std::chrono::steady_clock::now() + kCompleterPatience;
+      for (int i = 0; s->status.load(std::memory_order_acquire) != JobStatus::Done; ++i) {
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() > patience) break;
         CpuRelax();
+      }
       status = s->status.load(std::memory_order_acquire);
       if (status == JobStatus::Done) return;
     }

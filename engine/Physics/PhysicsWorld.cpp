@@ -7,6 +7,7 @@
 #include "engine/Core/GameObject.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
+#include "engine/Math/HotLoop.h"
 #include "engine/Physics/Collider.h"
 #include "engine/Physics/Rigidbody.h"
 #include "engine/Physics/WorldData.h"
@@ -448,7 +449,12 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Collider
   return n;
 }
 
-void PhysicsWorld::AllowWideVectors(bool allowed) { detail::AllowWideFanVectors(allowed); }
+void PhysicsWorld::AllowWideVectors(bool allowed) {
+  detail::AllowWideFanVectors(allowed);
+  // The AVX2 copies of the fan loops go with the eight-wide paths: off, everything runs the
+  // baseline code.
+  HotLoop::AllowAvx2(allowed);
+}
 
 void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands,
                                 std::span<RaycastHit> results) const {

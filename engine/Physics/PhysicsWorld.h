@@ -82,7 +82,8 @@ class PhysicsWorld final : public SceneSystem {
   // Allocates nothing once each calling thread has warmed up.
   void RaycastBatch(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
   // Whether batches may use eight-wide vectors where the CPU has them (the default). Off, they
-  // take the four-wide path every x86-64 CPU has; the answers are the same either way, which is
+  // take the four-wide path every x86-64 CPU has, and the hot loops their baseline copies
+  // (engine/Math/HotLoop.h); the answers are the same either way, which is
   // what tests switch it for. Not while a batch runs.
   static void AllowWideVectors(bool allowed);
 

@@ -499,6 +499,7 @@ auto ChosenFanKernel() {
 #endif
 
 void Mesh::AllowWideVectors([[maybe_unused]] bool allowed) {
+  HotLoop::AllowAvx2(allowed);
 #if defined(SHARD_FAN_WIDE_SWITCH)
   g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
 #endif

@@ -238,9 +238,19 @@ void ParticleSystem::UpdateWorldPositions() {
   const Transform& t = GetTransform();
   const bool local = _settings.space == ParticleSpace::Local;
   const float scale = local ? MaxScale(t.LossyScale()) : 1.0f;
+  // Transform::TransformPoint's product, grouped as it groups it (so the same bits), with the
+  // matrix fetched once rather than per particle.
+  const Mat4& m = t.LocalToWorldMatrix();
   for (size_t i = 0; i < _count; ++i) {
     Particle& p = _particles[i];
-    p.position = local ? t.TransformPoint(p.localPosition) : p.localPosition;
+    if (local) {
+      const Vec3 q = p.localPosition;
+      p.position = Vec3((m[0][0] * q.x + m[1][0] * q.y) + (m[2][0] * q.z + m[3][0]),
+                        (m[0][1] * q.x + m[1][1] * q.y) + (m[2][1] * q.z + m[3][1]),
+                        (m[0][2] * q.x + m[1][2] * q.y) + (m[2][2] * q.z + m[3][2]));
+    } else {
+      p.position = p.localPosition;
+    }
     float size = p.startSize;
     if (_settings.useSizeOverLifetime)
       size *= _settings.sizeOverLifetime.Evaluate(p.age / p.lifetime);

@@ -123,6 +123,20 @@ bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
+bool ViewFieldDrawer::HandOverChoice::Choose() {
+  ++_frames;
+  // Each way is tried now and then, so a machine that gets busier or quieter is followed.
+  if (_handedNanos < 0.0 || _frames % kProbeFrames == 0) return true;
+  if (_inlineNanos < 0.0 || _frames % kProbeFrames == kProbeFrames / 2) return false;
+  return _handedNanos < _inlineNanos;
+}
+
+void ViewFieldDrawer::HandOverChoice::Record(bool handedOver, int64_t nanos) {
+  double& average = handedOver ? _handedNanos : _inlineNanos;
+  const auto sample = static_cast<double>(std::max<int64_t>(nanos, 0));
+  average = average < 0.0 ? sample : average + (sample - average) * kWeight;
+}
+
 bool ViewFieldDrawer::CanDraw(const ViewFieldRenderer::Data& data) {
   const char* problem = data.Problem();
   if (!problem) {
@@ -286,11 +300,22 @@ void ViewFieldDrawer::LateUpdate() {
                         std::chrono::steady_clock::now() - handedOver)
                         .count();
     };
-    _calculationsJobHandle = Engine::Jobs::ScheduleParallelFor(pieces, 1, fanPiece);
-    // Layout, raycasts and mesh data are the same job here.
-    _prepareJobHandle = _calculationsJobHandle;
-    _raycastsJobHandle = _calculationsJobHandle;
-    _calculationsJobHandle.Complete();
+    // Handed over only while that has paid: on a busy machine a worker may start late, and the
+    // pieces then run faster here one after another (the same pieces, so the same bits).
+    const bool handOver = _handOver.Choose();
+    const auto start = std::chrono::steady_clock::now();
+    if (handOver) {
+      _calculationsJobHandle = Engine::Jobs::ScheduleParallelFor(pieces, 1, fanPiece);
+      // Layout, raycasts and mesh data are the same job here.
+      _prepareJobHandle = _calculationsJobHandle;
+      _raycastsJobHandle = _calculationsJobHandle;
+      _calculationsJobHandle.Complete();
+    } else {
+      for (size_t p = 0; p < pieces; ++p) fanPiece(p);
+    }
+    _handOver.Record(handOver, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
     for (size_t p = 1; p < pieces; ++p) {
       const auto b = static_cast<size_t>(bounds[p]);
       Engine::Mesh::FanNormals(vertices, normals, b, b + 2);
@@ -305,7 +330,8 @@ void ViewFieldDrawer::LateUpdate() {
       Engine::Mesh::FanBlockSums(vertices, before, after, blockSums);
     }
     normals[0] = Engine::Mesh::FanOriginNormal(blockSums);
-    Rebalance(finished);
+    // Finishing times mean something only when the pieces ran side by side.
+    if (handOver) Rebalance(finished);
   }
   _directionsKey = key;
   _directionsReady = true;

@@ -17,7 +17,10 @@
 // the same bits for the same vertices with more than one worker). The cuts between pieces start
 // from an estimate of the rays' cost (long rays weigh more) and move after every frame towards
 // equal finishing times, a few dozen rays at most per frame, so the pieces stay even as the cone
-// turns among the walls. With one worker the whole fan runs inline, without a job.
+// turns among the walls. With one worker the whole fan runs inline, without a job. With more,
+// the pieces are handed over only while that pays: timed both ways, a drawer whose hand-overs
+// take longer than running its pieces itself (a busy machine, workers that start late) runs
+// them itself, one after another, with the same results.
 //
 // A cone whose pose and settings are bit for bit those of its last drawing, against a world
 // whose colliders without a body have not changed since (PhysicsWorld::StaticStamp) and with no
@@ -74,6 +77,21 @@ class ViewFieldDrawer final : public Engine::Component {
   // Moves the cuts towards equal finishing times (nanoseconds after the hand-over, per piece).
   void Rebalance(std::span<const int64_t> finished);
 
+  // Whether a fan cut into pieces is handed to the workers or run here piece after piece: the
+  // way that took less time lately (a running average of each, both tried now and then).
+  class HandOverChoice {
+   public:
+    bool Choose();
+    void Record(bool handedOver, int64_t nanos);
+
+   private:
+    static constexpr uint64_t kProbeFrames = 32;
+    static constexpr double kWeight = 0.25;
+    double _handedNanos = -1.0;  // below 0: not measured yet
+    double _inlineNanos = -1.0;
+    uint64_t _frames = 0;
+  };
+
   // What the rays' directions relative to the heading depend on, bit for bit.
   struct DirectionsKey {
     uint32_t angle = 0, leftover = 0;
@@ -103,6 +121,7 @@ class ViewFieldDrawer final : public Engine::Component {
   uint64_t _lastStaticStamp = 0;
   uint64_t _lastMeshVersion = 0;
   bool _lastDrawValid = false;
+  HandOverChoice _handOver;
   std::vector<int32_t> _pieceBounds;
   int32_t _pieceBoundsRays = 0;
 };

@@ -283,3 +283,88 @@ TEST(LifecycleUnload, CallbacksOfTheWholeSceneRunBeforeAnythingIsFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Switches its target on or off when its own Update runs.
+class Switcher : public Engine::Component {
+ public:
+  explicit Switcher(Calls* calls) : _calls(calls) {}
+  void Set(Engine::Component* target, bool on) {
+    _target = target;
+    _on = on;
+  }
+  void Update() override {
+    if (!_target) return;
+    _calls->push_back("switch");
+    _target->SetEnabled(_on);
+  }
+
+ private:
+  Calls* _calls;
+  Engine::Component* _target = nullptr;
+  bool _on = false;
+};
+
+// Only Update overridden: the scene stops calling the empty FixedUpdate and LateUpdate.
+class UpdateOnly : public Engine::Component {
+ public:
+  explicit UpdateOnly(int* updates) : _updates(updates) {}
+  void Update() override { ++*_updates; }
+
+ private:
+  int* _updates;
+};
+
+}  // namespace
+
+// The passes visit only components that are started and live, but in scene order and with their
+// state read when the walk reaches them, as a walk over every component would.
+TEST_F(LifecycleTest, PassesSeeSwitchesMadeEarlierInTheSamePass) {
+  t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);
+  // Registered first, so it runs first in each pass.
+  auto& switcher = t.scene.CreateObject("switcher").AddComponent<Switcher>(&calls);
+  auto& later = t.scene.CreateObject("later").AddComponent<Recorder>(&calls, "later");
+  t.Step();
+  calls.clear();
+  switcher.Set(&later, false);
+  t.Step();
+  // Switched off by the earlier component's Update: no Update, no LateUpdate in that frame.
+  EXPECT_EQ(calls, (Calls{"later.FixedUpdate", "switch", "later.OnDisable"}));
+  calls.clear();
+  switcher.Set(&later, true);
+  t.Step();
+  // Switched on before its turn: it runs in the same pass.
+  EXPECT_EQ(calls, (Calls{"switch", "later.OnEnable", "later.Update", "later.LateUpdate"}));
+}
+
+// A component off before its first frame waits outside the start queue and starts on the first
+// frame it is on; many idle components (a pool's copies) never run a callback.
+TEST_F(LifecycleTest, ComponentsOffBeforeTheirFirstFrameStartWhenTheyComeOn) {
+  auto& pool = t.scene.CreateObject("pool");
+  std::vector<Recorder*> idle;
+  for (int i = 0; i < 300; ++i) {
+    auto& copy = t.scene.CreateObject("copy", &pool.GetTransform());
+    idle.push_back(&copy.AddComponent<Recorder>(&calls, "idle"));
+    copy.SetActive(false);
+  }
+  for (int i = 0; i < 5; ++i) t.Step();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "idle.Start"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "idle.Update"), 0);
+  calls.clear();
+  idle[150]->GetGameObject().SetActive(true);
+  t.Step();
+  // Awoken when it was made, like a pool's copy; its first frame is the first one it is on.
+  EXPECT_EQ(calls, (Calls{"idle.OnEnable", "idle.Start", "idle.Update", "idle.LateUpdate"}));
+  calls.clear();
+  idle[150]->GetGameObject().SetActive(false);
+  idle[150]->GetGameObject().SetActive(true);
+  t.Step();
+  // Started once only.
+  EXPECT_EQ(calls, (Calls{"idle.OnDisable", "idle.OnEnable", "idle.Update", "idle.LateUpdate"}));
+
+  int updates = 0;
+  t.scene.CreateObject("u").AddComponent<UpdateOnly>(&updates);
+  for (int i = 0; i < 3; ++i) t.Step();
+  EXPECT_EQ(updates, 3);
+}

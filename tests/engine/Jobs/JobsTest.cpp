@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <atomic>
@@ -197,6 +198,33 @@ TEST(JobsHandle, CopiesShareOneJobAndCompletingAnyCompletesAll) {
   moved.Complete();
   EXPECT_TRUE(original.IsCompleted());
   EXPECT_EQ(out, std::vector<int>(100, 1));
+}
+
+}  // namespace
+}  // namespace Engine
+
+namespace Engine {
+namespace {
+
+// A worker count of 0 takes the cores the process may run on, not the machine's: held to two
+// cores (as taskset or a container holds it), the game runs two threads.
+TEST(JobsWorkers, DefaultFollowsTheAffinityMask) {
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &original)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+  Jobs::SetWorkerCount(0);
+  EXPECT_EQ(Jobs::WorkerCount(), taken);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
+  Jobs::SetWorkerCount(0);
+  EXPECT_EQ(Jobs::WorkerCount(), CPU_COUNT(&original));
 }
 
 }  // namespace

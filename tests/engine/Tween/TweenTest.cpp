@@ -375,6 +375,34 @@ TEST_F(TweenTest, CapacityGrowsWithOneWarningPerGrowth) {
   EXPECT_EQ(System().ActiveTweens(), 3);
 }
 
+// Objects reserve what they run when they are built: the pools hold the authored capacity plus
+// every reservation, so running all of it at once warns of nothing, and the next load starts
+// again from the authored capacity.
+TEST_F(TweenTest, ReservationsAddToTheCapacityUntilTheSceneUnloads) {
+  Tween::SetCapacity(scene, 2, 1);
+  for (int i = 0; i < 3; ++i) Tween::Reserve(scene, 2, 1);
+  Tween::Reserve(scene, -4, -4);  // nothing
+  EXPECT_EQ(System().TweenCapacity(), 8);
+  EXPECT_EQ(System().SequenceCapacity(), 4);
+  Transform& t = NewTransform();
+  LogCapture log;
+  for (int i = 0; i < 4; ++i) {
+    TweenHandle seq = Tween::Sequence(scene);
+    seq.Append(Tween::Scale(t, 2.0f, 1.0f));
+    seq.Append(Tween::Scale(t, 1.0f, 1.0f));
+  }
+  EXPECT_FALSE(log.Contains("capacity"));
+  EXPECT_EQ(System().ActiveSequences(), 4);
+  // Set after the reservations (the order objects and settings wake in is the scene's), the
+  // authored capacity still adds to them.
+  Tween::SetCapacity(scene, 3, 2);
+  EXPECT_EQ(System().TweenCapacity(), 9);
+  EXPECT_EQ(System().SequenceCapacity(), 5);
+  scene.Unload();
+  EXPECT_EQ(System().TweenCapacity(), 3);
+  EXPECT_EQ(System().SequenceCapacity(), 2);
+}
+
 TEST_F(TweenTest, StaleHandleDoesNotTouchTheTweenReusingItsSlot) {
   Tween::SetCapacity(scene, 1, 1);
   Transform& t = NewTransform();

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "ViewFieldFixture.h"
 #include "engine/Jobs/Jobs.h"
+#include "engine/Math/HotLoop.h"
 #include "engine/Physics/RaycastCommand.h"
 #include "engine/Physics/RaycastHit.h"
 #include "game/ViewFields/ViewFieldRaycastsPrepareJob.h"
@@ -210,6 +213,40 @@ TEST(Rebuild, FollowsTheWorldEveryFrame) {
   s.Wall({0.0f, 1.0f, 5.25f}, {10.0f, 2.0f, 0.5f});
   s.Frames(1);
   EXPECT_NEAR(s.Mesh().Vertices()[kF / 2].z, 5.0f, kTol);
+}
+
+}  // namespace
+}  // namespace ViewFieldsTest
+
+namespace ViewFieldsTest {
+namespace {
+
+// The hot loops have an AVX2 copy and a baseline one, picked at run time; both must draw the same
+// cone bit for bit, walls and all, on one worker and on several.
+TEST(HotLoopCopies, DrawTheSameConeBitForBit) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    Engine::Jobs::SetWorkerCount(workers);
+    std::vector<Vec3> vertices[2], normals[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      Engine::HotLoop::AllowAvx2(copy == 0);
+      ConeScene s(ConeScene::DefaultSettings(), {1.5f, 0.5f, -0.5f}, 37.0f);
+      s.Wall({1.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.5f}, 20.0f);
+      s.Wall({-1.0f, 1.0f, -1.0f}, {0.5f, 2.0f, 3.0f});
+      s.Wall({6.0f, 1.0f, 2.0f}, {1.0f, 2.0f, 1.0f}, 45.0f);
+      s.Frames(2);
+      vertices[copy] = s.Mesh().Vertices();
+      normals[copy] = s.Mesh().Normals();
+    }
+    Engine::HotLoop::AllowAvx2(true);
+    ASSERT_EQ(vertices[0].size(), size_t(kR) + 1);
+    ASSERT_EQ(vertices[1].size(), vertices[0].size());
+    ASSERT_EQ(normals[1].size(), normals[0].size());
+    EXPECT_EQ(std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(Vec3)),
+              0);
+    EXPECT_EQ(std::memcmp(normals[0].data(), normals[1].data(), normals[0].size() * sizeof(Vec3)), 0);
+  }
+  Engine::Jobs::SetWorkerCount(0);
 }
 
 }  // namespace
