@@ -34,7 +34,15 @@ void Mixer::SetMuted(bool muted) {
 }
 
 void Mixer::Start(const PlayCommand& command) {
+  const SoundClip* clip = &_clips[command.id];
   Voice* chosen = nullptr;
+  for (Voice& v : _voices) {
+    // The same sound twice in one block would play in phase at double loudness: once is enough.
+    if (v.clip == clip && v.position == 0) {
+      v.gain = std::max(v.gain, command.gain);
+      return;
+    }
+  }
   for (Voice& v : _voices) {
     if (v.clip == nullptr) {
       chosen = &v;
@@ -42,7 +50,7 @@ void Mixer::Start(const PlayCommand& command) {
     }
     if (chosen == nullptr || v.position > chosen->position) chosen = &v;
   }
-  chosen->clip = &_clips[command.id];
+  chosen->clip = clip;
   chosen->position = 0;
   chosen->gain = command.gain;
 }

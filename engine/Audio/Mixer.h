@@ -5,7 +5,9 @@
 // atomic flag, and Render allocates nothing.
 //
 // Timing: a sound played between two Render calls starts at the first sample of the next one.
-// With every voice busy, a new sound takes the voice that has played longest. Mute fades the
+// The same sound played more than once before one Render starts once, at the largest gain asked
+// for (three portals opening together do not triple in loudness). With every voice busy, a new
+// sound takes the voice that has played longest. Mute fades the
 // output to silence within a few milliseconds (no click) while voices go on advancing, so a sound
 // that ended while muted is not heard later.
 #include <array>

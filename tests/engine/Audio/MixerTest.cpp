@@ -65,27 +65,46 @@ TEST(Mixer, StartsAtTheNextRenderSumsOverlapsAndEndsOnTime) {
 }
 
 TEST(Mixer, RefusesUnknownOrBadSoundsAndClampsGainAndOutput) {
-  Mixer mixer({Flat(10, 0.8f), SoundClip{}}, 1, 1.0f);
-  EXPECT_FALSE(mixer.Play(2, 1.0f));
+  Mixer mixer({Flat(10, 0.8f), SoundClip{}, Flat(10, 0.8f)}, 1, 1.0f);
+  EXPECT_FALSE(mixer.Play(3, 1.0f));
   EXPECT_FALSE(mixer.Play(1, 1.0f)) << "an empty clip";
   EXPECT_FALSE(mixer.Play(0, std::numeric_limits<float>::quiet_NaN()));
   EXPECT_TRUE(mixer.Play(0, 7.0f));
-  EXPECT_TRUE(mixer.Play(0, 1.0f));
+  EXPECT_TRUE(mixer.Play(2, 1.0f));
   EXPECT_FLOAT_EQ(Render(mixer, 1)[0], 1.0f) << "1.6 in sum, clamped";
   mixer.Render(nullptr, 10);  // nothing to write into: nothing happens
 }
 
+TEST(Mixer, TheSameSoundTwiceInOneBlockPlaysOnceAtTheLouderGain) {
+  Mixer mixer({Flat(100, 0.5f)}, 1, 1.0f);
+  mixer.Play(0, 0.4f);
+  mixer.Play(0, 0.8f);
+  mixer.Play(0, 0.4f);
+  EXPECT_FLOAT_EQ(Render(mixer, 10)[0], 0.4f);
+  mixer.Play(0, 0.4f);  // a later block: a second voice on top of the first
+  EXPECT_FLOAT_EQ(Render(mixer, 1)[0], 0.4f + 0.2f);
+}
+
 TEST(Mixer, AFullHandOffRefusesAndCountsAndAllVoicesBusyStealsTheOldest) {
-  Mixer mixer({Flat(1000, 0.01f), Flat(1000, 0.5f)}, 1, 1.0f);
+  std::vector<SoundClip> clips;
+  for (int i = 0; i < 18; ++i) clips.push_back(Flat(1000, 0.001f * float(i + 1)));
+  Mixer mixer(std::move(clips), 1, 1.0f);
   for (size_t i = 0; i < Mixer::kQueueCapacity; ++i) ASSERT_TRUE(mixer.Play(0, 1.0f));
   EXPECT_FALSE(mixer.Play(0, 1.0f));
   EXPECT_EQ(mixer.Refused(), 1u);
   EXPECT_EQ(mixer.Played(), Mixer::kQueueCapacity);
-  // 64 commands into 16 voices: the later ones took over; 16 quiet voices play.
-  EXPECT_NEAR(Render(mixer, 1)[0], 0.16f, 1e-5f);
-  Render(mixer, 9);
-  ASSERT_TRUE(mixer.Play(1, 1.0f));
-  EXPECT_NEAR(Render(mixer, 1)[0], 0.15f + 0.5f, 1e-5f) << "one old voice gave way";
+  Render(mixer, 1);
+  // Sixteen different sounds fill every voice, one apart in age.
+  for (uint16_t id = 1; id <= 16; ++id) {
+    ASSERT_TRUE(mixer.Play(id, 1.0f));
+    Render(mixer, 1);
+  }
+  // The 64 plays of sound 0 came in one block and took one voice; it was the oldest when sound
+  // 16 came, so the voices now hold sounds 1..16.
+  float all = 0.0f;
+  for (int i = 1; i <= 16; ++i) all += 0.001f * float(i + 1);
+  ASSERT_TRUE(mixer.Play(17, 1.0f));
+  EXPECT_NEAR(Render(mixer, 1)[0], all - 0.002f + 0.018f, 1e-5f) << "the oldest, sound 1, gave way";
 }
 
 TEST(Mixer, MuteFadesOutQuicklyAndVoicesGoOnAdvancing) {
