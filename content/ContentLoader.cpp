@@ -117,7 +117,8 @@ std::string NavMeshProblem(const std::vector<const MazeMap*>& maps, float wallHe
   // content many times: the answer for the same mazes and sizes is kept.
   std::string key = std::to_string(wallHeight) + " " + std::to_string(step);
   for (const MazeMap* map : maps) {
-    key += "\n" + std::to_string(map->CellSize()) + " " + std::to_string(map->Width()) + "\n";
+    key.append("\n").append(std::to_string(map->CellSize())).append(" ");
+    key.append(std::to_string(map->Width())).append("\n");
     for (int r = 0; r < map->Height(); ++r)
       for (int c = 0; c < map->Width(); ++c) key += map->At(c, r);
   }

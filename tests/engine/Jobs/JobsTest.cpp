@@ -24,7 +24,10 @@ class JobsTest : public ::testing::TestWithParam<int> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Workers, JobsTest, ::testing::Values(1, 2, 4, 8),
-                         [](const ::testing::TestParamInfo<int>& p) { return "w" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           std::string name = "w";
+                           return name.append(std::to_string(p.param));
+                         });
 
 struct Chain {
   std::vector<int> a, b, c;

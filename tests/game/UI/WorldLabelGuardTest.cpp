@@ -15,8 +15,10 @@ Box Banner(float x, float y, float w = 160.0f, float h = 80.0f) {
 }
 
 std::string Show(const Box& b) {
-  return "[" + std::to_string(b.min.x) + "," + std::to_string(b.min.y) + " .. " +
-         std::to_string(b.max.x) + "," + std::to_string(b.max.y) + "]";
+  std::string text = "[";
+  text.append(std::to_string(b.min.x)).append(",").append(std::to_string(b.min.y)).append(" .. ");
+  text.append(std::to_string(b.max.x)).append(",").append(std::to_string(b.max.y)).append("]");
+  return text;
 }
 
 // The promises every arrangement keeps: sizes unchanged, no two banners overlapping, none on a
