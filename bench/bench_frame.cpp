@@ -6,12 +6,12 @@
 //                                    hunting, crystals flying, paying). The jobs run on T threads,
 //                                    the main thread included. The benchmark's time is the wall
 //                                    time per frame (loading excluded; "Time" is per frame,
-//                                    one iteration being the 3,000 frames); "cpu_us" is the process's CPU
-//                                    time per frame over every thread, so spinning workers show;
-//                                    "allocs" counts heap allocations per frame on the main thread
-//                                    (the frame loop's own; workers allocate nothing by design),
-//                                    the level's layout on its first frame included;
-//                                    "steady_allocs" the same from frame 600 on.
+//                                    one iteration being the 3,000 frames); "cpu_us" is the
+//                                    process's CPU time per frame over every thread, so spinning
+//                                    workers show; "allocs" counts heap allocations per frame on
+//                                    the main thread (the frame loop's own; workers allocate
+//                                    nothing by design), the level's layout on its first frame
+//                                    included; "steady_allocs" the same from frame 600 on.
 //
 // A level that ends before 3,000 frames keeps being stepped: the finish panel, the celebration
 // and the bots still racing behind are frames too.
@@ -99,7 +99,8 @@ void BM_WholeLevel(benchmark::State& state) {
     session.reset();
   }
   state.counters["allocs"] = allocations / frames;
-  state.counters["steady_allocs"] = steadyAllocations / (frames / kFrames * (kFrames - kWarmFrames));
+  state.counters["steady_allocs"] =
+      steadyAllocations / (frames / kFrames * (kFrames - kWarmFrames));
   state.counters["cpu_us"] = cpu / frames * 1e6;
   Engine::Jobs::SetWorkerCount(0);
 }

@@ -38,9 +38,15 @@ void Component::SyncLiveState() {
   }
 }
 
-void Component::FixedUpdate() { MarkEmptyCallback(Scene::kFixedPass); }
-void Component::Update() { MarkEmptyCallback(Scene::kUpdatePass); }
-void Component::LateUpdate() { MarkEmptyCallback(Scene::kLatePass); }
+void Component::FixedUpdate() {
+  MarkEmptyCallback(Scene::kFixedPass);
+}
+void Component::Update() {
+  MarkEmptyCallback(Scene::kUpdatePass);
+}
+void Component::LateUpdate() {
+  MarkEmptyCallback(Scene::kLatePass);
+}
 
 void Component::MarkEmptyCallback(int kind) {
   _emptyCallbacks = static_cast<uint8_t>(_emptyCallbacks | (1u << kind));

@@ -78,7 +78,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void Start() {}
   // The base versions do nothing and tell the scene so: a component that does not override one
-  // is left out of that pass from then on.
+  // is left out of that pass from then on. So an override never calls Component's own version
+  // (directly, or through a base class that does not override it): that would leave the
+  // component out of the pass.
   virtual void FixedUpdate();
   virtual void Update();
   virtual void LateUpdate();

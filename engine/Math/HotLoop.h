@@ -37,7 +37,9 @@ inline std::atomic<bool>& Avx2AllowedFlag() {
   static std::atomic<bool> allowed{true};
   return allowed;
 }
-inline void AllowAvx2(bool allowed) { Avx2AllowedFlag().store(allowed, std::memory_order_relaxed); }
+inline void AllowAvx2(bool allowed) {
+  Avx2AllowedFlag().store(allowed, std::memory_order_relaxed);
+}
 
 inline bool CpuHasAvx2() {
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
@@ -52,18 +54,24 @@ inline bool CpuHasAvx2() {
 }
 
 // Whether the hot loops run their AVX2 copies now.
-inline bool Avx2() { return CpuHasAvx2() && Avx2AllowedFlag().load(std::memory_order_relaxed); }
+inline bool Avx2() {
+  return CpuHasAvx2() && Avx2AllowedFlag().load(std::memory_order_relaxed);
+}
 
 }  // namespace Engine::HotLoop
 
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
-#define SHARD_HOT_LOOP_DISPATCH(Ret, Name, Params, Args)                    \
-  SHARD_HOT_LOOP_AVX2 Ret Name##Avx2 Params { return Name##Body Args; }     \
-  Ret Name Params {                                                         \
-    if (::Engine::HotLoop::Avx2()) return Name##Avx2 Args;                  \
-    return Name##Body Args;                                                 \
+#define SHARD_HOT_LOOP_DISPATCH(Ret, Name, Params, Args)   \
+  SHARD_HOT_LOOP_AVX2 Ret Name##Avx2 Params {              \
+    return Name##Body Args;                                \
+  }                                                        \
+  Ret Name Params {                                        \
+    if (::Engine::HotLoop::Avx2()) return Name##Avx2 Args; \
+    return Name##Body Args;                                \
   }
 #else
 #define SHARD_HOT_LOOP_DISPATCH(Ret, Name, Params, Args) \
-  Ret Name Params { return Name##Body Args; }
+  Ret Name Params {                                      \
+    return Name##Body Args;                              \
+  }
 #endif

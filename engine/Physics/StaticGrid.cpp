@@ -8,6 +8,7 @@ namespace Engine::detail {
 namespace {
 // Cell indices are kept far inside int range whatever the coordinate.
 constexpr float kIndexLimit = 1.0e8f;
+constexpr size_t kCellStartCapacity = 8;
 }  // namespace
 
 int StaticGrid::CellIndex(float coordinate) const {
@@ -30,8 +31,13 @@ bool StaticGrid::Insert(uint32_t item, const Aabb& b, CellRect& rect) {
     return false;
   if (!Reserve(r)) return false;
   for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x)
-      _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)].push_back(item);
+    for (int x = r.x0; x <= r.x1; ++x) {
+      std::vector<uint32_t>& c = _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
+      // Crystals come and go in the same cells all level long: a cell that grows at all grows
+      // to room for several, so it seldom allocates again once play has warmed up.
+      if (c.size() == c.capacity()) c.reserve(std::max<size_t>(kCellStartCapacity, 2 * c.size()));
+      c.push_back(item);
+    }
   rect = r;
   return true;
 }

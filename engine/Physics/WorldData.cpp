@@ -614,8 +614,9 @@ constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 // The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
 // possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
 // slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
-SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
-                                const Vec3& o, float reach, std::span<RaycastHit> results) {
+SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps,
+                                     int minBin, const Vec3& o, float reach,
+                                     std::span<RaycastHit> results) {
   const int* rb = s.rayBin.data();
   const size_t rises = steps.rises, falls = steps.falls;
   const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;

@@ -156,7 +156,8 @@ struct TweenSystem::Impl {
   void Reserve(int tweenCount, int sequenceCount) {
     const size_t oldTweens = tweens.size();
     const size_t oldSequences = sequences.size();
-    if (tweenCount <= static_cast<int>(oldTweens) && sequenceCount <= static_cast<int>(oldSequences))
+    if (tweenCount <= static_cast<int>(oldTweens) &&
+        sequenceCount <= static_cast<int>(oldSequences))
       return;
     if (tweenCount > static_cast<int>(oldTweens)) {
       tweens.resize(static_cast<size_t>(tweenCount));

@@ -57,10 +57,10 @@ inline __m128 Select(__m128 mask, __m128 ifSet, __m128 ifClear) {
 // store reaches past ray end - 1, whose neighbour may be another thread's. Returns the first
 // ray not done (fewer than four remain from it, or it is the fan's last).
 SHARD_HOT_LOOP_BODY int32_t CalculateGroupsBody(const Engine::RaycastHit* hits,
-                                       const Engine::RaycastCommand* commands,
-                                       Engine::Vec3* vertices, int32_t* triangles, int32_t first,
-                                       int32_t end, int32_t last, __m128 c0, __m128 c1, __m128 c2,
-                                       __m128 c3) {
+                                                const Engine::RaycastCommand* commands,
+                                                Engine::Vec3* vertices, int32_t* triangles,
+                                                int32_t first, int32_t end, int32_t last, __m128 c0,
+                                                __m128 c1, __m128 c2, __m128 c3) {
   const __m128 m00 = Lane<0>(c0), m01 = Lane<1>(c0), m02 = Lane<2>(c0);
   const __m128 m10 = Lane<0>(c1), m11 = Lane<1>(c1), m12 = Lane<2>(c1);
   const __m128 m20 = Lane<0>(c2), m21 = Lane<1>(c2), m22 = Lane<2>(c2);
@@ -137,9 +137,11 @@ SHARD_HOT_LOOP_BODY int32_t CalculateGroupsBody(const Engine::RaycastHit* hits,
   return i;
 }
 
-SHARD_HOT_LOOP_DISPATCH(int32_t, CalculateGroups, (const Engine::RaycastHit* hits, const Engine::RaycastCommand* commands,
-                        Engine::Vec3* vertices, int32_t* triangles, int32_t first, int32_t end,
-                        int32_t last, __m128 c0, __m128 c1, __m128 c2, __m128 c3), (hits, commands, vertices, triangles, first, end, last, c0, c1, c2, c3))
+SHARD_HOT_LOOP_DISPATCH(int32_t, CalculateGroups,
+                        (const Engine::RaycastHit* hits, const Engine::RaycastCommand* commands,
+                         Engine::Vec3* vertices, int32_t* triangles, int32_t first, int32_t end,
+                         int32_t last, __m128 c0, __m128 c1, __m128 c2, __m128 c3),
+                        (hits, commands, vertices, triangles, first, end, last, c0, c1, c2, c3))
 #endif
 
 }  // namespace

@@ -53,8 +53,9 @@ void TurnOne(Engine::Vec3 d, RaycastCommand* out, float s, float c, const Raycas
 // Commands [first, end) from their local directions, all after one pattern. Four commands are
 // 144 contiguous bytes: nine 16-byte stores, three of them pattern alone. Each lane turns its
 // direction with the same two products and one sum or difference as TurnOne.
-SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* out,
-                                     int32_t first, int32_t end, __m128 sin4, __m128 cos4, const RaycastCommand& pattern) {
+SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* out, int32_t first,
+                                     int32_t end, __m128 sin4, __m128 cos4,
+                                     const RaycastCommand& pattern) {
   RaycastCommand group[4] = {pattern, pattern, pattern, pattern};
   const auto* g = reinterpret_cast<const float*>(group);
   const __m128 p0 = _mm_loadu_ps(g);       // ox oy oz .
@@ -99,8 +100,10 @@ SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* 
   for (; k < end; ++k) TurnOne(local[k], out + k, s, c, pattern);
 }
 
-SHARD_HOT_LOOP_DISPATCH(void, TurnRun, (const Engine::Vec3* local, RaycastCommand* out, int32_t first, int32_t end,
-                        __m128 sin4, __m128 cos4, const RaycastCommand& pattern), (local, out, first, end, sin4, cos4, pattern))
+SHARD_HOT_LOOP_DISPATCH(void, TurnRun,
+                        (const Engine::Vec3* local, RaycastCommand* out, int32_t first, int32_t end,
+                         __m128 sin4, __m128 cos4, const RaycastCommand& pattern),
+                        (local, out, first, end, sin4, cos4, pattern))
 #endif
 
 }  // namespace

@@ -242,9 +242,10 @@ TEST(HotLoopCopies, DrawTheSameConeBitForBit) {
     ASSERT_EQ(vertices[0].size(), size_t(kR) + 1);
     ASSERT_EQ(vertices[1].size(), vertices[0].size());
     ASSERT_EQ(normals[1].size(), normals[0].size());
-    EXPECT_EQ(std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(Vec3)),
+    EXPECT_EQ(
+        std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(normals[0].data(), normals[1].data(), normals[0].size() * sizeof(Vec3)),
               0);
-    EXPECT_EQ(std::memcmp(normals[0].data(), normals[1].data(), normals[0].size() * sizeof(Vec3)), 0);
   }
   Engine::Jobs::SetWorkerCount(0);
 }
