@@ -7,6 +7,7 @@
 
 #include "app/AppOptions.h"
 #include "app/Balance.h"
+#include "app/MazeDrawing.h"
 #include "app/Autopilot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
@@ -210,8 +211,10 @@ int main(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       std::fputs(App::AppOptions::Usage(), stdout);
       std::fputs(App::Balance::Usage(), stdout);
+      std::fputs(App::MazeDrawing::Usage(), stdout);
       return 0;
     }
+  if (App::MazeDrawing::Wanted(argc, argv)) return App::MazeDrawing::Run(argc, argv);
   // The balance batch has its own command line (its --levels is a range of levels).
   if (App::Balance::Wanted(argc, argv)) {
     App::BalanceOptions balance;
