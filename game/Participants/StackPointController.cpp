@@ -12,6 +12,8 @@ Engine::Transform& StackPointController::GetPoint(int32_t index) {
     Engine::Transform& transform = point.GetTransform();
     transform.SetLocalPosition({0.0f, 0.0f, _offset * float(_points.size())});
     transform.SetLocalRotation(Engine::QuatIdentity());
+    // The crystal riding here becomes its child.
+    transform.ReserveChildren(1);
     _points.push_back(&transform);
   }
   return *_points[wanted];
