@@ -11,7 +11,8 @@
 // Free callables get a token instead (SubscribeFn / UnsubscribeFn).
 //
 // Raising allocates nothing unless the list is changed during the raise: then the change copies
-// the list once, into storage kept from the last such copy when there is one. Main thread only.
+// the list once, into a spare list made with the first subscription (a new one only when a raise
+// still holds the spare). Main thread only.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,7 @@ class Event {
       (static_cast<T*>(self.object)->*m)(args...);
     };
     Mutable().push_back(std::move(e));
+    MatchSpare();
   }
 
   template <typename T>
@@ -57,6 +59,7 @@ class Event {
     e.fn = std::make_shared<std::function<void(Args...)>>(std::move(fn));
     e.invoke = [](const Entry& self, Args... args) { (*self.fn)(args...); };
     Mutable().push_back(std::move(e));
+    MatchSpare();
     return e.token;
   }
 
@@ -73,6 +76,11 @@ class Event {
     for (const Entry& e : *snapshot) e.invoke(e, args...);
   }
   void operator()(Args... args) const { Raise(args...); }
+
+  // Makes the lists now, with their room, for an event whose first subscriber comes in play.
+  void Prepare() {
+    if (!_list) Mutable();
+  }
 
   size_t Count() const { return _list ? _list->size() : 0; }
   bool Empty() const { return Count() == 0; }
@@ -94,6 +102,7 @@ class Event {
 
  private:
   static constexpr size_t kMethodBytes = 2 * sizeof(void*);
+  static constexpr size_t kInitialCapacity = 8;
 
   struct Entry {
     void* object = nullptr;
@@ -118,9 +127,14 @@ class Event {
   // copy goes into the list that the last such change left behind once no raise holds it any
   // more, so an event changed during its raises (a handler that unsubscribes itself) settles on
   // two lists and allocates nothing after that.
+  // The first subscription makes both lists, with room to spare, so that subscribing and the
+  // first change during a raise later in play find their storage ready.
   std::vector<Entry>& Mutable() {
     if (!_list) {
       _list = std::make_shared<std::vector<Entry>>();
+      _list->reserve(kInitialCapacity);
+      _spare = std::make_shared<std::vector<Entry>>();
+      _spare->reserve(kInitialCapacity);
     } else if (_list.use_count() > 1) {
       if (_spare && _spare.use_count() == 1) {
         *_spare = *_list;
@@ -130,6 +144,12 @@ class Event {
       std::swap(_list, _spare);
     }
     return *_list;
+  }
+
+  // A list that outgrew its room gives the spare the same room while no raise holds it.
+  void MatchSpare() {
+    if (_spare && _spare.use_count() == 1 && _spare->capacity() < _list->capacity())
+      _spare->reserve(_list->capacity());
   }
 
   void RemoveLast(const Entry& probe) {

@@ -68,6 +68,8 @@ class Transform {
   size_t ChildCount() const { return _children.size(); }
   Transform& GetChild(size_t index) const { return *_children.at(index); }
   const std::vector<Transform*>& Children() const { return _children; }
+  // Room for `count` children, so nodes re-parented here in play find it ready.
+  void ReserveChildren(size_t count) { _children.reserve(count); }
   bool IsChildOf(const Transform& ancestor) const;  // true for itself too
   Transform* Find(std::string_view path) const;       // "a/b/c" by names below this node
   size_t SiblingIndex() const;

@@ -9,6 +9,8 @@ namespace {
 // Cell indices are kept far inside int range whatever the coordinate.
 constexpr float kIndexLimit = 1.0e8f;
 constexpr size_t kCellStartCapacity = 8;
+// Items each cell has room for from the start.
+constexpr size_t kCellRoom = 4;
 }  // namespace
 
 int StaticGrid::CellIndex(float coordinate) const {
@@ -80,6 +82,10 @@ bool StaticGrid::Reserve(const CellRect& r) {
       const int64_t gz = int64_t(_z0) + z - nz0;
       cells[size_t(gz * w + gx)] = std::move(_cells[size_t(z) * size_t(_width) + size_t(x)]);
     }
+  // Shapes placed in play (pick-ups, portal parts) land in cells that may never have held one:
+  // the room is made with the cells, at load, rather than by the first insert of a frame.
+  for (std::vector<uint32_t>& c : cells)
+    if (c.capacity() == 0) c.reserve(kCellRoom);
   _cells = std::move(cells);
   _x0 = int(nx0);
   _z0 = int(nz0);

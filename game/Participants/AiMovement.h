@@ -22,6 +22,9 @@ class AiMovement : public MovementController {
  public:
   Engine::Event<> Reached;
 
+  // Walkers in later mazes first hear of Reached when their maze begins, in play.
+  AiMovement() { Reached.Prepare(); }
+
   // True from the first frame and after Enable, false after Disable. MoveTo does not test it:
   // callers do.
   bool IsActive() const { return _isActive; }

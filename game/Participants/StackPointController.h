@@ -7,8 +7,9 @@
 #include "engine/Core/Component.h"
 
 namespace Engine {
+class GameObject;
 class Transform;
-}
+}  // namespace Engine
 
 namespace Participants {
 
@@ -24,9 +25,19 @@ class StackPointController final : public Engine::Component {
   // Authoring: metres between neighbouring slots. Default 0.3.
   void SetOffset(float metres) { _offset = metres; }
 
+  // The nodes of the first kReadyPoints slots are made here, on their own outside the column,
+  // and join it as each slot is first asked for: play makes no objects for them.
+  void Start() override;
+  // Nodes that never became slots go with the column.
+  void OnDestroy() override;
+
+  // Half of the crystals a back has room for up front (one column's share).
+  static constexpr size_t kReadyPoints = 32;
+
  private:
   float _offset = 0.3f;
   std::vector<Engine::Transform*> _points;
+  std::vector<Engine::GameObject*> _ready;  // the next slot's node is the back one
 };
 
 }  // namespace Participants

@@ -17,6 +17,9 @@ class Crystal : public Tarvix::Pooling::PoolObject {
   // unsubscribe themselves (the crystal field and a bot heading for the crystal both do).
   Engine::Event<Engine::Vec3, Crystal&> Taken;
 
+  // A pooled crystal is made at load; its first watchers come in play.
+  Crystal() { Taken.Prepare(); }
+
   // The crystal is picked up; called by the collector right after it counted the crystal.
   virtual void Take() = 0;
 

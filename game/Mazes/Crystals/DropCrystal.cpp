@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Random.h"
@@ -16,12 +17,16 @@ namespace Mazes::Crystals {
 
 namespace {
 constexpr size_t kApexKey = 1;
+// Keys of the longest height curve the content may give (the content checker's bound), so the
+// copy each throw makes of it reuses this crystal's storage from the first throw on.
+constexpr size_t kHeightCurveRoom = 64;
 }  // namespace
 
 void DropCrystal::Awake() {
   if (_body == nullptr) _body = GetComponent<Engine::Rigidbody>();
   if (_collider == nullptr) _collider = GetComponent<Engine::Collider>();
   if (_trail == nullptr) _trail = GetComponent<Engine::Trail>();
+  _yCurve.SetKeys(std::vector<Engine::FloatCurve::Key>(kHeightCurveRoom));
 }
 
 void DropCrystal::Update() {

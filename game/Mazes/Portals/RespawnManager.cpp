@@ -10,7 +10,11 @@
 
 namespace Mazes::Portals {
 
-void RespawnManager::Start() { _delay = Engine::Seconds{_respawnDelay}; }
+void RespawnManager::Start() {
+  _delay = Engine::Seconds{_respawnDelay};
+  // The player and up to three bots arrive in play.
+  _participants.reserve(4);
+}
 
 void RespawnManager::AddParticipant(Participants::Participant& participant) {
   _participants.push_back(&participant);

@@ -59,4 +59,34 @@ TEST(CoreAllocation, AWarmedUpFrameAllocatesNothing) {
   EXPECT_EQ(counter.Count(), 0u);
 }
 
+// Events first changed in the middle of play: a handler leaving during the event's first raise,
+// and subscribers joining a list made at load, find their storage ready.
+struct Once {
+  Engine::Event<int>* event = nullptr;
+  int calls = 0;
+  void OnRaised(int) {
+    ++calls;
+    event->Unsubscribe(this, &Once::OnRaised);
+  }
+};
+
+TEST(CoreAllocation, AnEventsFirstChangesInPlayAllocateNothing) {
+  Engine::Event<int> event;
+  Once first{&event}, second{&event}, later[5];
+  event.Subscribe(&first, &Once::OnRaised);
+  event.Subscribe(&second, &Once::OnRaised);
+
+  EngineTest::AllocationCounter counter;
+  event.Raise(1);  // both leave during the raise, and both still run in it
+  for (Once& o : later) {
+    o.event = &event;
+    event.Subscribe(&o, &Once::OnRaised);
+  }
+  event.Raise(2);
+  EXPECT_EQ(counter.Count(), 0u);
+  EXPECT_EQ(first.calls + second.calls, 2);
+  for (const Once& o : later) EXPECT_EQ(o.calls, 1);
+  EXPECT_TRUE(event.Empty());
+}
+
 }  // namespace
