@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "content/ContentLoader.h"
 
 namespace ContentTest {
@@ -21,7 +23,9 @@ inline std::string Read(const std::filesystem::path& p) {
 struct ContentCopy {
   std::filesystem::path root;
   explicit ContentCopy(const std::string& name) {
-    root = std::filesystem::temp_directory_path() / ("shard-content-" + name);
+    // The process id keeps test runs of other builds, going at the same time, out of this copy.
+    root = std::filesystem::temp_directory_path() /
+           ("shard-content-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::copy(Content::ContentLoader::DefaultRoot(), root,
                           std::filesystem::copy_options::recursive);
