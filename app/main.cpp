@@ -1,4 +1,5 @@
 // shard-sprint: the game in a window, the headless runner, screenshots and the content tools.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -209,9 +210,13 @@ int RunWindow(const App::AppOptions& options) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
-      std::fputs(App::AppOptions::Usage(), stdout);
+      // Every form of the command first, then the ranges its numbers take.
+      const std::string_view usage = App::AppOptions::Usage();
+      const size_t ranges = std::min(usage.find("ranges:"), usage.size());
+      std::fwrite(usage.data(), 1, ranges, stdout);
       std::fputs(App::Balance::Usage(), stdout);
       std::fputs(App::MazeDrawing::Usage(), stdout);
+      std::fwrite(usage.data() + ranges, 1, usage.size() - ranges, stdout);
       return 0;
     }
   if (App::MazeDrawing::Wanted(argc, argv)) return App::MazeDrawing::Run(argc, argv);
