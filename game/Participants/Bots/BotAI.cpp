@@ -241,7 +241,13 @@ void BotAI::StopEscape() {
 
 void BotAI::OnPayed() {
   _needPay = false;
-  if (!IsCurrent(_escapeState)) SetState(_toCenterState);
+  if (IsCurrent(_escapeState)) return;
+  // The payment that opened the portal ends after the portal's Activated: regrouping at the
+  // monsters' centre first cost the bot a walk into their cones on every maze it paid.
+  if (_isPortalActive)
+    SetState(_quitState);
+  else
+    SetState(_toCenterState);
 }
 
 void BotAI::OnCenterReached() {
