@@ -247,6 +247,13 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
        E},
+      {"payment that opened the portal ends", kNothing, C,
+       [](TableRig& r) {
+         // The portal opens as the last crystal lands; the payment's end is announced after.
+         r.Open();
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+       },
+       Q},
       {"centre reached, portal shut", kToCenter, T,
        [](TableRig& r) { r.bot.movement->Reached.Raise(); }, C},
       {"portal opened on the way to the centre", kToCenter, T, [](TableRig& r) { r.Open(); }, Q},
