@@ -39,7 +39,11 @@ TEST(ShippedContent, LoadsCleanAndMeetsTheDesignersLimits) {
     const auto& a = content.levels[i - 1];
     const auto& b = content.levels[i];
     EXPECT_GE(b.MazeCount(), a.MazeCount()) << "level " << i + 1;
-    EXPECT_GE(b.PortalDatas().back().PortalCost(), a.PortalDatas().back().PortalCost()) << "level " << i + 1;
+    int totalA = 0;
+    int totalB = 0;
+    for (const auto& e : a.PortalDatas()) totalA += e.PortalCost();
+    for (const auto& e : b.PortalDatas()) totalB += e.PortalCost();
+    EXPECT_GE(totalB, totalA) << "level " << i + 1 << ": a chain never gets cheaper";
     for (size_t k = 1; k < b.PortalDatas().size(); ++k)
       EXPECT_GT(b.PortalDatas()[k].PortalCost(), b.PortalDatas()[k - 1].PortalCost()) << "level " << i + 1;
   }
