@@ -209,6 +209,11 @@ void BotAI::OnPayPointReached() {
   // trigger) and Payed ends the state. Standing there with nothing being paid means the bot was
   // inside the trigger before it had its crystals: it would wait for good.
   if (_stacksController && _stacksController->IsPaying()) return;
+  // An open portal takes nothing: stepping off and back would go on for good.
+  if (_isPortalActive) {
+    SetState(_quitState);
+    return;
+  }
   _payState.StepOff();
 }
 
@@ -276,10 +281,12 @@ void BotAI::OnStunFinished() {
   if (_vision && _vision->IsMonsterSeen()) {
     SaveCurrentState();
     SetState(_escapeState);
+  } else if (_isPortalActive) {
+    // Before a payment still due: a portal opened during the stun takes nothing more, and a
+    // bot sent to pay it stepped on and off its pay point until the race ended.
+    SetState(_quitState);
   } else if (_needPay) {
     SetState(_payState);
-  } else if (_isPortalActive) {
-    SetState(_quitState);
   } else {
     SetState(_savedState ? *_savedState : _walkingState);
   }
