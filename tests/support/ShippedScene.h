@@ -12,8 +12,8 @@
 #include "content/GameScene.h"
 #include "engine/Core/Scene.h"
 #include "engine/Storage/SettingsStore.h"
-#include "game/General/LevelData.h"
 #include "game/General/LevelConditionController.h"
+#include "game/General/LevelData.h"
 #include "game/Participants/AiMovement.h"
 
 namespace Testing {
@@ -33,7 +33,8 @@ inline const Content::GameContent& ShippedContent() {
 // The shipped content with the configuration of level `level` replaced by `entry`, for tests
 // built on one level's shape (how many mazes, what the first portal costs) rather than on the
 // tuned curve, which designers move freely.
-inline std::unique_ptr<Content::GameContent> ShippedContentWith(int level, General::LevelData entry) {
+inline std::unique_ptr<Content::GameContent> ShippedContentWith(int level,
+                                                                General::LevelData entry) {
   Content::ContentSet data = ShippedContent().Data();
   if (level < 1) throw std::invalid_argument("levels count from 1");
   if (data.levels.size() < size_t(level)) data.levels.resize(size_t(level), data.levels.back());
@@ -41,10 +42,10 @@ inline std::unique_ptr<Content::GameContent> ShippedContentWith(int level, Gener
   return std::make_unique<Content::GameContent>(std::move(data));
 }
 
-// One maze of cost 6 with bots at 4.5 m/s: the first level as the tests below know it.
-inline General::LevelData OneMazeLevel() { return {15.0f, 4.5f, 1, {{6, false}}}; }
 // Two mazes, the first portals costing 8 and the second 12, one monster each.
-inline General::LevelData TwoMazeLevel() { return {15.0f, 6.6f, 2, {{8, false}, {12, false}}}; }
+inline General::LevelData TwoMazeLevel() {
+  return {15.0f, 6.6f, 2, {{8, false}, {12, false}}};
+}
 
 // The authored game scene with `level` stored, its settings in a folder of its own under the
 // temp folder (gone again afterwards). The scene is not loaded yet, so a test can size the

@@ -54,9 +54,9 @@ class BotVision final : public Engine::Component {
                    const std::vector<Monsters::Monster*>& monsters);
   // The nearest crystal within the crystal radius (straight-line, 3D; the radius itself counts)
   // other than `lastTarget` (may be null), preferring the nearest one with no wall on the line
-  // and no watched monster within half the monster radius of it (along the floor), then the nearest with no wall
-  // on the line, and falling back to the nearest of all. False, with `found` null, only when
-  // there is no candidate at all.
+  // and no watched monster within half the monster radius of it (along the floor), then the nearest
+  // with no wall on the line, and falling back to the nearest of all. False, with `found` null,
+  // only when there is no candidate at all.
   bool TryFindNearestCrystal(Mazes::Crystals::Crystal* lastTarget,
                              Mazes::Crystals::Crystal*& found);
 
