@@ -39,7 +39,11 @@ TEST(ShippedContent, LoadsCleanAndMeetsTheDesignersLimits) {
     const auto& a = content.levels[i - 1];
     const auto& b = content.levels[i];
     EXPECT_GE(b.MazeCount(), a.MazeCount()) << "level " << i + 1;
-    EXPECT_GE(b.PortalDatas().back().PortalCost(), a.PortalDatas().back().PortalCost()) << "level " << i + 1;
+    int totalA = 0;
+    int totalB = 0;
+    for (const auto& e : a.PortalDatas()) totalA += e.PortalCost();
+    for (const auto& e : b.PortalDatas()) totalB += e.PortalCost();
+    EXPECT_GE(totalB, totalA) << "level " << i + 1 << ": a chain never gets cheaper";
     for (size_t k = 1; k < b.PortalDatas().size(); ++k)
       EXPECT_GT(b.PortalDatas()[k].PortalCost(), b.PortalDatas()[k - 1].PortalCost()) << "level " << i + 1;
   }
@@ -98,11 +102,22 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       {"no kits", "environment.json", R"("kits": [)", R"("kits": [], "old": [)",
        R"(environment\.json: old: is not a known field)"},
   };
+  // The cases run on a level list of their own, so the shipped curve can be retuned freely:
+  // the level cases change the first entry's text, and the second entry is the hungriest
+  // configuration there is (four mazes with two monsters each).
+  const char* levels = R"({ "levels": [
+    { "botSpeed": 4.5, "mazeCount": 1,
+      "portalDatas": [ { "portalCost": 6 } ] },
+    { "botSpeed": 8, "mazeCount": 4,
+      "portalDatas": [ { "portalCost": 8, "hasTwoMonsters": true }, { "portalCost": 10, "hasTwoMonsters": true },
+                       { "portalCost": 12, "hasTwoMonsters": true }, { "portalCost": 14, "hasTwoMonsters": true } ] }
+  ] })";
   for (const Case& c : cases) {
     ContentCopy copy(std::string("broken-") + std::to_string(&c - cases));
+    copy.Write("levels.json", levels);
     if (*c.from) copy.Replace(c.file, c.from, c.to);
     if (std::string(c.name) == "too few monster templates") {
-      // Down to 7 templates while the last levels need 8.
+      // Down to 7 templates while the second level needs 8.
       copy.Replace("monsters.json", R"(    { "name": "Wisp")", R"(    { "name": "Wisp_")");
       copy.Replace("monsters.json", R"(,
     { "name": "Shade", "tint": "#34495e",
@@ -134,9 +149,9 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
     for (const auto& e : report.Errors()) all += e.ToString() + "\n";
     std::string expected = c.expected;
     if (std::string(c.name) == "too few monster templates")
-      expected = R"(levels\.json: levels\[\d+\]\.portalDatas: needs 8 monsters but monsters\.json has only 7)";
+      expected = R"(levels\.json: levels\[1\]\.portalDatas: needs 8 monsters but monsters\.json has only 7)";
     if (std::string(c.name) == "too many mazes")
-      expected = R"(levels\.json: levels\[7\]\.mazeCount: is 4 but mazes\.json has only 3 maze templates)";
+      expected = R"(levels\.json: levels\[1\]\.mazeCount: is 4 but mazes\.json has only 3 maze templates)";
     EXPECT_TRUE(std::regex_search(all, std::regex(expected))) << c.name << " gave:\n" << all;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/Core/Scene.h"
 #include "engine/Storage/SettingsStore.h"
 #include "game/General/LevelConditionController.h"
+#include "game/General/LevelData.h"
 #include "game/Participants/AiMovement.h"
 
 namespace Testing {
@@ -28,6 +30,23 @@ inline const Content::GameContent& ShippedContent() {
   return content;
 }
 
+// The shipped content with the configuration of level `level` replaced by `entry`, for tests
+// built on one level's shape (how many mazes, what the first portal costs) rather than on the
+// tuned curve, which designers move freely.
+inline std::unique_ptr<Content::GameContent> ShippedContentWith(int level,
+                                                                General::LevelData entry) {
+  Content::ContentSet data = ShippedContent().Data();
+  if (level < 1) throw std::invalid_argument("levels count from 1");
+  if (data.levels.size() < size_t(level)) data.levels.resize(size_t(level), data.levels.back());
+  data.levels[size_t(level) - 1] = std::move(entry);
+  return std::make_unique<Content::GameContent>(std::move(data));
+}
+
+// Two mazes, the first portals costing 8 and the second 12, one monster each.
+inline General::LevelData TwoMazeLevel() {
+  return {15.0f, 6.6f, 2, {{8, false}, {12, false}}};
+}
+
 // The authored game scene with `level` stored, its settings in a folder of its own under the
 // temp folder (gone again afterwards). The scene is not loaded yet, so a test can size the
 // screen or make the scene active first. The scene's random draws and the walkers' (bots'
@@ -35,19 +54,24 @@ inline const Content::GameContent& ShippedContent() {
 struct ShippedScene {
   static constexpr uint64_t kSeed = 20261223;
   std::filesystem::path folder;
+  // Set when the level's configuration is replaced; outlives the scene built from it.
+  std::unique_ptr<Content::GameContent> own;
   Engine::Scene scene;
   std::unique_ptr<Engine::SettingsStore> store;
   Content::GameScene::Objects o;
 
-  ShippedScene(int level, const std::string& folderName)
+  // `entry`, when given, replaces the shipped configuration of `level`.
+  ShippedScene(int level, const std::string& folderName,
+               std::optional<General::LevelData> entry = std::nullopt)
       : folder(std::filesystem::temp_directory_path() / folderName) {
+    if (entry) own = ShippedContentWith(level, std::move(*entry));
     std::filesystem::remove_all(folder);
     store = std::make_unique<Engine::SettingsStore>(folder);
     store->SetInt(General::LevelConditionController::LevelKey, level);
     scene.SetSystemRandomSeed(kSeed);
     Participants::AiMovement::SeedRandom(kSeed);
     scene.SetBuilder([this](Engine::Scene& s) {
-      o = Content::GameScene::Build(s, ShippedContent());
+      o = Content::GameScene::Build(s, own ? *own : ShippedContent());
       o.level->SetSettingsStore(store.get());
     });
   }

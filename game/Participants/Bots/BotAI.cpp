@@ -209,6 +209,11 @@ void BotAI::OnPayPointReached() {
   // trigger) and Payed ends the state. Standing there with nothing being paid means the bot was
   // inside the trigger before it had its crystals: it would wait for good.
   if (_stacksController && _stacksController->IsPaying()) return;
+  // An open portal takes nothing: stepping off and back would go on for good.
+  if (_isPortalActive) {
+    SetState(_quitState);
+    return;
+  }
   _payState.StepOff();
 }
 
@@ -241,7 +246,13 @@ void BotAI::StopEscape() {
 
 void BotAI::OnPayed() {
   _needPay = false;
-  if (!IsCurrent(_escapeState)) SetState(_toCenterState);
+  if (IsCurrent(_escapeState)) return;
+  // The payment that opened the portal ends after the portal's Activated: regrouping at the
+  // monsters' centre first cost the bot a walk into their cones on every maze it paid.
+  if (_isPortalActive)
+    SetState(_quitState);
+  else
+    SetState(_toCenterState);
 }
 
 void BotAI::OnCenterReached() {
@@ -270,10 +281,12 @@ void BotAI::OnStunFinished() {
   if (_vision && _vision->IsMonsterSeen()) {
     SaveCurrentState();
     SetState(_escapeState);
+  } else if (_isPortalActive) {
+    // Before a payment still due: a portal opened during the stun takes nothing more, and a
+    // bot sent to pay it stepped on and off its pay point until the race ended.
+    SetState(_quitState);
   } else if (_needPay) {
     SetState(_payState);
-  } else if (_isPortalActive) {
-    SetState(_quitState);
   } else {
     SetState(_savedState ? *_savedState : _walkingState);
   }

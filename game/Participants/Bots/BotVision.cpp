@@ -60,15 +60,34 @@ bool BotVision::TryFindNearestCrystal(Mazes::Crystals::Crystal* lastTarget,
 
   found = _candidates.front();
   const auto* physics = GetScene().FindSystem<Engine::PhysicsWorld>();
-  if (!physics) return true;
+  // The nearest crystal in sight that no monster stands close to; failing that, the nearest in
+  // sight. Crystals by a monster's feet drew the bots into its cone again and again: they were
+  // caught several times a maze while the player, who picks round them, almost never was.
+  Mazes::Crystals::Crystal* inSight = nullptr;
   for (Mazes::Crystals::Crystal* crystal : _candidates) {
     Engine::RaycastHit hit;
-    if (!physics->Linecast(position, crystal->GetTransform().Position(), hit, _wallMask)) {
+    if (physics && physics->Linecast(position, crystal->GetTransform().Position(), hit, _wallMask))
+      continue;
+    if (!inSight) inSight = crystal;
+    if (!NearAMonster(crystal->GetTransform().Position())) {
       found = crystal;
-      break;
+      return true;
     }
   }
+  if (inSight) found = inSight;
   return true;
+}
+
+bool BotVision::NearAMonster(Engine::Vec3 point) const {
+  const float clearance = _monsterDetectRadius * kCrystalClearanceShare;
+  for (const Engine::Transform* monster : _monsters) {
+    // Along the floor: a monster waiting above its point to drop in counts where it will land.
+    const Engine::Vec3 at = monster->Position();
+    const float dx = at.x - point.x;
+    const float dz = at.z - point.z;
+    if (dx * dx + dz * dz < clearance * clearance) return true;
+  }
+  return false;
 }
 
 void BotVision::Update() {

@@ -22,6 +22,7 @@
 #include "engine/Core/Component.h"
 #include "engine/Core/Event.h"
 #include "engine/Math/LayerSet.h"
+#include "engine/Math/Vec.h"
 
 namespace Engine {
 class Transform;
@@ -53,8 +54,9 @@ class BotVision final : public Engine::Component {
                    const std::vector<Monsters::Monster*>& monsters);
   // The nearest crystal within the crystal radius (straight-line, 3D; the radius itself counts)
   // other than `lastTarget` (may be null), preferring the nearest one with no wall on the line
-  // and falling back to the nearest of all. False, with `found` null, only when there is no
-  // candidate at all.
+  // and no watched monster within half the monster radius of it (along the floor), then the nearest
+  // with no wall on the line, and falling back to the nearest of all. False, with `found` null,
+  // only when there is no candidate at all.
   bool TryFindNearestCrystal(Mazes::Crystals::Crystal* lastTarget,
                              Mazes::Crystals::Crystal*& found);
 
@@ -77,6 +79,9 @@ class BotVision final : public Engine::Component {
   std::vector<Engine::Transform*> _monsters;
   Mazes::Crystals::CrystalManager* _crystals = nullptr;
   bool _isMonsterSeen = false;
+  // Share of the monster radius around a monster within which a crystal waits for a later trip.
+  static constexpr float kCrystalClearanceShare = 0.5f;
+  bool NearAMonster(Engine::Vec3 point) const;
   // Reused by every search; keeps its capacity.
   std::vector<Mazes::Crystals::Crystal*> _candidates;
 };

@@ -155,6 +155,26 @@ TEST(BotBrain, ABotAlreadyOnThePayPointStepsOffAndBackToPay) {
   EXPECT_TRUE(s.RunUntil([&] { return bot.State() == Q; }, 3.0)) << bot.State();
 }
 
+TEST(BotBrain, APortalOpenedWhileTheBotLayStunnedOnItsWayToPayIsWalkedThrough) {
+  BotScene s;
+  s.content.participants.stunDuration = 1.0f;
+  s.content.participants.stunPreFinish = 0.5f;
+  s.Build({{10, 0, 2}});
+  s.AddMonster({0, 0, -14});
+  auto& portal = s.AddPortal({10, 0, 10}, General::Team::Team2, 1);
+  auto* player = &s.AddPlayerBody({-15, 0, -15});
+  ASSERT_TRUE(s.BuildNavigation());
+  BotParts bot = s.SpawnBot({10, 0, 0});
+  s.Step();
+  s.EnterMaze(bot, portal);
+  bot.bot->Begin();
+  ASSERT_TRUE(s.RunUntil([&] { return bot.State() == P; }, 2.0)) << bot.State();
+  bot.bot->OnTriggerEnter(*player->GetComponent<Engine::CapsuleCollider>());
+  ASSERT_EQ(bot.State(), S);
+  portal.ForceActivate();
+  EXPECT_TRUE(s.RunUntil([&] { return bot.State() == Q; }, 2.0)) << bot.State();
+}
+
 // The pay state's wait is left running when the state finishes, and when it ends it sends the bot
 // to the pay point whatever the state. If the portal opened meanwhile, the bot must still walk
 // into the portal instead of standing on the pay point in front of it for good.
@@ -247,6 +267,13 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
        E},
+      {"payment that opened the portal ends", kNothing, C,
+       [](TableRig& r) {
+         // The portal opens as the last crystal lands; the payment's end is announced after.
+         r.Open();
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+       },
+       Q},
       {"centre reached, portal shut", kToCenter, T,
        [](TableRig& r) { r.bot.movement->Reached.Raise(); }, C},
       {"portal opened on the way to the centre", kToCenter, T, [](TableRig& r) { r.Open(); }, Q},

@@ -66,6 +66,25 @@ TEST(BotVision, WallsDecideButNeverLeaveTheBotWithNothing) {
   EXPECT_EQ(rig.Find(rig.s.CrystalAt({0, 0, -6})), rig.s.CrystalAt({4, 0, 0}));
 }
 
+TEST(BotVision, ACrystalByAMonstersFeetWaitsWhileAnotherIsClear) {
+  // Monster radius 10: crystals within 5 m of a watched monster come last.
+  SightRig rig({{3, 0, 0}, {0, 0, -8}, {0, 0, 9}});
+  rig.s.AddMonster({6, 0, 0});
+  auto& other = rig.s.AddMonster({0, 0, -11});
+  rig.bot.vision->SetMonsterDetectRadius(10.0f);
+  rig.bot.vision->IniMazeData(*rig.s.field, rig.s.monsters);
+  EXPECT_EQ(rig.Find(), rig.s.CrystalAt({0, 0, 9})) << "the farthest is the only clear one";
+  // A monster that walks off frees the crystal by it; one that comes near spoils the other.
+  other.GetTransform().SetPosition({0, 0, 12});
+  EXPECT_EQ(rig.Find(), rig.s.CrystalAt({0, 0, -8}));
+  // With none clear, the nearest in sight is still an answer.
+  other.GetTransform().SetPosition({0, 0, -11});
+  rig.s.monsters.front()->GetTransform().SetPosition({0, 0, 10});
+  rig.s.AddMonster({3, 0, 2});
+  rig.bot.vision->IniMazeData(*rig.s.field, rig.s.monsters);
+  EXPECT_EQ(rig.Find(), rig.s.CrystalAt({3, 0, 0}));
+}
+
 struct ScanRig : SightRig {
   std::string log;
   ScanRig() : SightRig({}, {}) {

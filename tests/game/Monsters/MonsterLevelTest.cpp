@@ -71,7 +71,12 @@ TEST(MonsterInALevel, AParticipantWalkingIntoTheConeDiesAndRespawnsAfterTheDelay
   EXPECT_EQ(died, 1);
   EXPECT_NE(ai->StateName(), "Participants::Monsters::States::HuntingState")
       << "the catch calmed it down";
-  level.Seconds(2.9);
+  // The maze's own delay, as authored.
+  double delay = -1.0;
+  for (const auto& m : Testing::ShippedContent().Data().mazes)
+    if (level.First().GetGameObject().Name() == "Maze " + m.name) delay = double(m.respawnDelay);
+  ASSERT_GT(delay, 0.2);
+  level.Seconds(delay - 0.1);
   EXPECT_EQ(respawned, 0);
   level.Seconds(0.2);
   EXPECT_EQ(respawned, 1);

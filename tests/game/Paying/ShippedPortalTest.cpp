@@ -33,10 +33,10 @@ namespace {
 
 using Mazes::Portals::Portal;
 
-// The shipped game scene of level 3 (two mazes, every first-maze portal costing 8), built and
+// The shipped game scene of a two-maze level whose first-maze portals all cost 8, built and
 // with its portals past their first frame; the level itself has not begun.
 struct ShippedRig : Testing::ShippedScene {
-  ShippedRig() : ShippedScene(3, "shard-shipped-portal") {
+  ShippedRig() : ShippedScene(3, "shard-shipped-portal", Testing::TwoMazeLevel()) {
     scene.Load();
     Step(3);
   }

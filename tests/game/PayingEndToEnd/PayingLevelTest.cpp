@@ -46,6 +46,10 @@ TEST(PayingLevel, TheAutopilotPaysEveryPortalOfAThreeMazeLevelAndFinishesFirst) 
   std::unique_ptr<App::GameSession> session = App::GameSession::Create(options);
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(session->Objects().level != nullptr);
+  const auto& entry = session->Content().Data().levels.at(4);
+  ASSERT_EQ(entry.MazeCount(), 3);
+  int chainCost = 0;
+  for (const auto& portal : entry.PortalDatas()) chainCost += portal.PortalCost();
 
   App::HeadlessRun::Settings settings;
   settings.autoplay = true;
@@ -57,8 +61,8 @@ TEST(PayingLevel, TheAutopilotPaysEveryPortalOfAThreeMazeLevelAndFinishesFirst) 
   EXPECT_TRUE(result.finished) << result.Summary();
   EXPECT_EQ(result.playerPlace, 1) << result.Summary();
   EXPECT_EQ(result.storedLevelAfter, 6);
-  // 10 + 12 + 14 crystals, each paid into the player's own portals.
-  EXPECT_EQ(result.crystalsPaid, 36) << result.Summary();
+  // Every crystal of the chain's costs, each paid into the player's own portals.
+  EXPECT_EQ(result.crystalsPaid, chainCost) << result.Summary();
 
   std::vector<Engine::AnalyticsEventKind> kinds;
   for (const Engine::AnalyticsEvent& e : recording->Events()) {
