@@ -304,7 +304,12 @@ TEST(Screenshot, WithoutADisplayARunThatWorksPrintsNoError) {
   const auto out = dir / ("shard_quiet_out_" + tag), err = dir / ("shard_quiet_err_" + tag);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string cmd =
+      // The child checks what the libraries print. Under AddressSanitizer its leak check stays off:
+      // the offscreen GL stack leaves a few bytes in modules it has unloaded by exit, which the
+      // leak checker can neither name nor match to a suppression; the in-process screenshot tests
+      // keep the leak check on everything of ours.
       "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER SHARD_QUIET_CHILD=1 "
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
       "\"" + self + "\" --gtest_filter=Screenshot.WithoutADisplayARunThatWorksPrintsNoError > \"" +
       out.string() + "\" 2> \"" + err.string() + "\"";
   const int status = std::system(cmd.c_str());
