@@ -247,12 +247,9 @@ void BotAI::StopEscape() {
 void BotAI::OnPayed() {
   _needPay = false;
   if (IsCurrent(_escapeState)) return;
-  // The payment that opened the portal ends after the portal's Activated: regrouping at the
-  // monsters' centre first cost the bot a walk into their cones on every maze it paid.
-  if (_isPortalActive)
-    SetState(_quitState);
-  else
-    SetState(_toCenterState);
+  // Even the payment that opened the portal regroups first: reaching the centre with the
+  // portal open sends the bot on to quit.
+  SetState(_toCenterState);
 }
 
 void BotAI::OnCenterReached() {

@@ -269,11 +269,12 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
        E},
       {"payment that opened the portal ends", kNothing, C,
        [](TableRig& r) {
-         // The portal opens as the last crystal lands; the payment's end is announced after.
+         // The portal opens as the last crystal lands; the payment's end is announced after,
+         // and the bot regroups at the centre before it quits.
          r.Open();
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
-       Q},
+       T},
       {"centre reached, portal shut", kToCenter, T,
        [](TableRig& r) { r.bot.movement->Reached.Raise(); }, C},
       {"portal opened on the way to the centre", kToCenter, T, [](TableRig& r) { r.Open(); }, Q},
