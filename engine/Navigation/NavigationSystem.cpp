@@ -32,7 +32,6 @@ constexpr float kTeleportThreshold = 1.0e-3f;
 constexpr float kTurnMinSpeed = 0.1f;
 constexpr int kQueryNodes = 2048;
 constexpr int kAvoidanceBands = 4;
-constexpr unsigned short kAllFlags = 0xffff;
 
 unsigned short FlagsOf(int areaMask) { return static_cast<unsigned short>(areaMask & 0xffff); }
 

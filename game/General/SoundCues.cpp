@@ -25,7 +25,7 @@ ToneLayer Tone(float start, float duration, float fromHz, float toHz, Waveform w
 }  // namespace
 
 std::vector<Engine::SoundRecipe> SoundCues::Recipes() {
-  std::vector<Engine::SoundRecipe> r(size_t(SoundCue::Count));
+  std::vector<Engine::SoundRecipe> r(static_cast<size_t>(SoundCue::Count));
   // A bright upward blip, short enough to repeat quickly while running through a row.
   r[size_t(SoundCue::PickUp)].layers = {
       Tone(0.0f, 0.06f, 1318.5f, 1568.0f, Waveform::Sine, 0.55f, 0.002f, 0.02f),
