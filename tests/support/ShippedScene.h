@@ -1,5 +1,7 @@
 #pragma once
 // The shipped content and the authored game scene, for tests that play the real thing.
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,7 +65,10 @@ struct ShippedScene {
   // `entry`, when given, replaces the shipped configuration of `level`.
   ShippedScene(int level, const std::string& folderName,
                std::optional<General::LevelData> entry = std::nullopt)
-      : folder(std::filesystem::temp_directory_path() / folderName) {
+      // The process id keeps the tests of one suite, run side by side by ctest, out of each
+      // other's folder.
+      : folder(std::filesystem::temp_directory_path() /
+               (folderName + "-" + std::to_string(::getpid()))) {
     if (entry) own = ShippedContentWith(level, std::move(*entry));
     std::filesystem::remove_all(folder);
     store = std::make_unique<Engine::SettingsStore>(folder);
