@@ -12,13 +12,6 @@
 namespace App {
 namespace {
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
 // The whole text as a number in [low, high], or an error naming the option and the range. Only
 // finite values inside the range come out, so nothing later casts NaN, infinity or 1e308.
 template <typename T>

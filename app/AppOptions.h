@@ -1,11 +1,22 @@
 #pragma once
 // The command line of shard-sprint.
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace App {
+
+// The whole of `text` as a number of type T: no blanks, sign rules of from_chars, nothing left
+// over. Shared by every command-line form so they refuse the same malformed values.
+template <typename T>
+bool ParseNumber(std::string_view text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
 
 enum class Mode { Window, Headless, Screenshot, CheckContent, DumpChain };
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/AppOptions.h"
 #include "content/ContentLoader.h"
 
 extern char** environ;
@@ -24,13 +25,6 @@ namespace App {
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
 
 // Nearest rank: the smallest value with at least `share` of the values at or below it.
 double Percentile(const std::vector<double>& sorted, double share) {
