@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,26 +217,93 @@ struct FanScratch {
   std::vector<uint32_t> seen;
   uint32_t stamp = 0;
 
-  // Ray arrays get room for whole groups of four, so four-wide passes never stop short.
-  void Reserve(size_t n) {
+  // Room for a fan of n rays among `shapes` shape slots (the world's record storage): ray
+  // arrays for whole groups of four, so four-wide passes never stop short; one candidate and
+  // one "seen" entry per slot, as a fan gathers each shape once at most. Sized by what the world
+  // holds rather than by what one fan happened to meet, the scratch grows only when the world's
+  // own storage does (while it loads), not the first time a monster sees more walls in play.
+  void Reserve(size_t n, size_t shapes) {
     const size_t padded = (n + 3) & ~size_t(3);
-    if (rayBin.size() >= padded) return;
-    for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
-      v->resize(padded);
-    rayBin.resize(padded);
-    bestId.resize(padded);
-    bestCand.resize(padded);
-    bestAlongZ.resize(padded);
+    if (rayBin.size() < padded) {
+      // A cone's rays are fixed by its settings; the floor covers the usual cones at once.
+      const size_t rays = std::max({padded, kScratchRays, 2 * rayBin.size()});
+      for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
+        v->resize(rays);
+      rayBin.resize(rays);
+      bestId.resize(rays);
+      bestCand.resize(rays);
+      bestAlongZ.resize(rays);
+    }
+    if (seen.size() < shapes) {
+      cands.reserve(shapes);
+      colliders.reserve(shapes + 1);
+      seen.resize(shapes, 0);
+    }
+    if (binStart.capacity() < size_t(kFanBins) + 2) {
+      binStart.reserve(size_t(kFanBins) + 2);
+      binCursor.reserve(size_t(kFanBins) + 2);
+    }
   }
+  // Filed entries: a shape in several bins is filed in each.
+  void ReserveEntries(size_t count) {
+    if (entries.size() < count) entries.resize(std::max({count, kScratchEntries, 2 * entries.size()}));
+  }
+
+  static constexpr size_t kScratchRays = 2048;
+  static constexpr size_t kScratchEntries = 8192;
 };
 
 thread_local FanScratch t_fan;
+
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+// FanEnd's scan eight commands at a time, for CPUs with AVX2: eight commands are 288 bytes,
+// nine 32-byte words whose expected bits repeat from group to group, so a group that belongs to
+// the run costs nine compares instead of sixteen. Returns the first command of the first group
+// that does not wholly belong (FanEnd's own loop finds the exact end from there).
+__attribute__((target("avx2"))) size_t FanEndGroupsAvx2(std::span<const RaycastCommand> commands,
+                                                         size_t j) {
+  constexpr size_t kWords = sizeof(RaycastCommand) / 4;  // 9
+  static_assert(sizeof(RaycastCommand) == 36);
+  const size_t n = commands.size();
+  if (j + 8 > n) return j;
+  alignas(32) uint32_t expected[8 * kWords];
+  alignas(32) int32_t ignored[8 * kWords];
+  uint32_t first[kWords];
+  std::memcpy(first, &commands[j - 1], sizeof(first));
+  for (size_t w = 0; w < 8 * kWords; ++w) {
+    const size_t field = w % kWords;
+    expected[w] = first[field];
+    // Words 3 .. 5 are the direction, which differs from ray to ray.
+    ignored[w] = field >= 3 && field <= 5 ? -1 : 0;
+  }
+  __m256i e[kWords], m[kWords];
+  for (size_t k = 0; k < kWords; ++k) {
+    e[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(expected + 8 * k));
+    m[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(ignored + 8 * k));
+  }
+  const __m256i ones = _mm256_set1_epi32(-1);
+  for (; j + 8 <= n; j += 8) {
+    const auto* p = reinterpret_cast<const char*>(&commands[j]);
+    __m256i all = ones;
+    for (size_t k = 0; k < kWords; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      all = _mm256_and_si256(all, _mm256_or_si256(_mm256_cmpeq_epi32(v, e[k]), m[k]));
+    }
+    if (!_mm256_testc_si256(all, ones)) break;
+  }
+  return j;
+}
+#endif
 
 // Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
 size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
   const size_t n = commands.size();
   const RaycastCommand& f = commands[i];
   size_t j = i + 1;
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  // Same bits compared as below, so the same end.
+  if (HotLoop::Avx2()) j = FanEndGroupsAvx2(commands, j);
+#endif
 #if defined(__SSE2__)
   // Two loads per command cover every field compared, as bits: equal bits are equal values but
   // for NaNs (a NaN origin or distance makes every ray of the run a miss, alone or in a fan),
@@ -825,6 +893,23 @@ Vec3 PseudoDirection(float a) {
   }
 }
 
+// The first x in [lo, hi] where `holds` fails (hi + 1 if none), for a `holds` that is true on a
+// prefix of the range and false after it.
+template <typename P>
+int FirstFailing(int lo, int hi, P&& holds) {
+  int count = hi - lo + 1;
+  while (count > 0) {
+    const int half = count / 2;
+    if (holds(lo + half)) {
+      lo += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return lo;
+}
+
 // Slack on the wedge's edges, in pseudo-angle units (about 1 degree): far more than the shapes'
 // own angular slack, so the wedge never drops what their ranges would keep.
 constexpr float kWedgeSlack = 1e-2f;
@@ -843,33 +928,60 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
   const Vec3 e0 = PseudoDirection(a0 < 0.0f ? a0 + 4.0f : a0);
   const Vec3 e1 = PseudoDirection(a1 >= 4.0f ? a1 - 4.0f : a1);
   // A shape filed in several visited cells is taken once.
-  if (seen.size() < records.size()) seen.resize(records.size(), 0);
+  // Sized with the fan's scratch; a caller's own list may still be short.
+  if (seen.size() < records.size()) seen.resize(records.capacity(), 0);
   if (++stamp == 0) {
     std::fill(seen.begin(), seen.end(), 0);
     stamp = 1;
   }
   const CellRect q = grid.Cover(region.Min.x, region.Min.z, region.Max.x, region.Max.z);
   const float cs = grid.CellSize();
+  // Inside the wedge is to the left of e0 and to the right of e1 (turning from +x to +z); a
+  // cell with no corner on the inner side of one edge lies wholly outside. Along a row each
+  // test is monotone in x (every corner's side moves the same way as the cell does, rounding
+  // included), so the cells that pass both are one run, found by bisection at its two ends
+  // rather than by testing every cell of the square: the same cells, in the same order.
+  auto left = [](const Vec3& e, float px, float pz) { return e.x * pz - e.z * px; };
   for (int z = q.z0; z <= q.z1; ++z) {
     const float z0 = float(z) * cs - o.z;
     const float z1 = z0 + cs;
-    for (int x = q.x0; x <= q.x1; ++x) {
+    auto inside0 = [&](int x) {
       const float x0 = float(x) * cs - o.x;
       const float x1 = x0 + cs;
-      // Inside the wedge is to the left of e0 and to the right of e1 (turning from +x to +z);
-      // a cell with no corner on the inner side of one edge lies wholly outside.
-      auto left = [&](const Vec3& e, float px, float pz) { return e.x * pz - e.z * px; };
       const float l0 = std::max(std::max(left(e0, x0, z0), left(e0, x1, z0)),
                                 std::max(left(e0, x0, z1), left(e0, x1, z1)));
+      return !(l0 < 0.0f);
+    };
+    auto inside1 = [&](int x) {
+      const float x0 = float(x) * cs - o.x;
+      const float x1 = x0 + cs;
       const float l1 = std::min(std::min(left(e1, x0, z0), left(e1, x1, z0)),
                                 std::min(left(e1, x0, z1), left(e1, x1, z1)));
-      if (l0 < 0.0f || l1 > 0.0f) continue;
+      return !(l1 > 0.0f);
+    };
+    int xa = q.x0;
+    int xb = q.x1;
+    // An edge leaning towards +z keeps the cells to its -x side, one leaning away the +x side.
+    auto clip = [&](auto inside, bool keepsLow, bool constant) {
+      if (xa > xb) return;
+      if (constant) {
+        if (!inside(xa)) xb = xa - 1;
+        return;
+      }
+      if (keepsLow) {
+        xb = FirstFailing(xa, xb, inside) - 1;
+      } else {
+        xa = FirstFailing(xa, xb, [&](int x) { return !inside(x); });
+      }
+    };
+    clip(inside0, e0.z > 0.0f, e0.z == 0.0f);
+    clip(inside1, e1.z < 0.0f, e1.z == 0.0f);
+    for (int x = xa; x <= xb; ++x)
       for (uint32_t slot : grid.Cell(x, z)) {
         if (seen[slot] == stamp) continue;
         seen[slot] = stamp;
         visit(slot);
       }
-    }
   }
   for (uint32_t slot : unfiled) visit(slot);
   for (uint32_t slot : moving) visit(slot);
@@ -922,7 +1034,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     return;
   }
   FanScratch& s = t_fan;
-  s.Reserve(n);
+  s.Reserve(n, records.capacity());
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
@@ -1071,7 +1183,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   for (int bin = 1; bin <= bins; ++bin) start[bin + 1] += start[bin];
   for (int bin = 0; bin < bins; ++bin) start[bin + 1] += start[bin];
   s.binCursor.assign(s.binStart.begin(), s.binStart.begin() + bins);
-  if (s.entries.size() < start[bins]) s.entries.resize(start[bins]);
+  s.ReserveEntries(start[bins]);
   // Candidates go in nearest first, so each bin keeps that order.
   FanEntry* entries = s.entries.data();
   uint32_t* cursor = s.binCursor.data();
