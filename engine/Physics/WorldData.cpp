@@ -1,6 +1,7 @@
 #include "engine/Physics/WorldData.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -266,20 +267,19 @@ __attribute__((target("avx2"))) size_t FanEndGroupsAvx2(std::span<const RaycastC
   static_assert(sizeof(RaycastCommand) == 36);
   const size_t n = commands.size();
   if (j + 8 > n) return j;
-  alignas(32) uint32_t expected[8 * kWords];
-  alignas(32) int32_t ignored[8 * kWords];
-  uint32_t first[kWords];
-  std::memcpy(first, &commands[j - 1], sizeof(first));
-  for (size_t w = 0; w < 8 * kWords; ++w) {
-    const size_t field = w % kWords;
-    expected[w] = first[field];
-    // Words 3 .. 5 are the direction, which differs from ray to ray.
-    ignored[w] = field >= 3 && field <= 5 ? -1 : 0;
-  }
+  // Words 3 .. 5 of each command are the direction, which differs from ray to ray.
+  alignas(32) static constexpr std::array<int32_t, 8 * kWords> kIgnored = [] {
+    std::array<int32_t, 8 * kWords> words{};
+    for (size_t w = 0; w < words.size(); ++w)
+      words[w] = w % kWords >= 3 && w % kWords <= 5 ? -1 : 0;
+    return words;
+  }();
+  alignas(32) RaycastCommand expected[8];
+  for (RaycastCommand& e : expected) std::memcpy(&e, &commands[j - 1], sizeof(e));
   __m256i e[kWords], m[kWords];
   for (size_t k = 0; k < kWords; ++k) {
-    e[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(expected + 8 * k));
-    m[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(ignored + 8 * k));
+    e[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(expected) + k);
+    m[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kIgnored.data()) + k);
   }
   const __m256i ones = _mm256_set1_epi32(-1);
   for (; j + 8 <= n; j += 8) {
@@ -861,12 +861,20 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
         _mm_and_si128(
             _mm_castps_si128(found),
             _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestCand + i)), noHit)));
-    const size_t lanes = std::min<size_t>(4, n - i);
-    for (size_t k = 0; k < lanes; ++k) {
+    auto put = [&](size_t k) {
       auto* out = reinterpret_cast<float*>(&results[i + k]);
       _mm_storeu_ps(out, front[k]);
       _mm_storeu_ps(out + 4, back[k]);
       results[i + k].Collider = colliders[size_t(candPlusOne[k])];
+    };
+    if (i + 4 <= n) {
+      // Written out for whole groups: a loop of unknown length here costs a branch per hit.
+      put(0);
+      put(1);
+      put(2);
+      put(3);
+    } else {
+      for (size_t k = 0; k < n - i; ++k) put(k);
     }
   }
   return true;
