@@ -672,6 +672,83 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
 #if defined(__SSE2__)
 constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 
+#if defined(SHARD_FAN_AVX2)
+// CastFlatFan's hits eight rays at a time, for CPUs with AVX2: the same operations lane by lane
+// as its four-wide loop, and a hit's first 32 bytes (point, normal, distance and the padding
+// after it) stored whole. Writes the whole groups of eight from ray 0 and returns where it
+// stopped.
+__attribute__((target("avx2"))) size_t WriteFlatHitsAvx2(const FanScratch& s, size_t n,
+                                                         const Vec3& o,
+                                                         std::span<RaycastHit> results) {
+  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
+                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
+                sizeof(RaycastHit) == 40);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 minusOne = _mm256_set1_ps(-1.0f);
+  const __m256 plusOne = _mm256_set1_ps(1.0f);
+  const __m256 ox = _mm256_set1_ps(o.x), oy = _mm256_set1_ps(o.y), oz = _mm256_set1_ps(o.z);
+  const __m256i noHit = _mm256_set1_epi32(-1);
+  Collider* const* colliders = s.colliders.data();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 bt = _mm256_loadu_ps(s.bestT.data() + i);
+    const __m256 found = _mm256_castsi256_ps(_mm256_xor_si256(
+        _mm256_cmpeq_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.bestId.data() + i)), noHit),
+        noHit));
+    const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(s.invX.data() + i), zero, _CMP_GT_OQ);
+    const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(s.invZ.data() + i), zero, _CMP_GT_OQ);
+    const __m256 signX = _mm256_or_ps(_mm256_and_ps(upX, minusOne), _mm256_andnot_ps(upX, plusOne));
+    const __m256 signZ = _mm256_or_ps(_mm256_and_ps(upZ, minusOne), _mm256_andnot_ps(upZ, plusOne));
+    const __m256 alongZ =
+        _mm256_loadu_ps(reinterpret_cast<const float*>(s.bestAlongZ.data() + i));
+    const __m256 r0 =
+        _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(s.dirX.data() + i), bt)));
+    const __m256 r1 =
+        _mm256_and_ps(found, _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(s.dirY.data() + i), bt)));
+    const __m256 r2 =
+        _mm256_and_ps(found, _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(s.dirZ.data() + i), bt)));
+    const __m256 r3 = _mm256_and_ps(found, _mm256_andnot_ps(alongZ, signX));
+    const __m256 r4 = zero;
+    const __m256 r5 = _mm256_and_ps(found, _mm256_and_ps(alongZ, signZ));
+    const __m256 r6 = _mm256_and_ps(found, bt);
+    const __m256 r7 = zero;
+    // Rows of fields to rows of hits.
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+    const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 hit[8] = {
+        _mm256_permute2f128_ps(u0, u4, 0x20), _mm256_permute2f128_ps(u1, u5, 0x20),
+        _mm256_permute2f128_ps(u2, u6, 0x20), _mm256_permute2f128_ps(u3, u7, 0x20),
+        _mm256_permute2f128_ps(u0, u4, 0x31), _mm256_permute2f128_ps(u1, u5, 0x31),
+        _mm256_permute2f128_ps(u2, u6, 0x31), _mm256_permute2f128_ps(u3, u7, 0x31)};
+    // Entry 0 of the table is no collider, for the misses.
+    alignas(32) int32_t candPlusOne[8];
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(candPlusOne),
+        _mm256_and_si256(
+            _mm256_castps_si256(found),
+            _mm256_sub_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.bestCand.data() + i)),
+                noHit)));
+    for (size_t k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(reinterpret_cast<float*>(&results[i + k]), hit[k]);
+      results[i + k].Collider = colliders[size_t(candPlusOne[k])];
+    }
+  }
+  return i;
+}
+#endif
+
 // The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
 // nearest first, is tested against the rays of its angle bins four at a time, and each ray keeps
 // its best hit so far. A ray's answer is the closest hit over a superset of the shapes it could
@@ -832,7 +909,11 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
   const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
   const __m128i noHit = _mm_set1_epi32(-1);
   Collider* const* colliders = s.colliders.data();
-  for (size_t i = 0; i < n; i += 4) {
+  size_t i = 0;
+#if defined(SHARD_FAN_AVX2)
+  if (HotLoop::Avx2()) i = WriteFlatHitsAvx2(s, n, o, results);
+#endif
+  for (; i < n; i += 4) {
     const __m128 bt = _mm_load_ps(bestT + i);
     const __m128 found = _mm_castsi128_ps(_mm_xor_si128(
         _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit),
