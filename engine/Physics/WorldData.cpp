@@ -423,6 +423,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
   __m256 verticals = zero;
   __m256i previous = _mm256_setzero_si256();
   size_t i = 0;
+  // The scratch's arrays, read once: through the vectors the compiler reloads their storage
+  // from the thread's scratch after every store.
+  float* const dirX = s.dirX.data();
+  float* const dirY = s.dirY.data();
+  float* const dirZ = s.dirZ.data();
+  float* const invXs = s.invX.data();
+  float* const invYs = s.invY.data();
+  float* const invZs = s.invZ.data();
+  int* const rayBins = s.rayBin.data();
   for (; i + 8 <= n; i += 8) {
     __m128 a[8];
     for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
@@ -439,15 +448,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     x = _mm256_mul_ps(x, scale);
     y = _mm256_mul_ps(y, scale);
     z = _mm256_mul_ps(z, scale);
-    _mm256_storeu_ps(&s.dirX[i], x);
-    _mm256_storeu_ps(&s.dirY[i], y);
-    _mm256_storeu_ps(&s.dirZ[i], z);
-    _mm256_storeu_ps(&s.invX[i], _mm256_div_ps(one, x));
+    _mm256_storeu_ps(dirX + i, x);
+    _mm256_storeu_ps(dirY + i, y);
+    _mm256_storeu_ps(dirZ + i, z);
+    _mm256_storeu_ps(invXs + i, _mm256_div_ps(one, x));
     const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
                             ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
                             : _mm256_div_ps(one, y);
-    _mm256_storeu_ps(&s.invY[i], invY);
-    _mm256_storeu_ps(&s.invZ[i], _mm256_div_ps(one, z));
+    _mm256_storeu_ps(invYs + i, invY);
+    _mm256_storeu_ps(invZs + i, _mm256_div_ps(one, z));
     const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
     const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
     const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
@@ -464,7 +473,7 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     const __m256i binned = _mm256_castps_si256(_mm256_andnot_ps(vertical, valid));
     const __m256i rayBin =
         _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(&s.rayBin[i]), rayBin);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rayBins + i), rayBin);
     const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(rayBin, up),
                                               _mm256_permutevar8x32_epi32(previous, up), 0x01);
     const __m256i compared =
@@ -689,25 +698,36 @@ __attribute__((target("avx2"))) size_t WriteFlatHitsAvx2(const FanScratch& s, si
   const __m256 ox = _mm256_set1_ps(o.x), oy = _mm256_set1_ps(o.y), oz = _mm256_set1_ps(o.z);
   const __m256i noHit = _mm256_set1_epi32(-1);
   Collider* const* colliders = s.colliders.data();
+  // Read once: every hit stored would otherwise reload the arrays' storage from the scratch.
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const int32_t* const bestCand = s.bestCand.data();
+  const int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
+  RaycastHit* const out = results.data();
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256 bt = _mm256_loadu_ps(s.bestT.data() + i);
+    const __m256 bt = _mm256_loadu_ps(bestT + i);
     const __m256 found = _mm256_castsi256_ps(_mm256_xor_si256(
         _mm256_cmpeq_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.bestId.data() + i)), noHit),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit),
         noHit));
-    const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(s.invX.data() + i), zero, _CMP_GT_OQ);
-    const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(s.invZ.data() + i), zero, _CMP_GT_OQ);
+    const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(invX + i), zero, _CMP_GT_OQ);
+    const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(invZ + i), zero, _CMP_GT_OQ);
     const __m256 signX = _mm256_or_ps(_mm256_and_ps(upX, minusOne), _mm256_andnot_ps(upX, plusOne));
     const __m256 signZ = _mm256_or_ps(_mm256_and_ps(upZ, minusOne), _mm256_andnot_ps(upZ, plusOne));
     const __m256 alongZ =
-        _mm256_loadu_ps(reinterpret_cast<const float*>(s.bestAlongZ.data() + i));
+        _mm256_loadu_ps(reinterpret_cast<const float*>(bestAlongZ + i));
     const __m256 r0 =
-        _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(s.dirX.data() + i), bt)));
+        _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt)));
     const __m256 r1 =
-        _mm256_and_ps(found, _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(s.dirY.data() + i), bt)));
+        _mm256_and_ps(found, _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(dirY + i), bt)));
     const __m256 r2 =
-        _mm256_and_ps(found, _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(s.dirZ.data() + i), bt)));
+        _mm256_and_ps(found, _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt)));
     const __m256 r3 = _mm256_and_ps(found, _mm256_andnot_ps(alongZ, signX));
     const __m256 r4 = zero;
     const __m256 r5 = _mm256_and_ps(found, _mm256_and_ps(alongZ, signZ));
@@ -738,11 +758,11 @@ __attribute__((target("avx2"))) size_t WriteFlatHitsAvx2(const FanScratch& s, si
         _mm256_and_si256(
             _mm256_castps_si256(found),
             _mm256_sub_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.bestCand.data() + i)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestCand + i)),
                 noHit)));
     for (size_t k = 0; k < 8; ++k) {
-      _mm256_storeu_ps(reinterpret_cast<float*>(&results[i + k]), hit[k]);
-      results[i + k].Collider = colliders[size_t(candPlusOne[k])];
+      _mm256_storeu_ps(reinterpret_cast<float*>(out + i + k), hit[k]);
+      out[i + k].Collider = colliders[size_t(candPlusOne[k])];
     }
   }
   return i;
@@ -909,6 +929,9 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
   const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
   const __m128i noHit = _mm_set1_epi32(-1);
   Collider* const* colliders = s.colliders.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
   size_t i = 0;
 #if defined(SHARD_FAN_AVX2)
   if (HotLoop::Avx2()) i = WriteFlatHitsAvx2(s, n, o, results);
@@ -923,9 +946,9 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
       return _mm_or_ps(_mm_and_ps(up, minusOne), _mm_andnot_ps(up, plusOne));
     };
     const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
-    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(s.dirX.data() + i), bt)));
-    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(s.dirY.data() + i), bt)));
-    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(s.dirZ.data() + i), bt)));
+    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(dirX + i), bt)));
+    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(dirY + i), bt)));
+    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(dirZ + i), bt)));
     __m128 nx = _mm_and_ps(found, _mm_andnot_ps(alongZ, sign(invX)));
     __m128 ny = zero;
     __m128 nz = _mm_and_ps(found, _mm_and_ps(alongZ, sign(invZ)));
