@@ -813,15 +813,20 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
     slot -= slot >= n ? n : 0;
     return rb[slot] - minBin;
   };
-  auto raysBefore = [&](int b) {
-    size_t base = 0;
+  // Both ends of a range in one loop: each step of a search waits on its last load, and the
+  // two searches do not wait on each other.
+  auto raysBefore = [&](int b0, int b1, size_t& p0, size_t& p1) {
+    size_t base0 = 0;
+    size_t base1 = 0;
     size_t len = n;
     while (len > 1) {
       const size_t half = len / 2;
-      base = binAt(base + half) < b ? base + half : base;
+      base0 = binAt(base0 + half) < b0 ? base0 + half : base0;
+      base1 = binAt(base1 + half) < b1 ? base1 + half : base1;
       len -= half;
     }
-    return base + (binAt(base) < b ? 1 : 0);
+    p0 = base0 + (binAt(base0) < b0 ? 1 : 0);
+    p1 = base1 + (binAt(base1) < b1 ? 1 : 0);
   };
 
   const size_t padded = (n + 3) & ~size_t(3);
@@ -904,11 +909,13 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
     };
     for (int k = 0; k < 2; ++k) {
       if (c.binHi[k] < c.binLo[k]) continue;
-      const size_t p0 = raysBefore(c.binLo[k]);
-      const size_t p1 = raysBefore(c.binHi[k] + 1);
+      size_t p0 = 0, p1 = 0;
+      raysBefore(c.binLo[k], c.binHi[k] + 1, p0, p1);
       if (p0 >= p1) continue;
       const size_t count = p1 - p0;
-      const size_t start = rising ? (first + p0) % n : (first + n - (p1 - 1) % n) % n;
+      // first < n and p0 < p1 <= n, so one turn at most is taken off (no division).
+      size_t start = rising ? first + p0 : first + n - (p1 - 1);
+      start -= start >= n ? n : 0;
       if (start + count <= n) {
         cast(start, start + count);
       } else {
