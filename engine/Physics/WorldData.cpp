@@ -1,9 +1,11 @@
 #include "engine/Physics/WorldData.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,26 +218,92 @@ struct FanScratch {
   std::vector<uint32_t> seen;
   uint32_t stamp = 0;
 
-  // Ray arrays get room for whole groups of four, so four-wide passes never stop short.
-  void Reserve(size_t n) {
+  // Room for a fan of n rays among `shapes` shape slots (the world's record storage): ray
+  // arrays for whole groups of four, so four-wide passes never stop short; one candidate and
+  // one "seen" entry per slot, as a fan gathers each shape once at most. Sized by what the world
+  // holds rather than by what one fan happened to meet, the scratch grows only when the world's
+  // own storage does (while it loads), not the first time a monster sees more walls in play.
+  void Reserve(size_t n, size_t shapes) {
     const size_t padded = (n + 3) & ~size_t(3);
-    if (rayBin.size() >= padded) return;
-    for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
-      v->resize(padded);
-    rayBin.resize(padded);
-    bestId.resize(padded);
-    bestCand.resize(padded);
-    bestAlongZ.resize(padded);
+    if (rayBin.size() < padded) {
+      // A cone's rays are fixed by its settings; the floor covers the usual cones at once.
+      const size_t rays = std::max({padded, kScratchRays, 2 * rayBin.size()});
+      for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
+        v->resize(rays);
+      rayBin.resize(rays);
+      bestId.resize(rays);
+      bestCand.resize(rays);
+      bestAlongZ.resize(rays);
+    }
+    if (seen.size() < shapes) {
+      cands.reserve(shapes);
+      colliders.reserve(shapes + 1);
+      seen.resize(shapes, 0);
+    }
+    if (binStart.capacity() < size_t(kFanBins) + 2) {
+      binStart.reserve(size_t(kFanBins) + 2);
+      binCursor.reserve(size_t(kFanBins) + 2);
+    }
   }
+  // Filed entries: a shape in several bins is filed in each.
+  void ReserveEntries(size_t count) {
+    if (entries.size() < count) entries.resize(std::max({count, kScratchEntries, 2 * entries.size()}));
+  }
+
+  static constexpr size_t kScratchRays = 2048;
+  static constexpr size_t kScratchEntries = 8192;
 };
 
 thread_local FanScratch t_fan;
+
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+// FanEnd's scan eight commands at a time, for CPUs with AVX2: eight commands are 288 bytes,
+// nine 32-byte words whose expected bits repeat from group to group, so a group that belongs to
+// the run costs nine compares instead of sixteen. Returns the first command of the first group
+// that does not wholly belong (FanEnd's own loop finds the exact end from there).
+__attribute__((target("avx2"))) size_t FanEndGroupsAvx2(std::span<const RaycastCommand> commands,
+                                                         size_t j) {
+  constexpr size_t kWords = sizeof(RaycastCommand) / 4;  // 9
+  static_assert(sizeof(RaycastCommand) == 36);
+  const size_t n = commands.size();
+  if (j + 8 > n) return j;
+  // Words 3 .. 5 of each command are the direction, which differs from ray to ray.
+  alignas(32) static constexpr std::array<int32_t, 8 * kWords> kIgnored = [] {
+    std::array<int32_t, 8 * kWords> words{};
+    for (size_t w = 0; w < words.size(); ++w)
+      words[w] = w % kWords >= 3 && w % kWords <= 5 ? -1 : 0;
+    return words;
+  }();
+  alignas(32) RaycastCommand expected[8];
+  for (RaycastCommand& e : expected) std::memcpy(&e, &commands[j - 1], sizeof(e));
+  __m256i e[kWords], m[kWords];
+  for (size_t k = 0; k < kWords; ++k) {
+    e[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(expected) + k);
+    m[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kIgnored.data()) + k);
+  }
+  const __m256i ones = _mm256_set1_epi32(-1);
+  for (; j + 8 <= n; j += 8) {
+    const auto* p = reinterpret_cast<const char*>(&commands[j]);
+    __m256i all = ones;
+    for (size_t k = 0; k < kWords; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      all = _mm256_and_si256(all, _mm256_or_si256(_mm256_cmpeq_epi32(v, e[k]), m[k]));
+    }
+    if (!_mm256_testc_si256(all, ones)) break;
+  }
+  return j;
+}
+#endif
 
 // Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
 size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
   const size_t n = commands.size();
   const RaycastCommand& f = commands[i];
   size_t j = i + 1;
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  // Same bits compared as below, so the same end.
+  if (HotLoop::Avx2()) j = FanEndGroupsAvx2(commands, j);
+#endif
 #if defined(__SSE2__)
   // Two loads per command cover every field compared, as bits: equal bits are equal values but
   // for NaNs (a NaN origin or distance makes every ray of the run a miss, alone or in a fan),
@@ -355,6 +423,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
   __m256 verticals = zero;
   __m256i previous = _mm256_setzero_si256();
   size_t i = 0;
+  // The scratch's arrays, read once: through the vectors the compiler reloads their storage
+  // from the thread's scratch after every store.
+  float* const dirX = s.dirX.data();
+  float* const dirY = s.dirY.data();
+  float* const dirZ = s.dirZ.data();
+  float* const invXs = s.invX.data();
+  float* const invYs = s.invY.data();
+  float* const invZs = s.invZ.data();
+  int* const rayBins = s.rayBin.data();
   for (; i + 8 <= n; i += 8) {
     __m128 a[8];
     for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
@@ -371,15 +448,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     x = _mm256_mul_ps(x, scale);
     y = _mm256_mul_ps(y, scale);
     z = _mm256_mul_ps(z, scale);
-    _mm256_storeu_ps(&s.dirX[i], x);
-    _mm256_storeu_ps(&s.dirY[i], y);
-    _mm256_storeu_ps(&s.dirZ[i], z);
-    _mm256_storeu_ps(&s.invX[i], _mm256_div_ps(one, x));
+    _mm256_storeu_ps(dirX + i, x);
+    _mm256_storeu_ps(dirY + i, y);
+    _mm256_storeu_ps(dirZ + i, z);
+    _mm256_storeu_ps(invXs + i, _mm256_div_ps(one, x));
     const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
                             ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
                             : _mm256_div_ps(one, y);
-    _mm256_storeu_ps(&s.invY[i], invY);
-    _mm256_storeu_ps(&s.invZ[i], _mm256_div_ps(one, z));
+    _mm256_storeu_ps(invYs + i, invY);
+    _mm256_storeu_ps(invZs + i, _mm256_div_ps(one, z));
     const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
     const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
     const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
@@ -396,7 +473,7 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     const __m256i binned = _mm256_castps_si256(_mm256_andnot_ps(vertical, valid));
     const __m256i rayBin =
         _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(&s.rayBin[i]), rayBin);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rayBins + i), rayBin);
     const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(rayBin, up),
                                               _mm256_permutevar8x32_epi32(previous, up), 0x01);
     const __m256i compared =
@@ -604,6 +681,94 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
 #if defined(__SSE2__)
 constexpr uint32_t kNoHit = 0xFFFFFFFFu;
 
+#if defined(SHARD_FAN_AVX2)
+// CastFlatFan's hits eight rays at a time, for CPUs with AVX2: the same operations lane by lane
+// as its four-wide loop, and a hit's first 32 bytes (point, normal, distance and the padding
+// after it) stored whole. Writes the whole groups of eight from ray 0 and returns where it
+// stopped.
+__attribute__((target("avx2"))) size_t WriteFlatHitsAvx2(const FanScratch& s, size_t n,
+                                                         const Vec3& o,
+                                                         std::span<RaycastHit> results) {
+  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
+                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
+                sizeof(RaycastHit) == 40);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 minusOne = _mm256_set1_ps(-1.0f);
+  const __m256 plusOne = _mm256_set1_ps(1.0f);
+  const __m256 ox = _mm256_set1_ps(o.x), oy = _mm256_set1_ps(o.y), oz = _mm256_set1_ps(o.z);
+  const __m256i noHit = _mm256_set1_epi32(-1);
+  Collider* const* colliders = s.colliders.data();
+  // Read once: every hit stored would otherwise reload the arrays' storage from the scratch.
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const int32_t* const bestCand = s.bestCand.data();
+  const int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
+  RaycastHit* const out = results.data();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 bt = _mm256_loadu_ps(bestT + i);
+    const __m256 found = _mm256_castsi256_ps(_mm256_xor_si256(
+        _mm256_cmpeq_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit),
+        noHit));
+    const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(invX + i), zero, _CMP_GT_OQ);
+    const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(invZ + i), zero, _CMP_GT_OQ);
+    const __m256 signX = _mm256_or_ps(_mm256_and_ps(upX, minusOne), _mm256_andnot_ps(upX, plusOne));
+    const __m256 signZ = _mm256_or_ps(_mm256_and_ps(upZ, minusOne), _mm256_andnot_ps(upZ, plusOne));
+    const __m256 alongZ =
+        _mm256_loadu_ps(reinterpret_cast<const float*>(bestAlongZ + i));
+    const __m256 r0 =
+        _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt)));
+    const __m256 r1 =
+        _mm256_and_ps(found, _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(dirY + i), bt)));
+    const __m256 r2 =
+        _mm256_and_ps(found, _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt)));
+    const __m256 r3 = _mm256_and_ps(found, _mm256_andnot_ps(alongZ, signX));
+    const __m256 r4 = zero;
+    const __m256 r5 = _mm256_and_ps(found, _mm256_and_ps(alongZ, signZ));
+    const __m256 r6 = _mm256_and_ps(found, bt);
+    const __m256 r7 = zero;
+    // Rows of fields to rows of hits.
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+    const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 hit[8] = {
+        _mm256_permute2f128_ps(u0, u4, 0x20), _mm256_permute2f128_ps(u1, u5, 0x20),
+        _mm256_permute2f128_ps(u2, u6, 0x20), _mm256_permute2f128_ps(u3, u7, 0x20),
+        _mm256_permute2f128_ps(u0, u4, 0x31), _mm256_permute2f128_ps(u1, u5, 0x31),
+        _mm256_permute2f128_ps(u2, u6, 0x31), _mm256_permute2f128_ps(u3, u7, 0x31)};
+    // Entry 0 of the table is no collider, for the misses.
+    alignas(32) int32_t candPlusOne[8];
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(candPlusOne),
+        _mm256_and_si256(
+            _mm256_castps_si256(found),
+            _mm256_sub_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestCand + i)),
+                noHit)));
+    for (size_t k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(reinterpret_cast<float*>(out + i + k), hit[k]);
+      out[i + k].Collider = colliders[size_t(candPlusOne[k])];
+    }
+  }
+  return i;
+}
+#endif
+
 // The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
 // nearest first, is tested against the rays of its angle bins four at a time, and each ray keeps
 // its best hit so far. A ray's answer is the closest hit over a superset of the shapes it could
@@ -648,15 +813,20 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
     slot -= slot >= n ? n : 0;
     return rb[slot] - minBin;
   };
-  auto raysBefore = [&](int b) {
-    size_t base = 0;
+  // Both ends of a range in one loop: each step of a search waits on its last load, and the
+  // two searches do not wait on each other.
+  auto raysBefore = [&](int b0, int b1, size_t& p0, size_t& p1) {
+    size_t base0 = 0;
+    size_t base1 = 0;
     size_t len = n;
     while (len > 1) {
       const size_t half = len / 2;
-      base = binAt(base + half) < b ? base + half : base;
+      base0 = binAt(base0 + half) < b0 ? base0 + half : base0;
+      base1 = binAt(base1 + half) < b1 ? base1 + half : base1;
       len -= half;
     }
-    return base + (binAt(base) < b ? 1 : 0);
+    p0 = base0 + (binAt(base0) < b0 ? 1 : 0);
+    p1 = base1 + (binAt(base1) < b1 ? 1 : 0);
   };
 
   const size_t padded = (n + 3) & ~size_t(3);
@@ -739,11 +909,13 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
     };
     for (int k = 0; k < 2; ++k) {
       if (c.binHi[k] < c.binLo[k]) continue;
-      const size_t p0 = raysBefore(c.binLo[k]);
-      const size_t p1 = raysBefore(c.binHi[k] + 1);
+      size_t p0 = 0, p1 = 0;
+      raysBefore(c.binLo[k], c.binHi[k] + 1, p0, p1);
       if (p0 >= p1) continue;
       const size_t count = p1 - p0;
-      const size_t start = rising ? (first + p0) % n : (first + n - (p1 - 1) % n) % n;
+      // first < n and p0 < p1 <= n, so one turn at most is taken off (no division).
+      size_t start = rising ? first + p0 : first + n - (p1 - 1);
+      start -= start >= n ? n : 0;
       if (start + count <= n) {
         cast(start, start + count);
       } else {
@@ -764,7 +936,14 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
   const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
   const __m128i noHit = _mm_set1_epi32(-1);
   Collider* const* colliders = s.colliders.data();
-  for (size_t i = 0; i < n; i += 4) {
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
+  size_t i = 0;
+#if defined(SHARD_FAN_AVX2)
+  if (HotLoop::Avx2()) i = WriteFlatHitsAvx2(s, n, o, results);
+#endif
+  for (; i < n; i += 4) {
     const __m128 bt = _mm_load_ps(bestT + i);
     const __m128 found = _mm_castsi128_ps(_mm_xor_si128(
         _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit),
@@ -774,9 +953,9 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
       return _mm_or_ps(_mm_and_ps(up, minusOne), _mm_andnot_ps(up, plusOne));
     };
     const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
-    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(s.dirX.data() + i), bt)));
-    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(s.dirY.data() + i), bt)));
-    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(s.dirZ.data() + i), bt)));
+    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(dirX + i), bt)));
+    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(dirY + i), bt)));
+    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(dirZ + i), bt)));
     __m128 nx = _mm_and_ps(found, _mm_andnot_ps(alongZ, sign(invX)));
     __m128 ny = zero;
     __m128 nz = _mm_and_ps(found, _mm_and_ps(alongZ, sign(invZ)));
@@ -793,12 +972,20 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
         _mm_and_si128(
             _mm_castps_si128(found),
             _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestCand + i)), noHit)));
-    const size_t lanes = std::min<size_t>(4, n - i);
-    for (size_t k = 0; k < lanes; ++k) {
+    auto put = [&](size_t k) {
       auto* out = reinterpret_cast<float*>(&results[i + k]);
       _mm_storeu_ps(out, front[k]);
       _mm_storeu_ps(out + 4, back[k]);
       results[i + k].Collider = colliders[size_t(candPlusOne[k])];
+    };
+    if (i + 4 <= n) {
+      // Written out for whole groups: a loop of unknown length here costs a branch per hit.
+      put(0);
+      put(1);
+      put(2);
+      put(3);
+    } else {
+      for (size_t k = 0; k < n - i; ++k) put(k);
     }
   }
   return true;
@@ -825,6 +1012,23 @@ Vec3 PseudoDirection(float a) {
   }
 }
 
+// The first x in [lo, hi] where `holds` fails (hi + 1 if none), for a `holds` that is true on a
+// prefix of the range and false after it.
+template <typename P>
+int FirstFailing(int lo, int hi, P&& holds) {
+  int count = hi - lo + 1;
+  while (count > 0) {
+    const int half = count / 2;
+    if (holds(lo + half)) {
+      lo += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return lo;
+}
+
 // Slack on the wedge's edges, in pseudo-angle units (about 1 degree): far more than the shapes'
 // own angular slack, so the wedge never drops what their ranges would keep.
 constexpr float kWedgeSlack = 1e-2f;
@@ -843,33 +1047,60 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
   const Vec3 e0 = PseudoDirection(a0 < 0.0f ? a0 + 4.0f : a0);
   const Vec3 e1 = PseudoDirection(a1 >= 4.0f ? a1 - 4.0f : a1);
   // A shape filed in several visited cells is taken once.
-  if (seen.size() < records.size()) seen.resize(records.size(), 0);
+  // Sized with the fan's scratch; a caller's own list may still be short.
+  if (seen.size() < records.size()) seen.resize(records.capacity(), 0);
   if (++stamp == 0) {
     std::fill(seen.begin(), seen.end(), 0);
     stamp = 1;
   }
   const CellRect q = grid.Cover(region.Min.x, region.Min.z, region.Max.x, region.Max.z);
   const float cs = grid.CellSize();
+  // Inside the wedge is to the left of e0 and to the right of e1 (turning from +x to +z); a
+  // cell with no corner on the inner side of one edge lies wholly outside. Along a row each
+  // test is monotone in x (every corner's side moves the same way as the cell does, rounding
+  // included), so the cells that pass both are one run, found by bisection at its two ends
+  // rather than by testing every cell of the square: the same cells, in the same order.
+  auto left = [](const Vec3& e, float px, float pz) { return e.x * pz - e.z * px; };
   for (int z = q.z0; z <= q.z1; ++z) {
     const float z0 = float(z) * cs - o.z;
     const float z1 = z0 + cs;
-    for (int x = q.x0; x <= q.x1; ++x) {
+    auto inside0 = [&](int x) {
       const float x0 = float(x) * cs - o.x;
       const float x1 = x0 + cs;
-      // Inside the wedge is to the left of e0 and to the right of e1 (turning from +x to +z);
-      // a cell with no corner on the inner side of one edge lies wholly outside.
-      auto left = [&](const Vec3& e, float px, float pz) { return e.x * pz - e.z * px; };
       const float l0 = std::max(std::max(left(e0, x0, z0), left(e0, x1, z0)),
                                 std::max(left(e0, x0, z1), left(e0, x1, z1)));
+      return !(l0 < 0.0f);
+    };
+    auto inside1 = [&](int x) {
+      const float x0 = float(x) * cs - o.x;
+      const float x1 = x0 + cs;
       const float l1 = std::min(std::min(left(e1, x0, z0), left(e1, x1, z0)),
                                 std::min(left(e1, x0, z1), left(e1, x1, z1)));
-      if (l0 < 0.0f || l1 > 0.0f) continue;
+      return !(l1 > 0.0f);
+    };
+    int xa = q.x0;
+    int xb = q.x1;
+    // An edge leaning towards +z keeps the cells to its -x side, one leaning away the +x side.
+    auto clip = [&](auto inside, bool keepsLow, bool constant) {
+      if (xa > xb) return;
+      if (constant) {
+        if (!inside(xa)) xb = xa - 1;
+        return;
+      }
+      if (keepsLow) {
+        xb = FirstFailing(xa, xb, inside) - 1;
+      } else {
+        xa = FirstFailing(xa, xb, [&](int x) { return !inside(x); });
+      }
+    };
+    clip(inside0, e0.z > 0.0f, e0.z == 0.0f);
+    clip(inside1, e1.z < 0.0f, e1.z == 0.0f);
+    for (int x = xa; x <= xb; ++x)
       for (uint32_t slot : grid.Cell(x, z)) {
         if (seen[slot] == stamp) continue;
         seen[slot] = stamp;
         visit(slot);
       }
-    }
   }
   for (uint32_t slot : unfiled) visit(slot);
   for (uint32_t slot : moving) visit(slot);
@@ -922,7 +1153,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     return;
   }
   FanScratch& s = t_fan;
-  s.Reserve(n);
+  s.Reserve(n, records.capacity());
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
@@ -1071,7 +1302,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   for (int bin = 1; bin <= bins; ++bin) start[bin + 1] += start[bin];
   for (int bin = 0; bin < bins; ++bin) start[bin + 1] += start[bin];
   s.binCursor.assign(s.binStart.begin(), s.binStart.begin() + bins);
-  if (s.entries.size() < start[bins]) s.entries.resize(start[bins]);
+  s.ReserveEntries(start[bins]);
   // Candidates go in nearest first, so each bin keeps that order.
   FanEntry* entries = s.entries.data();
   uint32_t* cursor = s.binCursor.data();

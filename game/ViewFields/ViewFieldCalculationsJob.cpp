@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/Math/HotLoop.h"
 
@@ -137,11 +140,136 @@ SHARD_HOT_LOOP_BODY int32_t CalculateGroupsBody(const Engine::RaycastHit* hits,
   return i;
 }
 
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+#define SHARD_CALC_AVX2_INLINE __attribute__((always_inline, target("avx2"))) inline
+
+// GatherPairs for eight records: records 0 .. 3 in the low half, 4 .. 7 in the high half.
+SHARD_CALC_AVX2_INLINE void GatherPairs8(const float* first, size_t stride, size_t offset,
+                                         __m256& a, __m256& b) {
+  const float* p = first + offset;
+  auto pair = [&](size_t k) {
+    return _mm_loadh_pi(
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * stride))),
+        reinterpret_cast<const __m64*>(p + (k + 1) * stride));
+  };
+  const __m256 r0145 = _mm256_set_m128(pair(4), pair(0));
+  const __m256 r2367 = _mm256_set_m128(pair(6), pair(2));
+  a = _mm256_shuffle_ps(r0145, r2367, _MM_SHUFFLE(2, 0, 2, 0));
+  b = _mm256_shuffle_ps(r0145, r2367, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+SHARD_CALC_AVX2_INLINE __m256 Wide(__m128 v) {
+  return _mm256_set_m128(v, v);
+}
+
+// CalculateGroupsBody's steps on eight rays at a time (each lane the same operations, so the
+// same bits; no FMA), then the four-wide body for what is left: most of the loop's work is
+// arithmetic and shuffles, which this halves.
+__attribute__((target("avx2"))) int32_t CalculateGroupsAvx2(
+    const Engine::RaycastHit* hits, const Engine::RaycastCommand* commands,
+    Engine::Vec3* vertices, int32_t* triangles, int32_t first, int32_t end, int32_t last,
+    __m128 c0, __m128 c1, __m128 c2, __m128 c3) {
+  const int32_t stop = std::min(end, last);
+  int32_t i = first;
+  if (i + 8 <= stop) {
+    const __m256 m00 = Wide(Lane<0>(c0)), m01 = Wide(Lane<1>(c0)), m02 = Wide(Lane<2>(c0));
+    const __m256 m10 = Wide(Lane<0>(c1)), m11 = Wide(Lane<1>(c1)), m12 = Wide(Lane<2>(c1));
+    const __m256 m20 = Wide(Lane<0>(c2)), m21 = Wide(Lane<1>(c2)), m22 = Wide(Lane<2>(c2));
+    const __m256 m30 = Wide(Lane<0>(c3)), m31 = Wide(Lane<1>(c3)), m32 = Wide(Lane<2>(c3));
+    const __m256 zero = _mm256_setzero_ps();
+    // Triangles i .. i + 7 as three registers of eight indices, each eight on from the last
+    // but where 0 (the four-wide body's pattern twice over).
+    const __m256i step0 = _mm256_setr_epi32(0, 8, 8, 0, 8, 8, 0, 8);
+    const __m256i step1 = _mm256_setr_epi32(8, 0, 8, 8, 0, 8, 8, 0);
+    const __m256i step2 = _mm256_setr_epi32(8, 8, 0, 8, 8, 0, 8, 8);
+    __m256i t0 = _mm256_add_epi32(_mm256_set1_epi32(first),
+                                  _mm256_setr_epi32(0, 1, 2, 0, 2, 3, 0, 3));
+    __m256i t1 = _mm256_add_epi32(_mm256_set1_epi32(first),
+                                  _mm256_setr_epi32(4, 0, 4, 5, 0, 5, 6, 0));
+    __m256i t2 = _mm256_add_epi32(_mm256_set1_epi32(first),
+                                  _mm256_setr_epi32(6, 7, 0, 7, 8, 0, 8, 9));
+    // The zeros above picked up `first`: clear them again.
+    t0 = _mm256_and_si256(t0, _mm256_setr_epi32(0, -1, -1, 0, -1, -1, 0, -1));
+    t1 = _mm256_and_si256(t1, _mm256_setr_epi32(-1, 0, -1, -1, 0, -1, -1, 0));
+    t2 = _mm256_and_si256(t2, _mm256_setr_epi32(-1, -1, 0, -1, -1, 0, -1, -1));
+    for (; i + 8 <= stop; i += 8) {
+      const auto* h = reinterpret_cast<const float*>(hits + i);
+      const auto* r = reinterpret_cast<const float*>(commands + i);
+      __m256 pz, nx, ny, nz;
+      GatherPairs8(h, kHitFloats, 2, pz, nx);
+      GatherPairs8(h, kHitFloats, 4, ny, nz);
+      const __m256 miss = _mm256_and_ps(
+          _mm256_and_ps(_mm256_cmp_ps(nx, zero, _CMP_EQ_OQ), _mm256_cmp_ps(ny, zero, _CMP_EQ_OQ)),
+          _mm256_cmp_ps(nz, zero, _CMP_EQ_OQ));
+      const int misses = _mm256_movemask_ps(miss);
+      __m256 x = pz, y = pz, z = pz;
+      if (misses != 0xFF) GatherPairs8(h, kHitFloats, 0, x, y);
+      if (misses != 0) {
+        __m256 ox, oy, oz, dx, dy, dz, length, layers;
+        GatherPairs8(r, kCommandFloats, 0, ox, oy);
+        GatherPairs8(r, kCommandFloats, 2, oz, dx);
+        GatherPairs8(r, kCommandFloats, 4, dy, dz);
+        GatherPairs8(r, kCommandFloats, 6, length, layers);
+        (void)layers;
+        const __m256 ex = _mm256_add_ps(ox, _mm256_mul_ps(dx, length));
+        const __m256 ey = _mm256_add_ps(oy, _mm256_mul_ps(dy, length));
+        const __m256 ez = _mm256_add_ps(oz, _mm256_mul_ps(dz, length));
+        x = _mm256_blendv_ps(x, ex, miss);
+        y = _mm256_blendv_ps(y, ey, miss);
+        z = _mm256_blendv_ps(z, ez, miss);
+      }
+      const __m256 lx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m00, x), _mm256_mul_ps(m10, y)),
+                                      _mm256_add_ps(_mm256_mul_ps(m20, z), m30));
+      const __m256 ly = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m01, x), _mm256_mul_ps(m11, y)),
+                                      _mm256_add_ps(_mm256_mul_ps(m21, z), m31));
+      const __m256 lz = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m02, x), _mm256_mul_ps(m12, y)),
+                                      _mm256_add_ps(_mm256_mul_ps(m22, z), m32));
+      // The four-wide body's shuffles work within each half: four vertices per half.
+      const __m256 xyLo = _mm256_unpacklo_ps(lx, ly);
+      const __m256 xyHi = _mm256_unpackhi_ps(lx, ly);
+      const __m256 o0 = _mm256_shuffle_ps(
+          xyLo, _mm256_shuffle_ps(lz, xyLo, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+      const __m256 o1 =
+          _mm256_shuffle_ps(_mm256_shuffle_ps(xyLo, lz, _MM_SHUFFLE(1, 1, 3, 3)), xyHi,
+                            _MM_SHUFFLE(1, 0, 2, 0));
+      const __m256 o2 = _mm256_shuffle_ps(_mm256_shuffle_ps(lz, xyHi, _MM_SHUFFLE(2, 2, 2, 2)),
+                                          _mm256_shuffle_ps(xyHi, lz, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(2, 0, 2, 0));
+      // Each half holds four vertices' twelve floats; the halves go back in memory order.
+      auto* out = reinterpret_cast<float*>(vertices + i);
+      _mm256_storeu_ps(out, _mm256_permute2f128_ps(o0, o1, 0x20));
+      _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(o2, o0, 0x30));
+      _mm256_storeu_ps(out + 16, _mm256_permute2f128_ps(o1, o2, 0x31));
+      auto* t = reinterpret_cast<__m256i*>(triangles + 3 * static_cast<std::ptrdiff_t>(i));
+      _mm256_storeu_si256(t, t0);
+      _mm256_storeu_si256(t + 1, t1);
+      _mm256_storeu_si256(t + 2, t2);
+      t0 = _mm256_add_epi32(t0, step0);
+      t1 = _mm256_add_epi32(t1, step1);
+      t2 = _mm256_add_epi32(t2, step2);
+    }
+  }
+  return CalculateGroupsBody(hits, commands, vertices, triangles, i, end, last, c0, c1, c2, c3);
+}
+
+#undef SHARD_CALC_AVX2_INLINE
+
+int32_t CalculateGroups(const Engine::RaycastHit* hits, const Engine::RaycastCommand* commands,
+                        Engine::Vec3* vertices, int32_t* triangles, int32_t first, int32_t end,
+                        int32_t last, __m128 c0, __m128 c1, __m128 c2, __m128 c3) {
+  if (Engine::HotLoop::Avx2())
+    return CalculateGroupsAvx2(hits, commands, vertices, triangles, first, end, last, c0, c1, c2,
+                               c3);
+  return CalculateGroupsBody(hits, commands, vertices, triangles, first, end, last, c0, c1, c2,
+                             c3);
+}
+#else
 SHARD_HOT_LOOP_DISPATCH(int32_t, CalculateGroups,
                         (const Engine::RaycastHit* hits, const Engine::RaycastCommand* commands,
                          Engine::Vec3* vertices, int32_t* triangles, int32_t first, int32_t end,
                          int32_t last, __m128 c0, __m128 c1, __m128 c2, __m128 c3),
                         (hits, commands, vertices, triangles, first, end, last, c0, c1, c2, c3))
+#endif
 #endif
 
 }  // namespace

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/Math/HotLoop.h"
 
@@ -100,10 +103,76 @@ SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* 
   for (; k < end; ++k) TurnOne(local[k], out + k, s, c, pattern);
 }
 
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+// TurnRunBody's steps on eight commands at a time, for CPUs with AVX2: the first four in the low
+// halves of the registers and the next four in the high halves, each lane with the same
+// operations as the four-wide body (no FMA), so the same bits. Eight commands are 288 bytes,
+// stored as nine whole 32-byte pieces. The four-wide body finishes the run.
+__attribute__((target("avx2"))) void TurnRunAvx2(const Engine::Vec3* local, RaycastCommand* out,
+                                                 int32_t first, int32_t end, __m128 sin4,
+                                                 __m128 cos4, const RaycastCommand& pattern) {
+  int32_t k = first;
+  if (k + 8 <= end) {
+    RaycastCommand group[4] = {pattern, pattern, pattern, pattern};
+    const auto* g = reinterpret_cast<const float*>(group);
+    __m256 p[9];
+    for (int m = 0; m < 9; ++m) p[m] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(g + 4 * m));
+    const __m256 sin8 = _mm256_set_m128(sin4, sin4);
+    const __m256 cos8 = _mm256_set_m128(cos4, cos4);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 lane1 = _mm256_castsi256_ps(_mm256_setr_epi32(0, -1, 0, 0, 0, -1, 0, 0));
+    for (; k + 8 <= end; k += 8) {
+      const auto* d = reinterpret_cast<const float*>(local + k);
+      const __m256 l0 = _mm256_loadu2_m128(d + 12, d);
+      const __m256 l1 = _mm256_loadu2_m128(d + 16, d + 4);
+      const __m256 l2 = _mm256_loadu2_m128(d + 20, d + 8);
+      const __m256 dx = _mm256_shuffle_ps(l0, _mm256_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
+                                          _MM_SHUFFLE(2, 0, 3, 0));
+      const __m256 dz = _mm256_shuffle_ps(_mm256_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
+                                          _MM_SHUFFLE(3, 0, 2, 0));
+      const __m256 x = _mm256_add_ps(_mm256_mul_ps(sin8, dz), _mm256_mul_ps(cos8, dx));
+      const __m256 z = _mm256_sub_ps(_mm256_mul_ps(cos8, dz), _mm256_mul_ps(sin8, dx));
+      const __m256 lo = _mm256_unpacklo_ps(x, z);
+      const __m256 hi = _mm256_unpackhi_ps(x, z);
+      const __m256 v0 =
+          _mm256_or_ps(p[0], _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(lo), 12)));
+      const __m256 v1 = _mm256_or_ps(p[1], _mm256_and_ps(lo, lane1));
+      const __m256 v2 = p[2];
+      const __m256 v3 = _mm256_or_ps(p[3], _mm256_unpackhi_ps(lo, zero));
+      const __m256 v4 = p[4];
+      const __m256 v5 = _mm256_or_ps(p[5], _mm256_unpacklo_ps(zero, hi));
+      const __m256 v6 = p[6];
+      const __m256 v7 = _mm256_shuffle_ps(p[7], _mm256_unpackhi_ps(hi, zero), _MM_SHUFFLE(1, 0, 1, 0));
+      const __m256 v8 =
+          _mm256_or_ps(p[8], _mm256_castsi256_ps(_mm256_srli_si256(_mm256_castps_si256(hi), 12)));
+      // Piece m of each half is bytes 16m .. 16m + 15 of its four commands; memory wants the
+      // first four's nine pieces, then the next four's.
+      auto* o = reinterpret_cast<float*>(out + k);
+      _mm256_storeu_ps(o, _mm256_permute2f128_ps(v0, v1, 0x20));
+      _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(v2, v3, 0x20));
+      _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(v4, v5, 0x20));
+      _mm256_storeu_ps(o + 24, _mm256_permute2f128_ps(v6, v7, 0x20));
+      _mm256_storeu_ps(o + 32, _mm256_permute2f128_ps(v8, v0, 0x30));
+      _mm256_storeu_ps(o + 40, _mm256_permute2f128_ps(v1, v2, 0x31));
+      _mm256_storeu_ps(o + 48, _mm256_permute2f128_ps(v3, v4, 0x31));
+      _mm256_storeu_ps(o + 56, _mm256_permute2f128_ps(v5, v6, 0x31));
+      _mm256_storeu_ps(o + 64, _mm256_permute2f128_ps(v7, v8, 0x31));
+    }
+  }
+  TurnRunBody(local, out, k, end, sin4, cos4, pattern);
+}
+
+void TurnRun(const Engine::Vec3* local, RaycastCommand* out, int32_t first, int32_t end,
+             __m128 sin4, __m128 cos4, const RaycastCommand& pattern) {
+  if (Engine::HotLoop::Avx2()) return TurnRunAvx2(local, out, first, end, sin4, cos4, pattern);
+  TurnRunBody(local, out, first, end, sin4, cos4, pattern);
+}
+#else
 SHARD_HOT_LOOP_DISPATCH(void, TurnRun,
                         (const Engine::Vec3* local, RaycastCommand* out, int32_t first, int32_t end,
                          __m128 sin4, __m128 cos4, const RaycastCommand& pattern),
                         (local, out, first, end, sin4, cos4, pattern))
+#endif
 #endif
 
 }  // namespace

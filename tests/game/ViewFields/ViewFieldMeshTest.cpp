@@ -222,31 +222,45 @@ namespace ViewFieldsTest {
 namespace {
 
 // The hot loops have an AVX2 copy and a baseline one, picked at run time; both must draw the same
-// cone bit for bit, walls and all, on one worker and on several.
+// cone bit for bit, walls and all, on one worker and on several. Slanted walls send the rays one
+// by one; walls square to the axes only take the fan's wall-by-wall path, whose groups of rays
+// mix hits and misses where a wall ends.
 TEST(HotLoopCopies, DrawTheSameConeBitForBit) {
-  for (int workers : {1, 3}) {
-    SCOPED_TRACE("workers " + std::to_string(workers));
-    Engine::Jobs::SetWorkerCount(workers);
-    std::vector<Vec3> vertices[2], normals[2];
-    for (int copy = 0; copy < 2; ++copy) {
-      Engine::HotLoop::AllowAvx2(copy == 0);
-      ConeScene s(ConeScene::DefaultSettings(), {1.5f, 0.5f, -0.5f}, 37.0f);
-      s.Wall({1.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.5f}, 20.0f);
-      s.Wall({-1.0f, 1.0f, -1.0f}, {0.5f, 2.0f, 3.0f});
-      s.Wall({6.0f, 1.0f, 2.0f}, {1.0f, 2.0f, 1.0f}, 45.0f);
-      s.Frames(2);
-      vertices[copy] = s.Mesh().Vertices();
-      normals[copy] = s.Mesh().Normals();
+  struct WallSpec {
+    Vec3 center, size;
+    float yaw;
+  };
+  const std::vector<std::vector<WallSpec>> worlds = {
+      {{{1.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.5f}, 20.0f},
+       {{-1.0f, 1.0f, -1.0f}, {0.5f, 2.0f, 3.0f}, 0.0f},
+       {{6.0f, 1.0f, 2.0f}, {1.0f, 2.0f, 1.0f}, 45.0f}},
+      {{{1.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.5f}, 0.0f},
+       {{-1.0f, 1.0f, -1.0f}, {0.5f, 2.0f, 3.0f}, 0.0f},
+       {{5.0f, 1.0f, 0.5f}, {0.3f, 2.0f, 1.3f}, 0.0f},
+       {{0.0f, 1.0f, -2.1f}, {2.0f, 2.0f, 0.4f}, 0.0f}}};
+  for (size_t w = 0; w < worlds.size(); ++w)
+    for (int workers : {1, 3}) {
+      SCOPED_TRACE("world " + std::to_string(w) + ", workers " + std::to_string(workers));
+      Engine::Jobs::SetWorkerCount(workers);
+      std::vector<Vec3> vertices[2], normals[2];
+      for (int copy = 0; copy < 2; ++copy) {
+        Engine::HotLoop::AllowAvx2(copy == 0);
+        ConeScene s(ConeScene::DefaultSettings(), {1.5f, 0.5f, -0.5f}, 37.0f);
+        for (const WallSpec& wall : worlds[w]) s.Wall(wall.center, wall.size, wall.yaw);
+        s.Frames(2);
+        vertices[copy] = s.Mesh().Vertices();
+        normals[copy] = s.Mesh().Normals();
+      }
+      Engine::HotLoop::AllowAvx2(true);
+      ASSERT_EQ(vertices[0].size(), size_t(kR) + 1);
+      ASSERT_EQ(vertices[1].size(), vertices[0].size());
+      ASSERT_EQ(normals[1].size(), normals[0].size());
+      EXPECT_EQ(
+          std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(Vec3)),
+          0);
+      EXPECT_EQ(std::memcmp(normals[0].data(), normals[1].data(), normals[0].size() * sizeof(Vec3)),
+                0);
     }
-    Engine::HotLoop::AllowAvx2(true);
-    ASSERT_EQ(vertices[0].size(), size_t(kR) + 1);
-    ASSERT_EQ(vertices[1].size(), vertices[0].size());
-    ASSERT_EQ(normals[1].size(), normals[0].size());
-    EXPECT_EQ(
-        std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(Vec3)), 0);
-    EXPECT_EQ(std::memcmp(normals[0].data(), normals[1].data(), normals[0].size() * sizeof(Vec3)),
-              0);
-  }
   Engine::Jobs::SetWorkerCount(0);
 }
 
