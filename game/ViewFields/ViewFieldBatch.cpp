@@ -4,6 +4,8 @@
 #include <chrono>
 #include <span>
 
+#include "engine/Core/Scene.h"
+#include "engine/Jobs/FrameArena.h"
 #include "engine/Jobs/JobHandle.h"
 #include "engine/Jobs/Jobs.h"
 #include "game/ViewFields/ViewFieldDrawer.h"
@@ -34,6 +36,7 @@ void ViewFieldBatch::HandOverChoice::Record(bool handedOver, int64_t nanos) {
 
 ViewFieldBatch::ViewFieldBatch(Engine::Scene& scene) : SceneSystem(scene) {
   _queue.reserve(16);
+  _ready.reserve(16);
   _pieces.reserve(64);
 }
 
@@ -53,46 +56,72 @@ void ViewFieldBatch::OnUnload() {
   _queue.clear();
 }
 
-void ViewFieldBatch::RunPieces(bool handOver) {
-  if (!handOver) {
-    for (const Piece& piece : _pieces) piece.drawer->DrawPiece(piece.index);
-    return;
+void ViewFieldBatch::RunInline(Engine::FrameArena& arena) {
+  for (ViewFieldDrawer* drawer : _queue) {
+    // Cone by cone, each in the memory the last one gave back, still in cache.
+    const Engine::FrameArena::Marker start = arena.Mark();
+    if (drawer->Ready(arena)) {
+      drawer->CutInto(1);
+      drawer->DrawPiece(0);
+      drawer->FinishDraw(true);
+    }
+    arena.Rewind(start);
   }
-  const std::span<const Piece> pieces = _pieces;
-  Engine::Jobs::ScheduleParallelFor(pieces.size(), 1, [pieces](size_t i) {
-    pieces[i].drawer->DrawPiece(pieces[i].index);
-  }).Complete();
 }
 
-void ViewFieldBatch::Run() {
-  if (_queue.empty()) return;
-  const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
-  // With one worker nothing is cut: the whole fan's work in one go costs least.
-  const size_t wanted = workers == 1 ? 1 : kPiecesPerWorker * workers;
+void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
+  // Each cone's share of the pieces the workers should have in all.
+  const size_t wanted = kPiecesPerWorker * workers;
   const size_t perCone = (wanted + _queue.size() - 1) / _queue.size();
+  _ready.clear();
   _pieces.clear();
   for (ViewFieldDrawer* drawer : _queue) {
+    if (!drawer->Ready(arena)) continue;
+    _ready.push_back(drawer);
     drawer->CutInto(perCone);
     for (size_t p = 0; p < drawer->Pieces(); ++p)
       _pieces.push_back({drawer, static_cast<uint32_t>(p)});
   }
-
-  const bool timed = workers > 1 && _pieces.size() > 1;
-  const bool handOver = timed && _handOver.Choose();
-  const auto start = std::chrono::steady_clock::now();
+  const std::span<const Piece> pieces = _pieces;
   try {
-    RunPieces(handOver);
+    Engine::Jobs::ScheduleParallelFor(pieces.size(), 1, [pieces](size_t i) {
+      pieces[i].drawer->DrawPiece(pieces[i].index);
+    }).Complete();
   } catch (...) {
-    for (ViewFieldDrawer* drawer : _queue) drawer->FinishDraw(false);
-    _queue.clear();
+    for (ViewFieldDrawer* drawer : _ready) drawer->FinishDraw(false);
     throw;
   }
+  for (ViewFieldDrawer* drawer : _ready) drawer->FinishDraw(true);
+}
+
+void ViewFieldBatch::Run() {
+  if (_queue.empty()) return;
+  Engine::FrameArena& arena = GetScene().System<Engine::FrameArena>();
+  const Engine::FrameArena::Marker start = arena.Mark();
+  const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
+  size_t mostPieces = 0;
+  for (const ViewFieldDrawer* drawer : _queue) mostPieces += drawer->PieceLimit();
+  // Nothing to share out: one worker, or a single piece.
+  const bool timed = workers > 1 && mostPieces > 1;
+  const bool handOver = timed && _handOver.Choose();
+  const auto began = std::chrono::steady_clock::now();
+  struct Done {
+    ViewFieldBatch& batch;
+    Engine::FrameArena& arena;
+    Engine::FrameArena::Marker start;
+    ~Done() {
+      batch._queue.clear();
+      arena.Rewind(start);
+    }
+  } done{*this, arena, start};
+  if (handOver)
+    RunHandedOver(arena, workers);
+  else
+    RunInline(arena);
   if (timed)
     _handOver.Record(handOver, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now() - start)
+                                   std::chrono::steady_clock::now() - began)
                                    .count());
-  for (ViewFieldDrawer* drawer : _queue) drawer->FinishDraw(true);
-  _queue.clear();
 }
 
 }  // namespace ViewFields

@@ -5,16 +5,16 @@
 // thread in the order they were queued. One hand-over a frame however many monsters there are,
 // and the workers are kept busy by pieces of every cone instead of waking for each cone's few.
 //
-// Work is split by cone and piece: with W workers the batch aims at about 2W pieces in all, each
-// at least ViewFieldDrawer's minimum length, so a worker that starts late or is held up leaves
-// only short pieces for the others. Pieces are claimed one at a time, so a cone's pieces need
-// not be even. What a cone's mesh becomes does not depend on how it was cut or on who ran which
-// piece: the batch gives the same bits on any number of workers.
+// Handed over, the work is split by cone and piece: with W workers the batch aims at about 2W
+// pieces in all, each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts
+// late or is held up leaves only short pieces for the others. Pieces are claimed one at a time,
+// so a cone's pieces need not be even. Run here, each cone is drawn whole, one after another,
+// in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
+// it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
 // The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
-// workers, or run here piece after piece), a running average of each is kept and the faster is
-// taken, each tried at least once every 32 batches. A batch of a single piece, or any batch with
-// one worker, runs here without a job.
+// workers, or run here), a running average of each is kept and the faster is taken, each tried
+// at least once every 32 batches. With one worker, or nothing to cut, it always runs here.
 //
 // Rays are cast against the world as it is when the batch runs. Colliders move only when the
 // world syncs (before the fixed steps and after animation), so that is the world the drawers saw
@@ -27,6 +27,10 @@
 #include <vector>
 
 #include "engine/Core/SceneSystem.h"
+
+namespace Engine {
+class FrameArena;
+}
 
 namespace ViewFields {
 
@@ -70,9 +74,11 @@ class ViewFieldBatch final : public Engine::SceneSystem {
     uint32_t index;
   };
 
-  void RunPieces(bool handOver);
+  void RunInline(Engine::FrameArena& arena);
+  void RunHandedOver(Engine::FrameArena& arena, size_t workers);
 
   std::vector<ViewFieldDrawer*> _queue;
+  std::vector<ViewFieldDrawer*> _ready;  // of the queue, those whose mesh takes a drawing
   std::vector<Piece> _pieces;
   HandOverChoice _handOver;
 };

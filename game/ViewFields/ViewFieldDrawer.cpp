@@ -10,10 +10,12 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
 #include "engine/Jobs/FrameArena.h"
+#include "engine/Jobs/Jobs.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Render/Mesh.h"
 #include "game/ViewFields/ViewFieldBatch.h"
@@ -40,20 +42,6 @@ std::span<T> FrameBuffer(Engine::FrameArena& arena, size_t count) {
     for (size_t i = 1; i < count; ++i) ::new (static_cast<void*>(raw.data() + i)) T();
     return {std::launder(first), count};
   }
-}
-
-// A buffer whose every element the jobs write before anything reads it (the ray commands and
-// hits): neither zero-filled nor built, which would write it a second time per frame. Such
-// plain copyable records come into being in the storage as they are written.
-template <typename T>
-std::span<T> UnfilledFrameBuffer(Engine::FrameArena& arena, size_t count) {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-  struct alignas(T) Slot {
-    std::byte bytes[sizeof(T)];
-  };
-  std::span<Slot> raw = arena.AllocateUninitialized<Slot>(count);
-  if (raw.empty()) return {};
-  return {std::launder(reinterpret_cast<T*>(raw.data())), count};
 }
 
 // The face blocks (Mesh::FanBlockSums) a piece of rays [begin, end) holds whole: face k joins
@@ -98,6 +86,22 @@ void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) 
                                 r - static_cast<int64_t>(pieces - p) * minRays);
     bounds[p] = static_cast<int32_t>(std::max<int64_t>(begin, bounds[p - 1]));
   }
+}
+
+// A thread's ray commands and hits for the pieces it runs, indexed by the ray's slot in its fan.
+// Grown to the longest fan the thread has drawn, so it allocates only while warming up.
+struct RayScratch {
+  std::vector<Engine::RaycastCommand> commands;
+  std::vector<Engine::RaycastHit> hits;
+};
+
+RayScratch& ThreadRayScratch(size_t rays) {
+  thread_local RayScratch scratch;
+  if (scratch.commands.size() < rays) {
+    scratch.commands.resize(rays);
+    scratch.hits.resize(rays);
+  }
+  return scratch;
 }
 
 // Records are compared as bytes, which needs them to have no padding.
@@ -165,40 +169,49 @@ void ViewFieldDrawer::LateUpdate() {
   const DirectionsKey key{std::bit_cast<uint32_t>(data.AngleOfView),
                           std::bit_cast<uint32_t>(data.LeftoverAngleOfView),
                           data.ForwardViewStepsCount, data.AroundViewStepsCount};
-  if (!(key == _directionsKey)) _directionsReady = false;
 
   Engine::Scene& scene = GetScene();
   const Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
   if (LastDrawStillHolds(data, world)) return;
-  // The vertices and normals are written straight into the mesh.
-  const Engine::Mesh::VertexStorage storage = _viewField->BeginFieldOfView(rays + 1);
-  if (storage.vertices.size() != rays + 1 || storage.normals.size() != rays + 1) return;
-
-  // Every buffer lives until the frame ends, past the batch's run.
-  Engine::FrameArena& arena = scene.System<Engine::FrameArena>();
-  _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
-  _dataArray[0] = data;
-  _raycastCommands = UnfilledFrameBuffer<Engine::RaycastCommand>(arena, rays);
-  _raycastResults = UnfilledFrameBuffer<Engine::RaycastHit>(arena, rays);
-  _blockSums = FrameBuffer<Engine::Vec3>(arena, Engine::Mesh::FanBlockCount(rays + 1));
-  _vertices = storage.vertices;
-  _normals = storage.normals;
-  _triangles = _totalTriangles;
-  // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
-  // piece runs, and the piece with ray 0 leaves it alone.
-  _vertices[0] = Engine::Vec3(0.0f);
-
-  _prepareRaycastsJob = ViewFieldRaycastsPrepareJob(_dataArray, _raycastCommands, r);
-  _prepareRaycastsJob.Directions = _directions;
-  _prepareRaycastsJob.DirectionsReady = _directionsReady;
-  _calculationsJob = ViewFieldCalculationsJob(_dataArray, _raycastResults, _raycastCommands,
-                                              _triangles, _vertices, r, r + 1, 3 * r - 3);
   _world = &world;
   _pendingKey = key;
   _pendingStaticStamp = world.StaticStamp();
   _pendingData = data;
   _queued = true;
   scene.System<ViewFieldBatch>().Add(*this);
+}
+
+bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
+  const ViewFieldRenderer::Data& data = _pendingData;
+  const int32_t r = data.RaycastsCount();
+  const auto rays = static_cast<size_t>(r);
+  // The vertices and normals are written straight into the mesh.
+  const Engine::Mesh::VertexStorage storage = _viewField->BeginFieldOfView(rays + 1);
+  if (storage.vertices.size() != rays + 1 || storage.normals.size() != rays + 1) {
+    _queued = false;
+    return false;
+  }
+  _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
+  _dataArray[0] = data;
+  _blockSums = FrameBuffer<Engine::Vec3>(arena, Engine::Mesh::FanBlockCount(rays + 1));
+  _vertices = storage.vertices;
+  _normals = storage.normals;
+  _triangles = _totalTriangles;
+  // A fan that more than one worker may cut takes vertex 0's normal from the block sums however
+  // it is cut, even when it runs in one piece (inline, or as one of many cones), so its bits
+  // depend on the worker count alone, never on the cuts or on which way the batch ran.
+  _originFromBlocks = Engine::Jobs::WorkerCount() > 1 && PieceLimit() > 1;
+  // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
+  // piece runs, and the piece with ray 0 leaves it alone.
+  _vertices[0] = Engine::Vec3(0.0f);
+
+  // The pieces give the jobs their own thread's commands and hits.
+  _prepareRaycastsJob = ViewFieldRaycastsPrepareJob(_dataArray, {}, r);
+  _prepareRaycastsJob.Directions = _directions;
+  _prepareRaycastsJob.DirectionsReady = _directionsReady && _pendingKey == _directionsKey;
+  _calculationsJob =
+      ViewFieldCalculationsJob(_dataArray, {}, {}, _triangles, _vertices, r, r + 1, 3 * r - 3);
+  return true;
 }
 
 void ViewFieldDrawer::OnDestroy() {
@@ -208,7 +221,7 @@ void ViewFieldDrawer::OnDestroy() {
 }
 
 size_t ViewFieldDrawer::PieceLimit() const {
-  return std::max<size_t>(1, _raycastCommands.size() / kMinRaysPerPiece);
+  return std::max<size_t>(1, static_cast<size_t>(_pendingData.RaycastsCount()) / kMinRaysPerPiece);
 }
 
 void ViewFieldDrawer::CutInto(size_t pieces) {
@@ -233,13 +246,27 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   const int32_t end = _pieceBounds[p + 1];
   const auto first = static_cast<size_t>(begin);
   const auto count = static_cast<size_t>(end - begin);
-  _prepareRaycastsJob.ExecuteSlots(0, begin, end);
-  _world->RaycastBatch(_raycastCommands.subspan(first, count),
-                       _raycastResults.subspan(first, count));
-  _calculationsJob.ExecuteRays(0, begin, end, false);
+  // A piece's commands and hits are needed only while it runs: they go into this thread's own
+  // buffers, which stay in its cache from piece to piece, instead of the fan's.
+  RayScratch& scratch = ThreadRayScratch(static_cast<size_t>(_pieceBoundsRays));
+  const std::span<Engine::RaycastCommand> commands(scratch.commands.data(), scratch.commands.size());
+  const std::span<Engine::RaycastHit> hits(scratch.hits.data(), scratch.hits.size());
+  ViewFieldRaycastsPrepareJob prepare = _prepareRaycastsJob;
+  prepare.Commands = commands;
+  prepare.ExecuteSlots(0, begin, end);
+  _world->RaycastBatch(commands.subspan(first, count), hits.subspan(first, count));
+  ViewFieldCalculationsJob calculate = _calculationsJob;
+  calculate.Commands = commands;
+  calculate.RaycastResults = hits;
+  calculate.ExecuteRays(0, begin, end, false);
   // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan is cut
   // after the piece's last vertex: the next piece may be writing the ones beyond.
   const std::span<const Engine::Vec3> vertices = _vertices;
+  if (!_originFromBlocks) {
+    // The whole fan in one piece: vertex 0's normal comes with the others'.
+    Engine::Mesh::FanNormals(vertices, _normals, 0, vertices.size());
+    return;
+  }
   const size_t lo = p == 0 ? 1 : first + 2;
   const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
   const size_t seen = std::min(vertices.size(), first + count + 1);
@@ -265,8 +292,7 @@ void ViewFieldDrawer::FinishDraw(bool piecesRan) {
         WholeBlocks(cut, static_cast<size_t>(_pieceBounds[p + 2]), vertices.size()).first;
     Engine::Mesh::FanBlockSums(vertices, before, after, _blockSums);
   }
-  // From the block sums whatever the cuts, so one worker draws the bits that eight do.
-  _normals[0] = Engine::Mesh::FanOriginNormal(_blockSums);
+  if (_originFromBlocks) _normals[0] = Engine::Mesh::FanOriginNormal(_blockSums);
   _directionsKey = _pendingKey;
   _directionsReady = piecesRan;
 
@@ -278,8 +304,6 @@ void ViewFieldDrawer::FinishDraw(bool piecesRan) {
   _lastMeshVersion = _viewField->GetMesh()->Version();
 
   _dataArray = {};
-  _raycastCommands = {};
-  _raycastResults = {};
   _blockSums = {};
   _vertices = {};
   _normals = {};

@@ -14,9 +14,11 @@
 // faces it holds whole, the main thread adding the few that straddle a cut. Pieces write
 // disjoint slots, and the result is bit for bit that of the single prepare job, one batched
 // raycast, the single calculation job and the whole fan's normals one after another, but for
-// vertex 0's normal, which is the block sums' (equal to the whole fan's to rounding) however
-// the fan is cut, on one worker as on many. Cuts start from an estimate of the rays' cost (long
-// rays weigh more); a piece holds at least kMinRaysPerPiece rays.
+// vertex 0's normal: with more than one worker, for a fan long enough to be cut, it is the
+// block sums' (equal to the whole fan's to rounding) however the fan is cut and even when it
+// runs whole, so the mesh is the same bits on 2 workers as on 8 and whichever way the batch
+// ran. Cuts start from an estimate of the rays' cost (long rays weigh more); a piece holds at
+// least kMinRaysPerPiece rays.
 //
 // A cone whose pose and settings are bit for bit those of its last drawing, against a world
 // whose colliders without a body have not changed since (PhysicsWorld::StaticStamp) and with no
@@ -24,12 +26,14 @@
 // mesh is left as it is, and not touched at all (its version stays, so it is not uploaded
 // again). A change of a wall's layer counts from the world's next sync on, as a move does.
 //
-// Frame buffers come from the scene's FrameArena and last until the frame ends; the ray
-// commands and hits are not zero-filled first, as every slot is written before it is read. The jobs write the vertices and normals
-// straight into the mesh's own storage (ViewFieldRenderer::BeginFieldOfView), so the main
-// thread copies nothing; the triangle array is sized on the first frame and reused, and the
-// mesh takes it only when its own differs. The table of the rays' directions relative to the
-// heading is kept while the settings stay the same. A running cone allocates nothing per frame.
+// Frame buffers come from the scene's FrameArena when the batch runs and are given back when it
+// is done. A piece's ray commands and hits go into buffers of the thread that runs it, reused
+// from piece to piece while they are still in its cache, and are not zero-filled first, as
+// every slot is written before it is read. The jobs write the vertices and normals straight
+// into the mesh's own storage (ViewFieldRenderer::BeginFieldOfView), so the main thread copies
+// nothing; the triangle array is sized on the first frame and reused, and the mesh takes it
+// only when its own differs. The table of the rays' directions relative to the heading is kept
+// while the settings stay the same. A running cone allocates nothing per frame.
 //
 // Settings that give no fan (fewer than one forward or around ray, see ViewFieldSettings) are
 // reported once to the log and nothing is drawn; the mesh keeps its last shape. The monster
@@ -48,8 +52,9 @@
 #include "game/ViewFields/ViewFieldRenderer.h"
 
 namespace Engine {
+class FrameArena;
 class PhysicsWorld;
-}
+}  // namespace Engine
 
 namespace ViewFields {
 
@@ -78,7 +83,10 @@ class ViewFieldDrawer final : public Engine::Component {
   // For the batch, between this drawer's LateUpdate and the batch's run. The most pieces the
   // queued fan may be cut into.
   size_t PieceLimit() const;
-  // Cuts the queued fan into `pieces` (clamped to 1 .. PieceLimit()) by estimated cost.
+  // Takes the queued fan's frame buffers from `arena` and the mesh's storage; false (and the
+  // cone is no longer queued) when the mesh has none, and nothing is to be drawn.
+  bool Ready(Engine::FrameArena& arena);
+  // Cuts the readied fan into `pieces` (clamped to 1 .. PieceLimit()) by estimated cost.
   void CutInto(size_t pieces);
   size_t Pieces() const { return _pieceBounds.size() - 1; }
   // One piece of the fan; different pieces may run on different threads at once.
@@ -97,9 +105,7 @@ class ViewFieldDrawer final : public Engine::Component {
   ViewFieldRenderer* _viewField = nullptr;
   std::vector<int32_t> _totalTriangles;
   std::span<ViewFieldRenderer::Data> _dataArray;
-  std::span<Engine::RaycastCommand> _raycastCommands;
   ViewFieldRaycastsPrepareJob _prepareRaycastsJob;
-  std::span<Engine::RaycastHit> _raycastResults;
   std::span<Engine::Vec3> _vertices;
   std::span<Engine::Vec3> _normals;
   std::span<Engine::Vec3> _blockSums;
@@ -110,6 +116,7 @@ class ViewFieldDrawer final : public Engine::Component {
   ViewFieldRenderer::Data _pendingData{};
   uint64_t _pendingStaticStamp = 0;
   bool _queued = false;
+  bool _originFromBlocks = false;
   bool _problemReported = false;
   // The rays' directions relative to the heading, worked out once for the settings.
   std::vector<Engine::Vec3> _directions;
