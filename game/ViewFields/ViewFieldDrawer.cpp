@@ -15,7 +15,6 @@
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
 #include "engine/Jobs/FrameArena.h"
-#include "engine/Jobs/Jobs.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Render/Mesh.h"
 #include "game/ViewFields/ViewFieldBatch.h"
@@ -42,18 +41,6 @@ std::span<T> FrameBuffer(Engine::FrameArena& arena, size_t count) {
     for (size_t i = 1; i < count; ++i) ::new (static_cast<void*>(raw.data() + i)) T();
     return {std::launder(first), count};
   }
-}
-
-// The face blocks (Mesh::FanBlockSums) a piece of rays [begin, end) holds whole: face k joins
-// vertices k + 1 and k + 2, the ends of rays k and k + 1, so the piece has faces [begin,
-// end - 1), and the fan's last block may be short.
-std::pair<size_t, size_t> WholeBlocks(size_t begin, size_t end, size_t vertexCount) {
-  const size_t perBlock = Engine::Mesh::kFanBlockFaces;
-  const size_t faces = vertexCount >= 3 ? vertexCount - 2 : 0;
-  const size_t first = (begin + perBlock - 1) / perBlock;
-  size_t last = first;
-  while (last * perBlock < end && std::min((last + 1) * perBlock, faces) + 1 <= end) ++last;
-  return {first, std::max(first, last)};
 }
 
 // A ray's share of the work: a fixed part plus the cells it crosses, so the long forward rays
@@ -193,14 +180,9 @@ bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
   }
   _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
   _dataArray[0] = data;
-  _blockSums = FrameBuffer<Engine::Vec3>(arena, Engine::Mesh::FanBlockCount(rays + 1));
   _vertices = storage.vertices;
   _normals = storage.normals;
   _triangles = _totalTriangles;
-  // A fan that more than one worker may cut takes vertex 0's normal from the block sums however
-  // it is cut, even when it runs in one piece (inline, or as one of many cones), so its bits
-  // depend on the worker count alone, never on the cuts or on which way the batch ran.
-  _originFromBlocks = Engine::Jobs::WorkerCount() > 1 && PieceLimit() > 1;
   // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
   // piece runs, and the piece with ray 0 leaves it alone.
   _vertices[0] = Engine::Vec3(0.0f);
@@ -232,14 +214,13 @@ void ViewFieldDrawer::CutInto(size_t pieces) {
     CostPieces(_pendingData, _pieceBounds);
     _pieceBoundsRays = r;
   }
+  _piecesLeft.store(static_cast<uint32_t>(pieces), std::memory_order_relaxed);
 }
 
 // Rays are independent of each other, so a piece takes its rays from their layout through
 // their raycasts to their mesh data and the normals of the vertices whose neighbours are all
 // its own; pieces write disjoint slots and what each writes equals what the single-cone jobs,
-// the whole batch of raycasts and the whole fan's normals write there. The normals a piece
-// cannot see (at its ends) and vertex 0's, which sums every face, from the pieces' block sums,
-// are FinishDraw's.
+// the whole batch of raycasts and the whole fan's normals write there.
 void ViewFieldDrawer::DrawPiece(size_t p) {
   const size_t pieces = _pieceBounds.size() - 1;
   const int32_t begin = _pieceBounds[p];
@@ -262,8 +243,8 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan is cut
   // after the piece's last vertex: the next piece may be writing the ones beyond.
   const std::span<const Engine::Vec3> vertices = _vertices;
-  if (!_originFromBlocks) {
-    // The whole fan in one piece: vertex 0's normal comes with the others'.
+  if (pieces == 1) {
+    // The whole fan: vertex 0's normal comes with the others'.
     Engine::Mesh::FanNormals(vertices, _normals, 0, vertices.size());
     return;
   }
@@ -271,28 +252,19 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
   const size_t seen = std::min(vertices.size(), first + count + 1);
   Engine::Mesh::FanNormals(vertices.first(seen), _normals.first(seen), lo, hi);
-  const auto [firstBlock, endBlock] = WholeBlocks(first, first + count, vertices.size());
-  Engine::Mesh::FanBlockSums(vertices, firstBlock, endBlock, _blockSums);
+  // Whoever ends the fan's last piece sees every vertex (the count orders the pieces' writes
+  // before it) and adds the normals no piece could: at the cuts, and vertex 0's over every face,
+  // summed as the whole fan's are, so the bits never depend on the cuts.
+  if (_piecesLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  for (size_t q = 1; q < pieces; ++q) {
+    const auto b = static_cast<size_t>(_pieceBounds[q]);
+    Engine::Mesh::FanNormals(vertices, _normals, b, b + 2);
+  }
+  Engine::Mesh::FanNormals(vertices, _normals, 0, 1);
 }
 
 void ViewFieldDrawer::FinishDraw(bool piecesRan) {
   _queued = false;
-  const std::span<const Engine::Vec3> vertices = _vertices;
-  const size_t pieces = _pieceBounds.size() - 1;
-  for (size_t p = 1; p < pieces; ++p) {
-    const auto b = static_cast<size_t>(_pieceBounds[p]);
-    Engine::Mesh::FanNormals(vertices, _normals, b, b + 2);
-  }
-  // The blocks that straddle a cut.
-  for (size_t p = 0; p + 1 < pieces; ++p) {
-    const auto cut = static_cast<size_t>(_pieceBounds[p + 1]);
-    const size_t before =
-        WholeBlocks(static_cast<size_t>(_pieceBounds[p]), cut, vertices.size()).second;
-    const size_t after =
-        WholeBlocks(cut, static_cast<size_t>(_pieceBounds[p + 2]), vertices.size()).first;
-    Engine::Mesh::FanBlockSums(vertices, before, after, _blockSums);
-  }
-  if (_originFromBlocks) _normals[0] = Engine::Mesh::FanOriginNormal(_blockSums);
   _directionsKey = _pendingKey;
   _directionsReady = piecesRan;
 
@@ -304,7 +276,6 @@ void ViewFieldDrawer::FinishDraw(bool piecesRan) {
   _lastMeshVersion = _viewField->GetMesh()->Version();
 
   _dataArray = {};
-  _blockSums = {};
   _vertices = {};
   _normals = {};
   _triangles = {};

@@ -9,16 +9,12 @@
 // How the work is cut: rays are independent of each other, so the layout, the raycasts, the
 // mesh data and the normals of a piece of the fan run as one piece of the batch's job. The
 // normals a piece cannot work out alone (those at its two ends, which need the neighbouring
-// piece's vertices) are added on the main thread once every piece is done, and vertex 0's,
-// which sums every face, from block sums (Mesh::FanBlockSums) that each piece makes of the
-// faces it holds whole, the main thread adding the few that straddle a cut. Pieces write
-// disjoint slots, and the result is bit for bit that of the single prepare job, one batched
-// raycast, the single calculation job and the whole fan's normals one after another, but for
-// vertex 0's normal: with more than one worker, for a fan long enough to be cut, it is the
-// block sums' (equal to the whole fan's to rounding) however the fan is cut and even when it
-// runs whole, so the mesh is the same bits on 2 workers as on 8 and whichever way the batch
-// ran. Cuts start from an estimate of the rays' cost (long rays weigh more); a piece holds at
-// least kMinRaysPerPiece rays.
+// piece's vertices, and vertex 0's, which sums every face) are added by whichever thread ends
+// the fan's last piece. Pieces write disjoint slots, and the result is bit for bit that of the
+// single prepare job, one batched raycast, the single calculation job and the whole fan's
+// normals one after another, however the fan is cut and on any number of workers. Cuts start
+// from an estimate of the rays' cost (long rays weigh more); a piece holds at least
+// kMinRaysPerPiece rays.
 //
 // A cone whose pose and settings are bit for bit those of its last drawing, against a world
 // whose colliders without a body have not changed since (PhysicsWorld::StaticStamp) and with no
@@ -38,6 +34,7 @@
 // Settings that give no fan (fewer than one forward or around ray, see ViewFieldSettings) are
 // reported once to the log and nothing is drawn; the mesh keeps its last shape. The monster
 // disables the drawer when its maze is finished, which also keeps the last shape.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -91,8 +88,8 @@ class ViewFieldDrawer final : public Engine::Component {
   size_t Pieces() const { return _pieceBounds.size() - 1; }
   // One piece of the fan; different pieces may run on different threads at once.
   void DrawPiece(size_t piece);
-  // After every piece ran (or, with piecesRan false, after a failed run): the cuts' normals,
-  // vertex 0's, and the mesh handed to the cone. Main thread.
+  // After every piece ran (or, with piecesRan false, after a failed run): the mesh handed to
+  // the cone. Main thread.
   void FinishDraw(bool piecesRan);
 
   // What the rays' directions relative to the heading depend on, bit for bit.
@@ -108,7 +105,6 @@ class ViewFieldDrawer final : public Engine::Component {
   ViewFieldRaycastsPrepareJob _prepareRaycastsJob;
   std::span<Engine::Vec3> _vertices;
   std::span<Engine::Vec3> _normals;
-  std::span<Engine::Vec3> _blockSums;
   std::span<int32_t> _triangles;
   ViewFieldCalculationsJob _calculationsJob;
   const Engine::PhysicsWorld* _world = nullptr;
@@ -116,7 +112,8 @@ class ViewFieldDrawer final : public Engine::Component {
   ViewFieldRenderer::Data _pendingData{};
   uint64_t _pendingStaticStamp = 0;
   bool _queued = false;
-  bool _originFromBlocks = false;
+  // Pieces of the fan still running.
+  std::atomic<uint32_t> _piecesLeft{0};
   bool _problemReported = false;
   // The rays' directions relative to the heading, worked out once for the settings.
   std::vector<Engine::Vec3> _directions;

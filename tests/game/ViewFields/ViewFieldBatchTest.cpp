@@ -1,6 +1,6 @@
 // All cones of a frame are drawn in one batch, cut into pieces by how many workers there are.
 // However the batch cuts and shares them out, each cone must come out as if drawn alone, and the
-// same bits on any number of workers (vertex 0's normal on one worker to rounding).
+// same bits on any number of workers, vertex 0's normal included.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,7 +25,9 @@ struct DrawnMesh {
 };
 
 // Four cones in one walled room: the fixture's own, a turned one, one with a narrow cone (fewer
-// rays than two pieces need) and one behind a wall; each moves and turns every frame.
+// rays than two pieces need) and one whose node leans, so its fan is not flat in its own space
+// and the order in which vertex 0's faces are summed shows in the bits; each moves and turns
+// every frame.
 struct Room : ConeScene {
   std::vector<ViewFields::ViewFieldRenderer*> cones;
 
@@ -58,7 +60,8 @@ struct Room : ConeScene {
   void Move(int frame) {
     for (size_t c = 0; c < cones.size(); ++c) {
       Engine::Transform& t = cones[c]->GetGameObject().GetTransform();
-      t.SetEulerAngles({0.0f, t.EulerAngles().y + 7.5f + float(c), 0.0f});
+      const float lean = c == 3 ? 11.0f : 0.0f;
+      t.SetEulerAngles({lean, t.EulerAngles().y + 7.5f + float(c), 0.5f * lean});
       t.SetPosition(t.Position() + Vec3(0.01f * float(frame % 5), 0.0f, -0.01f * float(c)));
     }
   }
@@ -78,23 +81,8 @@ class BatchWorkers : public ::testing::Test {
   void TearDown() override { Engine::Jobs::SetWorkerCount(0); }
 };
 
-// Normals against those of another run: bit for bit, vertex 0's too unless `originNear`.
-void ExpectSameNormals(const std::vector<DrawnMesh>& actual, const std::vector<DrawnMesh>& expected,
-                       bool originNear, const std::string& what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  for (size_t c = 0; c < actual.size(); ++c) {
-    const std::vector<Vec3>& a = actual[c].normals;
-    const std::vector<Vec3>& e = expected[c].normals;
-    ASSERT_EQ(a.size(), e.size()) << what << ", cone " << c;
-    const size_t from = originNear ? 1 : 0;
-    if (originNear) ExpectNear(a[0], e[0], 1e-5f, what + ", cone " + std::to_string(c));
-    EXPECT_EQ(std::memcmp(a.data() + from, e.data() + from, (a.size() - from) * sizeof(Vec3)), 0)
-        << what << ", cone " << c;
-  }
-}
-
 TEST_F(BatchWorkers, EveryConeIsItsReferenceAndTheSameBitsOnAnyWorkerCount) {
-  std::vector<std::vector<DrawnMesh>> oneWorker, twoWorkers;  // by frame
+  std::vector<std::vector<DrawnMesh>> oneWorker;  // by frame
   for (const int workers : {1, 2, 3, 8}) {
     Engine::Jobs::SetWorkerCount(workers);
     Room room;
@@ -108,17 +96,13 @@ TEST_F(BatchWorkers, EveryConeIsItsReferenceAndTheSameBitsOnAnyWorkerCount) {
         EXPECT_TRUE(SameBits(meshes[c].vertices, fan.vertices)) << what << ", cone " << c;
         EXPECT_TRUE(SameBits(meshes[c].triangles, fan.triangles)) << what << ", cone " << c;
       }
-      const auto f = static_cast<size_t>(frame);
       if (workers == 1) {
         oneWorker.push_back(meshes);
         continue;
       }
-      // One worker sums vertex 0's faces in another order than fans that may be cut.
-      ExpectSameNormals(meshes, oneWorker[f], true, what);
-      if (workers == 2)
-        twoWorkers.push_back(meshes);
-      else
-        ExpectSameNormals(meshes, twoWorkers[f], false, what);
+      for (size_t c = 0; c < meshes.size(); ++c)
+        EXPECT_TRUE(SameBits(meshes[c].normals, oneWorker[size_t(frame)][c].normals))
+            << what << ", cone " << c;
     }
   }
 }
