@@ -25,6 +25,7 @@
 #include "engine/Render/Material.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
+#include "game/ViewFields/ViewFieldBatch.h"
 #include "game/ViewFields/ViewFieldDrawer.h"
 #include "game/ViewFields/ViewFieldRaycastsPrepareJob.h"
 #include "game/ViewFields/ViewFieldRenderer.h"
@@ -135,8 +136,11 @@ void BM_ViewFieldAfterFrame(benchmark::State& state) {
   {
     MazeScene maze;
     auto& arena = maze.scene.System<Engine::FrameArena>();
+    auto& batch = maze.scene.System<ViewFields::ViewFieldBatch>();
     for (auto _ : state) {
+      // As a frame does: every drawer queues its cone, then the batch draws them all.
       for (ViewFields::ViewFieldDrawer* drawer : maze.drawers) drawer->LateUpdate();
+      batch.Run();
       arena.Reset();
       benchmark::DoNotOptimize(maze.cones.front()->GetMesh()->Vertices().data());
     }
@@ -154,6 +158,7 @@ void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
   {
     MazeScene maze;
     auto& arena = maze.scene.System<Engine::FrameArena>();
+    auto& batch = maze.scene.System<ViewFields::ViewFieldBatch>();
     std::vector<Vec3> home;
     std::vector<float> heading;
     for (ViewFields::ViewFieldRenderer* cone : maze.cones) {
@@ -169,7 +174,9 @@ void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
         t.SetPosition(home[m] + Vec3(0.3f * std::sin(phase), 0.0f, 0.3f * std::cos(phase)));
         t.SetEulerAngles({0.0f, heading[m] + 0.7f * float(frame % 512), 0.0f});
       }
+      // As a frame does: every drawer queues its cone, then the batch draws them all.
       for (ViewFields::ViewFieldDrawer* drawer : maze.drawers) drawer->LateUpdate();
+      batch.Run();
       arena.Reset();
       benchmark::DoNotOptimize(maze.cones.front()->GetMesh()->Vertices().data());
     }

@@ -14,6 +14,9 @@ namespace ViewFields {
 
 void MonsterVision::Awake() {
   _world = &GetScene().System<Engine::PhysicsWorld>();
+  // The racers join as they enter the maze, in the middle of play: their room is made now.
+  _targets.reserve(kExpectedTargets);
+  _ordered.reserve(kExpectedTargets);
   if (_collider) _collider->SetRadius(_wallRange);
   if (_viewFieldRenderer)
     _viewFieldRenderer->Init(_view.MeshResolution, _view.Range, _view.BackRange, _view.Angle,

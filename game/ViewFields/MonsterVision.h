@@ -25,6 +25,7 @@
 // come whether or not the check is on. The monster's Stop deactivates this object, which ends
 // both. The component lives in the game library: it needs participants, which the view-field
 // module does not link.
+#include <cstddef>
 #include <vector>
 
 #include "engine/Core/Component.h"
@@ -85,6 +86,9 @@ class MonsterVision final : public Engine::Component {
   // A participant placed exactly on the cone's edge counts as inside; the angle is computed from
   // float positions, so it is compared with this much slack, degrees.
   static constexpr float kAngleSlack = 1e-3f;
+  // Participants a maze holds (the player and three bots): room for them is made in Awake, so
+  // watching them allocates nothing. More are watched too, growing the lists.
+  static constexpr size_t kExpectedTargets = 4;
 
  private:
   struct Candidate {

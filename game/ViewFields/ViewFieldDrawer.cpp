@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,13 +10,14 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
 #include "engine/Jobs/FrameArena.h"
-#include "engine/Jobs/Jobs.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Render/Mesh.h"
+#include "game/ViewFields/ViewFieldBatch.h"
 
 namespace ViewFields {
 
@@ -43,42 +43,6 @@ std::span<T> FrameBuffer(Engine::FrameArena& arena, size_t count) {
   }
 }
 
-// A buffer whose every element the jobs write before anything reads it (the ray commands and
-// hits): neither zero-filled nor built, which would write it a second time per frame. Such
-// plain copyable records come into being in the storage as they are written.
-template <typename T>
-std::span<T> UnfilledFrameBuffer(Engine::FrameArena& arena, size_t count) {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-  struct alignas(T) Slot {
-    std::byte bytes[sizeof(T)];
-  };
-  std::span<Slot> raw = arena.AllocateUninitialized<Slot>(count);
-  if (raw.empty()) return {};
-  return {std::launder(reinterpret_cast<T*>(raw.data())), count};
-}
-
-// Rays per piece of a cone's jobs, at least: below this a second thread's hand-over costs more
-// than it saves, and each piece gathers the fan's shapes for itself.
-constexpr size_t kMinRaysPerPiece = 256;
-
-// A cone's rays are cut into at most one piece per worker.
-size_t PieceCount(size_t rays) {
-  const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
-  return std::max<size_t>(1, std::min(workers, rays / kMinRaysPerPiece));
-}
-
-// The face blocks (Mesh::FanBlockSums) a piece of rays [begin, end) holds whole: face k joins
-// vertices k + 1 and k + 2, the ends of rays k and k + 1, so the piece has faces [begin,
-// end - 1), and the fan's last block may be short.
-std::pair<size_t, size_t> WholeBlocks(size_t begin, size_t end, size_t vertexCount) {
-  const size_t perBlock = Engine::Mesh::kFanBlockFaces;
-  const size_t faces = vertexCount >= 3 ? vertexCount - 2 : 0;
-  const size_t first = (begin + perBlock - 1) / perBlock;
-  size_t last = first;
-  while (last * perBlock < end && std::min((last + 1) * perBlock, faces) + 1 <= end) ++last;
-  return {first, std::max(first, last)};
-}
-
 // A ray's share of the work: a fixed part plus the cells it crosses, so the long forward rays
 // weigh more than the short ones around (as the batched raycast weighs them).
 double RayCost(float distance) {
@@ -96,7 +60,7 @@ void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) 
   const double longCost = RayCost(data.RangeOfView);
   const double shortCost = RayCost(data.BackRangeOfView);
   const double total = longCost * longRays + shortCost * (r - longRays);
-  const auto minRays = static_cast<int64_t>(kMinRaysPerPiece);
+  const auto minRays = static_cast<int64_t>(ViewFieldDrawer::kMinRaysPerPiece);
   bounds[0] = 0;
   bounds[pieces] = r;
   for (size_t p = 1; p < pieces; ++p) {
@@ -111,6 +75,22 @@ void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) 
   }
 }
 
+// A thread's ray commands and hits for the pieces it runs, indexed by the ray's slot in its fan.
+// Grown to the longest fan the thread has drawn, so it allocates only while warming up.
+struct RayScratch {
+  std::vector<Engine::RaycastCommand> commands;
+  std::vector<Engine::RaycastHit> hits;
+};
+
+RayScratch& ThreadRayScratch(size_t rays) {
+  thread_local RayScratch scratch;
+  if (scratch.commands.size() < rays) {
+    scratch.commands.resize(rays);
+    scratch.hits.resize(rays);
+  }
+  return scratch;
+}
+
 // Records are compared as bytes, which needs them to have no padding.
 static_assert(sizeof(ViewFieldRenderer::Data) == 2 * sizeof(Engine::Vec3) + sizeof(Engine::Mat4) +
                                                      5 * sizeof(float) + 2 * sizeof(int32_t) +
@@ -122,20 +102,6 @@ bool SameBits(const T& a, const T& b) {
 }
 
 }  // namespace
-
-bool ViewFieldDrawer::HandOverChoice::Choose() {
-  ++_frames;
-  // Each way is tried now and then, so a machine that gets busier or quieter is followed.
-  if (_handedNanos < 0.0 || _frames % kProbeFrames == 0) return true;
-  if (_inlineNanos < 0.0 || _frames % kProbeFrames == kProbeFrames / 2) return false;
-  return _handedNanos < _inlineNanos;
-}
-
-void ViewFieldDrawer::HandOverChoice::Record(bool handedOver, int64_t nanos) {
-  double& average = handedOver ? _handedNanos : _inlineNanos;
-  const auto sample = static_cast<double>(std::max<int64_t>(nanos, 0));
-  average = average < 0.0 ? sample : average + (sample - average) * kWeight;
-}
 
 bool ViewFieldDrawer::CanDraw(const ViewFieldRenderer::Data& data) {
   const char* problem = data.Problem();
@@ -165,41 +131,6 @@ void ViewFieldDrawer::Start() {
   _lastDrawValid = false;
 }
 
-std::span<int32_t> ViewFieldDrawer::PieceBounds(const ViewFieldRenderer::Data& data,
-                                                size_t pieces) {
-  if (_pieceBounds.size() != pieces + 1 || _pieceBoundsRays != data.RaycastsCount()) {
-    _pieceBounds.resize(pieces + 1);
-    CostPieces(data, _pieceBounds);
-    _pieceBoundsRays = data.RaycastsCount();
-  }
-  return _pieceBounds;
-}
-
-void ViewFieldDrawer::Rebalance(std::span<const int64_t> finished) {
-  const size_t pieces = finished.size();
-  if (_pieceBounds.size() != pieces + 1) return;
-  const int32_t r = _pieceBoundsRays;
-  const auto minRays = static_cast<int32_t>(kMinRaysPerPiece);
-  // At most this many rays change pieces per frame: a thread held up once (the machine is
-  // busy) moves the cut a little, not all the way.
-  const int32_t maxShift = std::max(1, r / 32);
-  for (size_t p = 1; p < pieces; ++p) {
-    const int64_t left = finished[p - 1];
-    const int64_t right = finished[p];
-    if (left <= 0 || right <= 0) continue;
-    int32_t& cut = _pieceBounds[p];
-    // Rays cost what their piece's took on average; moving half the difference's worth damps
-    // the swing of a noisy frame.
-    const double shift =
-        left > right
-            ? 0.25 * double(left - right) * double(cut - _pieceBounds[p - 1]) / double(left)
-            : -0.25 * double(right - left) * double(_pieceBounds[p + 1] - cut) / double(right);
-    const auto moved =
-        static_cast<int32_t>(std::clamp(std::lround(shift), long(-maxShift), long(maxShift)));
-    cut = std::clamp(cut - moved, _pieceBounds[p - 1] + minRays, _pieceBounds[p + 1] - minRays);
-  }
-}
-
 bool ViewFieldDrawer::LastDrawStillHolds(const ViewFieldRenderer::Data& data,
                                          const Engine::PhysicsWorld& world) const {
   const Engine::MeshPtr& mesh = _viewField->GetMesh();
@@ -225,134 +156,132 @@ void ViewFieldDrawer::LateUpdate() {
   const DirectionsKey key{std::bit_cast<uint32_t>(data.AngleOfView),
                           std::bit_cast<uint32_t>(data.LeftoverAngleOfView),
                           data.ForwardViewStepsCount, data.AroundViewStepsCount};
-  if (!(key == _directionsKey)) _directionsReady = false;
 
   Engine::Scene& scene = GetScene();
   const Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
   if (LastDrawStillHolds(data, world)) return;
+  _world = &world;
+  _pendingKey = key;
+  _pendingStaticStamp = world.StaticStamp();
+  _pendingData = data;
+  _queued = true;
+  scene.System<ViewFieldBatch>().Add(*this);
+}
+
+bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
+  const ViewFieldRenderer::Data& data = _pendingData;
+  const int32_t r = data.RaycastsCount();
+  const auto rays = static_cast<size_t>(r);
   // The vertices and normals are written straight into the mesh.
   const Engine::Mesh::VertexStorage storage = _viewField->BeginFieldOfView(rays + 1);
-  if (storage.vertices.size() != rays + 1 || storage.normals.size() != rays + 1) return;
-
-  Engine::FrameArena& arena = scene.System<Engine::FrameArena>();
-  // The buffers are given back at the end of the step, so the next cone's step reuses the same
-  // memory while it is still in cache.
-  const Engine::FrameArena::Marker frameStart = arena.Mark();
-
+  if (storage.vertices.size() != rays + 1 || storage.normals.size() != rays + 1) {
+    _queued = false;
+    return false;
+  }
   _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
   _dataArray[0] = data;
-  _raycastCommands = UnfilledFrameBuffer<Engine::RaycastCommand>(arena, rays);
-  _raycastResults = UnfilledFrameBuffer<Engine::RaycastHit>(arena, rays);
   _vertices = storage.vertices;
+  _normals = storage.normals;
   _triangles = _totalTriangles;
+  // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
+  // piece runs, and the piece with ray 0 leaves it alone.
+  _vertices[0] = Engine::Vec3(0.0f);
 
-  _prepareRaycastsJob = ViewFieldRaycastsPrepareJob(_dataArray, _raycastCommands, r);
+  // The pieces give the jobs their own thread's commands and hits.
+  _prepareRaycastsJob = ViewFieldRaycastsPrepareJob(_dataArray, {}, r);
   _prepareRaycastsJob.Directions = _directions;
-  _prepareRaycastsJob.DirectionsReady = _directionsReady;
-  _calculationsJob = ViewFieldCalculationsJob(_dataArray, _raycastResults, _raycastCommands,
-                                              _triangles, _vertices, r, r + 1, 3 * r - 3);
+  _prepareRaycastsJob.DirectionsReady = _directionsReady && _pendingKey == _directionsKey;
+  _calculationsJob =
+      ViewFieldCalculationsJob(_dataArray, {}, {}, _triangles, _vertices, r, r + 1, 3 * r - 3);
+  return true;
+}
 
-  // Rays are independent of each other, so one job takes a piece of the fan from its layout
-  // through its raycasts to its mesh data and the normals of the vertices whose neighbours are
-  // all its own; the pieces write disjoint slots and what each writes equals what the
-  // single-index jobs, the whole batch and the whole fan's normals write there. The normals a
-  // piece cannot see (at its ends) and vertex 0's, which sums every face, from the pieces' block
-  // sums, are done here once all are done.
-  const std::span<Engine::Vec3> normals = storage.normals;
-  const std::span<const Engine::Vec3> vertices = _vertices;
-  const size_t pieces = PieceCount(rays);
-  if (pieces == 1) {
-    // One piece runs where a job of it would run anyway, without the hand-over.
-    _prepareRaycastsJob.ExecuteSlots(0, 0, r);
-    world.RaycastBatch(_raycastCommands, _raycastResults);
-    _calculationsJob.ExecuteRays(0, 0, r);
-    Engine::Mesh::FanNormals(vertices, normals, 0, vertices.size());
-  } else {
-    const std::span<int32_t> bounds = PieceBounds(data, pieces);
-    // When each piece finished, in nanoseconds after the job was handed over.
-    const std::span<int64_t> finished = arena.Allocate<int64_t>(pieces);
-    // Vertex 0's normal sums every face: in blocks, each piece summing those it holds whole.
-    const std::span<Engine::Vec3> blockSums =
-        FrameBuffer<Engine::Vec3>(arena, Engine::Mesh::FanBlockCount(vertices.size()));
-    // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
-    // piece runs, and the piece with ray 0 leaves it alone.
-    _vertices[0] = Engine::Vec3(0.0f);
-    const auto handedOver = std::chrono::steady_clock::now();
-    auto fanPiece = [prepare = &_prepareRaycastsJob, calculate = &_calculationsJob,
-                     commands = _raycastCommands, results = _raycastResults, bounds, finished,
-                     vertices, normals, blockSums, handedOver, pieces, w = &world](size_t p) {
-      const int32_t begin = bounds[p];
-      const int32_t end = bounds[p + 1];
-      const auto first = static_cast<size_t>(begin);
-      const auto count = static_cast<size_t>(end - begin);
-      prepare->ExecuteSlots(0, begin, end);
-      w->RaycastBatch(commands.subspan(first, count), results.subspan(first, count));
-      calculate->ExecuteRays(0, begin, end, false);
-      // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan
-      // is cut after the piece's last vertex: the next piece may be writing the ones beyond.
-      const size_t lo = p == 0 ? 1 : first + 2;
-      const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
-      const size_t seen = std::min(vertices.size(), first + count + 1);
-      Engine::Mesh::FanNormals(vertices.first(seen), normals.first(seen), lo, hi);
-      const auto [firstBlock, endBlock] = WholeBlocks(first, first + count, vertices.size());
-      Engine::Mesh::FanBlockSums(vertices, firstBlock, endBlock, blockSums);
-      finished[p] = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now() - handedOver)
-                        .count();
-    };
-    // Handed over only while that has paid: on a busy machine a worker may start late, and the
-    // pieces then run faster here one after another (the same pieces, so the same bits).
-    const bool handOver = _handOver.Choose();
-    const auto start = std::chrono::steady_clock::now();
-    if (handOver) {
-      _calculationsJobHandle = Engine::Jobs::ScheduleParallelFor(pieces, 1, fanPiece);
-      // Layout, raycasts and mesh data are the same job here.
-      _prepareJobHandle = _calculationsJobHandle;
-      _raycastsJobHandle = _calculationsJobHandle;
-      _calculationsJobHandle.Complete();
-    } else {
-      for (size_t p = 0; p < pieces; ++p) fanPiece(p);
-    }
-    _handOver.Record(handOver, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
-    for (size_t p = 1; p < pieces; ++p) {
-      const auto b = static_cast<size_t>(bounds[p]);
-      Engine::Mesh::FanNormals(vertices, normals, b, b + 2);
-    }
-    // The blocks that straddle a cut.
-    for (size_t p = 0; p + 1 < pieces; ++p) {
-      const auto cut = static_cast<size_t>(bounds[p + 1]);
-      const size_t before =
-          WholeBlocks(static_cast<size_t>(bounds[p]), cut, vertices.size()).second;
-      const size_t after =
-          WholeBlocks(cut, static_cast<size_t>(bounds[p + 2]), vertices.size()).first;
-      Engine::Mesh::FanBlockSums(vertices, before, after, blockSums);
-    }
-    normals[0] = Engine::Mesh::FanOriginNormal(blockSums);
-    // Finishing times mean something only when the pieces ran side by side.
-    if (handOver) Rebalance(finished);
+void ViewFieldDrawer::OnDestroy() {
+  if (!_queued) return;
+  if (ViewFieldBatch* batch = GetScene().FindSystem<ViewFieldBatch>()) batch->Forget(*this);
+  _queued = false;
+}
+
+size_t ViewFieldDrawer::PieceLimit() const {
+  return std::max<size_t>(1, static_cast<size_t>(_pendingData.RaycastsCount()) / kMinRaysPerPiece);
+}
+
+void ViewFieldDrawer::CutInto(size_t pieces) {
+  pieces = std::clamp<size_t>(pieces, 1, PieceLimit());
+  const int32_t r = _pendingData.RaycastsCount();
+  if (_pieceBounds.size() != pieces + 1 || _pieceBoundsRays != r) {
+    _pieceBounds.resize(pieces + 1);
+    CostPieces(_pendingData, _pieceBounds);
+    _pieceBoundsRays = r;
   }
-  _directionsKey = key;
-  _directionsReady = true;
+  _piecesLeft.store(static_cast<uint32_t>(pieces), std::memory_order_relaxed);
+}
+
+// Rays are independent of each other, so a piece takes its rays from their layout through
+// their raycasts to their mesh data and the normals of the vertices whose neighbours are all
+// its own; pieces write disjoint slots and what each writes equals what the single-cone jobs,
+// the whole batch of raycasts and the whole fan's normals write there.
+void ViewFieldDrawer::DrawPiece(size_t p) {
+  const size_t pieces = _pieceBounds.size() - 1;
+  const int32_t begin = _pieceBounds[p];
+  const int32_t end = _pieceBounds[p + 1];
+  const auto first = static_cast<size_t>(begin);
+  const auto count = static_cast<size_t>(end - begin);
+  // A piece's commands and hits are needed only while it runs: they go into this thread's own
+  // buffers, which stay in its cache from piece to piece, instead of the fan's.
+  RayScratch& scratch = ThreadRayScratch(static_cast<size_t>(_pieceBoundsRays));
+  const std::span<Engine::RaycastCommand> commands(scratch.commands.data(), scratch.commands.size());
+  const std::span<Engine::RaycastHit> hits(scratch.hits.data(), scratch.hits.size());
+  ViewFieldRaycastsPrepareJob prepare = _prepareRaycastsJob;
+  prepare.Commands = commands;
+  prepare.ExecuteSlots(0, begin, end);
+  _world->RaycastBatch(commands.subspan(first, count), hits.subspan(first, count));
+  ViewFieldCalculationsJob calculate = _calculationsJob;
+  calculate.Commands = commands;
+  calculate.RaycastResults = hits;
+  calculate.ExecuteRays(0, begin, end, false);
+  // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan is cut
+  // after the piece's last vertex: the next piece may be writing the ones beyond.
+  const std::span<const Engine::Vec3> vertices = _vertices;
+  if (pieces == 1) {
+    // The whole fan: vertex 0's normal comes with the others'.
+    Engine::Mesh::FanNormals(vertices, _normals, 0, vertices.size());
+    return;
+  }
+  const size_t lo = p == 0 ? 1 : first + 2;
+  const size_t hi = p + 1 == pieces ? vertices.size() : first + count;
+  const size_t seen = std::min(vertices.size(), first + count + 1);
+  Engine::Mesh::FanNormals(vertices.first(seen), _normals.first(seen), lo, hi);
+  // Whoever ends the fan's last piece sees every vertex (the count orders the pieces' writes
+  // before it) and adds the normals no piece could: at the cuts, and vertex 0's over every face,
+  // summed as the whole fan's are, so the bits never depend on the cuts.
+  if (_piecesLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  for (size_t q = 1; q < pieces; ++q) {
+    const auto b = static_cast<size_t>(_pieceBounds[q]);
+    Engine::Mesh::FanNormals(vertices, _normals, b, b + 2);
+  }
+  Engine::Mesh::FanNormals(vertices, _normals, 0, 1);
+}
+
+void ViewFieldDrawer::FinishDraw(bool piecesRan) {
+  _queued = false;
+  _directionsKey = _pendingKey;
+  _directionsReady = piecesRan;
 
   _viewField->EndFieldOfView(_totalTriangles);
-  _lastDrawValid = true;
-  _lastData = data;
-  _lastStaticStamp = world.StaticStamp();
+  // A batch that failed half-way leaves a mesh that must not be kept as if it were drawn.
+  _lastDrawValid = piecesRan;
+  _lastData = _pendingData;
+  _lastStaticStamp = _pendingStaticStamp;
   _lastMeshVersion = _viewField->GetMesh()->Version();
 
   _dataArray = {};
-  _raycastCommands = {};
-  _raycastResults = {};
   _vertices = {};
+  _normals = {};
   _triangles = {};
-  arena.Rewind(frameStart);
-  _prepareJobHandle = {};
-  _raycastsJobHandle = {};
-  _calculationsJobHandle = {};
   _prepareRaycastsJob = {};
   _calculationsJob = {};
+  _world = nullptr;
 }
 
 }  // namespace ViewFields

@@ -5,6 +5,7 @@
 #include "ViewFieldFixture.h"
 #include "engine/Jobs/FrameArena.h"
 #include "engine/Jobs/Jobs.h"
+#include "game/ViewFields/ViewFieldBatch.h"
 
 namespace ViewFieldsTest {
 namespace {
@@ -17,14 +18,17 @@ TEST(ViewFieldDrawerAllocations, NonePerFrameAfterWarmUp) {
   s.Wall({-1.5f, 1.0f, -1.0f}, {0.3f, 2.0f, 3.0f});
   s.Frames(3);
   auto& arena = s.scene.System<Engine::FrameArena>();
+  auto& batch = s.scene.System<ViewFields::ViewFieldBatch>();
   for (int i = 0; i < 3; ++i) {
     s.drawer->LateUpdate();
+    batch.Run();
     arena.Reset();
   }
   size_t allocations = 0;
   for (int i = 0; i < 10; ++i) {
     EngineTest::AllocationCounter counter;
     s.drawer->LateUpdate();
+    batch.Run();
     allocations += counter.Count();
     arena.Reset();
   }

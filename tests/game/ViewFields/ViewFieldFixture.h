@@ -95,15 +95,16 @@ struct ReferenceFan {
   std::vector<Vec3> vertices;
   std::vector<int32_t> triangles;
 };
-inline ReferenceFan ReferenceMeshData(ConeScene& s) {
-  const ViewFields::ViewFieldRenderer::Data data(*s.viewField);
+inline ReferenceFan ReferenceMeshData(const ViewFields::ViewFieldRenderer& viewField,
+                                      const Engine::PhysicsWorld& world) {
+  const ViewFields::ViewFieldRenderer::Data data(viewField);
   const int r = data.RaycastsCount();
   const auto rays = static_cast<size_t>(r);
   std::vector<Engine::RaycastCommand> commands(rays);
   ViewFields::ViewFieldRaycastsPrepareJob({&data, 1}, commands, r).Execute(0);
   std::vector<Engine::RaycastHit> hits(rays);
   for (size_t i = 0; i < rays; ++i)
-    s.world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
+    world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
                     commands[i].LayerMask);
   ReferenceFan fan{std::vector<Vec3>(rays + 1), std::vector<int32_t>(3 * rays - 3)};
   ViewFields::ViewFieldCalculationsJob({&data, 1}, hits, commands, fan.triangles, fan.vertices, r,
@@ -111,5 +112,6 @@ inline ReferenceFan ReferenceMeshData(ConeScene& s) {
       .Execute(0);
   return fan;
 }
+inline ReferenceFan ReferenceMeshData(ConeScene& s) { return ReferenceMeshData(*s.viewField, s.world); }
 
 }  // namespace ViewFieldsTest

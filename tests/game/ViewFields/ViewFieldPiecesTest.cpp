@@ -308,9 +308,9 @@ TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {
   }
 }
 
-// A cone turning among the walls frame after frame: the cuts between the pieces move towards
-// even finishing times as it goes, and every frame's mesh is still the reference.
-TEST_P(DrawerExactness, StaysTheReferenceMeshWhileThePiecesAreRebalanced) {
+// A cone turning among the walls frame after frame, its long and short rays hitting different
+// walls as it goes: every frame's mesh is still the reference.
+TEST_P(DrawerExactness, StaysTheReferenceMeshWhileItTurnsAmongTheWalls) {
   Engine::Jobs::SetWorkerCount(GetParam());
   ConeScene s(ConeScene::DefaultSettings(), {0.3f, 0.5f, -0.2f}, 0.0f);
   StandWalls(s);

@@ -1,0 +1,86 @@
+#pragma once
+// Every cone of a scene drawn in one go. Drawers queue their cones from LateUpdate; after the
+// LateUpdate pass (the Effects phase) the batch cuts all queued fans into pieces and hands them
+// out as one job, the main thread working through them too, then finishes each cone on the main
+// thread in the order they were queued. One hand-over a frame however many monsters there are,
+// and the workers are kept busy by pieces of every cone instead of waking for each cone's few.
+//
+// Handed over, the work is split by cone and piece: with W workers the batch aims at about 2W
+// pieces in all, each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts
+// late or is held up leaves only short pieces for the others. Pieces are claimed one at a time,
+// so a cone's pieces need not be even. Run here, each cone is drawn whole, one after another,
+// in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
+// it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
+//
+// The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
+// workers, or run here), a running average of each is kept and the faster is taken, each tried
+// at least once every 32 batches. With one worker, or nothing to cut, it always runs here.
+//
+// Rays are cast against the world as it is when the batch runs. Colliders move only when the
+// world syncs (before the fixed steps and after animation), so that is the world the drawers saw
+// in LateUpdate, unless a later LateUpdate adds, removes or switches a collider; a cone whose
+// world changed so is drawn again on the next frame (its stamp is the one it saw).
+//
+// Threads: main thread only. Allocates only while the number of cones or workers grows.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Core/SceneSystem.h"
+
+namespace Engine {
+class FrameArena;
+}
+
+namespace ViewFields {
+
+class ViewFieldDrawer;
+
+class ViewFieldBatch final : public Engine::SceneSystem {
+ public:
+  explicit ViewFieldBatch(Engine::Scene& scene);
+
+  // Called by a drawer whose cone's buffers are ready; it is drawn when the batch runs. A drawer
+  // added twice before a run is drawn once, with its last preparation.
+  void Add(ViewFieldDrawer& drawer);
+  // A drawer that is going away before the batch runs (its object destroyed now).
+  void Forget(const ViewFieldDrawer& drawer);
+  // Draws every queued cone and empties the queue; the Effects phase calls it, and so may code
+  // that drives drawers by hand (benchmarks, tests). Nothing queued: returns at once.
+  void Run();
+  size_t Queued() const { return _queue.size(); }
+
+  void OnFramePhase(Engine::FramePhase phase) override;
+  void OnUnload() override;
+
+ private:
+  // Whether the pieces go to the workers or run here one after another: the way that took less
+  // time lately.
+  class HandOverChoice {
+   public:
+    bool Choose();
+    void Record(bool handedOver, int64_t nanos);
+
+   private:
+    static constexpr uint64_t kProbeRuns = 32;
+    static constexpr double kWeight = 0.25;
+    double _handedNanos = -1.0;  // below 0: not measured yet
+    double _inlineNanos = -1.0;
+    uint64_t _runs = 0;
+  };
+
+  struct Piece {
+    ViewFieldDrawer* drawer;
+    uint32_t index;
+  };
+
+  void RunInline(Engine::FrameArena& arena);
+  void RunHandedOver(Engine::FrameArena& arena, size_t workers);
+
+  std::vector<ViewFieldDrawer*> _queue;
+  std::vector<ViewFieldDrawer*> _ready;  // of the queue, those whose mesh takes a drawing
+  std::vector<Piece> _pieces;
+  HandOverChoice _handOver;
+};
+
+}  // namespace ViewFields
