@@ -15,6 +15,7 @@ void Transform::MarkDirty() {
     return;
   }
   _dirty = true;
+  _inverseValid = false;
   ++_poseStamp;
   for (Transform* c : _children) c->MarkDirty();
 }
@@ -37,7 +38,7 @@ void Transform::Recompute() const {
 
 void Transform::SetPosition(Vec3 world) {
   if (_parent) {
-    SetLocalPosition(Vec3(glm::inverse(_parent->LocalToWorldMatrix()) * Vec4(world, 1.0f)));
+    SetLocalPosition(Vec3(_parent->WorldToLocalMatrix() * Vec4(world, 1.0f)));
   } else {
     SetLocalPosition(world);
   }
@@ -87,7 +88,14 @@ Vec3 Transform::Right() const { return Rotation() * kVec3Right; }
 Vec3 Transform::Up() const { return Rotation() * kVec3Up; }
 void Transform::SetForward(Vec3 forward) { SetRotation(Math::LookRotation(forward, kVec3Up)); }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+const Mat4& Transform::WorldToLocalMatrix() const {
+  const Mat4& toWorld = LocalToWorldMatrix();
+  if (!_inverseValid) {
+    _worldToLocal = glm::inverse(toWorld);
+    _inverseValid = true;
+  }
+  return _worldToLocal;
+}
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
   return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f));

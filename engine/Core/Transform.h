@@ -56,7 +56,9 @@ class Transform {
     Refresh();
     return _localToWorld;
   }
-  Mat4 WorldToLocalMatrix() const;
+  // Kept until the pose changes: children placed in world space (labels under a canvas, above
+  // all) ask for it many times a frame.
+  const Mat4& WorldToLocalMatrix() const;
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }  // rotation only
@@ -115,6 +117,8 @@ class Transform {
   mutable Mat4 _localToWorld{1.0f};
   mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 _worldScale{1.0f};
+  mutable bool _inverseValid = false;
+  mutable Mat4 _worldToLocal{1.0f};
 };
 
 }  // namespace Engine

@@ -36,6 +36,21 @@ void EraseSlot(std::vector<uint32_t>& list, uint32_t slot) {
 
 bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
 
+// The static half of WorldData::ForEachNear: filed shapes touching `box`, each once, then the
+// unfiled ones.
+template <typename F>
+void ForEachStaticNear(const WorldData& d, const Aabb& box, F&& visit) {
+  const CellRect q = d.grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
+  for (int z = q.z0; z <= q.z1; ++z)
+    for (int x = q.x0; x <= q.x1; ++x)
+      for (uint32_t slot : d.grid.Cell(x, z)) {
+        const CellRect& rr = d.records[slot].rect;
+        if (x != std::max(rr.x0, q.x0) || z != std::max(rr.z0, q.z0)) continue;
+        visit(slot);
+      }
+  for (uint32_t slot : d.unfiled) visit(slot);
+}
+
 bool IsSolidBox(const ShapeRecord& r) {
   return !r.trigger && r.shape.finite &&
          (r.shape.kind == detail::ShapeKind::AlignedBox || r.shape.kind == detail::ShapeKind::Box);
@@ -360,7 +375,7 @@ void PhysicsWorld::OnPhysicsStep() {
     const ShapeRecord& a = d.records[slot];
     if (!a.shape.finite) continue;
     const int layerA = a.object->Layer();
-    d.ForEachNear(a.shape.bounds, [&](uint32_t other) {
+    auto consider = [&](uint32_t other) {
       const ShapeRecord& b = d.records[other];
       // Moving against moving: each pair from the side with the lower id.
       if (b.moving && b.id <= a.id) return;
@@ -371,7 +386,10 @@ void PhysicsWorld::OnPhysicsStep() {
       const uint64_t lo = aFirst ? a.id : b.id;
       const uint64_t hi = aFirst ? b.id : a.id;
       d.newPairs.push_back({(lo << 32) | hi, aFirst ? slot : other, aFirst ? other : slot});
-    });
+    };
+    ForEachStaticNear(d, a.shape.bounds, consider);
+    // Moving against moving is taken from the lower id's side: `moving` is in id order.
+    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj) consider(d.moving[mj]);
   }
   std::sort(d.newPairs.begin(), d.newPairs.end(),
             [](const WorldData::Pair& x, const WorldData::Pair& y) { return x.key < y.key; });

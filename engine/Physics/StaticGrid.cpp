@@ -6,19 +6,10 @@
 namespace Engine::detail {
 
 namespace {
-// Cell indices are kept far inside int range whatever the coordinate.
-constexpr float kIndexLimit = 1.0e8f;
 constexpr size_t kCellStartCapacity = 8;
 // Items each cell has room for from the start.
 constexpr size_t kCellRoom = 4;
 }  // namespace
-
-int StaticGrid::CellIndex(float coordinate, float invCell) {
-  const float c = std::floor(coordinate * invCell);
-  if (!(c > -kIndexLimit)) return int(-kIndexLimit);
-  if (!(c < kIndexLimit)) return int(kIndexLimit);
-  return int(c);
-}
 
 bool StaticGrid::CellsFor(const Aabb& b, float invCell, CellRect& r) {
   r = CellRect{};

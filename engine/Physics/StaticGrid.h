@@ -49,7 +49,16 @@ class StaticGrid {
   float CellMinX(int x) const { return float(x) * _cell; }
   float CellMinZ(int z) const { return float(z) * _cell; }
   int CellIndex(float coordinate) const { return CellIndex(coordinate, _invCell); }
-  static int CellIndex(float coordinate, float invCell);
+  // floor(coordinate * invCell), held within +-1e8 (NaN goes low) so it always fits an int.
+  static int CellIndex(float coordinate, float invCell) {
+    constexpr float kLimit = 1.0e8f;
+    const float c = coordinate * invCell;
+    if (!(c > -kLimit)) return int(-kLimit);
+    if (!(c < kLimit)) return int(kLimit);
+    // The floor without a library call; the same value, as every float this far out is whole.
+    const int i = int(c);
+    return float(i) > c ? i - 1 : i;
+  }
   bool EmptyGrid() const { return _width == 0; }
 
  private:
