@@ -306,6 +306,9 @@ void PhysicsWorld::OnLoaded() {
   GetScene().GetRootObjects(roots);
   std::vector<Collider*> colliders;
   for (GameObject* root : roots) root->GetComponentsInChildren(colliders, true);
+  std::vector<Rigidbody*> bodies;
+  for (GameObject* root : roots) root->GetComponentsInChildren(bodies, true);
+  d.bodies.reserve(std::max(bodies.size(), d.bodies.size()) + 16);
   const size_t room = std::max(colliders.size(), d.records.size()) + 16;
   d.records.reserve(room);
   d.freeSlots.reserve(room);

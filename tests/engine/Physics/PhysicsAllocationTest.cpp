@@ -108,6 +108,8 @@ TEST(PhysicsAllocation, PooledCollidersComingOnInPlayAllocateNothing) {
       // One to a cell of the walls' grid, as a maze's pick-up points are laid out.
       go.GetTransform().SetPosition(Vec3(float(i % 20) * 2.0f + 1.0f, 1.0f, float(i / 20) * 2.0f + 1.0f));
       go.SetActive(false);
+      // Some are thrown rather than placed: those carry a body.
+      if (i % 10 == 0) go.AddComponent<Engine::Rigidbody>().SetKinematic(true);
       auto& sphere = go.AddComponent<Engine::SphereCollider>();
       sphere.SetRadius(0.3f);
       sphere.SetTrigger(true);
@@ -126,6 +128,7 @@ TEST(PhysicsAllocation, PooledCollidersComingOnInPlayAllocateNothing) {
   }
   EXPECT_EQ(allocations.Count(), 0u);
   EXPECT_EQ(world.ColliderCount(), 304u);
+  EXPECT_EQ(world.MovingColliderCount(), 30u);
 }
 
 }  // namespace
