@@ -70,13 +70,7 @@ void Component::InvokeImpl(std::function<void()> call, float seconds) {
 }
 
 void Component::Invoke(std::string_view methodName, float seconds) {
-  std::string name(methodName);
-  InvokeImpl(
-      [this, name] {
-        if (!HandleMessage(name))
-          Log::Warning("delayed call '" + name + "' has no receiver on '" + _gameObject->Name() + "'");
-      },
-      seconds);
+  GetScene().AddDelayedMessage(this, methodName, seconds);
 }
 
 void Component::CancelInvoke() { GetScene().CancelDelayedCalls(this); }

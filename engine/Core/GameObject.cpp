@@ -13,7 +13,12 @@ GameObject::GameObject(Scene& scene, std::string name)
 
 GameObject::~GameObject() { _life->alive = false; }
 
-void GameObject::SetLayer(int layer) { _layer = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+  const int clamped = std::clamp(layer, 0, 31);
+  if (clamped == _layer) return;
+  _layer = clamped;
+  ++_scene._layerChanges;
+}
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;

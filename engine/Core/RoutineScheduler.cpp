@@ -1,5 +1,6 @@
 #include "engine/Core/RoutineScheduler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
@@ -21,16 +22,40 @@ struct FreeNode {
   FreeNode* next;
 };
 
+// A class that runs dry takes a block of frames at once, as many as it has handed out so far
+// (at least kFirstBlock): a level's routines reach their most at once within moments of
+// starting, so frames are seldom taken from the heap after that.
+constexpr size_t kFirstBlock = 16;
+
+struct Block {
+  Block* next;
+};
+
 struct FramePool {
   std::array<FreeNode*, kClasses> heads{};
+  std::array<size_t, kClasses> made{};
+  Block* blocks = nullptr;
   ~FramePool() {
-    for (FreeNode*& head : heads) {
-      while (head) {
-        FreeNode* n = head;
-        head = n->next;
-        ::operator delete(n);
-      }
+    while (blocks) {
+      Block* b = blocks;
+      blocks = b->next;
+      ::operator delete(b);
     }
+  }
+  void Grow(size_t c) {
+    const size_t frameBytes = c * kClassBytes;
+    const size_t count = std::max(kFirstBlock, made[c]);
+    // The block's header takes one class-sized unit, so the frames keep the alignment new gives.
+    auto* raw = static_cast<unsigned char*>(::operator new(frameBytes * (count + 1)));
+    auto* block = reinterpret_cast<Block*>(raw);
+    block->next = blocks;
+    blocks = block;
+    for (size_t i = count; i >= 1; --i) {
+      auto* n = reinterpret_cast<FreeNode*>(raw + i * frameBytes);
+      n->next = heads[c];
+      heads[c] = n;
+    }
+    made[c] += count;
   }
 };
 
@@ -39,20 +64,18 @@ FramePool& Pool() {
   return pool;
 }
 
-size_t ClassOf(size_t size) { return (size + kClassBytes - 1) / kClassBytes; }
+size_t ClassOf(size_t size) { return std::max<size_t>(1, (size + kClassBytes - 1) / kClassBytes); }
 
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
   const size_t c = ClassOf(size);
   if (c < kClasses) {
-    FreeNode*& head = Pool().heads[c];
-    if (head) {
-      FreeNode* n = head;
-      head = n->next;
-      return n;
-    }
-    return ::operator new(c * kClassBytes);
+    FramePool& pool = Pool();
+    if (!pool.heads[c]) pool.Grow(c);
+    FreeNode* n = pool.heads[c];
+    pool.heads[c] = n->next;
+    return n;
   }
   return ::operator new(size);
 }
@@ -76,7 +99,17 @@ bool RoutineHandle::IsRunning() const {
 
 // ---- scheduler ------------------------------------------------------------------------------
 
-RoutineScheduler::RoutineScheduler(const Time& time) : _time(time) {}
+RoutineScheduler::RoutineScheduler(const Time& time) : _time(time) {
+  // Room for the routines a level runs at once (each racer's, each pick-up in flight), so
+  // starting and waiting in play does not grow the lists.
+  constexpr size_t kRoom = 1024;
+  _slots.reserve(kRoom);
+  _freeSlots.reserve(kRoom);
+  _frameWaits.reserve(kRoom);
+  _frameWaitsNext.reserve(kRoom);
+  _physicsWaits.reserve(kRoom);
+  _physicsWaitsNext.reserve(kRoom);
+}
 
 RoutineScheduler::~RoutineScheduler() { StopAll(); }
 

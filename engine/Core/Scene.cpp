@@ -30,6 +30,10 @@ Scene::Scene() : _routines(_time) {
   _components.reserve(1024);
   _pendingStart.reserve(256);
   _pendingStartNext.reserve(256);
+  // Room for the delayed calls a level keeps in flight, so scheduling one in play stays off
+  // the heap.
+  _delayedCalls.reserve(64);
+  _delayedDue.reserve(64);
 }
 
 Scene::~Scene() {
@@ -53,6 +57,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto owned = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& go = *owned;
   _objects.push_back(std::move(owned));
+  ++_liveObjects;
   go._underConstruction = _constructionDepth > 0;
   if (go._underConstruction) _constructed.push_back(&go);
   if (parent) go._transform.SetParent(parent, false);
@@ -185,13 +190,6 @@ void Scene::GetRootObjects(std::vector<GameObject*>& out) const {
     if (o && !o->_destroyPending && o->_transform.Parent() == nullptr) out.push_back(o.get());
 }
 
-size_t Scene::ObjectCount() const {
-  size_t n = 0;
-  for (const auto& o : _objects)
-    if (o && !o->_destroyPending) ++n;
-  return n;
-}
-
 void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
   // Every callback of the batch runs before any object of it is freed: a component that
   // unsubscribes in OnDisable or OnDestroy from an event of another object going in the same
@@ -199,7 +197,11 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
   std::vector<GameObject*> all;
   for (GameObject* root : roots)
     if (root->_life->alive && !root->_destroyPending) root->CollectSubtree(all);
-  for (GameObject* go : all) go->_destroyPending = true;
+  for (GameObject* go : all) {
+    if (go->_destroyPending) continue;
+    go->_destroyPending = true;
+    --_liveObjects;
+  }
   for (GameObject* go : all) {
     for (size_t i = 0; i < go->_components.size(); ++i) {
       Component& c = *go->_components[i];
@@ -262,17 +264,34 @@ void Scene::Compact() {
 
 void Scene::AddDelayedCall(Component* owner, std::function<void()> call, float seconds) {
   const double wait = std::isfinite(seconds) ? double(seconds) : 0.0;
-  _delayedCalls.push_back({owner, std::move(call), _time.Now() + wait, _time.FrameCount()});
+  DelayedCall& d = _delayedCalls.emplace_back();
+  d.owner = owner;
+  d.call = std::move(call);
+  d.deadline = _time.Now() + wait;
+  d.stamp = _time.FrameCount();
+}
+
+void Scene::AddDelayedMessage(Component* owner, std::string_view message, float seconds) {
+  const double wait = std::isfinite(seconds) ? double(seconds) : 0.0;
+  DelayedCall& d = _delayedCalls.emplace_back();
+  d.owner = owner;
+  d.message = message;
+  d.deadline = _time.Now() + wait;
+  d.stamp = _time.FrameCount();
 }
 
 void Scene::CancelDelayedCalls(const Component* owner) {
   for (auto& d : _delayedCalls)
-    if (d.owner == owner) d.owner = nullptr, d.call = nullptr;
+    if (d.owner == owner) {
+      d.owner = nullptr;
+      d.call = nullptr;
+      d.pending = false;
+    }
 }
 
 bool Scene::HasDelayedCalls(const Component* owner) const {
   for (const auto& d : _delayedCalls)
-    if (d.owner == owner && d.call) return true;
+    if (d.owner == owner && d.pending) return true;
   return false;
 }
 
@@ -285,7 +304,7 @@ void Scene::RunDelayedCalls() {
   size_t keep = 0;
   for (size_t i = 0; i < _delayedCalls.size(); ++i) {
     DelayedCall& d = _delayedCalls[i];
-    if (!d.call) continue;
+    if (!d.pending) continue;
     if (d.stamp < _time.FrameCount() && _time.Now() + kEpsilon >= d.deadline) {
       _delayedDue.push_back(std::move(d));
     } else {
@@ -297,8 +316,16 @@ void Scene::RunDelayedCalls() {
   for (size_t i = 0; i < _delayedDue.size(); ++i) {
     DelayedCall& d = _delayedDue[i];
     // A call cancelled by an earlier one in this batch has lost its owner.
-    if (!d.call || d.owner == nullptr || d.owner->_gameObject->_destroyPending) continue;
-    Guarded("delayed call", *d.owner, [&] { d.call(); });
+    if (!d.pending || d.owner == nullptr || d.owner->_gameObject->_destroyPending) continue;
+    Component& owner = *d.owner;
+    Guarded("delayed call", owner, [&] {
+      if (d.call) {
+        d.call();
+      } else if (!owner.HandleMessage(d.message)) {
+        Log::Warning("delayed call '" + d.message + "' has no receiver on '" +
+                     owner._gameObject->Name() + "'");
+      }
+    });
   }
   _delayedDue.clear();
 }
@@ -424,6 +451,7 @@ void Scene::Load() {
     throw;
   }
   EndConstruction();
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnLoaded();
 }
 
 void Scene::Unload() {

@@ -58,7 +58,10 @@ class Scene {
   void Destroy(GameObject& object);
   GameObject* Find(std::string_view name) const;
   void GetRootObjects(std::vector<GameObject*>& out) const;
-  size_t ObjectCount() const;
+  // Objects neither destroyed nor waiting to be. Constant time.
+  size_t ObjectCount() const { return _liveObjects; }
+  // Goes up whenever an object of this scene is put on another layer.
+  uint64_t LayerChanges() const { return _layerChanges; }
   template <typename T>
   T* FindComponent() const {
     for (const auto& o : _objects)
@@ -129,10 +132,12 @@ class Scene {
   void RebuildRunnable();
 
   struct DelayedCall {
-    Component* owner;
-    std::function<void()> call;
-    double deadline;
-    uint64_t stamp;
+    Component* owner = nullptr;
+    std::function<void()> call;  // empty: the call is HandleMessage(message)
+    std::string message;
+    double deadline = 0.0;
+    uint64_t stamp = 0;
+    bool pending = true;  // false once cancelled
   };
 
   static size_t NextSystemSlot();
@@ -153,6 +158,7 @@ class Scene {
   void Compact();
   void Phase(FramePhase phase);
   void AddDelayedCall(Component* owner, std::function<void()> call, float seconds);
+  void AddDelayedMessage(Component* owner, std::string_view message, float seconds);
   void CancelDelayedCalls(const Component* owner);
   bool HasDelayedCalls(const Component* owner) const;
 
@@ -176,6 +182,8 @@ class Scene {
   bool _needsCompaction = false;
   bool _reloadRequested = false;
   uint64_t _loadCount = 0;
+  size_t _liveObjects = 0;
+  uint64_t _layerChanges = 0;
   uint64_t _simulationIndex = 0;
   bool _seeded = false;
   uint64_t _seedState = 0;

@@ -29,6 +29,10 @@ class SceneSystem {
   virtual void OnFramePhase(FramePhase /*phase*/) {}
   // Every object of the scene is about to be destroyed (reload or teardown).
   virtual void OnUnload() {}
+  // Scene::Load has built the scene's objects (their Awake and OnEnable have run), before the
+  // first frame of the load: the time to size storage for what the level holds, so play does
+  // not grow it.
+  virtual void OnLoaded() {}
 
   Scene& GetScene() const { return _scene; }
 

@@ -15,11 +15,12 @@ void Transform::MarkDirty() {
     return;
   }
   _dirty = true;
+  _inverseValid = false;
+  ++_poseStamp;
   for (Transform* c : _children) c->MarkDirty();
 }
 
-void Transform::Refresh() const {
-  if (!_dirty) return;
+void Transform::Recompute() const {
   const Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                      glm::scale(Mat4(1.0f), _localScale);
   if (_parent) {
@@ -35,22 +36,12 @@ void Transform::Refresh() const {
   _dirty = false;
 }
 
-Vec3 Transform::Position() const {
-  Refresh();
-  return Vec3(_localToWorld[3]);
-}
-
 void Transform::SetPosition(Vec3 world) {
   if (_parent) {
-    SetLocalPosition(Vec3(glm::inverse(_parent->LocalToWorldMatrix()) * Vec4(world, 1.0f)));
+    SetLocalPosition(Vec3(_parent->WorldToLocalMatrix() * Vec4(world, 1.0f)));
   } else {
     SetLocalPosition(world);
   }
-}
-
-Quat Transform::Rotation() const {
-  Refresh();
-  return _worldRotation;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -97,12 +88,14 @@ Vec3 Transform::Right() const { return Rotation() * kVec3Right; }
 Vec3 Transform::Up() const { return Rotation() * kVec3Up; }
 void Transform::SetForward(Vec3 forward) { SetRotation(Math::LookRotation(forward, kVec3Up)); }
 
-const Mat4& Transform::LocalToWorldMatrix() const {
-  Refresh();
-  return _localToWorld;
+const Mat4& Transform::WorldToLocalMatrix() const {
+  const Mat4& toWorld = LocalToWorldMatrix();
+  if (!_inverseValid) {
+    _worldToLocal = glm::inverse(toWorld);
+    _inverseValid = true;
+  }
+  return _worldToLocal;
 }
-
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
   return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f));
@@ -112,10 +105,6 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f));
 }
 
-Vec3 Transform::TransformDirection(Vec3 local) const { return Rotation() * local; }
-Vec3 Transform::InverseTransformDirection(Vec3 world) const {
-  return glm::inverse(Rotation()) * world;
-}
 Vec3 Transform::TransformVector(Vec3 local) const {
   return Vec3(LocalToWorldMatrix() * Vec4(local, 0.0f));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object within its parent. World values are cached and
 // recomputed lazily after a change to this node or any ancestor.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,15 @@ class Transform {
   GameObject& GetGameObject() const { return _gameObject; }
 
   // World space.
-  Vec3 Position() const;
+  Vec3 Position() const {
+    Refresh();
+    return Vec3(_localToWorld[3]);
+  }
   void SetPosition(Vec3 world);
-  Quat Rotation() const;
+  Quat Rotation() const {
+    Refresh();
+    return _worldRotation;
+  }
   void SetRotation(Quat world);
   void SetPositionAndRotation(Vec3 world, Quat rotation);
   Vec3 EulerAngles() const;  // degrees, z then x then y
@@ -45,13 +52,26 @@ class Transform {
   Vec3 Up() const;       // +y
   void SetForward(Vec3 forward);
 
-  const Mat4& LocalToWorldMatrix() const;
-  Mat4 WorldToLocalMatrix() const;
+  const Mat4& LocalToWorldMatrix() const {
+    Refresh();
+    return _localToWorld;
+  }
+  // Kept until the pose changes: children placed in world space (labels under a canvas, above
+  // all) ask for it many times a frame.
+  const Mat4& WorldToLocalMatrix() const;
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;
-  Vec3 TransformDirection(Vec3 local) const;  // rotation only
-  Vec3 InverseTransformDirection(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }  // rotation only
+  Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(Rotation()) * world; }
   Vec3 TransformVector(Vec3 local) const;  // rotation and scale
+
+  // Goes up whenever the world pose may have changed (this node, an ancestor or the parent
+  // changed) since the stamp was last read. Equal stamps mean the world matrix is the same one;
+  // reading it brings the cached world values up to date.
+  uint32_t PoseStamp() const {
+    Refresh();
+    return _poseStamp;
+  }
 
   // Turns by `degrees` about `axis`, the axis taken in this node's own space or in world space.
   void Rotate(Vec3 axis, float degrees, Space space = Space::Self);
@@ -78,7 +98,10 @@ class Transform {
   friend class GameObject;
   friend class Scene;
   void MarkDirty();
-  void Refresh() const;
+  void Refresh() const {
+    if (_dirty) Recompute();
+  }
+  void Recompute() const;
 
   GameObject& _gameObject;
   Transform* _parent = nullptr;
@@ -89,9 +112,13 @@ class Transform {
   Vec3 _localScale{1.0f};
 
   mutable bool _dirty = true;
+  // Bumped on every clean-to-dirty change; a reader refreshes first, so no change is missed.
+  uint32_t _poseStamp = 0;
   mutable Mat4 _localToWorld{1.0f};
   mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 _worldScale{1.0f};
+  mutable bool _inverseValid = false;
+  mutable Mat4 _worldToLocal{1.0f};
 };
 
 }  // namespace Engine

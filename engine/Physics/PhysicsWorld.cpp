@@ -15,6 +15,7 @@
 namespace Engine {
 
 using detail::BestHit;
+using detail::CellRect;
 using detail::Ray;
 using detail::ShapeRecord;
 using detail::WorldData;
@@ -34,6 +35,26 @@ void EraseSlot(std::vector<uint32_t>& list, uint32_t slot) {
 }
 
 bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
+
+// The static half of WorldData::ForEachNear: filed shapes touching `box`, each once, then the
+// unfiled ones.
+template <typename F>
+void ForEachStaticNear(const WorldData& d, const Aabb& box, F&& visit) {
+  const CellRect q = d.grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
+  for (int z = q.z0; z <= q.z1; ++z)
+    for (int x = q.x0; x <= q.x1; ++x)
+      for (uint32_t slot : d.grid.Cell(x, z)) {
+        const CellRect& rr = d.records[slot].rect;
+        if (x != std::max(rr.x0, q.x0) || z != std::max(rr.z0, q.z0)) continue;
+        visit(slot);
+      }
+  for (uint32_t slot : d.unfiled) visit(slot);
+}
+
+bool IsSolidBox(const ShapeRecord& r) {
+  return !r.trigger && r.shape.finite &&
+         (r.shape.kind == detail::ShapeKind::AlignedBox || r.shape.kind == detail::ShapeKind::Box);
+}
 
 // Game handlers may throw; one broken handler must not cut the step short for everyone else.
 template <typename F>
@@ -130,6 +151,7 @@ void PhysicsWorld::Register(Collider& c) {
   r.moving = r.body != nullptr;
   r.layer = r.object->Layer();
   r.pose = c.GetTransform().LocalToWorldMatrix();
+  Track(slot, c);
   c.BuildWorldShape(r.shape);
   if (r.moving) {
     InsertById(d.moving, d.records, slot);
@@ -156,6 +178,7 @@ void PhysicsWorld::Unregister(Collider& c) {
     EraseSlot(d.unfiled, slot);
   }
   r = ShapeRecord{};
+  _tracked[slot] = Tracked{};
   d.freeSlots.push_back(slot);
   c._world = nullptr;
   c._attachedRigidbody = nullptr;
@@ -188,6 +211,7 @@ void PhysicsWorld::Refresh(Collider& c) {
   c._attachedRigidbody = body;
   r.body = body;
   r.pose = c.GetTransform().LocalToWorldMatrix();
+  Track(slot, c);
   c.BuildWorldShape(r.shape);
   if (moving) {
     if (!r.moving) InsertById(d.moving, d.records, slot);
@@ -196,6 +220,11 @@ void PhysicsWorld::Refresh(Collider& c) {
     if (!r.filed) InsertById(d.unfiled, d.records, slot);
   }
   r.moving = moving;
+}
+
+void PhysicsWorld::Track(uint32_t slot, const Collider& c) {
+  if (_tracked.size() < _data->records.size()) _tracked.resize(_data->records.capacity());
+  _tracked[slot] = Tracked{&c.GetTransform(), c.GetTransform().PoseStamp()};
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
@@ -227,24 +256,36 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
 
 void PhysicsWorld::SyncTransforms() {
   WorldData& d = *_data;
-  for (uint32_t slot = 0; slot < d.records.size(); ++slot) {
-    ShapeRecord& r = d.records[slot];
-    if (!r.collider) continue;
-    if (r.object->Layer() != r.layer) {
+  if (const uint64_t changes = GetScene().LayerChanges(); changes != _seenLayerChanges) {
+    _seenLayerChanges = changes;
+    for (ShapeRecord& r : d.records) {
+      if (!r.collider || r.object->Layer() == r.layer) continue;
       r.layer = r.object->Layer();
       if (!r.moving) ++d.staticStamp;
     }
-    const Mat4& m = r.collider->GetTransform().LocalToWorldMatrix();
+  }
+  const uint32_t count = uint32_t(d.records.size());
+  for (uint32_t slot = 0; slot < count; ++slot) {
+    Tracked& tracked = _tracked[slot];
+    if (!tracked.transform) continue;
+    const uint32_t stamp = tracked.transform->PoseStamp();
+    if (stamp == tracked.poseStamp) continue;
+    tracked.poseStamp = stamp;
+    ShapeRecord& r = d.records[slot];
+    const Mat4& m = tracked.transform->LocalToWorldMatrix();
     if (m == r.pose) continue;
     r.pose = m;
-    if (r.moving) {
-      r.collider->BuildWorldShape(r.shape);
-      continue;
-    }
+    r.collider->BuildWorldShape(r.shape);
+    if (r.moving) continue;
     ++d.staticStamp;
+    // Pick-ups bob and turn inside their cells: a shape still filed in the same cells stays put.
+    // Only solid boxes keep their place at the end of each cell, since the push-out meets them
+    // in cell order; every other reader sorts what it finds.
+    CellRect cells;
+    if (r.filed && !IsSolidBox(r) && d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect)
+      continue;
     if (r.filed) d.grid.Remove(slot, r.rect);
     else EraseSlot(d.unfiled, slot);
-    r.collider->BuildWorldShape(r.shape);
     r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
     if (!r.filed) InsertById(d.unfiled, d.records, slot);
   }
@@ -256,14 +297,30 @@ void PhysicsWorld::OnFramePhase(FramePhase phase) {
 
 void PhysicsWorld::OnUnload() { _data->pairs.clear(); }
 
-namespace {
-
-bool IsSolidBox(const ShapeRecord& r) {
-  return !r.trigger && r.shape.finite &&
-         (r.shape.kind == detail::ShapeKind::AlignedBox || r.shape.kind == detail::ShapeKind::Box);
+void PhysicsWorld::OnLoaded() {
+  // Pooled pick-ups, portal parts and racers are built switched off and register in play: room
+  // for every collider the level holds, on or off, is made now rather than by the first of
+  // them to come on during a frame.
+  WorldData& d = *_data;
+  std::vector<GameObject*> roots;
+  GetScene().GetRootObjects(roots);
+  std::vector<Collider*> colliders;
+  for (GameObject* root : roots) root->GetComponentsInChildren(colliders, true);
+  std::vector<Rigidbody*> bodies;
+  for (GameObject* root : roots) root->GetComponentsInChildren(bodies, true);
+  d.bodies.reserve(std::max(bodies.size(), d.bodies.size()) + 16);
+  const size_t room = std::max(colliders.size(), d.records.size()) + 16;
+  d.records.reserve(room);
+  d.freeSlots.reserve(room);
+  d.moving.reserve(room);
+  d.unfiled.reserve(room);
+  d.scratchColliders.reserve(room);
+  d.scratchSlots.reserve(room);
+  d.pairs.reserve(room);
+  d.newPairs.reserve(room);
+  d.notices.reserve(room);
+  _tracked.resize(d.records.capacity());
 }
-
-}  // namespace
 
 void PhysicsWorld::OnPhysicsStep() {
   WorldData& d = *_data;
@@ -321,7 +378,7 @@ void PhysicsWorld::OnPhysicsStep() {
     const ShapeRecord& a = d.records[slot];
     if (!a.shape.finite) continue;
     const int layerA = a.object->Layer();
-    d.ForEachNear(a.shape.bounds, [&](uint32_t other) {
+    auto consider = [&](uint32_t other) {
       const ShapeRecord& b = d.records[other];
       // Moving against moving: each pair from the side with the lower id.
       if (b.moving && b.id <= a.id) return;
@@ -332,7 +389,10 @@ void PhysicsWorld::OnPhysicsStep() {
       const uint64_t lo = aFirst ? a.id : b.id;
       const uint64_t hi = aFirst ? b.id : a.id;
       d.newPairs.push_back({(lo << 32) | hi, aFirst ? slot : other, aFirst ? other : slot});
-    });
+    };
+    ForEachStaticNear(d, a.shape.bounds, consider);
+    // Moving against moving is taken from the lower id's side: `moving` is in id order.
+    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj) consider(d.moving[mj]);
   }
   std::sort(d.newPairs.begin(), d.newPairs.end(),
             [](const WorldData::Pair& x, const WorldData::Pair& y) { return x.key < y.key; });

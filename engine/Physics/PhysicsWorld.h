@@ -33,6 +33,7 @@ namespace Engine {
 
 class Collider;
 class Rigidbody;
+class Transform;
 struct RaycastCommand;
 namespace detail {
 struct WorldData;
@@ -105,6 +106,7 @@ class PhysicsWorld final : public SceneSystem {
   void OnPhysicsStep() override;
   void OnFramePhase(FramePhase phase) override;
   void OnUnload() override;
+  void OnLoaded() override;
 
  private:
   friend class Collider;
@@ -116,8 +118,18 @@ class PhysicsWorld final : public SceneSystem {
   void Unregister(Rigidbody& body);
   Rigidbody* ResolveBody(const Collider& collider) const;
 
+  void Track(uint32_t slot, const Collider& collider);
+
   std::unique_ptr<detail::WorldData> _data;
   Vec3 _gravity{0.0f, -9.81f, 0.0f};
+  // By slot: the transform each shape was built from and its pose stamp then, so a sync looks
+  // only at the few transforms that moved (most of a maze never does).
+  struct Tracked {
+    const Transform* transform = nullptr;
+    uint32_t poseStamp = 0;
+  };
+  std::vector<Tracked> _tracked;
+  uint64_t _seenLayerChanges = 0;
 };
 
 }  // namespace Engine

@@ -6,31 +6,30 @@
 namespace Engine::detail {
 
 namespace {
-// Cell indices are kept far inside int range whatever the coordinate.
-constexpr float kIndexLimit = 1.0e8f;
 constexpr size_t kCellStartCapacity = 8;
 // Items each cell has room for from the start.
 constexpr size_t kCellRoom = 4;
 }  // namespace
 
-int StaticGrid::CellIndex(float coordinate) const {
-  const float c = std::floor(coordinate * _invCell);
-  if (!(c > -kIndexLimit)) return int(-kIndexLimit);
-  if (!(c < kIndexLimit)) return int(kIndexLimit);
-  return int(c);
+bool StaticGrid::CellsFor(const Aabb& b, float invCell, CellRect& r) {
+  r = CellRect{};
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(b.Min[k]) || !std::isfinite(b.Max[k])) return false;
+  CellRect c;
+  c.x0 = CellIndex(b.Min.x - kFilingSlack, invCell);
+  c.z0 = CellIndex(b.Min.z - kFilingSlack, invCell);
+  c.x1 = CellIndex(b.Max.x + kFilingSlack, invCell);
+  c.z1 = CellIndex(b.Max.z + kFilingSlack, invCell);
+  if (int64_t(c.x1) - c.x0 >= kMaxCellsPerSide || int64_t(c.z1) - c.z0 >= kMaxCellsPerSide)
+    return false;
+  r = c;
+  return true;
 }
 
 bool StaticGrid::Insert(uint32_t item, const Aabb& b, CellRect& rect) {
   rect = CellRect{};
-  for (int k = 0; k < 3; ++k)
-    if (!std::isfinite(b.Min[k]) || !std::isfinite(b.Max[k])) return false;
   CellRect r;
-  r.x0 = CellIndex(b.Min.x - kFilingSlack);
-  r.z0 = CellIndex(b.Min.z - kFilingSlack);
-  r.x1 = CellIndex(b.Max.x + kFilingSlack);
-  r.z1 = CellIndex(b.Max.z + kFilingSlack);
-  if (int64_t(r.x1) - r.x0 >= kMaxCellsPerSide || int64_t(r.z1) - r.z0 >= kMaxCellsPerSide)
-    return false;
+  if (!CellsFor(b, r)) return false;
   if (!Reserve(r)) return false;
   for (int z = r.z0; z <= r.z1; ++z)
     for (int x = r.x0; x <= r.x1; ++x) {

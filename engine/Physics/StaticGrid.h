@@ -14,6 +14,7 @@ struct CellRect {
   int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
   bool Empty() const { return x1 < x0 || z1 < z0; }
   bool Contains(int x, int z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
+  friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
 class StaticGrid {
@@ -31,6 +32,10 @@ class StaticGrid {
   // Files the item; false when the bounds are not finite or lie beyond the grid's limits.
   bool Insert(uint32_t item, const Aabb& bounds, CellRect& rect);
   void Remove(uint32_t item, const CellRect& rect);
+  // The cells Insert would file `bounds` in, the grid left as it is; false where Insert would
+  // refuse them.
+  static bool CellsFor(const Aabb& bounds, float invCell, CellRect& rect);
+  bool CellsFor(const Aabb& bounds, CellRect& rect) const { return CellsFor(bounds, _invCell, rect); }
   void Clear();
 
   // Cells of the grid that the x/z range [minX, maxX] x [minZ, maxZ] touches (clamped).
@@ -43,7 +48,17 @@ class StaticGrid {
   }
   float CellMinX(int x) const { return float(x) * _cell; }
   float CellMinZ(int z) const { return float(z) * _cell; }
-  int CellIndex(float coordinate) const;
+  int CellIndex(float coordinate) const { return CellIndex(coordinate, _invCell); }
+  // floor(coordinate * invCell), held within +-1e8 (NaN goes low) so it always fits an int.
+  static int CellIndex(float coordinate, float invCell) {
+    constexpr float kLimit = 1.0e8f;
+    const float c = coordinate * invCell;
+    if (!(c > -kLimit)) return int(-kLimit);
+    if (!(c < kLimit)) return int(kLimit);
+    // The floor without a library call; the same value, as every float this far out is whole.
+    const int i = int(c);
+    return float(i) > c ? i - 1 : i;
+  }
   bool EmptyGrid() const { return _width == 0; }
 
  private:

@@ -122,6 +122,9 @@ WorldLabelGuard::Box WorldLabelGuard::NaturalBox(const Engine::RectTransform& re
 }
 
 void WorldLabelGuard::FindLabels() {
+  // What the guard did to each label so far must survive the search: a label it scaled to nothing
+  // would otherwise count as shown and never be given its size back.
+  _previousLabels.swap(_labels);
   _labels.clear();
   _banners.clear();
   _roots.clear();
@@ -145,6 +148,10 @@ void WorldLabelGuard::FindLabels() {
       return p && p->GetFinishBanner().Anchor() == label.anchor.Get();
     });
   });
+  for (Label& label : _labels)
+    for (const Label& before : _previousLabels)
+      if (before.anchor.Get() == label.anchor.Get()) label.hidden = before.hidden;
+  _previousLabels.clear();
 }
 
 void WorldLabelGuard::LateUpdate() {

@@ -82,6 +82,7 @@ class WorldLabelGuard final : public Engine::Component {
   float _gap = 12.0f;
   size_t _seenObjectCount = 0;
   std::vector<Label> _labels;
+  std::vector<Label> _previousLabels;
   std::vector<Banner> _banners;
   // Reused every frame.
   std::vector<Box> _keepClear;

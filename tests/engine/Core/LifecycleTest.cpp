@@ -218,7 +218,10 @@ TEST_F(LifecycleTest, DelayedCallsRunOnTimeAndSurviveDeactivation) {
   t.StepSeconds(0.5);
   EXPECT_EQ(d.calls, 2);
   d.Invoke(&Delayed::Ping, 0.1f);
+  d.Invoke("Ping", 0.2f);
+  EXPECT_TRUE(d.IsInvoking());
   d.CancelInvoke();
+  EXPECT_FALSE(d.IsInvoking());
   t.StepSeconds(0.5);
   EXPECT_EQ(d.calls, 2);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestScene.h"
 #include "engine/Math/MathUtil.h"
 
@@ -68,6 +70,45 @@ TEST_F(TransformTest, MovingAParentMovesCachedChildren) {
   ExpectNear(g.Position(), {5, 1, 0});
   c.SetLocalPosition({0, 0, 1});
   ExpectNear(g.Position(), {5, 1, 1});
+}
+
+// The inverse is cached and the pose stamp read by the physics sync: both must notice a change
+// anywhere above the node, and only then.
+TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
+  auto& p = Make("p");
+  auto& c = Make("c", &p);
+  auto& g = Make("g", &c);
+  auto& other = Make("other");
+  g.SetLocalPosition({0, 1, 0});
+  const uint32_t settled = g.PoseStamp();
+  ExpectNear(g.InverseTransformPoint({0, 1, 0}), {0, 0, 0});
+  EXPECT_EQ(g.PoseStamp(), settled) << "reading moved nothing";
+
+  const struct {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"grandparent moved", [&] { p.SetPosition({5, 0, 0}); }},
+      {"parent turned", [&] { c.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up)); }},
+      {"parent scaled", [&] { c.SetLocalScale({2, 2, 2}); }},
+      {"grandparent re-parented", [&] { p.SetParent(&other, false); }},
+      {"new grandparent moved", [&] { other.SetPosition({0, 0, 3}); }},
+  };
+  uint32_t stamp = g.PoseStamp();
+  for (const auto& change : changes) {
+    const Vec3 probe = g.Position() + Vec3{0.25f, 0.5f, -0.75f};
+    change.apply();
+    EXPECT_NE(g.PoseStamp(), stamp) << change.what;
+    stamp = g.PoseStamp();
+    // The cached inverse is the inverse of the pose now, and SetPosition under the moved
+    // parent lands where it is asked.
+    const Vec3 local = g.InverseTransformPoint(probe);
+    ExpectNear(g.TransformPoint(local), probe, 1e-3f);
+    g.SetPosition(probe);
+    ExpectNear(g.Position(), probe, 1e-3f);
+    stamp = g.PoseStamp();
+  }
+  EXPECT_EQ(g.PoseStamp(), stamp);
 }
 
 TEST_F(TransformTest, RotateInSelfAndWorldSpace) {

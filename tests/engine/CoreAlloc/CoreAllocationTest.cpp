@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "AllocationCounter.h"
 #include "engine/Core/Event.h"
 #include "engine/Core/Scene.h"
@@ -57,6 +59,44 @@ TEST(CoreAllocation, AWarmedUpFrameAllocatesNothing) {
   EngineTest::AllocationCounter counter;
   for (int i = 0; i < 300; ++i) scene.Frame(1.0 / 60.0);
   EXPECT_EQ(counter.Count(), 0u);
+}
+
+// A maze starts its racers with a delayed call by name, and pick-ups start routines in bursts
+// (many flying at once): neither may reach the heap once the first of each has run.
+class Launcher : public Engine::Component {
+ public:
+  int begun = 0;
+  int landed = 0;
+  bool HandleMessage(std::string_view name) override {
+    if (name != "Begin") return false;
+    ++begun;
+    return true;
+  }
+  void Burst(int count) {
+    for (int i = 0; i < count; ++i) StartRoutine(Fly(i));
+  }
+
+ private:
+  Engine::Routine Fly(int frames) {
+    for (int i = 0; i < frames % 5; ++i) co_await Engine::NextFrame{};
+    ++landed;
+  }
+};
+
+TEST(CoreAllocation, DelayedCallsByNameAndBurstsOfRoutinesInPlayAllocateNothing) {
+  Engine::Scene scene;
+  auto& launcher = scene.CreateObject("launcher").AddComponent<Launcher>();
+  launcher.Invoke("Begin", 0.0f);
+  launcher.Burst(1);
+  for (int i = 0; i < 10; ++i) scene.Frame(1.0 / 60.0);
+
+  EngineTest::AllocationCounter counter;
+  for (int i = 0; i < 4; ++i) launcher.Invoke("Begin", 0.01f * float(i));
+  launcher.Burst(12);
+  for (int i = 0; i < 10; ++i) scene.Frame(1.0 / 60.0);
+  EXPECT_EQ(counter.Count(), 0u);
+  EXPECT_EQ(launcher.begun, 5);
+  EXPECT_EQ(launcher.landed, 13);
 }
 
 // Events first changed in the middle of play: a handler leaving during the event's first raise,

@@ -88,4 +88,47 @@ TEST(PhysicsAllocation, WarmStepsAndBatchesAllocateNothing) {
   EXPECT_GT(counter->exits, 0);
 }
 
+// A level builds its pick-ups switched off and brings them on as play needs them: the world
+// makes room for them when the level has loaded, not when the first comes on mid-frame.
+TEST(PhysicsAllocation, PooledCollidersComingOnInPlayAllocateNothing) {
+  Engine::Scene scene;
+  auto& world = scene.System<Engine::PhysicsWorld>();
+  std::vector<Engine::GameObject*> pooled;
+  scene.SetBuilder([&](Engine::Scene& s) {
+    pooled.clear();
+    for (int i = 0; i < 4; ++i) {
+      auto& go = s.CreateObject("wall");
+      go.GetTransform().SetPosition(Vec3(float(i % 2) * 40.0f, 1.0f, float(i / 2) * 40.0f));
+      go.AddComponent<Engine::BoxCollider>().SetSize({2.0f, 2.0f, 0.3f});
+    }
+    auto& pool = s.CreateObject("pool");
+    pool.SetActive(false);
+    for (int i = 0; i < 300; ++i) {
+      auto& go = s.CreateObject("crystal", &pool.GetTransform());
+      // One to a cell of the walls' grid, as a maze's pick-up points are laid out.
+      go.GetTransform().SetPosition(Vec3(float(i % 20) * 2.0f + 1.0f, 1.0f, float(i / 20) * 2.0f + 1.0f));
+      go.SetActive(false);
+      // Some are thrown rather than placed: those carry a body.
+      if (i % 10 == 0) go.AddComponent<Engine::Rigidbody>().SetKinematic(true);
+      auto& sphere = go.AddComponent<Engine::SphereCollider>();
+      sphere.SetRadius(0.3f);
+      sphere.SetTrigger(true);
+      pooled.push_back(&go);
+    }
+    pool.SetActive(true);
+  });
+  scene.Load();
+  for (int i = 0; i < 10; ++i) scene.Frame(0.02);
+  ASSERT_EQ(world.ColliderCount(), 4u);
+
+  EngineTest::AllocationCounter allocations;
+  for (Engine::GameObject* go : pooled) {
+    go->SetActive(true);
+    scene.Frame(0.02);
+  }
+  EXPECT_EQ(allocations.Count(), 0u);
+  EXPECT_EQ(world.ColliderCount(), 304u);
+  EXPECT_EQ(world.MovingColliderCount(), 30u);
+}
+
 }  // namespace

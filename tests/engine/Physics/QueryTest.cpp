@@ -177,6 +177,64 @@ TEST(Raycast, MovedStaticColliderIsRefiledAtTheNextSync) {
   EXPECT_NEAR(hit.Distance, 6.0f, kEps);
 }
 
+// The sync skips transforms that have not changed and leaves a pick-up that turns in place filed
+// where it is: each way must still see every move, whoever makes it.
+TEST(OverlapSphere, StaticTriggersFollowTheirAncestorsTurnsAndCellChanges) {
+  PhysicsScene s;
+  Engine::GameObject& rig = s.Object("rig", {0, 0, 0});
+  Engine::GameObject& arm = s.scene.CreateObject("arm", &rig.GetTransform());
+  arm.GetTransform().SetLocalPosition({1, 0, 0});
+  Engine::GameObject& gem = s.scene.CreateObject("gem", &arm.GetTransform());
+  gem.GetTransform().SetLocalPosition({0.5f, 1, 0});
+  auto& sphere = gem.AddComponent<Engine::SphereCollider>();
+  sphere.SetRadius(0.25f);
+  sphere.SetTrigger(true);
+  Engine::GameObject& elsewhere = s.Object("elsewhere", {40, 0, 40});
+  s.world.SyncTransforms();
+
+  std::vector<Engine::Collider*> found;
+  auto foundAt = [&](Vec3 at) {
+    s.world.OverlapSphere(at, 0.1f, found);
+    return found.size() == 1 && found[0] == &sphere;
+  };
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+    Vec3 expected;  // where the gem's centre is afterwards
+  };
+  const std::vector<Move> moves = {
+      {"its grandparent moves", [&] { rig.GetTransform().SetPosition({10, 0, 0}); }, {11.5f, 1, 0}},
+      {"it turns in place", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 37.0f); }, {11.5f, 1, 0}},
+      {"its parent moves within the cell", [&] { arm.GetTransform().SetLocalPosition({1.2f, 0, 0}); },
+       {11.7f, 1, 0}},
+      {"its parent turns it into the next cells",
+       [&] { arm.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up)); },
+       {11.2f, 1, -0.5f}},
+      {"its grandparent is re-parented", [&] { rig.GetTransform().SetParent(&elsewhere.GetTransform(), false); },
+       {51.2f, 1, 39.5f}},
+  };
+  Vec3 before = {1.5f, 1, 0};
+  ASSERT_TRUE(foundAt(before));
+  for (const Move& m : moves) {
+    m.apply();
+    // Reading the transform first must not hide the change from the sync.
+    ExpectVec(gem.GetTransform().Position(), m.expected);
+    s.world.SyncTransforms();
+    EXPECT_TRUE(foundAt(m.expected)) << m.what;
+    if (glm::length(m.expected - before) > 0.5f) {
+      EXPECT_FALSE(foundAt(before)) << m.what;
+    }
+    before = m.expected;
+  }
+  // Many turns in place later it is still filed once.
+  for (int i = 0; i < 100; ++i) {
+    gem.GetTransform().Rotate(Engine::kVec3Up, 7.0f);
+    s.world.SyncTransforms();
+  }
+  s.world.OverlapSphere(before, 1.0f, found);
+  EXPECT_EQ(found.size(), 1u);
+}
+
 TEST(Raycast, CollidersFarBeyondTheGridStillCount) {
   PhysicsScene s;
   s.Box("near", {0, 1, 5}, {2, 2, 2});
@@ -303,6 +361,7 @@ TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
       {"a wall resized", [&] { wall.SetSize({5, 2, 0.3f}); }, true},
       {"a wall made a trigger", [&] { wall.SetTrigger(true); }, true},
       {"a wall's object on another layer", [&] { wall.GetGameObject().SetLayer(6); }, true},
+      {"a wall's object put on the layer it has", [&] { wall.GetGameObject().SetLayer(6); }, false},
       {"a wall switched off", [&] { wall.SetEnabled(false); }, true},
       {"a wall switched on", [&] { wall.SetEnabled(true); }, true},
       {"a wall added", [&] { s.Box("another", {0, 1, -5}, {4, 2, 0.3f}); }, true},

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Render/Camera.h"
+#include "engine/UI/WorldAnchor.h"
 #include "game/UI/WorldLabelGuard.h"
+#include "tests/engine/UI/UITestScene.h"
 
 namespace {
 
@@ -89,6 +92,34 @@ TEST(WorldLabelGuard, BannersAlreadyClearStayWhereTheyAre) {
     EXPECT_FLOAT_EQ(placed[i].min.x, asked[i].min.x) << i;
     EXPECT_FLOAT_EQ(placed[i].min.y, asked[i].min.y) << i;
   }
+}
+
+// The guard looks through the scene again whenever objects come or go. A label it is hiding at that
+// moment must still come back once it is clear, also when both happen in the same frame.
+TEST(WorldLabelGuard, AHiddenLabelShowsAgainOnceClearWhenObjectsCameMeanwhile) {
+  using Layout = EngineTest::UITestScene::Layout;
+  EngineTest::UITestScene ui;  // 1000 x 2000
+  ui.scene.CreateObject("Camera").AddComponent<Engine::Camera>();  // at the origin, along +z
+  Engine::RectTransform& pill = ui.Element("Pill", Layout{.size = {300, 200}});
+  Engine::RectTransform& label = ui.Element("Label", Layout{.size = {120, 60}});
+  Engine::GameObject& owner = ui.scene.CreateObject("Owner");
+  owner.GetTransform().SetPosition({0, 0, 10});  // straight ahead: on the pill
+  ui.scene.BeginConstruction();
+  auto& anchor = owner.AddComponent<Engine::WorldAnchor>();
+  anchor.SetElement(&label);
+  ui.scene.EndConstruction();
+  auto& guard = ui.scene.CreateObject("Guard").AddComponent<UI::WorldLabelGuard>();
+  guard.SetKeepClear({&pill});
+
+  ui.Step(2);
+  ASSERT_TRUE(anchor.IsShown());
+  ASSERT_EQ(label.GetTransform().LocalScale().x, 0.0f) << "covered: hidden";
+
+  owner.GetTransform().SetPosition({2, 0, 10});  // off the pill, still on screen
+  ui.scene.CreateObject("Newcomer");
+  ui.Step();
+  ASSERT_TRUE(anchor.IsShown());
+  EXPECT_EQ(label.GetTransform().LocalScale().x, 1.0f) << "clear: shown again";
 }
 
 }  // namespace
