@@ -43,7 +43,14 @@ void Camera::SetClipPlanes(float nearClip, float farClip) {
 
 Mat4 Camera::ProjectionMatrix(Vec2 viewportPixels) const {
   const Vec2 v = SaneViewport(viewportPixels);
-  return glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
+  // Every label placed on screen asks for it, and the angles behind it cost three tangent calls.
+  const ProjectionKey key{v, _fieldOfView, _minHorizontalFieldOfView, _near, _far};
+  if (!_projectionValid || !(key == _projectionKey)) {
+    _projection = glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
+    _projectionKey = key;
+    _projectionValid = true;
+  }
+  return _projection;
 }
 
 Mat4 Camera::ViewMatrix() const {

@@ -58,11 +58,14 @@ void ParticleSystem::SetSettings(Settings settings) {
     b.time = std::max(0.0f, Finite(b.time, 0.0f));
     b.count = std::max(0, b.count);
   }
+  // Live particles keep the look of the last advance until the next one.
+  if (_drawStale) RefreshDrawValues();
   _settings = std::move(settings);
   Reserve();
 }
 
 void ParticleSystem::SetColorOverLifetime(ColorGradient gradient) {
+  if (_drawStale) RefreshDrawValues();
   _settings.colorOverLifetime = std::move(gradient);
   _settings.useColorOverLifetime = true;
 }
@@ -131,7 +134,7 @@ void ParticleSystem::Clear() {
 void ParticleSystem::Emit(int count) {
   if (!IsActiveAndEnabled()) return;
   for (int i = 0; i < count; ++i) EmitOne();
-  UpdateWorldPositions();
+  MarkDrawValuesStale();
 }
 
 float ParticleSystem::Draw(Range range) {
@@ -191,13 +194,11 @@ void ParticleSystem::EmitOne() {
     p.localPosition = pos;
     p.velocity = dir * speed;
   }
-  p.position = t.TransformPoint(pos);
   p.startColor = _settings.startColor;
-  p.color = p.startColor;
   p.startSize = Draw(_settings.startSize);
-  p.size = p.startSize;
   p.age = 0.0f;
   p.lifetime = Draw(_settings.startLifetime);
+  p.aged = false;
 }
 
 void ParticleSystem::EmitBurstsIn(float from, float to) {
@@ -209,10 +210,12 @@ void ParticleSystem::EmitBurstsIn(float from, float to) {
 }
 
 void ParticleSystem::UpdateParticles(float dt) {
-  const Transform& t = GetTransform();
-  // Gravity pulls along world -y; in local space that direction turns with the object.
+  if (_count == 0) return;
+  // Gravity pulls along world -y; in local space that direction turns with the object. Most
+  // effects have none, and turning a zero vector would only cost the rotation.
   Vec3 gravity{0.0f, -kGravity * _settings.gravityModifier, 0.0f};
-  if (_settings.space == ParticleSpace::Local) gravity = t.InverseTransformDirection(gravity);
+  if (_settings.space == ParticleSpace::Local && _settings.gravityModifier != 0.0f)
+    gravity = GetTransform().InverseTransformDirection(gravity);
   const float keep = std::max(0.0f, 1.0f - _settings.drag * dt);
   size_t i = 0;
   while (i < _count) {
@@ -224,25 +227,41 @@ void ParticleSystem::UpdateParticles(float dt) {
     }
     p.velocity = (p.velocity + gravity * dt) * keep;
     p.localPosition += p.velocity * dt;
-    const float life = p.age / p.lifetime;
-    p.color = p.startColor;
-    if (_settings.useColorOverLifetime) {
-      const Rgba g = _settings.colorOverLifetime.Evaluate(life);
-      p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
-    }
+    p.aged = true;
     ++i;
   }
 }
 
-void ParticleSystem::UpdateWorldPositions() {
+void ParticleSystem::MarkDrawValuesStale() {
+  if (_count == 0) {
+    _drawStale = false;
+    return;
+  }
   const Transform& t = GetTransform();
+  if (_settings.space == ParticleSpace::Local) {
+    _drawMatrix = t.LocalToWorldMatrix();
+    _drawScale = MaxScale(t.LossyScale());
+  }
+  _drawStale = true;
+}
+
+void ParticleSystem::RefreshDrawValues() const {
+  _drawStale = false;
   const bool local = _settings.space == ParticleSpace::Local;
-  const float scale = local ? MaxScale(t.LossyScale()) : 1.0f;
+  const float scale = local ? _drawScale : 1.0f;
+  const bool colorOverLifetime = _settings.useColorOverLifetime;
+  const bool sizeOverLifetime = _settings.useSizeOverLifetime;
   // Transform::TransformPoint's product, grouped as it groups it (so the same bits), with the
   // matrix fetched once rather than per particle.
-  const Mat4& m = t.LocalToWorldMatrix();
+  const Mat4& m = _drawMatrix;
   for (size_t i = 0; i < _count; ++i) {
     Particle& p = _particles[i];
+    const float life = p.age / p.lifetime;
+    p.color = p.startColor;
+    if (colorOverLifetime && p.aged) {
+      const Rgba g = _settings.colorOverLifetime.Evaluate(life);
+      p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
+    }
     if (local) {
       const Vec3 q = p.localPosition;
       p.position = Vec3((m[0][0] * q.x + m[1][0] * q.y) + (m[2][0] * q.z + m[3][0]),
@@ -252,8 +271,7 @@ void ParticleSystem::UpdateWorldPositions() {
       p.position = p.localPosition;
     }
     float size = p.startSize;
-    if (_settings.useSizeOverLifetime)
-      size *= _settings.sizeOverLifetime.Evaluate(p.age / p.lifetime);
+    if (sizeOverLifetime) size *= _settings.sizeOverLifetime.Evaluate(life);
     p.size = size * scale;
   }
 }
@@ -295,7 +313,7 @@ void ParticleSystem::Advance(float deltaSeconds) {
     }
   }
 
-  UpdateWorldPositions();
+  MarkDrawValuesStale();
 
   if (_state == State::Stopping && _count == 0) EndRun();
 }

@@ -17,6 +17,11 @@
 //
 // Memory: particles live in storage sized by MaxParticles when the system wakes or the limit
 // changes; a running system allocates nothing per frame.
+//
+// Drawing values (a particle's world position, colour and size) are those of the last Advance()
+// or Emit(), but they are worked out only when ParticleAt() first asks for them after it: a run
+// nobody draws (headless, or a frame the backend skips) costs only the motion. Main thread only,
+// like the rest of the scene.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -96,6 +101,7 @@ class ParticleSystem : public Component {
     float size;  // current, for drawing (metres, object scale applied)
     float age;
     float lifetime;
+    bool aged;  // advanced at least once since it was emitted (a fresh one shows startColor)
   };
 
   const Settings& GetSettings() const { return _settings; }
@@ -133,7 +139,10 @@ class ParticleSystem : public Component {
 
   size_t ParticleCount() const { return _count; }
   // [Limits: i < ParticleCount()]
-  const Particle& ParticleAt(size_t i) const { return _particles[i]; }
+  const Particle& ParticleAt(size_t i) const {
+    if (_drawStale) RefreshDrawValues();
+    return _particles[i];
+  }
 
   // Called by the RenderRegistry in the Effects phase with the frame's game seconds.
   void Advance(float deltaSeconds);
@@ -151,15 +160,22 @@ class ParticleSystem : public Component {
   void EmitOne();
   void EmitBurstsIn(float from, float to);
   void UpdateParticles(float dt);
-  void UpdateWorldPositions();
+  // Takes the object's placement for the drawing values; they are filled in on demand.
+  void MarkDrawValuesStale();
+  void RefreshDrawValues() const;
   void EndRun();
   void Reserve();
   float Draw(Range range);
 
   Settings _settings;
   MaterialPtr _material;
-  std::vector<Particle> _particles;  // the first _count are alive
+  // The first _count are alive. Mutable for the drawing values only (see RefreshDrawValues).
+  mutable std::vector<Particle> _particles;
   size_t _count = 0;
+  // Where the object was when the drawing values were last due.
+  Mat4 _drawMatrix{1.0f};
+  float _drawScale = 1.0f;
+  mutable bool _drawStale = false;
   State _state = State::Stopped;
   float _delayLeft = 0.0f;
   float _cycleTime = 0.0f;
