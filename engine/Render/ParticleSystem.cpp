@@ -37,6 +37,21 @@ void ForEachChildSystem(Transform& t, F&& f) {
   }
 }
 
+// Separate columns, so the compiler may run it several particles at a time.
+void MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, float* __restrict y,
+             float* __restrict z, float* __restrict vx, float* __restrict vy,
+             float* __restrict vz, float* __restrict age) {
+  for (size_t i = 0; i < n; ++i) {
+    age[i] += dt;
+    vx[i] = (vx[i] + pull.x) * keep;
+    vy[i] = (vy[i] + pull.y) * keep;
+    vz[i] = (vz[i] + pull.z) * keep;
+    x[i] += vx[i] * dt;
+    y[i] += vy[i] * dt;
+    z[i] += vz[i] * dt;
+  }
+}
+
 float MaxScale(Vec3 s) {
   return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
 }
@@ -74,9 +89,30 @@ void ParticleSystem::SetDuration(float seconds) {
   _settings.duration = std::max(0.05f, Finite(seconds, _settings.duration));
 }
 
+void ParticleSystem::Columns::Resize(size_t n) {
+  for (std::vector<float>* c : {&x, &y, &z, &vx, &vy, &vz, &age, &lifetime}) c->resize(n);
+  aged.resize(n);
+}
+
+void ParticleSystem::Columns::Move(size_t from, size_t to) {
+  x[to] = x[from];
+  y[to] = y[from];
+  z[to] = z[from];
+  vx[to] = vx[from];
+  vy[to] = vy[from];
+  vz[to] = vz[from];
+  age[to] = age[from];
+  lifetime[to] = lifetime[from];
+  aged[to] = aged[from];
+}
+
 void ParticleSystem::Reserve() {
   const auto wanted = static_cast<size_t>(_settings.maxParticles);
-  if (_particles.size() < wanted) _particles.resize(wanted);
+  if (_particles.size() < wanted) {
+    _particles.resize(wanted);
+    _motion.Resize(wanted);
+    _look.resize(wanted);
+  }
   if (_count > wanted) _count = wanted;
 }
 
@@ -143,7 +179,8 @@ float ParticleSystem::Draw(Range range) {
 }
 
 void ParticleSystem::EmitOne() {
-  if (_count >= _particles.size()) return;
+  // The limit, not the storage: storage only grows, so a lowered limit leaves room beyond it.
+  if (_count >= static_cast<size_t>(_settings.maxParticles)) return;
   const Shape& shape = _settings.shape;
   const float radius =
       shape.fromShell ? shape.radius : shape.radius * _random.NextFloat(0.0f, 1.0f);
@@ -186,19 +223,25 @@ void ParticleSystem::EmitOne() {
   }
   const Transform& t = GetTransform();
   const float speed = Draw(_settings.startSpeed);
-  Particle& p = _particles[_count++];
+  const size_t i = _count++;
+  Vec3 at = pos;
+  Vec3 velocity = dir * speed;
   if (_settings.space == ParticleSpace::World) {
-    p.localPosition = t.TransformPoint(pos);
-    p.velocity = t.TransformDirection(dir) * speed;
-  } else {
-    p.localPosition = pos;
-    p.velocity = dir * speed;
+    at = t.TransformPoint(pos);
+    velocity = t.TransformDirection(dir) * speed;
   }
-  p.startColor = _settings.startColor;
-  p.startSize = Draw(_settings.startSize);
-  p.age = 0.0f;
-  p.lifetime = Draw(_settings.startLifetime);
-  p.aged = false;
+  Columns& m = _motion;
+  m.x[i] = at.x;
+  m.y[i] = at.y;
+  m.z[i] = at.z;
+  m.vx[i] = velocity.x;
+  m.vy[i] = velocity.y;
+  m.vz[i] = velocity.z;
+  _look[i].startColor = _settings.startColor;
+  _look[i].startSize = Draw(_settings.startSize);
+  m.age[i] = 0.0f;
+  m.lifetime[i] = Draw(_settings.startLifetime);
+  m.aged[i] = 0;
 }
 
 void ParticleSystem::EmitBurstsIn(float from, float to) {
@@ -217,17 +260,25 @@ void ParticleSystem::UpdateParticles(float dt) {
   if (_settings.space == ParticleSpace::Local && _settings.gravityModifier != 0.0f)
     gravity = GetTransform().InverseTransformDirection(gravity);
   const float keep = std::max(0.0f, 1.0f - _settings.drag * dt);
+  const Vec3 pull = gravity * dt;
+  Columns& m = _motion;
+  // Everyone moves first, then the dead are swapped out in index order: the same survivors in
+  // the same order and with the same values as removing each one on the way, as the motion of
+  // one particle never reads another's.
+  MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(), m.vx.data(), m.vy.data(),
+          m.vz.data(), m.age.data());
+  std::fill(m.aged.begin(), m.aged.begin() + static_cast<std::ptrdiff_t>(_count),
+            static_cast<unsigned char>(1));
+  const float* const age = m.age.data();
+  const float* const lifetime = m.lifetime.data();
   size_t i = 0;
   while (i < _count) {
-    Particle& p = _particles[i];
-    p.age += dt;
-    if (p.age >= p.lifetime) {
-      p = _particles[--_count];
+    if (age[i] >= lifetime[i]) {
+      --_count;
+      m.Move(_count, i);
+      _look[i] = _look[_count];
       continue;
     }
-    p.velocity = (p.velocity + gravity * dt) * keep;
-    p.localPosition += p.velocity * dt;
-    p.aged = true;
     ++i;
   }
 }
@@ -255,7 +306,15 @@ void ParticleSystem::RefreshDrawValues() const {
   // matrix fetched once rather than per particle.
   const Mat4& m = _drawMatrix;
   for (size_t i = 0; i < _count; ++i) {
+    const Columns& motion = _motion;
     Particle& p = _particles[i];
+    p.localPosition = Vec3{motion.x[i], motion.y[i], motion.z[i]};
+    p.velocity = Vec3{motion.vx[i], motion.vy[i], motion.vz[i]};
+    p.age = motion.age[i];
+    p.lifetime = motion.lifetime[i];
+    p.aged = motion.aged[i] != 0;
+    p.startColor = _look[i].startColor;
+    p.startSize = _look[i].startSize;
     const float life = p.age / p.lifetime;
     p.color = p.startColor;
     if (colorOverLifetime && p.aged) {

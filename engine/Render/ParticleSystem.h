@@ -169,7 +169,24 @@ class ParticleSystem : public Component {
 
   Settings _settings;
   MaterialPtr _material;
-  // The first _count are alive. Mutable for the drawing values only (see RefreshDrawValues).
+  // What the advance touches, one column per value apart from what only drawing reads, so the
+  // per-frame pass runs over dense arrays the compiler can vectorise. The first _count of each
+  // are alive.
+  struct Columns {
+    std::vector<float> x, y, z;     // localPosition
+    std::vector<float> vx, vy, vz;  // velocity
+    std::vector<float> age, lifetime;
+    std::vector<unsigned char> aged;
+    void Resize(size_t n);
+    void Move(size_t from, size_t to);
+  };
+  struct Look {
+    Rgba startColor;
+    float startSize;
+  };
+  Columns _motion;
+  std::vector<Look> _look;
+  // Filled from the two above on demand (see RefreshDrawValues).
   mutable std::vector<Particle> _particles;
   size_t _count = 0;
   // Where the object was when the drawing values were last due.

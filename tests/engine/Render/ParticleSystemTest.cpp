@@ -251,7 +251,16 @@ TEST_F(ParticleSystemTest, SettingsAreClampedToTheirLimits) {
   EXPECT_EQ(e.counter->stops, 1);
 }
 
-}  // namespace
+TEST_F(ParticleSystemTest, ALoweredLimitHoldsThoughTheStorageStays) {
+  Effect e = Make(true);
+  ParticleSystem::Settings s = e.system->GetSettings();
+  s.maxParticles = 50;
+  e.system->SetSettings(s);
+  s.maxParticles = 5;
+  e.system->SetSettings(s);
+  e.system->Emit(20);
+  EXPECT_EQ(e.system->ParticleCount(), 5u);
+}
 
 // What is drawn is the state of the last advance, however late the drawing asks: a move of the
 // object or a new gradient after the advance shows only from the next one on.
@@ -323,3 +332,5 @@ TEST_F(ParticleSystemTest, ManySystemsEnabledFromAHandlerJoinInTheNextFrame) {
   EXPECT_EQ(emitting, late.size());
   EXPECT_EQ(t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), late.size() + 1);
 }
+
+}  // namespace
