@@ -69,6 +69,10 @@ class Camera : public Component {
   mutable ProjectionKey _projectionKey{};
   mutable Mat4 _projection{1.0f};
   mutable bool _projectionValid = false;
+  mutable Mat4 _viewOfProduct{1.0f};
+  mutable Mat4 _projectionOfProduct{1.0f};
+  mutable Mat4 _viewProjection{1.0f};
+  mutable bool _viewProjectionValid = false;
   float _fieldOfView = 60.0f;
   float _minHorizontalFieldOfView = 0.0f;
   float _near = 0.3f;
