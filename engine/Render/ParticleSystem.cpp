@@ -305,31 +305,25 @@ void ParticleSystem::RefreshDrawValues() const {
   // Transform::TransformPoint's product, grouped as it groups it (so the same bits), with the
   // matrix fetched once rather than per particle.
   const Mat4& m = _drawMatrix;
+  const Columns& motion = _motion;
   for (size_t i = 0; i < _count; ++i) {
-    const Columns& motion = _motion;
     Particle& p = _particles[i];
-    p.localPosition = Vec3{motion.x[i], motion.y[i], motion.z[i]};
-    p.velocity = Vec3{motion.vx[i], motion.vy[i], motion.vz[i]};
-    p.age = motion.age[i];
-    p.lifetime = motion.lifetime[i];
-    p.aged = motion.aged[i] != 0;
-    p.startColor = _look[i].startColor;
-    p.startSize = _look[i].startSize;
-    const float life = p.age / p.lifetime;
-    p.color = p.startColor;
-    if (colorOverLifetime && p.aged) {
+    const Look& look = _look[i];
+    const float life = motion.age[i] / motion.lifetime[i];
+    p.color = look.startColor;
+    if (colorOverLifetime && motion.aged[i] != 0) {
       const Rgba g = _settings.colorOverLifetime.Evaluate(life);
       p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
     }
+    const Vec3 q{motion.x[i], motion.y[i], motion.z[i]};
     if (local) {
-      const Vec3 q = p.localPosition;
       p.position = Vec3((m[0][0] * q.x + m[1][0] * q.y) + (m[2][0] * q.z + m[3][0]),
                         (m[0][1] * q.x + m[1][1] * q.y) + (m[2][1] * q.z + m[3][1]),
                         (m[0][2] * q.x + m[1][2] * q.y) + (m[2][2] * q.z + m[3][2]));
     } else {
-      p.position = p.localPosition;
+      p.position = q;
     }
-    float size = p.startSize;
+    float size = look.startSize;
     if (sizeOverLifetime) size *= _settings.sizeOverLifetime.Evaluate(life);
     p.size = size * scale;
   }

@@ -91,17 +91,11 @@ class ParticleSystem : public Component {
     int maxParticles = 200;     // [Limits: 1..100000]
     bool playOnEnable = false;  // Play() each time the system becomes active and enabled
   };
+  // A live particle as it is drawn.
   struct Particle {
-    Vec3 position;       // world space, for drawing
-    Vec3 localPosition;  // in the simulation space
-    Vec3 velocity;       // in the simulation space, metres per second
-    Rgba startColor;
-    Rgba color;  // current, for drawing
-    float startSize;
-    float size;  // current, for drawing (metres, object scale applied)
-    float age;
-    float lifetime;
-    bool aged;  // advanced at least once since it was emitted (a fresh one shows startColor)
+    Vec3 position;  // world space
+    Rgba color;     // the start colour times the colour over lifetime
+    float size;     // metres, object scale applied in local space
   };
 
   const Settings& GetSettings() const { return _settings; }
@@ -176,6 +170,7 @@ class ParticleSystem : public Component {
     std::vector<float> x, y, z;     // localPosition
     std::vector<float> vx, vy, vz;  // velocity
     std::vector<float> age, lifetime;
+    // Advanced at least once since it was emitted (a fresh one shows startColor).
     std::vector<unsigned char> aged;
     void Resize(size_t n);
     void Move(size_t from, size_t to);
