@@ -2,6 +2,8 @@
 // dispatch, measured on the same steady scenes the game runs.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "engine/Core/Scene.h"
 #include "engine/Input/Input.h"
 #include "engine/Render/ParticleSystem.h"
@@ -36,6 +38,41 @@ void BM_EffectsFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * systems);
 }
 BENCHMARK(BM_EffectsFrame)->Arg(16)->Arg(128);
+
+// The same frame with every particle read back as the backend reads it when it draws: the
+// drawing values (position, colour, size) are worked out only then, so this is the frame a
+// window pays and BM_EffectsFrame the one a headless run pays.
+void BM_EffectsFrameDrawn(benchmark::State& state) {
+  Engine::Scene scene;
+  const auto systems = static_cast<int>(state.range(0));
+  std::vector<Engine::ParticleSystem*> all;
+  for (int i = 0; i < systems; ++i) {
+    auto& go = scene.CreateObject("fx");
+    go.GetTransform().SetPosition({float(i), 0, 0});
+    auto& ps = go.AddComponent<Engine::ParticleSystem>();
+    Engine::ParticleSystem::Settings s;
+    s.looping = true;
+    s.emissionRate = 60.0f;
+    s.startLifetime = {0.5f, 1.0f};
+    s.gravityModifier = 0.5f;
+    s.useColorOverLifetime = true;
+    s.colorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0.5f, 0}}, {{0, 1}, {1, 0}});
+    ps.SetSettings(s);
+    ps.Play();
+    all.push_back(&ps);
+    go.AddComponent<Engine::Trail>();
+  }
+  for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60.0);
+  for (auto _ : state) {
+    scene.Frame(1.0 / 60.0);
+    float alpha = 0.0f;
+    for (const Engine::ParticleSystem* ps : all)
+      for (size_t p = 0; p < ps->ParticleCount(); ++p) alpha += ps->ParticleAt(p).color.a;
+    benchmark::DoNotOptimize(alpha);
+  }
+  state.SetItemsProcessed(state.iterations() * systems);
+}
+BENCHMARK(BM_EffectsFrameDrawn)->Arg(16)->Arg(128);
 
 void BM_PointerDispatchFrame(benchmark::State& state) {
   Engine::Scene scene;

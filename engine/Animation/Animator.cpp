@@ -46,6 +46,16 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   _layers.resize(_controller->Layers().size());
   for (size_t i = 0; i < _layers.size(); ++i)
     _layers[i].weight = i == 0 ? 1.0f : _controller->Layers()[i].defaultWeight;
+  // The most one update can collect: per layer two playheads (a cross-fade) over the state with
+  // the most events, each reporting at most kMaxLapsPerAdvance laps. Made here so playing
+  // allocates nothing.
+  size_t most = 0;
+  for (const AnimatorLayer& layer : _controller->Layers()) {
+    size_t events = 0;
+    for (const AnimatorState& state : layer.states) events = std::max(events, state.clip.events.size());
+    most += 2 * events * static_cast<size_t>(AnimationClip::kMaxLapsPerAdvance);
+  }
+  _pending.reserve(most);
   Rebind();
 }
 

@@ -23,6 +23,8 @@ LegacyAnimation::~LegacyAnimation() {
 void LegacyAnimation::SetClip(AnimationClip clip) {
   clip.Normalize();
   _clip = std::move(clip);
+  // The most one advance can collect, so playing allocates nothing.
+  _pending.reserve(_clip.events.size() * static_cast<size_t>(AnimationClip::kMaxLapsPerAdvance));
   Stop();
 }
 

@@ -83,6 +83,9 @@ struct NavigationSystem::Impl {
 
 NavigationSystem::NavigationSystem(Scene& scene) : SceneSystem(scene), _impl(std::make_unique<Impl>()) {
   _impl->filterMasks[0] = AllAreas;
+  // Agents register when they are first enabled, monsters of later mazes in the middle of play;
+  // room for a full default crowd keeps that from allocating.
+  _agents.reserve(static_cast<size_t>(NavMeshBuildSettings{}.MaxAgents));
 }
 
 NavigationSystem::~NavigationSystem() {
@@ -167,6 +170,7 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
   _impl->query = dtAllocNavMeshQuery();
   _impl->crowd = dtAllocCrowd();
   const int maxAgents = std::clamp(settings.MaxAgents, 1, 1024);
+  _agents.reserve(static_cast<size_t>(maxAgents));
   const float maxRadius =
       std::isfinite(settings.MaxAgentRadius) && settings.MaxAgentRadius > 0.0f ? settings.MaxAgentRadius : 1.5f;
   if (!_impl->query || !_impl->crowd || dtStatusFailed(_impl->query->init(mesh, kQueryNodes)) ||

@@ -43,7 +43,14 @@ void Camera::SetClipPlanes(float nearClip, float farClip) {
 
 Mat4 Camera::ProjectionMatrix(Vec2 viewportPixels) const {
   const Vec2 v = SaneViewport(viewportPixels);
-  return glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
+  // Every label placed on screen asks for it, and the angles behind it cost three tangent calls.
+  const ProjectionKey key{v, _fieldOfView, _minHorizontalFieldOfView, _near, _far};
+  if (!_projectionValid || !(key == _projectionKey)) {
+    _projection = glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
+    _projectionKey = key;
+    _projectionValid = true;
+  }
+  return _projection;
 }
 
 Mat4 Camera::ViewMatrix() const {
@@ -71,8 +78,19 @@ Mat4 Camera::ViewProjectionMatrix(Vec2 viewportPixels) const {
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 viewportPixels) const {
   const Vec2 v = SaneViewport(viewportPixels);
-  const Vec4 clip = ViewProjectionMatrix(v) * Vec4(world, 1.0f);
-  const float depth = glm::dot(world - GetTransform().Position(), GetTransform().Forward());
+  // Labels ask once each per frame from the same camera: the product is made once per change.
+  const Mat4 view = ViewMatrix();
+  const Mat4 projection = ProjectionMatrix(v);
+  if (!_viewProjectionValid || view != _viewOfProduct || projection != _projectionOfProduct) {
+    _viewOfProduct = view;
+    _projectionOfProduct = projection;
+    _viewProjection = projection * view;
+    _viewProjectionValid = true;
+  }
+  const Vec4 clip = _viewProjection * Vec4(world, 1.0f);
+  // The view's third row is the forward negated (exactly), so it need not be asked for again.
+  const Vec3 forward{-view[0][2], -view[1][2], -view[2][2]};
+  const float depth = glm::dot(world - GetTransform().Position(), forward);
   if (std::fabs(clip.w) < 1e-12f) return {v.x * 0.5f, v.y * 0.5f, depth};
   const float nx = clip.x / clip.w;
   const float ny = clip.y / clip.w;

@@ -45,6 +45,7 @@ class Camera : public Component {
   void SetClearMode(CameraClear mode) { _clearMode = mode; }
 
   // GL-style clip space (depth -1..1). Viewports with a zero or non-finite side are taken as 1x1.
+  // The last one made is kept until the viewport or a lens setting changes (main thread only).
   Mat4 ProjectionMatrix(Vec2 viewportPixels) const;
   Mat4 ViewMatrix() const;
   Mat4 ViewProjectionMatrix(Vec2 viewportPixels) const;
@@ -60,6 +61,18 @@ class Camera : public Component {
 
  private:
   friend class RenderRegistry;
+  struct ProjectionKey {
+    Vec2 viewport;
+    float fieldOfView, minHorizontalFieldOfView, nearClip, farClip;
+    bool operator==(const ProjectionKey&) const = default;
+  };
+  mutable ProjectionKey _projectionKey{};
+  mutable Mat4 _projection{1.0f};
+  mutable bool _projectionValid = false;
+  mutable Mat4 _viewOfProduct{1.0f};
+  mutable Mat4 _projectionOfProduct{1.0f};
+  mutable Mat4 _viewProjection{1.0f};
+  mutable bool _viewProjectionValid = false;
   float _fieldOfView = 60.0f;
   float _minHorizontalFieldOfView = 0.0f;
   float _near = 0.3f;

@@ -37,6 +37,21 @@ void ForEachChildSystem(Transform& t, F&& f) {
   }
 }
 
+// Separate columns, so the compiler may run it several particles at a time.
+void MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, float* __restrict y,
+             float* __restrict z, float* __restrict vx, float* __restrict vy,
+             float* __restrict vz, float* __restrict age) {
+  for (size_t i = 0; i < n; ++i) {
+    age[i] += dt;
+    vx[i] = (vx[i] + pull.x) * keep;
+    vy[i] = (vy[i] + pull.y) * keep;
+    vz[i] = (vz[i] + pull.z) * keep;
+    x[i] += vx[i] * dt;
+    y[i] += vy[i] * dt;
+    z[i] += vz[i] * dt;
+  }
+}
+
 float MaxScale(Vec3 s) {
   return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
 }
@@ -58,11 +73,14 @@ void ParticleSystem::SetSettings(Settings settings) {
     b.time = std::max(0.0f, Finite(b.time, 0.0f));
     b.count = std::max(0, b.count);
   }
+  // Live particles keep the look of the last advance until the next one.
+  if (_drawStale) RefreshDrawValues();
   _settings = std::move(settings);
   Reserve();
 }
 
 void ParticleSystem::SetColorOverLifetime(ColorGradient gradient) {
+  if (_drawStale) RefreshDrawValues();
   _settings.colorOverLifetime = std::move(gradient);
   _settings.useColorOverLifetime = true;
 }
@@ -71,9 +89,30 @@ void ParticleSystem::SetDuration(float seconds) {
   _settings.duration = std::max(0.05f, Finite(seconds, _settings.duration));
 }
 
+void ParticleSystem::Columns::Resize(size_t n) {
+  for (std::vector<float>* c : {&x, &y, &z, &vx, &vy, &vz, &age, &lifetime}) c->resize(n);
+  aged.resize(n);
+}
+
+void ParticleSystem::Columns::Move(size_t from, size_t to) {
+  x[to] = x[from];
+  y[to] = y[from];
+  z[to] = z[from];
+  vx[to] = vx[from];
+  vy[to] = vy[from];
+  vz[to] = vz[from];
+  age[to] = age[from];
+  lifetime[to] = lifetime[from];
+  aged[to] = aged[from];
+}
+
 void ParticleSystem::Reserve() {
   const auto wanted = static_cast<size_t>(_settings.maxParticles);
-  if (_particles.size() < wanted) _particles.resize(wanted);
+  if (_particles.size() < wanted) {
+    _particles.resize(wanted);
+    _motion.Resize(wanted);
+    _look.resize(wanted);
+  }
   if (_count > wanted) _count = wanted;
 }
 
@@ -131,7 +170,7 @@ void ParticleSystem::Clear() {
 void ParticleSystem::Emit(int count) {
   if (!IsActiveAndEnabled()) return;
   for (int i = 0; i < count; ++i) EmitOne();
-  UpdateWorldPositions();
+  MarkDrawValuesStale();
 }
 
 float ParticleSystem::Draw(Range range) {
@@ -140,7 +179,8 @@ float ParticleSystem::Draw(Range range) {
 }
 
 void ParticleSystem::EmitOne() {
-  if (_count >= _particles.size()) return;
+  // The limit, not the storage: storage only grows, so a lowered limit leaves room beyond it.
+  if (_count >= static_cast<size_t>(_settings.maxParticles)) return;
   const Shape& shape = _settings.shape;
   const float radius =
       shape.fromShell ? shape.radius : shape.radius * _random.NextFloat(0.0f, 1.0f);
@@ -183,21 +223,25 @@ void ParticleSystem::EmitOne() {
   }
   const Transform& t = GetTransform();
   const float speed = Draw(_settings.startSpeed);
-  Particle& p = _particles[_count++];
+  const size_t i = _count++;
+  Vec3 at = pos;
+  Vec3 velocity = dir * speed;
   if (_settings.space == ParticleSpace::World) {
-    p.localPosition = t.TransformPoint(pos);
-    p.velocity = t.TransformDirection(dir) * speed;
-  } else {
-    p.localPosition = pos;
-    p.velocity = dir * speed;
+    at = t.TransformPoint(pos);
+    velocity = t.TransformDirection(dir) * speed;
   }
-  p.position = t.TransformPoint(pos);
-  p.startColor = _settings.startColor;
-  p.color = p.startColor;
-  p.startSize = Draw(_settings.startSize);
-  p.size = p.startSize;
-  p.age = 0.0f;
-  p.lifetime = Draw(_settings.startLifetime);
+  Columns& m = _motion;
+  m.x[i] = at.x;
+  m.y[i] = at.y;
+  m.z[i] = at.z;
+  m.vx[i] = velocity.x;
+  m.vy[i] = velocity.y;
+  m.vz[i] = velocity.z;
+  _look[i].startColor = _settings.startColor;
+  _look[i].startSize = Draw(_settings.startSize);
+  m.age[i] = 0.0f;
+  m.lifetime[i] = Draw(_settings.startLifetime);
+  m.aged[i] = 0;
 }
 
 void ParticleSystem::EmitBurstsIn(float from, float to) {
@@ -209,51 +253,78 @@ void ParticleSystem::EmitBurstsIn(float from, float to) {
 }
 
 void ParticleSystem::UpdateParticles(float dt) {
-  const Transform& t = GetTransform();
-  // Gravity pulls along world -y; in local space that direction turns with the object.
+  if (_count == 0) return;
+  // Gravity pulls along world -y; in local space that direction turns with the object. Most
+  // effects have none, and turning a zero vector would only cost the rotation.
   Vec3 gravity{0.0f, -kGravity * _settings.gravityModifier, 0.0f};
-  if (_settings.space == ParticleSpace::Local) gravity = t.InverseTransformDirection(gravity);
+  if (_settings.space == ParticleSpace::Local && _settings.gravityModifier != 0.0f)
+    gravity = GetTransform().InverseTransformDirection(gravity);
   const float keep = std::max(0.0f, 1.0f - _settings.drag * dt);
+  const Vec3 pull = gravity * dt;
+  Columns& m = _motion;
+  // Everyone moves first, then the dead are swapped out in index order: the same survivors in
+  // the same order and with the same values as removing each one on the way, as the motion of
+  // one particle never reads another's.
+  MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(), m.vx.data(), m.vy.data(),
+          m.vz.data(), m.age.data());
+  std::fill(m.aged.begin(), m.aged.begin() + static_cast<std::ptrdiff_t>(_count),
+            static_cast<unsigned char>(1));
+  const float* const age = m.age.data();
+  const float* const lifetime = m.lifetime.data();
   size_t i = 0;
   while (i < _count) {
-    Particle& p = _particles[i];
-    p.age += dt;
-    if (p.age >= p.lifetime) {
-      p = _particles[--_count];
+    if (age[i] >= lifetime[i]) {
+      --_count;
+      m.Move(_count, i);
+      _look[i] = _look[_count];
       continue;
-    }
-    p.velocity = (p.velocity + gravity * dt) * keep;
-    p.localPosition += p.velocity * dt;
-    const float life = p.age / p.lifetime;
-    p.color = p.startColor;
-    if (_settings.useColorOverLifetime) {
-      const Rgba g = _settings.colorOverLifetime.Evaluate(life);
-      p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
     }
     ++i;
   }
 }
 
-void ParticleSystem::UpdateWorldPositions() {
+void ParticleSystem::MarkDrawValuesStale() {
+  if (_count == 0) {
+    _drawStale = false;
+    return;
+  }
   const Transform& t = GetTransform();
+  if (_settings.space == ParticleSpace::Local) {
+    _drawMatrix = t.LocalToWorldMatrix();
+    _drawScale = MaxScale(t.LossyScale());
+  }
+  _drawStale = true;
+}
+
+void ParticleSystem::RefreshDrawValues() const {
+  _drawStale = false;
   const bool local = _settings.space == ParticleSpace::Local;
-  const float scale = local ? MaxScale(t.LossyScale()) : 1.0f;
+  const float scale = local ? _drawScale : 1.0f;
+  const bool colorOverLifetime = _settings.useColorOverLifetime;
+  const bool sizeOverLifetime = _settings.useSizeOverLifetime;
   // Transform::TransformPoint's product, grouped as it groups it (so the same bits), with the
   // matrix fetched once rather than per particle.
-  const Mat4& m = t.LocalToWorldMatrix();
+  const Mat4& m = _drawMatrix;
+  const Columns& motion = _motion;
   for (size_t i = 0; i < _count; ++i) {
     Particle& p = _particles[i];
+    const Look& look = _look[i];
+    const float life = motion.age[i] / motion.lifetime[i];
+    p.color = look.startColor;
+    if (colorOverLifetime && motion.aged[i] != 0) {
+      const Rgba g = _settings.colorOverLifetime.Evaluate(life);
+      p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
+    }
+    const Vec3 q{motion.x[i], motion.y[i], motion.z[i]};
     if (local) {
-      const Vec3 q = p.localPosition;
       p.position = Vec3((m[0][0] * q.x + m[1][0] * q.y) + (m[2][0] * q.z + m[3][0]),
                         (m[0][1] * q.x + m[1][1] * q.y) + (m[2][1] * q.z + m[3][1]),
                         (m[0][2] * q.x + m[1][2] * q.y) + (m[2][2] * q.z + m[3][2]));
     } else {
-      p.position = p.localPosition;
+      p.position = q;
     }
-    float size = p.startSize;
-    if (_settings.useSizeOverLifetime)
-      size *= _settings.sizeOverLifetime.Evaluate(p.age / p.lifetime);
+    float size = look.startSize;
+    if (sizeOverLifetime) size *= _settings.sizeOverLifetime.Evaluate(life);
     p.size = size * scale;
   }
 }
@@ -295,7 +366,7 @@ void ParticleSystem::Advance(float deltaSeconds) {
     }
   }
 
-  UpdateWorldPositions();
+  MarkDrawValuesStale();
 
   if (_state == State::Stopping && _count == 0) EndRun();
 }

@@ -17,6 +17,11 @@
 //
 // Memory: particles live in storage sized by MaxParticles when the system wakes or the limit
 // changes; a running system allocates nothing per frame.
+//
+// Drawing values (a particle's world position, colour and size) are those of the last Advance()
+// or Emit(), but they are worked out only when ParticleAt() first asks for them after it: a run
+// nobody draws (headless, or a frame the backend skips) costs only the motion. Main thread only,
+// like the rest of the scene.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -86,16 +91,11 @@ class ParticleSystem : public Component {
     int maxParticles = 200;     // [Limits: 1..100000]
     bool playOnEnable = false;  // Play() each time the system becomes active and enabled
   };
+  // A live particle as it is drawn.
   struct Particle {
-    Vec3 position;       // world space, for drawing
-    Vec3 localPosition;  // in the simulation space
-    Vec3 velocity;       // in the simulation space, metres per second
-    Rgba startColor;
-    Rgba color;  // current, for drawing
-    float startSize;
-    float size;  // current, for drawing (metres, object scale applied)
-    float age;
-    float lifetime;
+    Vec3 position;  // world space
+    Rgba color;     // the start colour times the colour over lifetime
+    float size;     // metres, object scale applied in local space
   };
 
   const Settings& GetSettings() const { return _settings; }
@@ -133,7 +133,10 @@ class ParticleSystem : public Component {
 
   size_t ParticleCount() const { return _count; }
   // [Limits: i < ParticleCount()]
-  const Particle& ParticleAt(size_t i) const { return _particles[i]; }
+  const Particle& ParticleAt(size_t i) const {
+    if (_drawStale) RefreshDrawValues();
+    return _particles[i];
+  }
 
   // Called by the RenderRegistry in the Effects phase with the frame's game seconds.
   void Advance(float deltaSeconds);
@@ -151,15 +154,40 @@ class ParticleSystem : public Component {
   void EmitOne();
   void EmitBurstsIn(float from, float to);
   void UpdateParticles(float dt);
-  void UpdateWorldPositions();
+  // Takes the object's placement for the drawing values; they are filled in on demand.
+  void MarkDrawValuesStale();
+  void RefreshDrawValues() const;
   void EndRun();
   void Reserve();
   float Draw(Range range);
 
   Settings _settings;
   MaterialPtr _material;
-  std::vector<Particle> _particles;  // the first _count are alive
+  // What the advance touches, one column per value apart from what only drawing reads, so the
+  // per-frame pass runs over dense arrays the compiler can vectorise. The first _count of each
+  // are alive.
+  struct Columns {
+    std::vector<float> x, y, z;     // localPosition
+    std::vector<float> vx, vy, vz;  // velocity
+    std::vector<float> age, lifetime;
+    // Advanced at least once since it was emitted (a fresh one shows startColor).
+    std::vector<unsigned char> aged;
+    void Resize(size_t n);
+    void Move(size_t from, size_t to);
+  };
+  struct Look {
+    Rgba startColor;
+    float startSize;
+  };
+  Columns _motion;
+  std::vector<Look> _look;
+  // Filled from the two above on demand (see RefreshDrawValues).
+  mutable std::vector<Particle> _particles;
   size_t _count = 0;
+  // Where the object was when the drawing values were last due.
+  Mat4 _drawMatrix{1.0f};
+  float _drawScale = 1.0f;
+  mutable bool _drawStale = false;
   State _state = State::Stopped;
   float _delayLeft = 0.0f;
   float _cycleTime = 0.0f;

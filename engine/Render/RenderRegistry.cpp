@@ -15,11 +15,28 @@ namespace Engine {
 namespace {
 constexpr size_t kNotListed = static_cast<size_t>(-1);
 
+// Room for a whole shipped level (its peaks: about 260 particle systems, 850 mesh renderers, 25
+// sprites, 3 trails) with some to spare, so a level that enables its pooled objects in play
+// finds the room made when the scene was.
+constexpr size_t kMeshRenderers = 2048;
+constexpr size_t kSkinned = 32;
+constexpr size_t kSprites = 256;
+constexpr size_t kTrails = 64;
+constexpr size_t kParticleSystems = 1024;
+constexpr size_t kCameras = 4;
+
 template <typename T>
 void AddTo(std::vector<T*>& list, T& item, size_t& index) {
   if (index != kNotListed) return;
   index = list.size();
   list.push_back(&item);
+}
+
+// The pass snapshot follows its list's room, so taking it never allocates. Not while the pass
+// runs over it: a handler enabling a system then must not move the snapshot under the loop.
+template <typename T>
+void MatchRoom(const std::vector<T*>& list, std::vector<T*>& pass, bool passRunning) {
+  if (!passRunning && pass.capacity() < list.capacity()) pass.reserve(list.capacity());
 }
 
 // Swap-remove: the last entry takes the gap and its stored index follows.
@@ -38,14 +55,14 @@ void RemoveFrom(std::vector<T*>& list, size_t& index, IndexOf indexOf) {
 }  // namespace
 
 RenderRegistry::RenderRegistry(Scene& scene) : SceneSystem(scene) {
-  _meshRenderers.reserve(512);
-  _skinned.reserve(16);
-  _sprites.reserve(256);
-  _trails.reserve(64);
-  _particles.reserve(256);
-  _cameras.reserve(4);
-  _pass.reserve(256);
-  _trailPass.reserve(64);
+  _meshRenderers.reserve(kMeshRenderers);
+  _skinned.reserve(kSkinned);
+  _sprites.reserve(kSprites);
+  _trails.reserve(kTrails);
+  _particles.reserve(kParticleSystems);
+  _cameras.reserve(kCameras);
+  _pass.reserve(kParticleSystems);
+  _trailPass.reserve(kTrails);
 }
 
 Camera* RenderRegistry::MainCamera() const {
@@ -79,6 +96,7 @@ void RenderRegistry::Remove(SpriteRenderer& sprite) {
 
 void RenderRegistry::Add(Trail& trail) {
   AddTo(_trails, trail, trail._registryIndex);
+  MatchRoom(_trails, _trailPass, _passRunning);
 }
 void RenderRegistry::Remove(Trail& trail) {
   RemoveFrom(_trails, trail._registryIndex, [](Trail& t) -> size_t& { return t._registryIndex; });
@@ -86,6 +104,7 @@ void RenderRegistry::Remove(Trail& trail) {
 
 void RenderRegistry::Add(ParticleSystem& system) {
   AddTo(_particles, system, system._registryIndex);
+  MatchRoom(_particles, _pass, _passRunning);
 }
 void RenderRegistry::Remove(ParticleSystem& system) {
   RemoveFrom(_particles, system._registryIndex,
@@ -94,9 +113,7 @@ void RenderRegistry::Remove(ParticleSystem& system) {
 
 // Cameras keep their order, since the first one enabled is the main camera.
 void RenderRegistry::Add(Camera& camera) {
-  if (camera._registryIndex != kNotListed) return;
-  camera._registryIndex = _cameras.size();
-  _cameras.push_back(&camera);
+  AddTo(_cameras, camera, camera._registryIndex);
 }
 
 void RenderRegistry::Remove(Camera& camera) {
@@ -114,6 +131,7 @@ void RenderRegistry::OnFramePhase(FramePhase phase) {
   _unloading = false;
 
   // Snapshots: handlers may add or remove entries while the pass runs.
+  _passRunning = true;
   _trailPass.assign(_trails.begin(), _trails.end());
   for (Trail* trail : _trailPass)
     if (trail->_registryIndex != kNotListed) trail->Advance(now);
@@ -125,6 +143,9 @@ void RenderRegistry::OnFramePhase(FramePhase phase) {
   }
   _pass.clear();
   _trailPass.clear();
+  _passRunning = false;
+  MatchRoom(_particles, _pass, false);
+  MatchRoom(_trails, _trailPass, false);
 }
 
 void RenderRegistry::OnUnload() {

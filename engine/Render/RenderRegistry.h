@@ -58,6 +58,7 @@ class RenderRegistry : public SceneSystem {
   std::vector<ParticleSystem*> _pass;  // snapshot taken at the start of the particle pass
   std::vector<Trail*> _trailPass;
   bool _unloading = false;
+  bool _passRunning = false;
 };
 
 }  // namespace Engine

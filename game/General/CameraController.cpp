@@ -1,6 +1,8 @@
 #include "game/General/CameraController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/Math/MathUtil.h"
 #include "engine/Tween/Tween.h"
@@ -20,6 +22,7 @@ void CameraController::SetFinishMovingDuration(float seconds) {
 }
 
 void CameraController::Start() {
+  _swings.reserve(kSwingSlots);
   if (_level) _level->Finished.Subscribe(this, &CameraController::OnGameFinished);
 }
 
@@ -49,26 +52,39 @@ void CameraController::MoveToPlayer() {
   if (_finished) return;
   SetEnabled(false);
   const Engine::Vec3 start = GetTransform().Position();
-  // The end is read on every update: the player may already be running from its new point.
-  _followingTween = Engine::Tween::Float(GetScene(), 0.0f, 1.0f, _replacingDuration,
-                                         [this, start](float t) {
-                                           const Engine::Vec3 end = Target();
-                                           GetTransform().SetPosition(
-                                               t >= 1.0f ? end : Engine::Math::Slerp(start, end, t));
-                                         })
+  std::erase_if(_swings, [](const Swing& swing) { return !swing.tween.IsActive(); });
+  // The swing's start lives in a slot no running swing holds, so the update captures only
+  // `this` and an index and fits the callback's own storage (a swing in play allocates nothing).
+  size_t slot = 0;
+  while (slot < kSwingSlots && std::any_of(_swings.begin(), _swings.end(),
+                                           [slot](const Swing& s) { return s.slot == slot; }))
+    ++slot;
+  std::function<void(float)> update;
+  if (slot < kSwingSlots) {
+    _swingStarts[slot] = start;
+    update = [this, slot](float t) { SwingTo(_swingStarts[slot], t); };
+  } else {
+    update = [this, start](float t) { SwingTo(start, t); };
+  }
+  _followingTween = Engine::Tween::Float(GetScene(), 0.0f, 1.0f, _replacingDuration, std::move(update))
                         .OnComplete([this] {
                           if (!_finished) SetEnabled(true);
                         })
                         .SetLink(GetGameObject());
-  std::erase_if(_swings, [](const Engine::TweenHandle& swing) { return !swing.IsActive(); });
-  _swings.push_back(_followingTween);
+  _swings.push_back({_followingTween, slot});
+}
+
+void CameraController::SwingTo(Engine::Vec3 start, float t) {
+  // The end is read on every update: the player may already be running from its new point.
+  const Engine::Vec3 end = Target();
+  GetTransform().SetPosition(t >= 1.0f ? end : Engine::Math::Slerp(start, end, t));
 }
 
 void CameraController::OnGameFinished(bool, int) {
   _finished = true;
   SetEnabled(false);
   Unsubscribe();
-  for (const Engine::TweenHandle& swing : _swings) swing.Kill(false);
+  for (const Swing& swing : _swings) swing.tween.Kill(false);
   _swings.clear();
   _followingTween.Kill(false);
   if (!_finish || !_finish->CameraPoint()) return;

@@ -8,6 +8,8 @@
 // Update follows while enabled; the player's Warped / Respawned start a swing (following off
 // until the last running swing completes); Finished kills every running swing and starts the
 // flight, and from then on nothing turns following back on.
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "engine/Core/Component.h"
@@ -48,6 +50,8 @@ class CameraController final : public Engine::Component {
 
  private:
   void MoveToPlayer();
+  // One update of a swing that began at `start`; t in 0..1.
+  void SwingTo(Engine::Vec3 start, float t);
   void OnPlayerWarped(Participants::Participant& participant);
   void OnPlayerRespawned();
   void OnGameFinished(bool hasWin, int place);
@@ -67,7 +71,13 @@ class CameraController final : public Engine::Component {
   // Every swing that may still be running. A warp soon after a respawn starts a second swing
   // while the first plays on; each one's completion turns following on, so the finish must stop
   // all of them, not only the latest. Ended handles are dropped when a new swing starts.
-  std::vector<Engine::TweenHandle> _swings;
+  struct Swing {
+    Engine::TweenHandle tween;
+    size_t slot;  // into _swingStarts; kSwingSlots when the tween keeps its own start
+  };
+  static constexpr size_t kSwingSlots = 8;
+  std::vector<Swing> _swings;
+  std::array<Engine::Vec3, kSwingSlots> _swingStarts{};
 };
 
 }  // namespace General

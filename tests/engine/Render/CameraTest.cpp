@@ -43,6 +43,44 @@ TEST_F(CameraTest, ScreenRaysGoBackThroughTheProjectedPoint) {
   }
 }
 
+// A camera that has projected before gives, after any change of lens, viewport or placement,
+// exactly what a camera set up that way from the start gives.
+TEST_F(CameraTest, ProjectionFollowsEveryChangeAfterUse) {
+  struct Change {
+    const char* what;
+    void (*apply)(Engine::Camera&, Vec2&);
+  };
+  const Change changes[] = {
+      {"field of view", [](Engine::Camera& c, Vec2&) { c.SetFieldOfView(35.0f); }},
+      {"minimum width", [](Engine::Camera& c, Vec2&) { c.SetMinHorizontalFieldOfView(120.0f); }},
+      {"clip planes", [](Engine::Camera& c, Vec2&) { c.SetClipPlanes(2.0f, 40.0f); }},
+      {"viewport", [](Engine::Camera&, Vec2& v) { v = {300, 900}; }},
+      {"position", [](Engine::Camera& c, Vec2&) { c.GetTransform().SetPosition({4, 9, -3}); }},
+      {"rotation",
+       [](Engine::Camera& c, Vec2&) {
+         c.GetTransform().SetRotation(Engine::Math::FromEuler({10, -40, 5}));
+       }},
+  };
+  const Vec3 world{1, 2, 12};
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    auto& used = t.scene.CreateObject("used").AddComponent<Engine::Camera>();
+    auto& fresh = t.scene.CreateObject("fresh").AddComponent<Engine::Camera>();
+    Vec2 usedViewport = viewport;
+    Vec2 freshViewport = viewport;
+    (void)used.WorldToScreenPoint(world, usedViewport);
+    (void)used.ProjectionMatrix(usedViewport);
+    change.apply(used, usedViewport);
+    change.apply(fresh, freshViewport);
+    EXPECT_EQ(used.ProjectionMatrix(usedViewport), fresh.ProjectionMatrix(freshViewport));
+    const Vec3 a = used.WorldToScreenPoint(world, usedViewport);
+    const Vec3 b = fresh.WorldToScreenPoint(world, freshViewport);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+  }
+}
+
 TEST_F(CameraTest, DegenerateViewportsAndLimitsStayFinite) {
   const Engine::Mat4 p = camera.ProjectionMatrix({0, std::numeric_limits<float>::quiet_NaN()});
   for (int c = 0; c < 4; ++c)

@@ -251,4 +251,86 @@ TEST_F(ParticleSystemTest, SettingsAreClampedToTheirLimits) {
   EXPECT_EQ(e.counter->stops, 1);
 }
 
+TEST_F(ParticleSystemTest, ALoweredLimitHoldsThoughTheStorageStays) {
+  Effect e = Make(true);
+  ParticleSystem::Settings s = e.system->GetSettings();
+  s.maxParticles = 50;
+  e.system->SetSettings(s);
+  s.maxParticles = 5;
+  e.system->SetSettings(s);
+  e.system->Emit(20);
+  EXPECT_EQ(e.system->ParticleCount(), 5u);
+}
+
+// What is drawn is the state of the last advance, however late the drawing asks: a move of the
+// object or a new gradient after the advance shows only from the next one on.
+TEST_F(ParticleSystemTest, DrawingValuesAreThoseOfTheLastAdvance) {
+  auto& go = t.scene.CreateObject("fx");
+  auto& ps = go.AddComponent<ParticleSystem>();
+  ParticleSystem::Settings s;
+  s.duration = 1.0f;
+  s.looping = true;
+  s.emissionRate = 0.0f;
+  s.startLifetime = {4.0f, 4.0f};
+  s.startSpeed = {0.0f, 0.0f};
+  s.startSize = {1.0f, 1.0f};
+  s.shape.radius = 0.0f;
+  s.space = Engine::ParticleSpace::Local;
+  s.useSizeOverLifetime = true;
+  s.sizeOverLifetime = Engine::FloatCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+  ps.SetSettings(s);
+  ps.SetStartColor({1, 1, 1, 1});
+  ps.SetColorOverLifetime(Engine::ColorGradient({{0, 1, 1, 1}}, {{0, 1}, {1, 0}}));
+  ps.Play();
+  ps.Emit(1);
+  // Not advanced yet: the start colour, full size, at the object.
+  EXPECT_FLOAT_EQ(ps.ParticleAt(0).color.a, 1.0f);
+  EXPECT_FLOAT_EQ(ps.ParticleAt(0).size, 1.0f);
+
+  t.StepSeconds(1.0);  // a quarter of its life
+  go.GetTransform().SetPosition({7, 0, 0});
+  go.GetTransform().SetLocalScale({3, 3, 3});
+  ps.SetColorOverLifetime(Engine::ColorGradient({{0, 0, 0, 0}}, {{0, 0.5f}}));
+  ASSERT_EQ(ps.ParticleCount(), 1u);
+  const auto& p = ps.ParticleAt(0);
+  EXPECT_NEAR(p.color.a, 0.75f, 1e-3f);
+  EXPECT_FLOAT_EQ(p.color.r, 1.0f);
+  EXPECT_NEAR(p.size, 0.75f, 1e-3f);
+  EXPECT_NEAR(p.position.x, 0.0f, 1e-5f);
+
+  t.Step();
+  const auto& q = ps.ParticleAt(0);
+  EXPECT_FLOAT_EQ(q.color.a, 0.5f);
+  EXPECT_FLOAT_EQ(q.color.r, 0.0f);
+  EXPECT_NEAR(q.position.x, 7.0f, 1e-5f);
+  EXPECT_GT(q.size, 2.0f);  // the new scale
+}
+
+// More systems than the registry has room for, switched on from a handler in the middle of the
+// pass: the list grows under the running pass, which must neither lose its place nor advance
+// them before the next frame.
+TEST_F(ParticleSystemTest, ManySystemsEnabledFromAHandlerJoinInTheNextFrame) {
+  Effect trigger = Make(false);
+  std::vector<ParticleSystem*> late;
+  for (int i = 0; i < 1500; ++i) {
+    Effect e = Make(true);
+    e.system->GetGameObject().SetActive(false);
+    late.push_back(e.system);
+  }
+  trigger.system->Play();
+  trigger.counter->onStop = [&] {
+    for (ParticleSystem* ps : late) {
+      ps->GetGameObject().SetActive(true);
+      ps->Play();
+    }
+  };
+  while (trigger.counter->stops == 0) t.Step();
+  for (ParticleSystem* ps : late) EXPECT_EQ(ps->ParticleCount(), 0u);
+  t.Step();
+  size_t emitting = 0;
+  for (ParticleSystem* ps : late) emitting += ps->ParticleCount() == 3 ? 1 : 0;
+  EXPECT_EQ(emitting, late.size());
+  EXPECT_EQ(t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), late.size() + 1);
+}
+
 }  // namespace
