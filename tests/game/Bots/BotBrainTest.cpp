@@ -223,7 +223,11 @@ struct TableRig {
   }
   Engine::Collider& PlayerBody() { return *player->GetComponent<Engine::CapsuleCollider>(); }
   void Stun() { bot.bot->OnTriggerEnter(PlayerBody()); }
-  void SeeMonster() { bot.vision->MonsterSeen.Raise(monster->GetTransform()); }
+  // Seen looking the bot's way: one looking elsewhere is only watched.
+  void SeeMonster() {
+    monster->GetTransform().LookAt(bot.Position());
+    bot.vision->MonsterSeen.Raise(monster->GetTransform());
+  }
   void Open() { portal->ForceActivate(); }
 };
 
@@ -357,6 +361,39 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   rig.s.StepSeconds(3.0);
   rig.SeeMonster();
   EXPECT_EQ(rig.bot.State(), E) << "past the window it flees again";
+}
+
+TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
+  // Fleeing every monster in view kept the bots in flight for over a quarter of a race.
+  struct Case {
+    const char* name;
+    float share;  // of the sight radius; the danger radius is half of it
+    bool turnsToTheBot;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {"far, looking away", 0.8f, false, C},
+      {"far, turns to the bot", 0.8f, true, E},
+      {"near, looking away", 0.3f, false, E},
+  };
+  for (const Case& c : cases) {
+    TableRig rig;
+    const float sight = rig.bot.vision->MonsterDetectRadius();
+    rig.bot.ai->SetDangerRadius(0.5f * sight);
+    rig.s.Step();
+    auto& monster = rig.monster->GetTransform();
+    const Engine::Vec3 at{0, 0, c.share * sight};
+    monster.SetPosition(at);
+    monster.LookAt(at + Engine::Vec3{0, 0, 5});
+    rig.s.Step();
+    ASSERT_TRUE(rig.bot.vision->IsMonsterSeen()) << c.name;
+    if (c.turnsToTheBot) {
+      EXPECT_EQ(rig.bot.State(), C) << c.name;
+      monster.LookAt(rig.bot.Position());
+    }
+    rig.s.Step();
+    EXPECT_EQ(rig.bot.State(), c.after) << c.name;
+  }
 }
 
 TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {
