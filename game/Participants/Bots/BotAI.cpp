@@ -16,6 +16,7 @@
 #include "game/Participants/CrystalCollector.h"
 #include "game/Participants/CrystalStacksController.h"
 #include "game/Participants/Monsters/Monster.h"
+#include "game/Participants/Monsters/MonsterAi.h"
 
 namespace Participants::Bots {
 
@@ -290,7 +291,8 @@ bool BotAI::FleeFromDanger() {
   // A sighting is fled at once only from a monster looking the bot's way; one looking
   // elsewhere is watched each frame until it turns towards the bot or comes near. Fleeing from
   // every monster in view cost the bots over a quarter of their race in flight. While the bot
-  // pushes on, only a monster this near is fled. A payment under way is finished first: it
+  // pushes on, only a hunting monster this near is fled: one standing by the way to the pay
+  // point turned the bot back on every approach. A payment under way is finished first: it
   // takes a moment, and stepping off loses it.
   if (!_vision || !_vision->IsMonsterSeen() || _isFinished) return false;
   if (!_currentState || IsCurrent(_escapeState) || IsCurrent(_stunState)) return false;
@@ -300,12 +302,17 @@ bool BotAI::FleeFromDanger() {
   if (!monster) return false;
   const bool near = _vision->NearestSeenDistance() <= _dangerRadius;
   const bool brave = GetScene().GetTime().Now() < _braveUntil;
-  if (!near && (brave || !IsLookedAt(*monster))) return false;
+  if (brave ? !(near && IsHunting(*monster)) : !(near || IsLookedAt(*monster))) return false;
   _braveUntil = -1.0;
   _escapeState.SetMonster(*monster);
   SaveCurrentState();
   SetState(_escapeState);
   return true;
+}
+
+bool BotAI::IsHunting(const Engine::Transform& monster) const {
+  auto* ai = monster.GetGameObject().GetComponent<Monsters::MonsterAi>();
+  return ai && ai->CurrentState() == &ai->HuntingState();
 }
 
 bool BotAI::IsLookedAt(const Engine::Transform& monster) const {

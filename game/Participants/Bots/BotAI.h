@@ -100,8 +100,9 @@ class BotAI final : public Engine::Component {
   // it there for good. 0 never.
   void SetStuckSeconds(float seconds) { _stuckSeconds = seconds; }
   float BraveDuration() const { return _braveDuration; }
-  // [Units: metres; Limits: >= 0] Pushing on ends for a monster in view this near: a bot that
-  // walked on past one this close was caught more often than not. 0 pushes on regardless.
+  // [Units: metres; Limits: >= 0] A monster in view this near is fled whichever way it looks,
+  // and pushing on ends for a hunting one this near: a bot that walked on past one was caught
+  // more often than not. 0: only monsters looking the bot's way, and none while pushing on.
   void SetDangerRadius(float metres) { _dangerRadius = metres; }
   float DangerRadius() const { return _dangerRadius; }
   // A monster in view but looking elsewhere is watched instead of fled, until it turns
@@ -129,6 +130,7 @@ class BotAI final : public Engine::Component {
   void StopEscape();
   bool FleeFromDanger();
   bool IsLookedAt(const Engine::Transform& monster) const;
+  bool IsHunting(const Engine::Transform& monster) const;
   void KeepFleeing(double now);
   void SetPortal(Mazes::Portals::Portal& portal);
   void Finish();
