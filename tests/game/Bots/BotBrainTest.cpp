@@ -354,6 +354,15 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   ASSERT_EQ(rig.bot.State(), W);
   rig.SeeMonster();
   EXPECT_EQ(rig.bot.State(), W) << "within the brave window";
+  // Not even close by: only a hunting monster ends the window, or one standing by the way to
+  // the pay point turns the bot back on every approach.
+  rig.monster->GetTransform().SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
+  rig.monster->GetTransform().LookAt(rig.bot.Position());
+  rig.s.Step(2);
+  ASSERT_TRUE(rig.bot.vision->IsMonsterSeen());
+  EXPECT_EQ(rig.bot.State(), W) << "a monster close by that does not hunt";
+  rig.monster->GetTransform().SetPosition({0, 0, 18});
+  rig.s.Step(2);
   // Lost again while pushing on: no calm-down runs, the errand stays as it is.
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
