@@ -1,5 +1,7 @@
 #include "game/Participants/Bots/BotVision.h"
 
+#include <algorithm>
+
 #include "engine/Core/Scene.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/RaycastHit.h"
@@ -37,6 +39,9 @@ void BotVision::SetEnable(bool isEnabled) {
 void BotVision::IniMazeData(Mazes::Crystals::CrystalManager& crystals,
                             const std::vector<Monsters::Monster*>& monsters) {
   _crystals = &crystals;
+  // Room for every crystal the field keeps room for (its points and the drops lying on it), so
+  // the searches during play do not grow the list.
+  _candidates.reserve(std::max(crystals.Points().size(), crystals.Crystals().capacity()));
   _monsters.clear();
   _nearestSeen = nullptr;
   _nearestSeenDistance = std::numeric_limits<float>::infinity();
