@@ -28,6 +28,9 @@ constexpr float kFleeingStallMetres = 0.3f;
 constexpr double kFleeingStallSeconds = 0.3;
 // Metres before its flight point at which a fleeing bot picks the next.
 constexpr float kFleeingLookAheadMetres = 2.5f;
+// Seconds of flight after which the bot takes its errand up again even with the monster on
+// its heels; it then pushes on for its whole brave duration, hunted or not.
+constexpr double kLongestFlightSeconds = 8.0;
 // A monster looks the bot's way when the bot lies within this of its facing: the widest cone
 // turns 80 degrees (40 a side), and a monster turns while it walks.
 constexpr float kLookedAtCosine = 0.34f;  // 70 degrees a side
@@ -269,6 +272,18 @@ void BotAI::KeepFleeing(double now) {
   } else {
     _calmSince = -1.0;
   }
+  if (!IsCurrent(_escapeState)) {
+    _flightSince = -1.0;
+  } else if (_flightSince < 0.0) {
+    _flightSince = now;
+  } else if (now - _flightSince >= kLongestFlightSeconds) {
+    // A monster as quick as the bot chased it round the maze for the rest of the race, an open
+    // portal waiting: past this the errand is taken up again, come what may.
+    _flightSince = -1.0;
+    StopEscape();
+    _pushOnRegardless = true;
+    return;
+  }
   const Engine::Vec3 at = GetTransform().Position();
   if (!IsCurrent(_escapeState) || (_bot && _bot->IsDead()) || _fleeingSince < 0.0 ||
       glm::length(at - _fleeingAt) > kFleeingStallMetres) {
@@ -302,6 +317,7 @@ bool BotAI::FleeFromDanger() {
   if (!monster) return false;
   const bool near = _vision->NearestSeenDistance() <= _dangerRadius;
   const bool brave = GetScene().GetTime().Now() < _braveUntil;
+  if (brave && _pushOnRegardless) return false;
   if (brave ? !(near && IsHunting(*monster)) : !(near || IsLookedAt(*monster))) return false;
   _braveUntil = -1.0;
   _escapeState.SetMonster(*monster);
@@ -337,6 +353,7 @@ void BotAI::StopEscape() {
   // stunned, left it on its errand.
   if (!IsCurrent(_escapeState)) return;
   _braveUntil = GetScene().GetTime().Now() + double(_braveDuration);
+  _pushOnRegardless = false;
   if (_isPortalActive)
     SetState(_quitState);
   else

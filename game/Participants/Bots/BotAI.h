@@ -169,6 +169,8 @@ class BotAI final : public Engine::Component {
   Engine::Vec3 _fleeingAt{0.0f};
   double _fleeingSince = -1.0;  // scene time; < 0: not fleeing
   double _calmSince = -1.0;     // scene time; < 0: the monster in view is a threat
+  double _flightSince = -1.0;   // scene time; < 0: not fleeing
+  bool _pushOnRegardless = false;
   bool _isFinished = false;
   CollectingState _collectingState;
   WalkingState _walkingState;

@@ -405,6 +405,36 @@ TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
   }
 }
 
+TEST(BotBrain, AFlightThatNeverShakesTheMonsterOffEndsInTheErrand) {
+  // A monster as quick as the bot chased it round the maze until the race ended, its portal
+  // open all the while.
+  TableRig rig;
+  rig.bot.ai->SetBraveDuration(3.0f);
+  rig.Open();
+  ASSERT_EQ(rig.bot.State(), Q);
+  auto& monster = rig.monster->GetTransform();
+  auto onItsHeels = [&] {
+    monster.SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
+    monster.LookAt(rig.bot.Position());
+  };
+  onItsHeels();
+  rig.s.Step(2);
+  ASSERT_EQ(rig.bot.State(), E);
+  double fled = 0.0;
+  while (rig.bot.State() == E && fled < 12.0) {
+    onItsHeels();
+    rig.s.Step();
+    fled += BotScene::kFrame;
+  }
+  EXPECT_GT(fled, 6.0) << "a flight is given its time first";
+  EXPECT_EQ(rig.bot.State(), Q) << "after " << fled << " s";
+  for (int i = 0; i < 50; ++i) {
+    onItsHeels();
+    rig.s.Step();
+  }
+  EXPECT_EQ(rig.bot.State(), Q) << "and pushes on, the monster still there";
+}
+
 TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {
   TableRig rig;
   kToCenter(rig);
