@@ -1,9 +1,12 @@
 #include "game/Participants/Bots/BotAI.h"
 
+#include <cmath>
+
 #include "engine/Core/Random.h"
 #include "engine/Core/Scene.h"
 #include "engine/Core/Transform.h"
 #include "engine/Math/MathUtil.h"
+#include "engine/Navigation/NavMeshAgent.h"
 #include "game/Mazes/Crystals/Crystal.h"
 #include "game/Mazes/Crystals/CrystalManager.h"
 #include "game/Mazes/Portals/Portal.h"
@@ -13,8 +16,26 @@
 #include "game/Participants/CrystalCollector.h"
 #include "game/Participants/CrystalStacksController.h"
 #include "game/Participants/Monsters/Monster.h"
+#include "game/Participants/Monsters/MonsterAi.h"
 
 namespace Participants::Bots {
+
+namespace {
+
+// A fleeing bot that has moved less than this in this long has stopped short of its point.
+// Running at any level's speed covers several metres in that time.
+constexpr float kFleeingStallMetres = 0.3f;
+constexpr double kFleeingStallSeconds = 0.3;
+// Metres before its flight point at which a fleeing bot picks the next.
+constexpr float kFleeingLookAheadMetres = 2.5f;
+// Seconds of flight after which the bot takes its errand up again even with the monster on
+// its heels; it then pushes on for its whole brave duration, hunted or not.
+constexpr double kLongestFlightSeconds = 8.0;
+// A monster looks the bot's way when the bot lies within this of its facing: the widest cone
+// turns 80 degrees (40 a side), and a monster turns while it walks.
+constexpr float kLookedAtCosine = 0.34f;  // 70 degrees a side
+
+}  // namespace
 
 void BotAI::Awake() {
   _isPortalActive = false;
@@ -35,7 +56,9 @@ void BotAI::Awake() {
 void BotAI::OnEnable() { Subscribe(); }
 
 void BotAI::Update() {
+  if (FleeFromDanger()) return;
   const double now = GetScene().GetTime().Now();
+  KeepFleeing(now);
   const Engine::Vec3 at = GetTransform().Position();
   const bool waiting = !_currentState || _isFinished || IsCurrent(_stunState) ||
                        (_bot && _bot->IsDead()) ||
@@ -222,8 +245,100 @@ void BotAI::OnMonsterSeen(Engine::Transform& monster) {
   if (_calmRoutine.IsValid()) StopRoutine(_calmRoutine);
   if (IsCurrent(_stunState) || IsCurrent(_escapeState)) return;
   if (GetScene().GetTime().Now() < _braveUntil) return;
+  // Watched by FleeFromDanger until it turns this way or comes near.
+  if (_watchFacing && !IsLookedAt(monster) &&
+      !(_vision && _vision->NearestSeenDistance() <= _dangerRadius))
+    return;
   SaveCurrentState();
   SetState(_escapeState);
+}
+
+void BotAI::KeepFleeing(double now) {
+  // A monster still in view that looks elsewhere and keeps its distance ends a flight as a
+  // lost one does: a bot in sight of a monster standing still otherwise fled for good.
+  if (IsCurrent(_escapeState) && _watchFacing && _vision && _vision->IsMonsterSeen()) {
+    Engine::Transform* monster = _vision->NearestSeen();
+    const bool calm = !monster || (!IsLookedAt(*monster) &&
+                      !(_vision->NearestSeenDistance() <= _dangerRadius));
+    if (!calm) {
+      _calmSince = -1.0;
+    } else if (_calmSince < 0.0) {
+      _calmSince = now;
+    } else if (now - _calmSince >= double(_escapeState.CalmDelay())) {
+      _calmSince = -1.0;
+      StopEscape();
+      return;
+    }
+  } else {
+    _calmSince = -1.0;
+  }
+  if (!IsCurrent(_escapeState)) {
+    _flightSince = -1.0;
+  } else if (_flightSince < 0.0) {
+    _flightSince = now;
+  } else if (now - _flightSince >= kLongestFlightSeconds) {
+    // A monster as quick as the bot chased it round the maze for the rest of the race, an open
+    // portal waiting: past this the errand is taken up again, come what may.
+    _flightSince = -1.0;
+    StopEscape();
+    _pushOnRegardless = true;
+    return;
+  }
+  const Engine::Vec3 at = GetTransform().Position();
+  if (!IsCurrent(_escapeState) || (_bot && _bot->IsDead()) || _fleeingSince < 0.0 ||
+      glm::length(at - _fleeingAt) > kFleeingStallMetres) {
+    _fleeingAt = at;
+    _fleeingSince = now;
+    return;
+  }
+  // Braking at every flight point and setting off again gave a hunting monster a metre or two
+  // each time: the next point is chosen while the bot still runs.
+  const auto* agent = GetComponent<Engine::NavMeshAgent>();
+  const bool nearlyThere = agent && agent->Enabled() && agent->HasPath() && !agent->PathPending() &&
+                           agent->RemainingDistance() < kFleeingLookAheadMetres;
+  if (!nearlyThere && now - _fleeingSince < kFleeingStallSeconds) return;
+  _fleeingAt = at;
+  _fleeingSince = now;
+  _escapeState.FleeOn();
+}
+
+bool BotAI::FleeFromDanger() {
+  // A sighting is fled at once only from a monster looking the bot's way; one looking
+  // elsewhere is watched each frame until it turns towards the bot or comes near. Fleeing from
+  // every monster in view cost the bots over a quarter of their race in flight. While the bot
+  // pushes on, only a hunting monster this near is fled: one standing by the way to the pay
+  // point turned the bot back on every approach. A payment under way is finished first: it
+  // takes a moment, and stepping off loses it.
+  if (!_vision || !_vision->IsMonsterSeen() || _isFinished) return false;
+  if (!_currentState || IsCurrent(_escapeState) || IsCurrent(_stunState)) return false;
+  if ((_bot && _bot->IsDead()) || (_stacksController && _stacksController->IsPaying()))
+    return false;
+  Engine::Transform* monster = _vision->NearestSeen();
+  if (!monster) return false;
+  const bool near = _vision->NearestSeenDistance() <= _dangerRadius;
+  const bool brave = GetScene().GetTime().Now() < _braveUntil;
+  if (brave && _pushOnRegardless) return false;
+  if (brave ? !(near && IsHunting(*monster)) : !(near || IsLookedAt(*monster))) return false;
+  _braveUntil = -1.0;
+  _escapeState.SetMonster(*monster);
+  SaveCurrentState();
+  SetState(_escapeState);
+  return true;
+}
+
+bool BotAI::IsHunting(const Engine::Transform& monster) const {
+  auto* ai = monster.GetGameObject().GetComponent<Monsters::MonsterAi>();
+  return ai && ai->CurrentState() == &ai->HuntingState();
+}
+
+bool BotAI::IsLookedAt(const Engine::Transform& monster) const {
+  const Engine::Vec3 forward = monster.Forward();
+  const Engine::Vec3 toBot = GetTransform().Position() - monster.Position();
+  const float forwardLength = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  const float toBotLength = std::sqrt(toBot.x * toBot.x + toBot.z * toBot.z);
+  if (!(forwardLength > 1e-4f) || !(toBotLength > 1e-4f)) return true;
+  const float cosine = (forward.x * toBot.x + forward.z * toBot.z) / (forwardLength * toBotLength);
+  return cosine >= kLookedAtCosine;
 }
 
 void BotAI::OnMonsterLost() { _calmRoutine = StartRoutine(CalmRoutine()); }
@@ -238,6 +353,7 @@ void BotAI::StopEscape() {
   // stunned, left it on its errand.
   if (!IsCurrent(_escapeState)) return;
   _braveUntil = GetScene().GetTime().Now() + double(_braveDuration);
+  _pushOnRegardless = false;
   if (_isPortalActive)
     SetState(_quitState);
   else

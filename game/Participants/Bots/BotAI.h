@@ -100,6 +100,14 @@ class BotAI final : public Engine::Component {
   // it there for good. 0 never.
   void SetStuckSeconds(float seconds) { _stuckSeconds = seconds; }
   float BraveDuration() const { return _braveDuration; }
+  // [Units: metres; Limits: >= 0] A monster in view this near is fled whichever way it looks,
+  // and pushing on ends for a hunting one this near: a bot that walked on past one was caught
+  // more often than not. 0: only monsters looking the bot's way, and none while pushing on.
+  void SetDangerRadius(float metres) { _dangerRadius = metres; }
+  float DangerRadius() const { return _dangerRadius; }
+  // A monster in view but looking elsewhere is watched instead of fled, until it turns
+  // towards the bot or comes within the danger radius. Off: every sighting is fled.
+  void SetWatchFacing(bool watch) { _watchFacing = watch; }
   float MaxCostPercent() const { return _maxCostPercent; }
 
   void Awake() override;
@@ -120,6 +128,10 @@ class BotAI final : public Engine::Component {
   void ChooseDestination();
   void CheckUpCrystalCount();
   void StopEscape();
+  bool FleeFromDanger();
+  bool IsLookedAt(const Engine::Transform& monster) const;
+  bool IsHunting(const Engine::Transform& monster) const;
+  void KeepFleeing(double now);
   void SetPortal(Mazes::Portals::Portal& portal);
   void Finish();
   Engine::Routine CalmRoutine();
@@ -148,10 +160,17 @@ class BotAI final : public Engine::Component {
   float _maxCostPercent = 0.32f;
   float _braveDuration = 0.0f;
   double _braveUntil = -1.0;  // scene time
+  float _dangerRadius = 8.0f;
+  bool _watchFacing = true;
   float _stuckSeconds = 0.0f;
   Engine::Vec3 _stillAt{0.0f};
   double _stillSince = -1.0;  // scene time; < 0: not watching
   bool _unsticking = false;
+  Engine::Vec3 _fleeingAt{0.0f};
+  double _fleeingSince = -1.0;  // scene time; < 0: not fleeing
+  double _calmSince = -1.0;     // scene time; < 0: the monster in view is a threat
+  double _flightSince = -1.0;   // scene time; < 0: not fleeing
+  bool _pushOnRegardless = false;
   bool _isFinished = false;
   CollectingState _collectingState;
   WalkingState _walkingState;

@@ -1,5 +1,7 @@
 #include "game/Participants/Bots/BotVision.h"
 
+#include <algorithm>
+
 #include "engine/Core/Scene.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/RaycastHit.h"
@@ -21,13 +23,28 @@ float SquaredDistance(Engine::Vec3 a, Engine::Vec3 b) {
 void BotVision::Awake() {
   _monsters.clear();
   _isMonsterSeen = false;
+  _nearestSeen = nullptr;
+  _nearestSeenDistance = std::numeric_limits<float>::infinity();
   SetEnabled(false);
+}
+
+void BotVision::SetEnable(bool isEnabled) {
+  SetEnabled(isEnabled);
+  if (isEnabled) return;
+  // A scan that no longer runs must not keep a bot fleeing from where a monster once stood.
+  _nearestSeen = nullptr;
+  _nearestSeenDistance = std::numeric_limits<float>::infinity();
 }
 
 void BotVision::IniMazeData(Mazes::Crystals::CrystalManager& crystals,
                             const std::vector<Monsters::Monster*>& monsters) {
   _crystals = &crystals;
+  // Room for every crystal the field keeps room for (its points and the drops lying on it), so
+  // the searches during play do not grow the list.
+  _candidates.reserve(std::max(crystals.Points().size(), crystals.Crystals().capacity()));
   _monsters.clear();
+  _nearestSeen = nullptr;
+  _nearestSeenDistance = std::numeric_limits<float>::infinity();
   for (Monsters::Monster* monster : monsters)
     if (monster) _monsters.push_back(&monster->GetTransform());
 }
@@ -109,6 +126,8 @@ void BotVision::Update() {
     nearest = monster;
     nearestDistance = distance;
   }
+  _nearestSeen = nearest;
+  _nearestSeenDistance = nearest ? nearestDistance : std::numeric_limits<float>::infinity();
   if (nearest && !_isMonsterSeen) {
     _isMonsterSeen = true;
     MonsterSeen.Raise(*nearest);

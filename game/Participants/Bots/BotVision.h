@@ -17,6 +17,7 @@
 // Disabled on creation; the brain enables it when the bot starts collecting and disables it on
 // death. IsMonsterSeen keeps its value meanwhile. Events run on the main thread inside Update;
 // handlers may change the world.
+#include <limits>
 #include <vector>
 
 #include "engine/Core/Component.h"
@@ -43,12 +44,17 @@ class BotVision final : public Engine::Component {
   Engine::Event<> MonsterLost;
 
   bool IsMonsterSeen() const { return _isMonsterSeen; }
+  // The nearest monster in view at the last scan and its distance in metres (null and
+  // infinity when none was, and while disabled).
+  Engine::Transform* NearestSeen() const { return _nearestSeen; }
+  float NearestSeenDistance() const { return _nearestSeenDistance; }
 
   // [Units: metres; Limits: >= 0] Bot::Init passes the level's value.
   void SetCrystalDetectRadius(float crystalDetectRadius) {
     _crystalDetectRadius = crystalDetectRadius;
   }
-  void SetEnable(bool isEnabled) { SetEnabled(isEnabled); }
+  // Disabling forgets the nearest monster in view (IsMonsterSeen keeps its value).
+  void SetEnable(bool isEnabled);
   // The maze the bot is now in: its crystal field and its monsters replace the previous maze's.
   void IniMazeData(Mazes::Crystals::CrystalManager& crystals,
                    const std::vector<Monsters::Monster*>& monsters);
@@ -79,6 +85,8 @@ class BotVision final : public Engine::Component {
   std::vector<Engine::Transform*> _monsters;
   Mazes::Crystals::CrystalManager* _crystals = nullptr;
   bool _isMonsterSeen = false;
+  Engine::Transform* _nearestSeen = nullptr;
+  float _nearestSeenDistance = std::numeric_limits<float>::infinity();
   // Share of the monster radius around a monster within which a crystal waits for a later trip.
   static constexpr float kCrystalClearanceShare = 0.5f;
   bool NearAMonster(Engine::Vec3 point) const;

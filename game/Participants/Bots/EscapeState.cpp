@@ -1,6 +1,7 @@
 #include "game/Participants/Bots/EscapeState.h"
 
 #include <cmath>
+#include <span>
 
 #include "engine/Core/Scene.h"
 #include "engine/Navigation/NavMeshHit.h"
@@ -21,7 +22,22 @@ bool TryNormalise(Engine::Vec3 v, Engine::Vec3& out) {
   return true;
 }
 
+float SquaredFloorDistance(Engine::Vec3 a, Engine::Vec3 b) {
+  const float dx = a.x - b.x;
+  const float dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
+
+// A flight run shorter than this leaves the bot where the monster will find it.
+constexpr float kCorneredMetres = 2.0f;
+
 }  // namespace
+
+void EscapeState::Init(BotMovement& movement) {
+  BotState::Init(movement);
+  // Sized once: the search runs during play and must not allocate.
+  _walls.assign(kMaxWalls, nullptr);
+}
 
 void EscapeState::Begin() {
   _isHided = false;
@@ -35,6 +51,11 @@ void EscapeState::Finish() {
 }
 
 void EscapeState::OnPointReached() { SetEscapePoint(); }
+
+void EscapeState::FleeOn() {
+  _isHided = true;
+  SetEscapePoint();
+}
 
 void EscapeState::SetEscapePoint() {
   if (!Movement->IsActive()) return;
@@ -56,24 +77,77 @@ Engine::Vec3 EscapeState::GetPoint() const {
   // A monster standing exactly on the bot gives no direction: run the way the bot faces.
   if (!TryNormalise(position - _monster->Position(), away) && !TryNormalise(self.Forward(), away))
     return position;
-  return position + away * _escapeRadius;
+  const Engine::Vec3 straight = position + away * _escapeRadius;
+  const auto* navigation = Movement->GetScene().FindSystem<Engine::NavigationSystem>();
+  if (!navigation) return straight;
+
+  // Straight away often ends at a wall a metre or two off, and the bot stood there until the
+  // monster reached it. Fan out around the straight line and take the run along the floor
+  // that ends farthest from the monster; straight away wins ties, so open floor flees as
+  // before. Directions more than a right angle off would lead past the monster.
+  const int mask = Movement->AgentMask();
+  const Engine::Vec3 monster = _monster->Position();
+  Engine::Vec3 best = straight;
+  float bestScore = -1.0f;
+  static constexpr float kAngles[] = {0.0f,   0.5236f,  -0.5236f, 1.0472f,
+                                      -1.0472f, 1.5708f, -1.5708f};
+  for (const float angle : kAngles) {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const Engine::Vec3 direction{away.x * c - away.z * s, 0.0f, away.x * s + away.z * c};
+    const Engine::Vec3 target = position + direction * _escapeRadius;
+    Engine::NavMeshHit hit;
+    const Engine::Vec3 end = navigation->Raycast(position, target, hit, mask) && hit.Hit
+                                 ? hit.Position
+                                 : target;
+    const float dx = end.x - monster.x;
+    const float dz = end.z - monster.z;
+    const float score = dx * dx + dz * dz;
+    // A clearly better run only: equal runs keep the earlier, straighter direction.
+    if (score > bestScore * 1.05f) {
+      bestScore = score;
+      best = end;
+    }
+  }
+  // Cornered: every way from the monster ends within a step. Standing there waited for the
+  // monster; the longest run in any direction, even one passing it, gets the bot out.
+  const float dxBest = best.x - position.x;
+  const float dzBest = best.z - position.z;
+  if (dxBest * dxBest + dzBest * dzBest >= kCorneredMetres * kCorneredMetres) return best;
+  float longest = -1.0f;
+  for (int step = 0; step < 12; ++step) {
+    const float angle = float(step) * 0.5236f;
+    const Engine::Vec3 direction{away.x * std::cos(angle) - away.z * std::sin(angle), 0.0f,
+                                 away.x * std::sin(angle) + away.z * std::cos(angle)};
+    Engine::NavMeshHit hit;
+    const Engine::Vec3 target = position + direction * _escapeRadius;
+    const Engine::Vec3 end = navigation->Raycast(position, target, hit, mask) && hit.Hit
+                                 ? hit.Position
+                                 : target;
+    const float dx = end.x - position.x;
+    const float dz = end.z - position.z;
+    if (dx * dx + dz * dz > longest) {
+      longest = dx * dx + dz * dz;
+      best = end;
+    }
+  }
+  return best;
 }
 
 bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
   Engine::Scene& scene = Movement->GetScene();
   auto* physics = scene.FindSystem<Engine::PhysicsWorld>();
   auto* navigation = scene.FindSystem<Engine::NavigationSystem>();
-  _walls.clear();
-  if (!physics || !navigation || !_monster) return false;
+  if (!physics || !navigation || !_monster || _walls.empty()) return false;
   const Engine::Vec3 bot = Movement->GetTransform().Position();
-  physics->OverlapSphere(bot, _wallRadius, _walls, _wallMask);
+  const size_t count = physics->OverlapSphere(bot, _wallRadius, std::span<Engine::Collider*>(_walls), _wallMask);
 
   // Insertion sort: stable, and free of the temporary buffer std::stable_sort asks for.
   auto distance = [bot](const Engine::Collider* c) {
     const Engine::Vec3 d = c->GetTransform().Position() - bot;
     return glm::dot(d, d);
   };
-  for (size_t i = 1; i < _walls.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     Engine::Collider* wall = _walls[i];
     const float key = distance(wall);
     size_t j = i;
@@ -83,7 +157,9 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
 
   const int mask = Movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
-  for (const Engine::Collider* wall : _walls) {
+  const float botToMonster = SquaredFloorDistance(bot, monster);
+  for (size_t i = 0; i < count; ++i) {
+    const Engine::Collider* wall = _walls[i];
     const Engine::Vec3 wallPosition = wall->GetTransform().Position();
     Engine::NavMeshHit foot;
     if (!navigation->SamplePosition(wallPosition, foot, WallDistance, mask)) continue;
@@ -94,6 +170,9 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
     if (!TryNormalise(monster - edge.Position, towardsMonster)) continue;
     Engine::NavMeshHit hide;
     if (navigation->SamplePosition(wallPosition - 2.0f * towardsMonster, hide, 2.0f, mask)) {
+      // A wall on the monster's side hides nothing: the way behind it runs past the monster,
+      // and bots were caught on their way there.
+      if (SquaredFloorDistance(hide.Position, monster) <= botToMonster) continue;
       position = hide.Position;
       return true;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Flight from a monster in view. The first point after Begin is a hiding place behind the
 // nearest suitable wall (the navigation-mesh point two metres behind the wall as seen from the
-// monster); every later one, each time the bot arrives, is a flight point EscapeRadius metres
-// straight away from the monster. Without a hiding place the first point is a flight point too.
+// monster), taken only where it lies farther from the monster than the bot; every later one,
+// each time the bot arrives, is a flight point up to EscapeRadius metres away from the monster.
+// Without a hiding place the first point is a flight point too.
 #include <vector>
 
 #include "engine/Math/LayerSet.h"
@@ -21,16 +22,28 @@ class EscapeState final : public BotState {
   // Metres around a wall's position in which the mesh is searched for the wall's foot.
   static constexpr float WallDistance = 5.0f;
 
+  // Walls the hiding search looks at, nearest of the first this many found.
+  static constexpr size_t kMaxWalls = 128;
+
+  void Init(BotMovement& movement) override;
   void Begin() override;
   void Finish() override;
   std::string_view QualifiedName() const override { return "Participants.Bots.EscapeState"; }
+
+  // The brain calls this when the bot has stopped short of its point: the walk stops at the
+  // mesh's edge, up to half a metre before a point by a wall, and never reports arrival, so the
+  // bot stood behind its wall until the monster walked round it. Runs on to a flight point.
+  void FleeOn();
 
   // The monster to flee from; kept until the next sighting.
   void SetMonster(Engine::Transform& monster) { _monster = &monster; }
   // Seconds without a monster in view before the bot calms down (read by the brain).
   float CalmDelay() const { return _calmDelay; }
 
-  // The flight point: EscapeRadius metres from the bot, straight away from the monster.
+  // The flight point: of the runs along the floor of up to EscapeRadius metres from the bot,
+  // straight away from the monster and fanned out to either side up to a right angle, the end
+  // farthest from the monster (straight away unless another is clearly farther). Without
+  // navigation, the point straight away.
   Engine::Vec3 GetPoint() const;
   // The hiding search; false when no wall within WallRadius gives a place.
   bool TryFindHidePosition(Engine::Vec3& position);
@@ -55,7 +68,7 @@ class EscapeState final : public BotState {
   Engine::LayerSet _wallMask;
   bool _isHided = false;
   Engine::Transform* _monster = nullptr;
-  // Reused by every search, nearest first; keeps its capacity.
+  // Sized at Init, reused by every search (the first entries, nearest first).
   std::vector<Engine::Collider*> _walls;
 };
 

@@ -223,7 +223,11 @@ struct TableRig {
   }
   Engine::Collider& PlayerBody() { return *player->GetComponent<Engine::CapsuleCollider>(); }
   void Stun() { bot.bot->OnTriggerEnter(PlayerBody()); }
-  void SeeMonster() { bot.vision->MonsterSeen.Raise(monster->GetTransform()); }
+  // Seen looking the bot's way: one looking elsewhere is only watched.
+  void SeeMonster() {
+    monster->GetTransform().LookAt(bot.Position());
+    bot.vision->MonsterSeen.Raise(monster->GetTransform());
+  }
   void Open() { portal->ForceActivate(); }
 };
 
@@ -350,6 +354,15 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   ASSERT_EQ(rig.bot.State(), W);
   rig.SeeMonster();
   EXPECT_EQ(rig.bot.State(), W) << "within the brave window";
+  // Not even close by: only a hunting monster ends the window, or one standing by the way to
+  // the pay point turns the bot back on every approach.
+  rig.monster->GetTransform().SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
+  rig.monster->GetTransform().LookAt(rig.bot.Position());
+  rig.s.Step(2);
+  ASSERT_TRUE(rig.bot.vision->IsMonsterSeen());
+  EXPECT_EQ(rig.bot.State(), W) << "a monster close by that does not hunt";
+  rig.monster->GetTransform().SetPosition({0, 0, 18});
+  rig.s.Step(2);
   // Lost again while pushing on: no calm-down runs, the errand stays as it is.
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
@@ -357,6 +370,69 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   rig.s.StepSeconds(3.0);
   rig.SeeMonster();
   EXPECT_EQ(rig.bot.State(), E) << "past the window it flees again";
+}
+
+TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
+  // Fleeing every monster in view kept the bots in flight for over a quarter of a race.
+  struct Case {
+    const char* name;
+    float share;  // of the sight radius; the danger radius is half of it
+    bool turnsToTheBot;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {"far, looking away", 0.8f, false, C},
+      {"far, turns to the bot", 0.8f, true, E},
+      {"near, looking away", 0.3f, false, E},
+  };
+  for (const Case& c : cases) {
+    TableRig rig;
+    const float sight = rig.bot.vision->MonsterDetectRadius();
+    rig.bot.ai->SetDangerRadius(0.5f * sight);
+    rig.s.Step();
+    auto& monster = rig.monster->GetTransform();
+    const Engine::Vec3 at{0, 0, c.share * sight};
+    monster.SetPosition(at);
+    monster.LookAt(at + Engine::Vec3{0, 0, 5});
+    rig.s.Step();
+    ASSERT_TRUE(rig.bot.vision->IsMonsterSeen()) << c.name;
+    if (c.turnsToTheBot) {
+      EXPECT_EQ(rig.bot.State(), C) << c.name;
+      monster.LookAt(rig.bot.Position());
+    }
+    rig.s.Step();
+    EXPECT_EQ(rig.bot.State(), c.after) << c.name;
+  }
+}
+
+TEST(BotBrain, AFlightThatNeverShakesTheMonsterOffEndsInTheErrand) {
+  // A monster as quick as the bot chased it round the maze until the race ended, its portal
+  // open all the while.
+  TableRig rig;
+  rig.bot.ai->SetBraveDuration(3.0f);
+  rig.Open();
+  ASSERT_EQ(rig.bot.State(), Q);
+  auto& monster = rig.monster->GetTransform();
+  auto onItsHeels = [&] {
+    monster.SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
+    monster.LookAt(rig.bot.Position());
+  };
+  onItsHeels();
+  rig.s.Step(2);
+  ASSERT_EQ(rig.bot.State(), E);
+  double fled = 0.0;
+  while (rig.bot.State() == E && fled < 12.0) {
+    onItsHeels();
+    rig.s.Step();
+    fled += BotScene::kFrame;
+  }
+  EXPECT_GT(fled, 6.0) << "a flight is given its time first";
+  EXPECT_EQ(rig.bot.State(), Q) << "after " << fled << " s";
+  for (int i = 0; i < 50; ++i) {
+    onItsHeels();
+    rig.s.Step();
+  }
+  EXPECT_EQ(rig.bot.State(), Q) << "and pushes on, the monster still there";
 }
 
 TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {

@@ -1,6 +1,7 @@
 // What a bot sees (crystals to go for, monsters to flee) and where it flees to.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/Physics/PhysicsWorld.h"
@@ -163,12 +164,19 @@ struct EscapeRig {
   Participants::Bots::EscapeState escape;
   Participants::Monsters::Monster* monster = nullptr;
 
-  explicit EscapeRig(bool wall) {
+  struct Wall {
+    Engine::Vec3 center;
+    Engine::Vec3 size;
+  };
+  explicit EscapeRig(bool wall) : EscapeRig(wall ? std::vector<Wall>{{{3, 0.8f, 0}, {1.0f, 1.6f, 4.0f}}}
+                                                 : std::vector<Wall>{}) {}
+  explicit EscapeRig(std::vector<Wall> walls, Engine::Vec3 botAt = {0, 0, 0},
+                     Engine::Vec3 monsterAt = {-5, 0, 0}) {
     s.Build();
-    if (wall) s.AddWall({3, 0.8f, 0}, {1.0f, 1.6f, 4.0f});
+    for (const Wall& w : walls) s.AddWall(w.center, w.size);
     EXPECT_TRUE(s.BuildNavigation());
-    monster = &s.AddMonster({-5, 0, 0});
-    bot = s.SpawnBot({0, 0, 0});
+    monster = &s.AddMonster(monsterAt);
+    bot = s.SpawnBot(botAt);
     s.Step();
     escape.SetEscapeRadius(10.0f);
     escape.SetWallRadius(6.0f);
@@ -205,6 +213,36 @@ TEST(BotEscape, FirstPointHidesBehindTheNearestWallLaterOnesFlee) {
       EXPECT_GT(rig.Destination().x, at.x + 3.0f);
     }
   }
+}
+
+float FloorDistance(Engine::Vec3 a, Engine::Vec3 b) {
+  return glm::length(Engine::Vec2{a.x - b.x, a.z - b.z});
+}
+
+TEST(BotEscape, FlightPointsRunAlongTheOpenFloor) {
+  // Straight away used to end at the next wall a step off, where the monster caught the bot.
+  {
+    EscapeRig rig({{{3, 0.8f, 0}, {1.0f, 1.6f, 6.0f}}});
+    const Engine::Vec3 point = rig.escape.GetPoint();
+    EXPECT_GT(FloorDistance(point, rig.monster->GetTransform().Position()), 11.0f)
+        << point.x << " " << point.z;
+    EXPECT_GT(std::abs(point.z), 4.0f) << "round the wall, not into it";
+  }
+  {
+    // Cornered: every way from the monster ends within a step, so any long run will do.
+    EscapeRig rig({}, {18.5f, 0, 18.5f}, {14, 0, 14});
+    const Engine::Vec3 point = rig.escape.GetPoint();
+    EXPECT_GT(FloorDistance(point, rig.bot.Position()), 5.0f) << point.x << " " << point.z;
+  }
+}
+
+TEST(BotEscape, AWallOnTheMonstersSideHidesNothing) {
+  // Its hiding place lies nearer the monster than the bot: the way there runs at the monster.
+  EscapeRig rig({{{-4, 0.8f, 3}, {1.0f, 1.6f, 2.0f}}}, {0, 0, 0}, {-6, 0, 0});
+  Engine::Vec3 hide{0.0f};
+  EXPECT_FALSE(rig.escape.TryFindHidePosition(hide)) << hide.x << " " << hide.z;
+  rig.escape.Begin();
+  EXPECT_GT(rig.Destination().x, 5.0f);
 }
 
 TEST(BotEscape, WithoutAWallTheFirstPointIsAlreadyAFlightPoint) {
