@@ -164,11 +164,11 @@ int BinOf(float pseudoAngle) {
   return bin < 0 ? 0 : (bin >= kFanBins ? kFanBins - 1 : bin);
 }
 
-float BoundsDistanceSquared(const Vec3& p, const Aabb& b) {
+float BoundsDistance(const Vec3& p, const Aabb& b) {
   const float dx = Max(Max(b.Min.x - p.x, p.x - b.Max.x), 0.0f);
   const float dy = Max(Max(b.Min.y - p.y, p.y - b.Max.y), 0.0f);
   const float dz = Max(Max(b.Min.z - p.z, p.z - b.Max.z), 0.0f);
-  return dx * dx + dy * dy + dz * dz;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // How a candidate meets a horizontal ray (one whose 1/dir.y is infinite). For an aligned box
@@ -1230,16 +1230,10 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   s.cands.clear();
   const float limit = reach + SafetyMargin(reach);
   const Aabb region{o - Vec3(reach), o + Vec3(reach)};
-  // Beyond this squared distance a shape's bounds are surely beyond `limit` (the slack is far
-  // above the rounding of the square and its root): such shapes, most of those visited, are
-  // left without the root and without reading their object's layer.
-  const float surelyBeyond = limit * limit * 1.0001f;
   auto gather = [&](uint32_t slot) {
     const ShapeRecord& r = records[slot];
-    const float nearSquared = BoundsDistanceSquared(o, r.shape.bounds);
-    if (nearSquared > surelyBeyond) return;
     if (!Accepts(r, layers, triggers)) return;
-    const float near = std::sqrt(nearSquared);
+    const float near = BoundsDistance(o, r.shape.bounds);
     if (near > limit) return;
     FanCandidate c;
     c.rec = &r;
