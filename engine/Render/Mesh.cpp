@@ -398,8 +398,6 @@ __attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, siz
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 tiny = _mm256_set1_ps(1e-12f);
-    const __m256 signBit = _mm256_set1_ps(-0.0f);
-    const __m256 squaresFinite = _mm256_set1_ps(0x1p60f);  // far below where a square overflows
     const __m256 ox = _mm256_set1_ps(v[0].x), oy = _mm256_set1_ps(v[0].y),
                  oz = _mm256_set1_ps(v[0].z);
     // Lane 0 of each carry: vertex j's offset, face j - 2 (+0 when left out).
@@ -453,29 +451,13 @@ __attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, siz
       const __m256 sx = _mm256_add_ps(_mm256_add_ps(zero, bx), fx);
       const __m256 sy = _mm256_add_ps(_mm256_add_ps(zero, by), fy);
       const __m256 sz = _mm256_add_ps(_mm256_add_ps(zero, bz), fz);
-      __m256 nx, ny, nz;
-      // A fan lying flat in its own space, as a cone does, has sums along y alone. There the
-      // length is |y| exactly (the root of a square that neither overflows nor underflows is the
-      // number itself), so the normal is (x, +-1, z) with x and z the signed zeros they are:
-      // the same bits without the root and the three divisions.
-      const __m256 absY = _mm256_andnot_ps(signBit, sy);
-      const __m256 alongY = _mm256_and_ps(
-          _mm256_and_ps(_mm256_cmp_ps(sx, zero, _CMP_EQ_OQ), _mm256_cmp_ps(sz, zero, _CMP_EQ_OQ)),
-          _mm256_and_ps(_mm256_cmp_ps(absY, tiny, _CMP_GT_OQ),
-                        _mm256_cmp_ps(absY, squaresFinite, _CMP_LT_OQ)));
-      if (_mm256_movemask_ps(alongY) == 0xFF) {
-        nx = sx;
-        ny = _mm256_or_ps(_mm256_and_ps(signBit, sy), one);
-        nz = sz;
-      } else {
-        const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(sx, sx), _mm256_mul_ps(sy, sy)), _mm256_mul_ps(sz, sz)));
-        const __m256 keep = _mm256_cmp_ps(len, tiny, _CMP_GT_OQ);
-        nx = _mm256_and_ps(keep, _mm256_div_ps(sx, len));
-        ny = _mm256_or_ps(_mm256_and_ps(keep, _mm256_div_ps(sy, len)),
-                          _mm256_andnot_ps(keep, one));
-        nz = _mm256_and_ps(keep, _mm256_div_ps(sz, len));
-      }
+      const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(
+          _mm256_add_ps(_mm256_mul_ps(sx, sx), _mm256_mul_ps(sy, sy)), _mm256_mul_ps(sz, sz)));
+      const __m256 keep = _mm256_cmp_ps(len, tiny, _CMP_GT_OQ);
+      const __m256 nx = _mm256_and_ps(keep, _mm256_div_ps(sx, len));
+      const __m256 ny =
+          _mm256_or_ps(_mm256_and_ps(keep, _mm256_div_ps(sy, len)), _mm256_andnot_ps(keep, one));
+      const __m256 nz = _mm256_and_ps(keep, _mm256_div_ps(sz, len));
       const __m256 tt = _mm256_shuffle_ps(nx, ny, _MM_SHUFFLE(2, 0, 2, 0));
       const __m256 u = _mm256_shuffle_ps(nz, nx, _MM_SHUFFLE(3, 1, 2, 0));
       const __m256 w = _mm256_shuffle_ps(ny, nz, _MM_SHUFFLE(3, 1, 3, 1));

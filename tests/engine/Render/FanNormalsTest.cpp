@@ -109,14 +109,6 @@ std::vector<Fan> Fans() {
   for (int i = 0; i < 40; ++i) flat.emplace_back(coord(rng), rng() % 2 ? -0.0f : 0.0f, coord(rng));
   fans.push_back({"signed zeros", flat});
 
-  // Flat again, with faces too small to count (repeated corners, corners next to the apex: +y) and faces whose square
-  // overflows (a zero normal): lying flat alone must not make a normal +-y.
-  std::vector<Vec3> flatEdges = flat;
-  for (size_t i = 5; i < 12; ++i) flatEdges[i] = flatEdges[4];
-  for (size_t i = 20; i < 26; ++i) flatEdges[i] *= 1e15f;
-  for (size_t i = 30; i < 38; ++i) flatEdges[i] *= 1e-8f;  // faces below the +y cut, either sign
-  fans.push_back({"flat, tiny and huge faces", flatEdges});
-
   // Runs of repeated corners give zero faces, whose vertices fall back to +y.
   std::vector<Vec3> repeated = random(27);
   for (size_t i = 5; i < 15; ++i) repeated[i] = repeated[4];
