@@ -5,9 +5,10 @@
 // allocate nothing as long as the functor fits in JobInlineFunctorBytes (a lambda capturing a
 // few pointers and sizes does).
 //
-// Up to two idle workers keep looking for work for about 100 microseconds before they sleep, so
-// jobs handed over in quick succession (the view fields' chains after every frame) start at once
-// instead of waiting for a thread to wake.
+// Idle workers sleep at once; a job handed over wakes one, which wakes the next while batches
+// are left. The thread completing a job claims its batches too, so work handed over in one job
+// (the view fields' batch after every frame) starts at once on that thread, and a job whose
+// work all fits one batch mostly runs there.
 //
 // Work items run on worker threads and on the completing thread: they must touch only the data
 // the job was given, must not use the scene and must not schedule or complete jobs. The main
