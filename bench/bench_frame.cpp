@@ -11,7 +11,13 @@
 //                                    workers show; "allocs" counts heap allocations per frame on
 //                                    the main thread (the frame loop's own; workers allocate
 //                                    nothing by design), the level's layout on its first frame
-//                                    included; "steady_allocs" the same from frame 600 on.
+//                                    included; "steady_allocs" the same from frame 600 on;
+//                                    "layout_ms" the first frame alone, where the level's mazes,
+//                                    navigation mesh and racers are made; "later_us" the wall time
+//                                    per frame of the other 2,999. threads:0 is every usable core.
+//
+// SHARD_BENCH_CONTENT=DIR plays another content folder, so two builds can be timed on the same
+// levels when the shipped curve has moved between them.
 //
 // A level that ends before 3,000 frames keeps being stepped: the finish panel, the celebration
 // and the bots still racing behind are frames too.
@@ -20,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -62,12 +69,14 @@ void BM_WholeLevel(benchmark::State& state) {
   Quiet();
   const int level = int(state.range(0));
   Engine::Jobs::SetWorkerCount(int(state.range(1)));
-  double frames = 0, allocations = 0, steadyAllocations = 0, cpu = 0;
+  double frames = 0, allocations = 0, steadyAllocations = 0, cpu = 0, layout = 0, later = 0;
   for (auto _ : state) {
     Participants::AiMovement::SeedRandom(1);
     Participants::Monsters::MonsterMovement::SeedRandom(1);
     App::AppOptions options;
     options.contentRoot = Content::ContentLoader::DefaultRoot();
+    // Lets two builds be timed on the same content.
+    if (const char* root = std::getenv("SHARD_BENCH_CONTENT")) options.contentRoot = root;
     options.level = level;
     options.seed = 1;
     auto session = App::GameSession::Create(options);
@@ -83,11 +92,16 @@ void BM_WholeLevel(benchmark::State& state) {
     {
       EngineTest::AllocationCounter counter;
       size_t atWarm = 0;
+      auto afterLayout = wallBefore;
       for (int f = 0; f < kFrames; ++f) {
         if (f == kWarmFrames) atWarm = counter.Count();
         autopilot->Step(session->Objects());
         scene.Frame(kFrameSeconds);
+        if (f == 0) afterLayout = std::chrono::steady_clock::now();
       }
+      const auto end = std::chrono::steady_clock::now();
+      layout += std::chrono::duration<double>(afterLayout - wallBefore).count();
+      later += std::chrono::duration<double>(end - afterLayout).count();
       allocations += double(counter.Count());
       steadyAllocations += double(counter.Count() - atWarm);
     }
@@ -102,11 +116,13 @@ void BM_WholeLevel(benchmark::State& state) {
   state.counters["steady_allocs"] =
       steadyAllocations / (frames / kFrames * (kFrames - kWarmFrames));
   state.counters["cpu_us"] = cpu / frames * 1e6;
+  state.counters["layout_ms"] = layout / (frames / kFrames) * 1e3;
+  state.counters["later_us"] = later / (frames / kFrames * (kFrames - 1)) * 1e6;
   Engine::Jobs::SetWorkerCount(0);
 }
 BENCHMARK(BM_WholeLevel)
     ->ArgNames({"level", "threads"})
-    ->ArgsProduct({{1, 10, 30}, {1, 2, 4, 8}})
+    ->ArgsProduct({{1, 10, 30}, {1, 2, 4, 8, 0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
