@@ -35,7 +35,10 @@ class Transform {
   void SetPositionAndRotation(Vec3 world, Quat rotation);
   Vec3 EulerAngles() const;  // degrees, z then x then y
   void SetEulerAngles(Vec3 degrees);
-  Vec3 LossyScale() const;
+  Vec3 LossyScale() const {
+    Refresh();
+    return _worldScale;
+  }
 
   // Parent space.
   Vec3 LocalPosition() const { return _localPosition; }
@@ -47,9 +50,9 @@ class Transform {
   Vec3 LocalScale() const { return _localScale; }
   void SetLocalScale(Vec3 scale);
 
-  Vec3 Forward() const;  // +z of this node in world space
-  Vec3 Right() const;    // +x
-  Vec3 Up() const;       // +y
+  Vec3 Forward() const { return Rotation() * kVec3Forward; }  // +z of this node in world space
+  Vec3 Right() const { return Rotation() * kVec3Right; }      // +x
+  Vec3 Up() const { return Rotation() * kVec3Up; }            // +y
   void SetForward(Vec3 forward);
 
   const Mat4& LocalToWorldMatrix() const {
@@ -59,7 +62,7 @@ class Transform {
   // Kept until the pose changes: children placed in world space (labels under a canvas, above
   // all) ask for it many times a frame.
   const Mat4& WorldToLocalMatrix() const;
-  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 TransformPoint(Vec3 local) const { return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f)); }
   Vec3 InverseTransformPoint(Vec3 world) const;
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }  // rotation only
   Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(Rotation()) * world; }

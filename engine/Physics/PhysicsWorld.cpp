@@ -275,15 +275,18 @@ void PhysicsWorld::SyncTransforms() {
     const Mat4& m = tracked.transform->LocalToWorldMatrix();
     if (m == r.pose) continue;
     r.pose = m;
+    const Aabb before = r.shape.bounds;
     r.collider->BuildWorldShape(r.shape);
     if (r.moving) continue;
     ++d.staticStamp;
     // Pick-ups bob and turn inside their cells: a shape still filed in the same cells stays put.
     // Only solid boxes keep their place at the end of each cell, since the push-out meets them
     // in cell order; every other reader sorts what it finds.
-    CellRect cells;
-    if (r.filed && !IsSolidBox(r) && d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect)
-      continue;
+    if (r.filed && !IsSolidBox(r)) {
+      if (r.shape.bounds.Min == before.Min && r.shape.bounds.Max == before.Max) continue;
+      CellRect cells;
+      if (d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect) continue;
+    }
     if (r.filed) d.grid.Remove(slot, r.rect);
     else EraseSlot(d.unfiled, slot);
     r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
