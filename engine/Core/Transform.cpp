@@ -17,6 +17,7 @@ void Transform::MarkDirty() {
   _dirty = true;
   _inverseValid = false;
   ++_poseStamp;
+  if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
   for (Transform* c : _children) c->MarkDirty();
 }
 

@@ -75,6 +75,13 @@ class Transform {
     Refresh();
     return _poseStamp;
   }
+  // While a node has watchers, each of its clean-to-dirty changes also counts in its scene's
+  // Scene::WatchedPoseChanges(), so a watcher that has read every watched node's stamp knows from
+  // one number whether any of them may have moved since.
+  void AddWatcher() { ++_watchers; }
+  void RemoveWatcher() {
+    if (_watchers > 0) --_watchers;
+  }
 
   // Turns by `degrees` about `axis`, the axis taken in this node's own space or in world space.
   void Rotate(Vec3 axis, float degrees, Space space = Space::Self);
@@ -117,6 +124,7 @@ class Transform {
   mutable bool _dirty = true;
   // Bumped on every clean-to-dirty change; a reader refreshes first, so no change is missed.
   uint32_t _poseStamp = 0;
+  uint32_t _watchers = 0;
   mutable Mat4 _localToWorld{1.0f};
   mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 _worldScale{1.0f};
