@@ -13,6 +13,8 @@ GameObject::GameObject(Scene& scene, std::string name)
 
 GameObject::~GameObject() { _life->alive = false; }
 
+void GameObject::NoteWatchedPoseChange() { ++_scene._watchedPoseChanges; }
+
 void GameObject::SetLayer(int layer) {
   const int clamped = std::clamp(layer, 0, 31);
   if (clamped == _layer) return;

@@ -101,6 +101,7 @@ class GameObject {
   friend class Component;
   void Attach(std::unique_ptr<Component> component);
   void OnParentChanged();
+  void NoteWatchedPoseChange();
   void RefreshActiveInHierarchy(bool parentActive);
   void CollectSubtree(std::vector<GameObject*>& out);
 

@@ -23,9 +23,10 @@ struct FreeNode {
 };
 
 // A class that runs dry takes a block of frames at once, as many as it has handed out so far
-// (at least kFirstBlock): a level's routines reach their most at once within moments of
-// starting, so frames are seldom taken from the heap after that.
-constexpr size_t kFirstBlock = 16;
+// (at least kFirstBlock): a level's routines reach their most at once early on, so frames are
+// seldom taken from the heap after that. The first block holds a whole stack of pick-ups
+// flying at once (a payment sends them all).
+constexpr size_t kFirstBlock = 64;
 
 struct Block {
   Block* next;

@@ -62,6 +62,8 @@ class Scene {
   size_t ObjectCount() const { return _liveObjects; }
   // Goes up whenever an object of this scene is put on another layer.
   uint64_t LayerChanges() const { return _layerChanges; }
+  // Goes up whenever a watched transform (Transform::AddWatcher) may have moved.
+  uint64_t WatchedPoseChanges() const { return _watchedPoseChanges; }
   template <typename T>
   T* FindComponent() const {
     for (const auto& o : _objects)
@@ -184,6 +186,7 @@ class Scene {
   uint64_t _loadCount = 0;
   size_t _liveObjects = 0;
   uint64_t _layerChanges = 0;
+  uint64_t _watchedPoseChanges = 0;
   uint64_t _simulationIndex = 0;
   bool _seeded = false;
   uint64_t _seedState = 0;

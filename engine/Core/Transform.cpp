@@ -17,6 +17,7 @@ void Transform::MarkDirty() {
   _dirty = true;
   _inverseValid = false;
   ++_poseStamp;
+  if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
   for (Transform* c : _children) c->MarkDirty();
 }
 
@@ -60,10 +61,6 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
 Vec3 Transform::EulerAngles() const { return Math::ToEuler(Rotation()); }
 void Transform::SetEulerAngles(Vec3 degrees) { SetRotation(Math::FromEuler(degrees)); }
 
-Vec3 Transform::LossyScale() const {
-  Refresh();
-  return _worldScale;
-}
 
 void Transform::SetLocalPosition(Vec3 local) {
   _localPosition = local;
@@ -83,9 +80,6 @@ void Transform::SetLocalScale(Vec3 scale) {
   MarkDirty();
 }
 
-Vec3 Transform::Forward() const { return Rotation() * kVec3Forward; }
-Vec3 Transform::Right() const { return Rotation() * kVec3Right; }
-Vec3 Transform::Up() const { return Rotation() * kVec3Up; }
 void Transform::SetForward(Vec3 forward) { SetRotation(Math::LookRotation(forward, kVec3Up)); }
 
 const Mat4& Transform::WorldToLocalMatrix() const {
@@ -97,9 +91,6 @@ const Mat4& Transform::WorldToLocalMatrix() const {
   return _worldToLocal;
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
-  return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f));
-}
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f));

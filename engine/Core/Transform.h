@@ -35,7 +35,10 @@ class Transform {
   void SetPositionAndRotation(Vec3 world, Quat rotation);
   Vec3 EulerAngles() const;  // degrees, z then x then y
   void SetEulerAngles(Vec3 degrees);
-  Vec3 LossyScale() const;
+  Vec3 LossyScale() const {
+    Refresh();
+    return _worldScale;
+  }
 
   // Parent space.
   Vec3 LocalPosition() const { return _localPosition; }
@@ -47,9 +50,9 @@ class Transform {
   Vec3 LocalScale() const { return _localScale; }
   void SetLocalScale(Vec3 scale);
 
-  Vec3 Forward() const;  // +z of this node in world space
-  Vec3 Right() const;    // +x
-  Vec3 Up() const;       // +y
+  Vec3 Forward() const { return Rotation() * kVec3Forward; }  // +z of this node in world space
+  Vec3 Right() const { return Rotation() * kVec3Right; }      // +x
+  Vec3 Up() const { return Rotation() * kVec3Up; }            // +y
   void SetForward(Vec3 forward);
 
   const Mat4& LocalToWorldMatrix() const {
@@ -59,7 +62,7 @@ class Transform {
   // Kept until the pose changes: children placed in world space (labels under a canvas, above
   // all) ask for it many times a frame.
   const Mat4& WorldToLocalMatrix() const;
-  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 TransformPoint(Vec3 local) const { return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f)); }
   Vec3 InverseTransformPoint(Vec3 world) const;
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }  // rotation only
   Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(Rotation()) * world; }
@@ -71,6 +74,13 @@ class Transform {
   uint32_t PoseStamp() const {
     Refresh();
     return _poseStamp;
+  }
+  // While a node has watchers, each of its clean-to-dirty changes also counts in its scene's
+  // Scene::WatchedPoseChanges(), so a watcher that has read every watched node's stamp knows from
+  // one number whether any of them may have moved since.
+  void AddWatcher() { ++_watchers; }
+  void RemoveWatcher() {
+    if (_watchers > 0) --_watchers;
   }
 
   // Turns by `degrees` about `axis`, the axis taken in this node's own space or in world space.
@@ -114,6 +124,7 @@ class Transform {
   mutable bool _dirty = true;
   // Bumped on every clean-to-dirty change; a reader refreshes first, so no change is missed.
   uint32_t _poseStamp = 0;
+  uint32_t _watchers = 0;
   mutable Mat4 _localToWorld{1.0f};
   mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 _worldScale{1.0f};

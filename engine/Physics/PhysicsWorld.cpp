@@ -74,6 +74,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), _data(std::make_u
 PhysicsWorld::~PhysicsWorld() {
   // Colliders normally leave through OnDisable before the scene drops its systems; any still
   // registered must not keep a pointer to a world that is gone.
+  for (Tracked& tracked : _tracked)
+    if (tracked.transform) tracked.transform->RemoveWatcher();
   for (ShapeRecord& r : _data->records)
     if (r.collider) {
       r.collider->_world = nullptr;
@@ -178,6 +180,7 @@ void PhysicsWorld::Unregister(Collider& c) {
     EraseSlot(d.unfiled, slot);
   }
   r = ShapeRecord{};
+  if (_tracked[slot].transform) _tracked[slot].transform->RemoveWatcher();
   _tracked[slot] = Tracked{};
   d.freeSlots.push_back(slot);
   c._world = nullptr;
@@ -222,9 +225,13 @@ void PhysicsWorld::Refresh(Collider& c) {
   r.moving = moving;
 }
 
-void PhysicsWorld::Track(uint32_t slot, const Collider& c) {
+void PhysicsWorld::Track(uint32_t slot, Collider& c) {
   if (_tracked.size() < _data->records.size()) _tracked.resize(_data->records.capacity());
-  _tracked[slot] = Tracked{&c.GetTransform(), c.GetTransform().PoseStamp()};
+  Tracked& tracked = _tracked[slot];
+  if (tracked.transform) tracked.transform->RemoveWatcher();
+  Transform& t = c.GetTransform();
+  t.AddWatcher();
+  tracked = Tracked{&t, t.PoseStamp()};
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
@@ -264,6 +271,11 @@ void PhysicsWorld::SyncTransforms() {
       if (!r.moving) ++d.staticStamp;
     }
   }
+  // Every tracked transform was read at its last change or registration: none has changed since
+  // unless the scene counted it.
+  const uint64_t poseChanges = GetScene().WatchedPoseChanges();
+  if (poseChanges == _seenPoseChanges) return;
+  _seenPoseChanges = poseChanges;
   const uint32_t count = uint32_t(d.records.size());
   for (uint32_t slot = 0; slot < count; ++slot) {
     Tracked& tracked = _tracked[slot];
@@ -275,15 +287,18 @@ void PhysicsWorld::SyncTransforms() {
     const Mat4& m = tracked.transform->LocalToWorldMatrix();
     if (m == r.pose) continue;
     r.pose = m;
+    const Aabb before = r.shape.bounds;
     r.collider->BuildWorldShape(r.shape);
     if (r.moving) continue;
     ++d.staticStamp;
     // Pick-ups bob and turn inside their cells: a shape still filed in the same cells stays put.
     // Only solid boxes keep their place at the end of each cell, since the push-out meets them
     // in cell order; every other reader sorts what it finds.
-    CellRect cells;
-    if (r.filed && !IsSolidBox(r) && d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect)
-      continue;
+    if (r.filed && !IsSolidBox(r)) {
+      if (r.shape.bounds.Min == before.Min && r.shape.bounds.Max == before.Max) continue;
+      CellRect cells;
+      if (d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect) continue;
+    }
     if (r.filed) d.grid.Remove(slot, r.rect);
     else EraseSlot(d.unfiled, slot);
     r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);

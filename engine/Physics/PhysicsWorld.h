@@ -118,18 +118,19 @@ class PhysicsWorld final : public SceneSystem {
   void Unregister(Rigidbody& body);
   Rigidbody* ResolveBody(const Collider& collider) const;
 
-  void Track(uint32_t slot, const Collider& collider);
+  void Track(uint32_t slot, Collider& collider);
 
   std::unique_ptr<detail::WorldData> _data;
   Vec3 _gravity{0.0f, -9.81f, 0.0f};
   // By slot: the transform each shape was built from and its pose stamp then, so a sync looks
   // only at the few transforms that moved (most of a maze never does).
   struct Tracked {
-    const Transform* transform = nullptr;
+    Transform* transform = nullptr;
     uint32_t poseStamp = 0;
   };
   std::vector<Tracked> _tracked;
   uint64_t _seenLayerChanges = 0;
+  uint64_t _seenPoseChanges = ~uint64_t(0);
 };
 
 }  // namespace Engine
