@@ -18,6 +18,7 @@
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Render/Mesh.h"
 #include "game/ViewFields/ViewFieldBatch.h"
+#include "game/ViewFields/ViewFieldCulling.h"
 
 namespace ViewFields {
 
@@ -170,6 +171,12 @@ void ViewFieldDrawer::LateUpdate() {
 
 bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
   const ViewFieldRenderer::Data& data = _pendingData;
+  // Asked here rather than when queued: the camera has made its move of the frame by now.
+  if (!ConeMayBeSeen(GetScene(), data.Position,
+                     std::max(data.RangeOfView, data.BackRangeOfView))) {
+    _queued = false;
+    return false;
+  }
   const int32_t r = data.RaycastsCount();
   const auto rays = static_cast<size_t>(r);
   // The vertices and normals are written straight into the mesh.
