@@ -132,6 +132,12 @@ bool Mesh::SetNormals(std::span<const Vec3> normals) {
   return true;
 }
 
+void Mesh::Reserve(size_t vertices, size_t indices) {
+  _vertices.reserve(vertices);
+  _normals.reserve(vertices);
+  _triangles.reserve(indices);
+}
+
 Mesh::VertexStorage Mesh::EditVertices(size_t count) {
   const size_t before = _vertices.size();
   _vertices.resize(count);

@@ -47,6 +47,9 @@ class Mesh {
     std::span<Vec3> normals;
   };
   VertexStorage EditVertices(size_t count);
+  // Room made now, at load, for meshes that are first filled in play (a monster's cone first
+  // drawn when it comes into view): no change, nothing counted as one.
+  void Reserve(size_t vertices, size_t indices);
   // One colour per vertex, or none; refused (false) for another count.
   bool SetColors(std::span<const Rgba> colors);
 

@@ -32,6 +32,16 @@ void ViewFieldRenderer::Init(float meshResolution, float range, float backRange,
   _backRange = backRange;
   _angle = angle;
   _obstacleMask = obstacleMask;
+  ReserveMesh();
+}
+
+void ViewFieldRenderer::ReserveMesh() {
+  if (!_mesh) return;
+  const int32_t forward = ViewFieldSettings::StepsCount(_angle, _meshResolution);
+  const int32_t around = ViewFieldSettings::StepsCount(360.0f - _angle, _meshResolution);
+  if (ViewFieldSettings::StepCountsProblem(forward, around)) return;
+  const auto rays = static_cast<size_t>(forward) + static_cast<size_t>(around);
+  _mesh->Reserve(rays + 1, 3 * rays - 3);
 }
 
 void ViewFieldRenderer::Init(const ViewFieldSettings& settings) {
@@ -59,6 +69,7 @@ void ViewFieldRenderer::Awake() {
 
   _mesh = std::make_shared<Engine::Mesh>("View field");
   if (_meshFilter) _meshFilter->SetMesh(_mesh);
+  ReserveMesh();
 
   if (!_renderer) return;
   const Engine::MaterialPtr& authored = _renderer->GetMaterial();

@@ -107,6 +107,9 @@ class ViewFieldRenderer final : public Engine::Component {
   void Awake() override;
 
  private:
+  // The cone's mesh storage for its settings' ray count, so its first drawing in play (it may be
+  // out of view for a long time) allocates nothing.
+  void ReserveMesh();
   float _showDuration = 3.5f;
   Engine::MeshFilter* _meshFilter = nullptr;
   Engine::MeshRenderer* _renderer = nullptr;
