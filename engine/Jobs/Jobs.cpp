@@ -137,6 +137,9 @@ inline void CpuRelax() {
 #endif
 }
 
+// How long a worker woken by Jobs::Herald looks for the job before sleeping again.
+constexpr std::chrono::microseconds kWatchFor{60};
+
 void RunBatches(JobState* s);
 
 // The worker threads. A job's batches are claimed one at a time from its counter by whoever
@@ -149,8 +152,11 @@ struct Workers {
   std::condition_variable wake;
   std::vector<JobState*> ready;  // jobs with batches left to claim; each holds itself alive
   std::atomic<int> sleepers{0};
+  // ready's size, read by a worker watching for a job without taking the lock.
+  std::atomic<size_t> readyCount{0};
   std::vector<std::thread> threads;
   bool stopping = false;
+  bool heralded = false;  // a job was announced; the worker that wakes for it clears this
 
   Workers() {
     ready.reserve(64);
@@ -180,6 +186,7 @@ struct Workers {
     {
       std::lock_guard lock(mutex);
       ready.push_back(s);
+      readyCount.store(ready.size(), std::memory_order_release);
     }
     // A sleeper registers under the lock before it waits, so it cannot be missed here. Only one
     // is woken: it wakes the next itself if batches are still left when it starts (see Loop), so
@@ -192,6 +199,26 @@ struct Workers {
   void Remove(JobState* s) {
     std::lock_guard lock(mutex);
     std::erase(ready, s);
+    readyCount.store(ready.size(), std::memory_order_release);
+  }
+
+  void Herald() {
+    if (sleepers.load(std::memory_order_acquire) == 0) return;  // someone is up already
+    {
+      std::lock_guard lock(mutex);
+      heralded = true;
+    }
+    wake.notify_one();
+  }
+
+  // Woken for an announced job: looks for it for a while, then goes back to sleep. Bounded, so
+  // an announcement that comes to nothing costs at most this much of one core.
+  void Watch() {
+    const auto until = std::chrono::steady_clock::now() + kWatchFor;
+    for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+      CpuRelax();
+    }
   }
 
   // A job to help with, referenced for the caller; null when there is none.
@@ -215,9 +242,15 @@ struct Workers {
       }
       std::unique_lock lock(mutex);
       sleepers.fetch_add(1, std::memory_order_acq_rel);
-      wake.wait(lock, [this] { return stopping || !ready.empty(); });
+      wake.wait(lock, [this] { return stopping || heralded || !ready.empty(); });
       sleepers.fetch_sub(1, std::memory_order_acq_rel);
       if (stopping) return;
+      const bool watch = heralded && ready.empty();
+      heralded = false;
+      if (watch) {
+        lock.unlock();
+        Watch();
+      }
     }
   }
 
@@ -386,6 +419,10 @@ void Jobs::SetWorkerCount(int workers) {
   std::lock_guard lock(runtime.mutex);
   runtime.Configure(workers);
   detail::Threads().Start(runtime.workers.load(std::memory_order_acquire));
+}
+
+void Jobs::Herald() {
+  if (detail::GetRuntime().workers.load(std::memory_order_acquire) > 1) detail::Threads().Herald();
 }
 
 int Jobs::WorkerCount() {

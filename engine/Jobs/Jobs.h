@@ -95,6 +95,11 @@ class Jobs {
   // concurrency. Call from the main thread while no job is pending.
   static void SetWorkerCount(int workers);
   static int WorkerCount();
+
+  // Says a job is about to be handed over (within some tens of microseconds): one sleeping
+  // worker wakes now and watches for it a short while before it sleeps again, so the job does
+  // not wait on a thread's wake-up. Costs nothing with one worker or when a worker is up.
+  static void Herald();
 };
 
 }  // namespace Engine

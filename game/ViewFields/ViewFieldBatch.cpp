@@ -40,7 +40,15 @@ ViewFieldBatch::ViewFieldBatch(Engine::Scene& scene) : SceneSystem(scene) {
   _pieces.reserve(64);
 }
 
+bool ViewFieldBatch::HandOverChoice::Favoured() const {
+  return _handedNanos < 0.0 || _inlineNanos < 0.0 || _handedNanos < _inlineNanos;
+}
+
 void ViewFieldBatch::Add(ViewFieldDrawer& drawer) {
+  // The first cone of the frame: a worker gets up now, while the other drawers queue theirs,
+  // and is running when the pieces are handed over instead of waking only then.
+  if (_queue.empty() && _handOver.Favoured() && Engine::Jobs::WorkerCount() > 1)
+    Engine::Jobs::Herald();
   if (std::find(_queue.begin(), _queue.end(), &drawer) == _queue.end()) _queue.push_back(&drawer);
 }
 

@@ -59,6 +59,8 @@ class ViewFieldBatch final : public Engine::SceneSystem {
   class HandOverChoice {
    public:
     bool Choose();
+    // Whether the next batch will most likely be handed over (probes aside).
+    bool Favoured() const;
     void Record(bool handedOver, int64_t nanos);
 
    private:

@@ -253,6 +253,7 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   if (pieces == 1) {
     // The whole fan: vertex 0's normal comes with the others'.
     Engine::Mesh::FanNormals(vertices, _normals, 0, vertices.size());
+    _trianglesHeld = TrianglesHeld();
     return;
   }
   const size_t lo = p == 0 ? 1 : first + 2;
@@ -268,6 +269,13 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
     Engine::Mesh::FanNormals(vertices, _normals, b, b + 2);
   }
   Engine::Mesh::FanNormals(vertices, _normals, 0, 1);
+  // Some thousands of indices: compared here, in parallel with the other cones' pieces, rather
+  // than on the main thread once they are all done.
+  _trianglesHeld = TrianglesHeld();
+}
+
+bool ViewFieldDrawer::TrianglesHeld() const {
+  return std::ranges::equal(_viewField->GetMesh()->Triangles(), _totalTriangles);
 }
 
 void ViewFieldDrawer::FinishDraw(bool piecesRan) {
@@ -275,7 +283,11 @@ void ViewFieldDrawer::FinishDraw(bool piecesRan) {
   _directionsKey = _pendingKey;
   _directionsReady = piecesRan;
 
-  _viewField->EndFieldOfView(_totalTriangles);
+  if (piecesRan)
+    _viewField->EndFieldOfView(_totalTriangles, _trianglesHeld);
+  else
+    _viewField->EndFieldOfView(_totalTriangles);
+  _trianglesHeld = false;
   // A batch that failed half-way leaves a mesh that must not be kept as if it were drawn.
   _lastDrawValid = piecesRan;
   _lastData = _pendingData;

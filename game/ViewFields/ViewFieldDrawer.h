@@ -91,6 +91,8 @@ class ViewFieldDrawer final : public Engine::Component {
   // After every piece ran (or, with piecesRan false, after a failed run): the mesh handed to
   // the cone. Main thread.
   void FinishDraw(bool piecesRan);
+  // Whether the cone's mesh already has _totalTriangles; read while no one writes the mesh.
+  bool TrianglesHeld() const;
 
   // What the rays' directions relative to the heading depend on, bit for bit.
   struct DirectionsKey {
@@ -114,6 +116,8 @@ class ViewFieldDrawer final : public Engine::Component {
   bool _queued = false;
   // Pieces of the fan still running.
   std::atomic<uint32_t> _piecesLeft{0};
+  // Whether the mesh already holds the fan's triangles, found by whoever ends the last piece.
+  bool _trianglesHeld = false;
   bool _problemReported = false;
   // The rays' directions relative to the heading, worked out once for the settings.
   std::vector<Engine::Vec3> _directions;

@@ -126,4 +126,8 @@ void ViewFieldRenderer::EndFieldOfView(std::span<const int32_t> triangles) {
   if (!std::ranges::equal(_mesh->Triangles(), triangles)) _mesh->SetTriangles(triangles);
 }
 
+void ViewFieldRenderer::EndFieldOfView(std::span<const int32_t> triangles, bool held) {
+  if (_mesh && !held) _mesh->SetTriangles(triangles);
+}
+
 }  // namespace ViewFields

@@ -88,6 +88,9 @@ class ViewFieldRenderer final : public Engine::Component {
   // read the mesh in between.
   Engine::Mesh::VertexStorage BeginFieldOfView(size_t vertexCount);
   void EndFieldOfView(std::span<const int32_t> triangles);
+  // The same for a caller that compared `triangles` with the mesh's itself while nothing else
+  // touched the mesh (on a worker, off the main thread's path): `held` is what it found.
+  void EndFieldOfView(std::span<const int32_t> triangles, bool held);
 
   float MeshResolution() const { return _meshResolution; }
   float Range() const { return _range; }

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -150,6 +151,28 @@ TEST_P(JobsTest, SchedulingAndCompletingAllocateNothingAfterWarmUp) {
   for (int round = 0; round < 10; ++round) chain.Schedule(32).Complete();
   EXPECT_EQ(counter.Count(), 0u);
   chain.Check();
+}
+
+// A herald wakes a worker ahead of the job; the job must still run whole, and a herald that
+// no job follows must not leave a worker burning a core.
+TEST_P(JobsTest, HeraldedJobsRunWholeAndAHeraldWithNoJobLeavesTheWorkersAsleep) {
+  for (int round = 0; round < 50; ++round) {
+    Jobs::Herald();
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    Chain chain(500);
+    chain.Schedule(7).Complete();
+    chain.Check();
+  }
+  Jobs::Herald();
+  const auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto before = cpu();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A worker left spinning would take most of these 200 ms; asleep they take next to nothing.
+  EXPECT_LT(cpu() - before, std::chrono::milliseconds(40));
 }
 
 TEST(JobsSerial, OneWorkerRunsEveryBatchOnTheSchedulingThreadInIndexOrder) {
