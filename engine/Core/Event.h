@@ -81,6 +81,13 @@ class Event {
   void Prepare() {
     if (!_list) Mutable();
   }
+  // The same, with room for at least `room` subscribers in both lists (an event that gathers
+  // more than a handful in play, such as one every racer may watch several times over).
+  void Prepare(size_t room) {
+    Prepare();
+    if (_list.use_count() == 1 && _list->capacity() < room) _list->reserve(room);
+    MatchSpare();
+  }
 
   size_t Count() const { return _list ? _list->size() : 0; }
   bool Empty() const { return Count() == 0; }

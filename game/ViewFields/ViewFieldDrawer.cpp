@@ -130,6 +130,12 @@ void ViewFieldDrawer::Start() {
   _directions.resize(static_cast<size_t>(data.RaycastsCount()));
   _directionsReady = false;
   _lastDrawValid = false;
+  ReservePieces(static_cast<size_t>(data.RaycastsCount()));
+}
+
+void ViewFieldDrawer::ReservePieces(size_t rays) {
+  // The batch cuts a fan into as many pieces as the frame's queue calls for: room for the most.
+  _pieceBounds.reserve(std::max<size_t>(1, rays / kMinRaysPerPiece) + 1);
 }
 
 bool ViewFieldDrawer::LastDrawStillHolds(const ViewFieldRenderer::Data& data,
@@ -153,6 +159,7 @@ void ViewFieldDrawer::LateUpdate() {
     _totalTriangles.resize(3 * rays - 3);
     _directions.resize(rays);
     _directionsReady = false;
+    ReservePieces(rays);
   }
   const DirectionsKey key{std::bit_cast<uint32_t>(data.AngleOfView),
                           std::bit_cast<uint32_t>(data.LeftoverAngleOfView),

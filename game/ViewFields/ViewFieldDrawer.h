@@ -102,6 +102,7 @@ class ViewFieldDrawer final : public Engine::Component {
   };
 
   ViewFieldRenderer* _viewField = nullptr;
+  void ReservePieces(size_t rays);
   std::vector<int32_t> _totalTriangles;
   std::span<ViewFieldRenderer::Data> _dataArray;
   ViewFieldRaycastsPrepareJob _prepareRaycastsJob;

@@ -1,5 +1,7 @@
 #pragma once
 // A pooled crystal lying in a maze, picked up by any participant that touches it.
+#include <cstddef>
+
 #include "engine/Core/Event.h"
 #include "engine/Math/Vec.h"
 #include "game/Tarvix/Pooling/PoolObject.h"
@@ -17,8 +19,11 @@ class Crystal : public Tarvix::Pooling::PoolObject {
   // unsubscribe themselves (the crystal field and a bot heading for the crystal both do).
   Engine::Event<Engine::Vec3, Crystal&> Taken;
 
-  // A pooled crystal is made at load; its first watchers come in play.
-  Crystal() { Taken.Prepare(); }
+  // A pooled crystal is made at load; its watchers come in play. A bot keeps watching each
+  // crystal it once aimed at until someone takes it, so one crystal may gather a few watches
+  // from every bot besides the field's own.
+  static constexpr size_t kTakenRoom = 16;
+  Crystal() { Taken.Prepare(kTakenRoom); }
 
   // The crystal is picked up; called by the collector right after it counted the crystal.
   virtual void Take() = 0;

@@ -21,6 +21,10 @@ float SquaredDistance(Engine::Vec3 a, Engine::Vec3 b) {
 }  // namespace
 
 void BotVision::Awake() {
+  // Made here, at load, for the largest maze a chain may hold, so entering a later maze with
+  // more crystals or monsters than the first finds the room ready.
+  _candidates.reserve(kCandidatesAtLoad);
+  _monsters.reserve(kMonstersAtLoad);
   _monsters.clear();
   _isMonsterSeen = false;
   _nearestSeen = nullptr;

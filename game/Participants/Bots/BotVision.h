@@ -82,6 +82,10 @@ class BotVision final : public Engine::Component {
   float _crystalDetectRadius = 15.0f;
   float _monsterDetectRadius = 7.5f;
   Engine::LayerSet _wallMask;
+  // A maze map holds at most 250 crystal points, and drops lie among them; a maze at most a few
+  // monster pairs.
+  static constexpr size_t kCandidatesAtLoad = 512;
+  static constexpr size_t kMonstersAtLoad = 16;
   std::vector<Engine::Transform*> _monsters;
   Mazes::Crystals::CrystalManager* _crystals = nullptr;
   bool _isMonsterSeen = false;

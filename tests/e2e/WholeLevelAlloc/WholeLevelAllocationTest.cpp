@@ -34,11 +34,7 @@ class WholeLevelAllocation : public testing::TestWithParam<Case> {
 // The autopilot plays the shipped level: the start screen, monsters hunting, crystals picked
 // up, stacked, dropped and flying, paying. The counter sees the main thread, where the frame's
 // own work runs; workers run the jobs it hands out.
-// Disabled until the last sources are gone: the first racers entering a maze grow its monsters'
-// target lists, a fleeing bot's overlap query returns a new list, and the render registry's,
-// animation events', routine scheduler's, delayed calls' and tweens' lists reach new sizes now
-// and then.
-TEST_P(WholeLevelAllocation, DISABLED_SteadyFramesOfAShippedLevelMakeNoAllocation) {
+TEST_P(WholeLevelAllocation, SteadyFramesOfAShippedLevelMakeNoAllocation) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
   Engine::Jobs::SetWorkerCount(GetParam().workers);
   Participants::AiMovement::SeedRandom(1);
