@@ -153,6 +153,8 @@ struct TweenSystem::Impl {
     Reserve(grown(tweenCapacity, tweens.size()), grown(sequenceCapacity, sequences.size()));
   }
 
+  static constexpr size_t kItemsPerSequenceAtLoad = 4;
+
   void Reserve(int tweenCount, int sequenceCount) {
     const size_t oldTweens = tweens.size();
     const size_t oldSequences = sequences.size();
@@ -165,8 +167,12 @@ struct TweenSystem::Impl {
     }
     if (sequenceCount > static_cast<int>(oldSequences)) {
       sequences.resize(static_cast<size_t>(sequenceCount));
-      for (size_t i = oldSequences; i < sequences.size(); ++i)
+      for (size_t i = oldSequences; i < sequences.size(); ++i) {
+        // Most sequences are a few steps (a wait, a fade, a callback): a slot first taken in play
+        // then finds its step list ready.
+        sequences[i].items.reserve(kItemsPerSequenceAtLoad);
         freeSequences.push_back(static_cast<uint32_t>(i));
+      }
     }
     // Lowest index first, so runs reuse slots in a stable order.
     std::sort(freeTweens.begin(), freeTweens.end(), std::greater<>());

@@ -35,8 +35,14 @@ void WorldLabelGuard::Arrange(std::vector<Box>& boxes, const std::vector<Box>& k
   order.clear();
   for (size_t i = 0; i < boxes.size(); ++i) order.push_back(i);
   auto centre = [&boxes](size_t i) { return 0.5f * (boxes[i].min.x + boxes[i].max.x); };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return centre(a) < centre(b); });
+  // Insertion sort, stable like std::stable_sort, without the buffer that one asks the heap for
+  // on every frame the banners show (there are at most a few of them).
+  for (size_t i = 1; i < order.size(); ++i) {
+    const size_t moving = order[i];
+    size_t j = i;
+    for (; j > 0 && centre(moving) < centre(order[j - 1]); --j) order[j] = order[j - 1];
+    order[j] = moving;
+  }
   const float left = screen.min.x + gap;
   const float right = screen.max.x - gap;
   float ceiling = screen.max.y - gap;
@@ -141,6 +147,11 @@ void WorldLabelGuard::FindLabels() {
     if (auto* anchor = go.GetComponent<Engine::WorldAnchor>()) _labels.push_back({anchor, false});
     for (Engine::Transform* child : t->Children()) _walk.push_back(child);
   }
+  // Room for every banner at once, made now rather than on the frames the banners first show.
+  _boxes.reserve(_banners.size());
+  _desired.reserve(_banners.size());
+  _shownBanners.reserve(_banners.size());
+  _order.reserve(_banners.size());
   // A banner's anchor is arranged, not hidden.
   std::erase_if(_labels, [this](const Label& label) {
     return std::any_of(_banners.begin(), _banners.end(), [&label](const Banner& banner) {
