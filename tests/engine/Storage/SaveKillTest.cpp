@@ -65,11 +65,25 @@ TEST(SettingsSaveKill, EveryKillLeavesOneWholeVersionOfTheFile) {
   }
   const auto saveMicroseconds =
       std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count();
+  // And how long a child takes to come up before its first save: under the sanitizers on a busy
+  // machine that alone could eat most of a life, and too few saves then completed between kills.
+  auto forkTime = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 4; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    forkTime += (std::chrono::steady_clock::now() - begin) / 4;
+  }
+  const long forkMicroseconds =
+      long(std::chrono::duration_cast<std::chrono::microseconds>(forkTime).count());
   std::mt19937 random(20261225);
   // Lives from none to a few saves long, so kills land during start-up, writing, flushing and
   // renaming alike.
   std::uniform_int_distribution<long> lifeMicroseconds(
-      0, std::clamp<long>(long(saveMicroseconds) * 4 + 1000, 3000, 40000));
+      0, std::clamp<long>(long(saveMicroseconds) * 4 + 1000, 3000, 40000) + forkMicroseconds);
   // Bounded in time as well as in count, for slow machines and sanitized builds.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
   int kills = 0;
@@ -93,6 +107,7 @@ TEST(SettingsSaveKill, EveryKillLeavesOneWholeVersionOfTheFile) {
     last = now;
   }
   RecordProperty("save_microseconds", int(saveMicroseconds));
+  RecordProperty("fork_microseconds", int(forkMicroseconds));
   RecordProperty("kills", kills);
   RecordProperty("changes", changes);
   EXPECT_GE(kills, 200) << "too few kills in the time allowed to mean anything";
