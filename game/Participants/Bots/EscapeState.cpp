@@ -1,5 +1,6 @@
 #include "game/Participants/Bots/EscapeState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -9,6 +10,7 @@
 #include "engine/Physics/Collider.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "game/Participants/Bots/BotMovement.h"
+#include "game/Participants/Player/Player.h"
 
 namespace Participants::Bots {
 
@@ -30,6 +32,35 @@ float SquaredFloorDistance(Engine::Vec3 a, Engine::Vec3 b) {
 
 // A flight run shorter than this leaves the bot where the monster will find it.
 constexpr float kCorneredMetres = 2.0f;
+
+// Running into the player stuns a bot and costs it crystals. A standing player in the way of
+// every flight from a monster by a pay point stunned one bot on each pass, for good; a run whose
+// straight line passes this close to the player is taken only when nothing else is left.
+constexpr float kPlayerClearanceMetres = 1.5f;
+constexpr float kPastThePlayerShare = 0.01f;
+
+float SquaredFloorDistanceToRun(Engine::Vec3 point, Engine::Vec3 from, Engine::Vec3 to) {
+  const float rx = to.x - from.x;
+  const float rz = to.z - from.z;
+  const float length2 = rx * rx + rz * rz;
+  float t = 0.0f;
+  if (length2 > 1e-12f) t = ((point.x - from.x) * rx + (point.z - from.z) * rz) / length2;
+  t = std::clamp(t, 0.0f, 1.0f);
+  return SquaredFloorDistance(point, {from.x + t * rx, 0.0f, from.z + t * rz});
+}
+
+// Where the player stands, when there is one in play to run into.
+bool TryFindPlayer(Engine::Scene& scene, Engine::Vec3& at) {
+  const auto* player = scene.FindComponent<Player::Player>();
+  if (!player || !player->IsActiveAndEnabled()) return false;
+  at = player->GetTransform().Position();
+  return true;
+}
+
+bool RunPassesPlayer(bool hasPlayer, Engine::Vec3 player, Engine::Vec3 from, Engine::Vec3 to) {
+  return hasPlayer && SquaredFloorDistanceToRun(player, from, to) <
+                          kPlayerClearanceMetres * kPlayerClearanceMetres;
+}
 
 }  // namespace
 
@@ -87,6 +118,8 @@ Engine::Vec3 EscapeState::GetPoint() const {
   // before. Directions more than a right angle off would lead past the monster.
   const int mask = Movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
+  Engine::Vec3 player{0.0f};
+  const bool hasPlayer = TryFindPlayer(Movement->GetScene(), player);
   Engine::Vec3 best = straight;
   float bestScore = -1.0f;
   static constexpr float kAngles[] = {0.0f,   0.5236f,  -0.5236f, 1.0472f,
@@ -102,7 +135,8 @@ Engine::Vec3 EscapeState::GetPoint() const {
                                  : target;
     const float dx = end.x - monster.x;
     const float dz = end.z - monster.z;
-    const float score = dx * dx + dz * dz;
+    const float score = (dx * dx + dz * dz) *
+                        (RunPassesPlayer(hasPlayer, player, position, end) ? kPastThePlayerShare : 1.0f);
     // A clearly better run only: equal runs keep the earlier, straighter direction.
     if (score > bestScore * 1.05f) {
       bestScore = score;
@@ -158,6 +192,8 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
   const int mask = Movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
   const float botToMonster = SquaredFloorDistance(bot, monster);
+  Engine::Vec3 player{0.0f};
+  const bool hasPlayer = TryFindPlayer(scene, player);
   for (size_t i = 0; i < count; ++i) {
     const Engine::Collider* wall = _walls[i];
     const Engine::Vec3 wallPosition = wall->GetTransform().Position();
@@ -173,6 +209,7 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
       // A wall on the monster's side hides nothing: the way behind it runs past the monster,
       // and bots were caught on their way there.
       if (SquaredFloorDistance(hide.Position, monster) <= botToMonster) continue;
+      if (RunPassesPlayer(hasPlayer, player, bot, hide.Position)) continue;
       position = hide.Position;
       return true;
     }

@@ -1,6 +1,8 @@
 // What a bot sees (crystals to go for, monsters to flee) and where it flees to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -243,6 +245,31 @@ TEST(BotEscape, AWallOnTheMonstersSideHidesNothing) {
   EXPECT_FALSE(rig.escape.TryFindHidePosition(hide)) << hide.x << " " << hide.z;
   rig.escape.Begin();
   EXPECT_GT(rig.Destination().x, 5.0f);
+}
+
+TEST(BotEscape, AFlightDoesNotRunThroughTheStandingPlayer) {
+  // Straight away from the monster runs through the player, whose touch stuns the bot and costs
+  // it crystals: the bot takes the next-best way round.
+  for (const bool hide : {false, true}) {
+    EscapeRig rig(hide ? std::vector<EscapeRig::Wall>{{{3, 0.8f, 0}, {1.0f, 1.6f, 4.0f}}}
+                       : std::vector<EscapeRig::Wall>{});
+    rig.s.AddPlayerBody(hide ? Engine::Vec3{4.5f, 0, 0} : Engine::Vec3{5, 0, 0});
+    rig.escape.Begin();
+    const Engine::Vec3 from = rig.bot.Position();
+    const Engine::Vec3 to = rig.Destination();
+    const Engine::Vec3 player = hide ? Engine::Vec3{4.5f, 0, 0} : Engine::Vec3{5, 0, 0};
+    // The run's nearest floor distance to the player.
+    const Engine::Vec2 run{to.x - from.x, to.z - from.z};
+    const float t = std::clamp(glm::dot(Engine::Vec2{player.x - from.x, player.z - from.z}, run) /
+                                   glm::dot(run, run),
+                               0.0f, 1.0f);
+    const Engine::Vec2 nearest = Engine::Vec2{from.x, from.z} + t * run;
+    EXPECT_GT(glm::length(nearest - Engine::Vec2{player.x, player.z}), 1.5f)
+        << (hide ? "hiding" : "fleeing") << " to " << to.x << " " << to.z;
+    EXPECT_GT(FloorDistance(to, rig.monster->GetTransform().Position()),
+              FloorDistance(from, rig.monster->GetTransform().Position()))
+        << "still away from the monster";
+  }
 }
 
 TEST(BotEscape, WithoutAWallTheFirstPointIsAlreadyAFlightPoint) {
