@@ -15,38 +15,10 @@
 
 namespace {
 
-void BM_EffectsFrame(benchmark::State& state) {
-  Engine::Scene scene;
-  const auto systems = static_cast<int>(state.range(0));
-  for (int i = 0; i < systems; ++i) {
-    auto& go = scene.CreateObject("fx");
-    go.GetTransform().SetPosition({float(i), 0, 0});
-    auto& ps = go.AddComponent<Engine::ParticleSystem>();
-    Engine::ParticleSystem::Settings s;
-    s.looping = true;
-    s.emissionRate = 60.0f;
-    s.startLifetime = {0.5f, 1.0f};
-    s.gravityModifier = 0.5f;
-    s.useColorOverLifetime = true;
-    s.colorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0.5f, 0}}, {{0, 1}, {1, 0}});
-    ps.SetSettings(s);
-    ps.Play();
-    go.AddComponent<Engine::Trail>();
-  }
-  for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60.0);
-  for (auto _ : state) scene.Frame(1.0 / 60.0);
-  state.SetItemsProcessed(state.iterations() * systems);
-}
-BENCHMARK(BM_EffectsFrame)->Arg(16)->Arg(128);
-
-// The same frame with every particle read back as the backend reads it when it draws: the
-// drawing values (position, colour, size) are worked out only then, so this is the frame a
-// window pays and BM_EffectsFrame the one a headless run pays.
-void BM_EffectsFrameDrawn(benchmark::State& state) {
-  Engine::Scene scene;
-  const auto systems = static_cast<int>(state.range(0));
+// `count` looping effects with trails, run for two seconds so every system is full.
+std::vector<Engine::ParticleSystem*> AddEffects(Engine::Scene& scene, int count) {
   std::vector<Engine::ParticleSystem*> all;
-  for (int i = 0; i < systems; ++i) {
+  for (int i = 0; i < count; ++i) {
     auto& go = scene.CreateObject("fx");
     go.GetTransform().SetPosition({float(i), 0, 0});
     auto& ps = go.AddComponent<Engine::ParticleSystem>();
@@ -63,6 +35,25 @@ void BM_EffectsFrameDrawn(benchmark::State& state) {
     go.AddComponent<Engine::Trail>();
   }
   for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60.0);
+  return all;
+}
+
+void BM_EffectsFrame(benchmark::State& state) {
+  Engine::Scene scene;
+  const auto systems = static_cast<int>(state.range(0));
+  AddEffects(scene, systems);
+  for (auto _ : state) scene.Frame(1.0 / 60.0);
+  state.SetItemsProcessed(state.iterations() * systems);
+}
+BENCHMARK(BM_EffectsFrame)->Arg(16)->Arg(128);
+
+// The same frame with every particle read back as the backend reads it when it draws: the
+// drawing values (position, colour, size) are worked out only then, so this is the frame a
+// window pays and BM_EffectsFrame the one a headless run pays.
+void BM_EffectsFrameDrawn(benchmark::State& state) {
+  Engine::Scene scene;
+  const auto systems = static_cast<int>(state.range(0));
+  const std::vector<Engine::ParticleSystem*> all = AddEffects(scene, systems);
   for (auto _ : state) {
     scene.Frame(1.0 / 60.0);
     float alpha = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "engine/Core/Scene.h"
 #include "engine/Input/Input.h"
+#include "engine/Math/InsertionSort.h"
 #include "engine/UI/Canvas.h"
 #include "engine/UI/Graphic.h"
 #include "engine/UI/IPointerClickHandler.h"
@@ -81,20 +82,11 @@ void UISystem::Remove(Canvas& canvas) {
 }
 
 void UISystem::SortCanvases() const {
-  // Insertion sort: a handful of canvases, nearly always in order already, and no allocation.
-  for (size_t i = 1; i < _canvases.size(); ++i) {
-    Canvas* c = _canvases[i];
-    size_t j = i;
-    auto before = [](const Canvas* a, const Canvas* b) {
-      return a->_sortOrder != b->_sortOrder ? a->_sortOrder < b->_sortOrder
-                                            : a->_enableStamp < b->_enableStamp;
-    };
-    while (j > 0 && before(c, _canvases[j - 1])) {
-      _canvases[j] = _canvases[j - 1];
-      --j;
-    }
-    _canvases[j] = c;
-  }
+  // A handful of canvases, nearly always in order already.
+  InsertionSort(_canvases.begin(), _canvases.end(), [](const Canvas* a, const Canvas* b) {
+    return a->_sortOrder != b->_sortOrder ? a->_sortOrder < b->_sortOrder
+                                          : a->_enableStamp < b->_enableStamp;
+  });
 }
 
 const std::vector<Canvas*>& UISystem::Canvases() const {

@@ -5,6 +5,7 @@
 
 #include "engine/Core/Scene.h"
 #include "engine/Core/Transform.h"
+#include "engine/Math/InsertionSort.h"
 #include "engine/UI/RectTransform.h"
 #include "engine/UI/Screen.h"
 #include "engine/UI/Text.h"
@@ -35,14 +36,8 @@ void WorldLabelGuard::Arrange(std::vector<Box>& boxes, const std::vector<Box>& k
   order.clear();
   for (size_t i = 0; i < boxes.size(); ++i) order.push_back(i);
   auto centre = [&boxes](size_t i) { return 0.5f * (boxes[i].min.x + boxes[i].max.x); };
-  // Insertion sort, stable like std::stable_sort, without the buffer that one asks the heap for
-  // on every frame the banners show (there are at most a few of them).
-  for (size_t i = 1; i < order.size(); ++i) {
-    const size_t moving = order[i];
-    size_t j = i;
-    for (; j > 0 && centre(moving) < centre(order[j - 1]); --j) order[j] = order[j - 1];
-    order[j] = moving;
-  }
+  Engine::InsertionSort(order.begin(), order.end(),
+                        [&](size_t a, size_t b) { return centre(a) < centre(b); });
   const float left = screen.min.x + gap;
   const float right = screen.max.x - gap;
   float ceiling = screen.max.y - gap;

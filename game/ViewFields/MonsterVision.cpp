@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Core/Scene.h"
+#include "engine/Math/InsertionSort.h"
 #include "engine/Math/MathUtil.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/SphereCollider.h"
@@ -45,13 +46,10 @@ void MonsterVision::CheckTargetsVisibility() {
     const Engine::Vec3 offset = p->GetTransform().Position() - eyes;
     _ordered.push_back({glm::dot(offset, offset), p});
   }
-  // Insertion sort: stable, allocation-free, and a maze holds at most four participants.
-  for (size_t i = 1; i < _ordered.size(); ++i) {
-    const Candidate c = _ordered[i];
-    size_t j = i;
-    for (; j > 0 && _ordered[j - 1].sqrDistance > c.sqrDistance; --j) _ordered[j] = _ordered[j - 1];
-    _ordered[j] = c;
-  }
+  // A maze holds at most four participants.
+  Engine::InsertionSort(
+      _ordered.begin(), _ordered.end(),
+      [](const Candidate& a, const Candidate& b) { return a.sqrDistance < b.sqrDistance; });
 
   // A catch kills in the middle of the walk, so IsDead is read as each one is reached.
   Participants::Participant* chosen = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Core/Scene.h"
+#include "engine/Math/InsertionSort.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/RaycastHit.h"
 #include "game/Mazes/Crystals/Crystal.h"
@@ -67,17 +68,13 @@ bool BotVision::TryFindNearestCrystal(Mazes::Crystals::Crystal* lastTarget,
   }
   if (_candidates.empty()) return false;
 
-  // Insertion sort: stable (equal distances keep the field's order) and free of the temporary
-  // buffer std::stable_sort asks for.
-  for (size_t i = 1; i < _candidates.size(); ++i) {
-    Mazes::Crystals::Crystal* crystal = _candidates[i];
-    const float key = SquaredDistance(position, crystal->GetTransform().Position());
-    size_t j = i;
-    for (; j > 0 && SquaredDistance(position, _candidates[j - 1]->GetTransform().Position()) > key;
-         --j)
-      _candidates[j] = _candidates[j - 1];
-    _candidates[j] = crystal;
-  }
+  // Equal distances keep the field's order.
+  Engine::InsertionSort(
+      _candidates.begin(), _candidates.end(),
+      [position](const Mazes::Crystals::Crystal* a, const Mazes::Crystals::Crystal* b) {
+        return SquaredDistance(position, a->GetTransform().Position()) <
+               SquaredDistance(position, b->GetTransform().Position());
+      });
 
   found = _candidates.front();
   const auto* physics = GetScene().FindSystem<Engine::PhysicsWorld>();

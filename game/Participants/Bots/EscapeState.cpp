@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/Core/Scene.h"
+#include "engine/Math/InsertionSort.h"
 #include "engine/Navigation/NavMeshHit.h"
 #include "engine/Navigation/NavigationSystem.h"
 #include "engine/Physics/Collider.h"
@@ -176,18 +177,14 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
   const Engine::Vec3 bot = Movement->GetTransform().Position();
   const size_t count = physics->OverlapSphere(bot, _wallRadius, std::span<Engine::Collider*>(_walls), _wallMask);
 
-  // Insertion sort: stable, and free of the temporary buffer std::stable_sort asks for.
   auto distance = [bot](const Engine::Collider* c) {
     const Engine::Vec3 d = c->GetTransform().Position() - bot;
     return glm::dot(d, d);
   };
-  for (size_t i = 1; i < count; ++i) {
-    Engine::Collider* wall = _walls[i];
-    const float key = distance(wall);
-    size_t j = i;
-    for (; j > 0 && distance(_walls[j - 1]) > key; --j) _walls[j] = _walls[j - 1];
-    _walls[j] = wall;
-  }
+  Engine::InsertionSort(_walls.begin(), _walls.begin() + std::ptrdiff_t(count),
+                        [&distance](const Engine::Collider* a, const Engine::Collider* b) {
+                          return distance(a) < distance(b);
+                        });
 
   const int mask = Movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
