@@ -95,6 +95,16 @@ struct WorldData {
                       std::span<RaycastHit> results) const;
   void RaycastFanAvx2(std::span<const RaycastCommand> commands,
                       std::span<RaycastHit> results) const;
+  // PhysicsWorld::RaycastFlatFanEnds over n rays, with its two copies.
+  bool FlatFanEnds(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                   const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
+                   float* endZ) const;
+  bool FlatFanEndsBody(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                       const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
+                       float* endZ) const;
+  bool FlatFanEndsAvx2(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                       const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
+                       float* endZ) const;
 
   std::vector<ShapeRecord> records;
   std::vector<uint32_t> freeSlots;
