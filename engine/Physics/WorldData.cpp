@@ -436,23 +436,33 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& rays, FanS
   for (; i + 8 <= n; i += 8) {
     __m256 x, y, z;
     rays.Load8(i, x, y, z);
-    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
+    // A flat ray's y terms are +0, and x * x + +0 is x * x: the length is the same either way.
+    const __m256 xxyy = Rays::kFlat ? _mm256_mul_ps(x, x)
+                                    : _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
+    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(xxyy, _mm256_mul_ps(z, z)));
     const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_GT_OQ),
                                        _mm256_cmp_ps(len, infinity, _CMP_LT_OQ));
     const __m256 scale = _mm256_div_ps(one, len);
     x = _mm256_mul_ps(x, scale);
-    y = _mm256_mul_ps(y, scale);
     z = _mm256_mul_ps(z, scale);
     _mm256_storeu_ps(dirX + i, x);
-    _mm256_storeu_ps(dirY + i, y);
     _mm256_storeu_ps(dirZ + i, z);
     _mm256_storeu_ps(invXs + i, _mm256_div_ps(one, x));
-    const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
-                            ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
-                            : _mm256_div_ps(one, y);
-    _mm256_storeu_ps(invYs + i, invY);
     _mm256_storeu_ps(invZs + i, _mm256_div_ps(one, z));
+    __m256 slopedNow;
+    if constexpr (Rays::kFlat) {
+      // y * scale is +0 but where the scale overflowed (a length below the smallest normal),
+      // which makes y NaN and the ray sloped; the flat cast never reads y or 1 / y.
+      slopedNow = _mm256_cmp_ps(scale, infinity, _CMP_EQ_OQ);
+    } else {
+      y = _mm256_mul_ps(y, scale);
+      _mm256_storeu_ps(dirY + i, y);
+      const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
+                              ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
+                              : _mm256_div_ps(one, y);
+      _mm256_storeu_ps(invYs + i, invY);
+      slopedNow = _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ);
+    }
     const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
     const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
     const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
@@ -463,10 +473,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& rays, FanS
     const __m256 angle = _mm256_blendv_ps(lower, upper, zUp);
     const __m256i bin =
         _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(angle, _mm256_set1_ps(kBinScale))), top);
+    // A flat ray of some length has an x or a z of at least 1 / sqrt(2) once scaled (or it is
+    // sloped, above): never vertical.
     const __m256 vertical =
-        _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ), _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
+        Rays::kFlat ? zero
+                    : _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ),
+                                    _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
     const __m256i validI = _mm256_castps_si256(valid);
-    const __m256i binned = _mm256_castps_si256(_mm256_andnot_ps(vertical, valid));
+    const __m256i binned =
+        _mm256_castps_si256(Rays::kFlat ? valid : _mm256_andnot_ps(vertical, valid));
     const __m256i rayBin =
         _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(rayBins + i), rayBin);
@@ -484,10 +499,8 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& rays, FanS
     lowest = _mm256_min_epi32(lowest, _mm256_blendv_epi8(lowest, bin, binned));
     highest = _mm256_max_epi32(highest, _mm256_blendv_epi8(highest, bin, binned));
     validCount = _mm256_sub_epi32(validCount, validI);
-    sloped = _mm256_or_ps(
-        sloped, _mm256_and_ps(
-                    valid, _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ)));
-    verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
+    sloped = _mm256_or_ps(sloped, _mm256_and_ps(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
     slots = _mm256_add_epi32(slots, _mm256_set1_epi32(8));
   }
   alignas(32) int lanes[kLaneRows][8];
@@ -521,6 +534,7 @@ bool UseAvx2() {
 // passes want them. Either gives every ray the same values as the other would for the same
 // command, as PrepareRay gives them.
 struct CommandRays {
+  static constexpr bool kFlat = false;
   std::span<const RaycastCommand> commands;
 
   size_t Count() const { return commands.size(); }
@@ -552,7 +566,10 @@ struct CommandRays {
 #endif
 };
 
+// The y of a flat ray's direction, and so of its unit direction and hit point, is +0 and its
+// 1 / y infinite: the vector passes leave them unwritten (only the flat cast reads these rays).
 struct FlatRays {
+  static constexpr bool kFlat = true;
   const float* dirX;
   const float* dirZ;
   size_t n;
@@ -629,23 +646,31 @@ FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
   for (; i + 4 <= n; i += 4) {
     __m128 x, y, z;
     rays.Load4(i, x, y, z);
-    const __m128 len =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    // As in the eight-wide loop, a flat fan leaves out its rays' +0 y terms.
+    const __m128 xxyy =
+        Rays::kFlat ? _mm_mul_ps(x, x) : _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(xxyy, _mm_mul_ps(z, z)));
     const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
     const __m128 scale = _mm_div_ps(one, len);
     x = _mm_mul_ps(x, scale);
-    y = _mm_mul_ps(y, scale);
     z = _mm_mul_ps(z, scale);
     _mm_storeu_ps(&s.dirX[i], x);
-    _mm_storeu_ps(&s.dirY[i], y);
     _mm_storeu_ps(&s.dirZ[i], z);
     _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
-    // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
-    const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
-                            ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
-                            : _mm_div_ps(one, y);
-    _mm_storeu_ps(&s.invY[i], invY);
     _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
+    __m128 slopedNow;
+    if constexpr (Rays::kFlat) {
+      slopedNow = _mm_cmpeq_ps(scale, infinity);
+    } else {
+      y = _mm_mul_ps(y, scale);
+      _mm_storeu_ps(&s.dirY[i], y);
+      // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
+      const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
+                              ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
+                              : _mm_div_ps(one, y);
+      _mm_storeu_ps(&s.invY[i], invY);
+      slopedNow = _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity);
+    }
     // PseudoAngle's four quadrants, each with its own numerator and offset.
     const __m128 sum4 = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
     const __m128 xUp = _mm_cmpge_ps(x, zero);
@@ -660,9 +685,10 @@ FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
     __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
     const __m128i top = _mm_set1_epi32(kFanBins - 1);
     bin = selectI(_mm_cmpgt_epi32(bin, top), top, bin);
-    const __m128 vertical = _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
+    const __m128 vertical =
+        Rays::kFlat ? zero : _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
     const __m128i validI = _mm_castps_si128(valid);
-    const __m128i binned = _mm_castps_si128(_mm_andnot_ps(vertical, valid));
+    const __m128i binned = _mm_castps_si128(Rays::kFlat ? valid : _mm_andnot_ps(vertical, valid));
     // -1 for a valid ray without a bin (vertical), -2 for an invalid one.
     const __m128i rayBin = selectI(binned, bin, _mm_sub_epi32(_mm_set1_epi32(-2), validI));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
@@ -681,9 +707,8 @@ FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
     const __m128i highCand = selectI(binned, bin, highest);
     highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
     validCount = _mm_sub_epi32(validCount, validI);
-    sloped =
-        _mm_or_ps(sloped, _mm_and_ps(valid, _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity)));
-    verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
+    sloped = _mm_or_ps(sloped, _mm_and_ps(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
     slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
   }
   alignas(16) int lanes[kLaneRows][4];
@@ -891,8 +916,17 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Padding lanes meet nothing: a NaN step wins no slab.
   for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
-  std::fill_n(s.bestT.data(), padded, reach);
-  std::fill_n(s.bestId.data(), padded, kNoHit);
+  // Both in one pass: on its own the ids' fill is a byte-wise memset.
+  {
+    const __m128 reach4 = _mm_set1_ps(reach);
+    const __m128i none4 = _mm_set1_epi32(int32_t(kNoHit));
+    float* const t = s.bestT.data();
+    uint32_t* const id = s.bestId.data();
+    for (size_t i = 0; i < padded; i += 4) {
+      _mm_store_ps(t + i, reach4);
+      _mm_store_si128(reinterpret_cast<__m128i*>(id + i), none4);
+    }
+  }
   // Which shape and face won is read only where a shape did.
   // Shape ci's collider at ci + 1, no collider at 0.
   s.colliders.resize(s.cands.size() + 1);
@@ -1074,7 +1108,6 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, co
   const float* const bestT = s.bestT.data();
   const uint32_t* const bestId = s.bestId.data();
   const float* const dirX = s.dirX.data();
-  const float* const dirY = s.dirY.data();
   const float* const dirZ = s.dirZ.data();
   // A miss's end does not depend on the ray but through its direction's x and z.
   const __m256 missY = _mm256_add_ps(oy, _mm256_mul_ps(zero, length));
@@ -1084,7 +1117,7 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, co
     const __m256 miss = _mm256_castsi256_ps(
         _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
     const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
-    const __m256 hy = _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(dirY + i), bt));
+    const __m256 hy = _mm256_add_ps(oy, _mm256_mul_ps(zero, bt));
     const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
     const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
     const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
@@ -1097,7 +1130,7 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, co
 #endif
 
 // Where each ray of a flat fan ends, from CastFlatFan's best hits: a hit's point as WriteHit
-// puts it (o + dir * t, dir of unit length), or for a miss the end of the ray as given,
+// puts it (o + dir * t, dir of unit length, its y +0), or for a miss the end of the ray as given,
 // o + direction * distance, in the same operations as a caller would work it out from the
 // command. The two ways from one RaycastHit to a ray's end, minus the RaycastHit.
 SHARD_HOT_LOOP_BODY void WriteFlatEnds(const FanScratch& s, const FlatRays& rays, float* endX,
@@ -1115,7 +1148,6 @@ SHARD_HOT_LOOP_BODY void WriteFlatEnds(const FanScratch& s, const FlatRays& rays
   const float* const bestT = s.bestT.data();
   const uint32_t* const bestId = s.bestId.data();
   const float* const dirX = s.dirX.data();
-  const float* const dirY = s.dirY.data();
   const float* const dirZ = s.dirZ.data();
   const __m128 missY = _mm_add_ps(oy, _mm_mul_ps(zero, length));
   auto select = [](__m128 mask, __m128 a, __m128 b) {
@@ -1126,7 +1158,7 @@ SHARD_HOT_LOOP_BODY void WriteFlatEnds(const FanScratch& s, const FlatRays& rays
     const __m128 miss = _mm_castsi128_ps(
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit));
     const __m128 hx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(dirX + i), bt));
-    const __m128 hy = _mm_add_ps(oy, _mm_mul_ps(_mm_loadu_ps(dirY + i), bt));
+    const __m128 hy = _mm_add_ps(oy, _mm_mul_ps(zero, bt));
     const __m128 hz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(dirZ + i), bt));
     const __m128 mx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(rays.dirX + i), length));
     const __m128 mz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(rays.dirZ + i), length));
@@ -1142,7 +1174,7 @@ SHARD_HOT_LOOP_BODY void WriteFlatEnds(const FanScratch& s, const FlatRays& rays
       endZ[i] = o.z + rays.dirZ[i] * rays.distance;
     } else {
       endX[i] = o.x + dirX[i] * bestT[i];
-      endY[i] = o.y + dirY[i] * bestT[i];
+      endY[i] = o.y + 0.0f * bestT[i];
       endZ[i] = o.z + dirZ[i] * bestT[i];
     }
   }
