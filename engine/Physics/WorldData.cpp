@@ -402,8 +402,11 @@ inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
 // lane by lane, so the same bits. Runs the whole groups of eight from slot 0, adds what it saw
 // to `sum` and returns where it stopped; `lastBin` is the bin of the slot before that.
 template <typename Rays>
-__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& rays, FanScratch& s,
+__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& source, FanScratch& s,
                                                           FanRaySummary& sum, int& lastBin) {
+  // A copy of its own: through the reference, every store to the scratch would make the loop
+  // load the rays' pointers again.
+  const Rays rays = source;
   const size_t n = rays.Count();
   const __m256 zero = _mm256_setzero_ps();
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -1112,6 +1115,22 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, co
   // A miss's end does not depend on the ray but through its direction's x and z.
   const __m256 missY = _mm256_add_ps(oy, _mm256_mul_ps(zero, length));
   size_t i = 0;
+  if (std::isfinite(rays.distance)) {
+    // Then 0 * length and 0 * t (t <= length) are both +0: every end has the same y.
+    for (; i + 8 <= n; i += 8) {
+      const __m256 bt = _mm256_loadu_ps(bestT + i);
+      const __m256 miss = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
+      const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
+      const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
+      const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
+      const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
+      _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
+      _mm256_storeu_ps(endY + i, missY);
+      _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
+    }
+    return i;
+  }
   for (; i + 8 <= n; i += 8) {
     const __m256 bt = _mm256_loadu_ps(bestT + i);
     const __m256 miss = _mm256_castsi256_ps(
