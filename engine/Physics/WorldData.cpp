@@ -1311,7 +1311,6 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
       }
   }
   for (uint32_t slot : unfiled) visit(slot);
-  for (uint32_t slot : moving) visit(slot);
   return true;
 }
 
@@ -1432,7 +1431,11 @@ void GatherFanCandidates(const WorldData& w, const Vec3& o, float reach, LayerSe
     s.cands.push_back(c);
   };
   if (anyVertical || !w.GatherInWedge(o, region, minBin, maxBin, s.seen, s.stamp, gather))
-    w.ForEachNear(region, gather);
+    w.ForEachNear(region, gather, false);
+  // Every fan meets every moving shape, and most are on layers it does not look at: turned
+  // away here rather than each through a call.
+  for (uint32_t slot : w.moving)
+    if (w.Accepts(records[slot], layers, triggers)) gather(slot);
   std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
     return x.entry.nearDist < y.entry.nearDist ||
            (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);

@@ -153,6 +153,28 @@ INSTANTIATE_TEST_SUITE_P(Orders, AlignedWallFans,
                          ::testing::Values(FanOrder::AsLaidOut, FanOrder::Reversed,
                                            FanOrder::Shuffled, FanOrder::OddCount));
 
+// Bodies move every step and are met by every fan whatever its angles, but only on the layers
+// and with the trigger rule the fan asks for.
+TEST(RaycastBatch, FansMeetTheMovingBodiesOnTheirLayersOnly) {
+  PhysicsScene s;
+  s.Box("wall", {0.0f, 1.0f, 4.0f}, {8.0f, 2.0f, 0.3f});
+  Engine::SphereCollider& seen = s.Mover("seen", {1.5f, 1.0f, 1.5f}, 0.4f, false, 1);
+  s.Mover("other layer", {-1.5f, 1.0f, 1.5f}, 0.4f, false, 2);
+  s.Mover("trigger", {0.0f, 1.0f, -1.5f}, 0.4f, true, 1);
+  s.Step();
+  std::vector<RaycastCommand> cmds;
+  for (const Vec3 origin : {Vec3(0.0f, 1.0f, 0.0f), Vec3(0.5f, 1.2f, 2.0f)})
+    AddFan(cmds, origin, 30.0f, LayerSet{0, 1}, QueryTriggers::Ignore);
+  std::vector<RaycastHit> results(cmds.size());
+  s.world.RaycastBatch(cmds, results);
+  ExpectSameAsSingle(s, cmds, results);
+  EXPECT_TRUE(std::any_of(results.begin(), results.end(),
+                          [&](const RaycastHit& h) { return h.Collider == &seen; }));
+  EXPECT_TRUE(std::none_of(results.begin(), results.end(), [&](const RaycastHit& h) {
+    return h.Collider && h.Collider != &seen && h.Collider->GetGameObject().Name() != "wall";
+  }));
+}
+
 // One box seen from each of the eight sides and corners around it, and from just off a face:
 // a dense full circle of flat rays grazes its outline from every direction.
 TEST(RaycastBatch, FansSeeABoxsOutlineFromEverySide) {
