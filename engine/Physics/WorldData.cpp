@@ -1115,8 +1115,9 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, co
   // A miss's end does not depend on the ray but through its direction's x and z.
   const __m256 missY = _mm256_add_ps(oy, _mm256_mul_ps(zero, length));
   size_t i = 0;
-  if (std::isfinite(rays.distance)) {
-    // Then 0 * length and 0 * t (t <= length) are both +0: every end has the same y.
+  // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
+  // origin's y gives that y unless it is -0 itself: then every end has the same y.
+  if (std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y))) {
     for (; i + 8 <= n; i += 8) {
       const __m256 bt = _mm256_loadu_ps(bestT + i);
       const __m256 miss = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
