@@ -1328,7 +1328,9 @@ std::pair<int, int> FanBins(const FanRaySummary& summary) {
 // candidate and so keep them all.
 void GatherFanCandidates(const WorldData& w, const Vec3& o, float reach, LayerSet layers,
                          QueryTriggers triggers, const FanRaySummary& summary, FanScratch& s) {
-  const auto [minBin, maxBin] = FanBins(summary);
+  // Plain names, not a structured binding: lambdas below capture them.
+  const int minBin = FanBins(summary).first;
+  const int maxBin = FanBins(summary).second;
   const bool anySloped = summary.anySloped;
   const bool anyVertical = summary.anyVertical;
   const int bins = maxBin - minBin + 1;
@@ -1500,7 +1502,9 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     std::fill(results.begin(), results.end(), RaycastHit{});
     return;
   }
-  const auto [minBin, maxBin] = FanBins(summary);
+  // Plain names, not a structured binding: lambdas below capture them.
+  const int minBin = FanBins(summary).first;
+  const int maxBin = FanBins(summary).second;
   const bool anySloped = summary.anySloped;
   const bool anyVertical = summary.anyVertical;
   const int bins = maxBin - minBin + 1;
