@@ -105,6 +105,42 @@ void BM_ViewFieldFansInline(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewFieldFansInline)->Unit(benchmark::kMicrosecond);
 
+// The same fans as flat fans answered with their rays' ends (PhysicsWorld::RaycastFlatFanEnds,
+// what the view-field drawers cast), each fan's long and short rays as two fans: no command or
+// hit per ray. The counter `handed_back` counts fans the world left to the commands (none
+// expected among these square walls).
+void BM_ViewFieldFlatFansInline(benchmark::State& state) {
+  Maze maze;
+  std::vector<Engine::RaycastCommand> cmds;
+  for (size_t k = 0; k < maze.open.size(); ++k) Fan(cmds, maze.open[k], 60.0f * float(k));
+  std::vector<float> dirX, dirZ;
+  for (const Engine::RaycastCommand& c : cmds) {
+    dirX.push_back(c.Direction.x);
+    dirZ.push_back(c.Direction.z);
+  }
+  std::vector<float> endX(cmds.size()), endY(cmds.size()), endZ(cmds.size());
+  double handedBack = 0;
+  for (auto _ : state) {
+    for (size_t k = 0; k < maze.open.size(); ++k)
+      for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 180}, {180, 900}}) {
+        const size_t at = k * 1080 + first;
+        const Engine::RaycastCommand& c = cmds[at];
+        if (!maze.world.RaycastFlatFanEnds(c.Origin, c.Distance, c.LayerMask, c.Triggers,
+                                           std::span(dirX).subspan(at, count),
+                                           std::span(dirZ).subspan(at, count),
+                                           std::span(endX).subspan(at, count),
+                                           std::span(endY).subspan(at, count),
+                                           std::span(endZ).subspan(at, count)))
+          ++handedBack;
+      }
+    benchmark::DoNotOptimize(endX.data());
+  }
+  state.counters["rays_per_second"] =
+      benchmark::Counter(double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
+  state.counters["handed_back"] = handedBack;
+}
+BENCHMARK(BM_ViewFieldFlatFansInline)->Unit(benchmark::kMicrosecond);
+
 // The same rays one by one through the grid walk, for comparison.
 void BM_ViewFieldRaysSingly(benchmark::State& state) {
   Maze maze;

@@ -82,6 +82,20 @@ class PhysicsWorld final : public SceneSystem {
   // faster than one by one. Only min(commands.size(), results.size()) commands run.
   // Allocates nothing once each calling thread has warmed up.
   void RaycastBatch(std::span<const RaycastCommand> commands, std::span<RaycastHit> results) const;
+  // Where each ray of a flat fan ends, for drawing it rather than for its hits: ray k runs from
+  // `origin` along (dirX[k], +0, dirZ[k]) (of any length) for `distance` metres, as the command
+  // {origin, that direction, distance, layers, triggers} does in RaycastBatch, and
+  // (endX, endY, endZ)[k] is that command's hit point, or when it hits nothing
+  // origin + direction * distance, bit for bit. Cheaper than the commands because no command or
+  // hit is written or read. Returns false, having written nothing, for a fan not answered this
+  // way: spans of unequal sizes, fewer rays than a batch casts as a fan, an origin, distance or
+  // direction the batch would refuse, or within reach a shape other than an axis-aligned box
+  // or one whose face lies in the fans' plane; the caller then casts the commands. Any thread,
+  // as RaycastBatch; allocates nothing once the calling thread has warmed up.
+  bool RaycastFlatFanEnds(Vec3 origin, float distance, LayerSet layers, QueryTriggers triggers,
+                          std::span<const float> dirX, std::span<const float> dirZ,
+                          std::span<float> endX, std::span<float> endY,
+                          std::span<float> endZ) const;
   // Whether batches may use eight-wide vectors where the CPU has them (the default). Off, they
   // take the four-wide path every x86-64 CPU has, and the hot loops their baseline copies
   // (engine/Math/HotLoop.h); the answers are the same either way, which is

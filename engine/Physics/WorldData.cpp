@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -400,10 +401,13 @@ inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
 // PrepareFanRays' four-wide loop eight rays at a time, for CPUs with AVX2: the same operations
 // lane by lane, so the same bits. Runs the whole groups of eight from slot 0, adds what it saw
 // to `sum` and returns where it stopped; `lastBin` is the bin of the slot before that.
-__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const RaycastCommand> commands,
-                                                          FanScratch& s, FanRaySummary& sum,
-                                                          int& lastBin) {
-  const size_t n = commands.size();
+template <typename Rays>
+__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& source, FanScratch& s,
+                                                          FanRaySummary& sum, int& lastBin) {
+  // A copy of its own: through the reference, every store to the scratch would make the loop
+  // load the rays' pointers again.
+  const Rays rays = source;
+  const size_t n = rays.Count();
   const __m256 zero = _mm256_setzero_ps();
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 infinity = _mm256_set1_ps(kInfinity);
@@ -433,30 +437,35 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
   float* const invZs = s.invZ.data();
   int* const rayBins = s.rayBin.data();
   for (; i + 8 <= n; i += 8) {
-    __m128 a[8];
-    for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
-    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
-    _MM_TRANSPOSE4_PS(a[4], a[5], a[6], a[7]);
-    __m256 x = _mm256_set_m128(a[4], a[0]);
-    __m256 y = _mm256_set_m128(a[5], a[1]);
-    __m256 z = _mm256_set_m128(a[6], a[2]);
-    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
+    __m256 x, y, z;
+    rays.Load8(i, x, y, z);
+    // A flat ray's y terms are +0, and x * x + +0 is x * x: the length is the same either way.
+    const __m256 xxyy = Rays::kFlat ? _mm256_mul_ps(x, x)
+                                    : _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
+    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(xxyy, _mm256_mul_ps(z, z)));
     const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_GT_OQ),
                                        _mm256_cmp_ps(len, infinity, _CMP_LT_OQ));
     const __m256 scale = _mm256_div_ps(one, len);
     x = _mm256_mul_ps(x, scale);
-    y = _mm256_mul_ps(y, scale);
     z = _mm256_mul_ps(z, scale);
     _mm256_storeu_ps(dirX + i, x);
-    _mm256_storeu_ps(dirY + i, y);
     _mm256_storeu_ps(dirZ + i, z);
     _mm256_storeu_ps(invXs + i, _mm256_div_ps(one, x));
-    const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
-                            ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
-                            : _mm256_div_ps(one, y);
-    _mm256_storeu_ps(invYs + i, invY);
     _mm256_storeu_ps(invZs + i, _mm256_div_ps(one, z));
+    __m256 slopedNow;
+    if constexpr (Rays::kFlat) {
+      // y * scale is +0 but where the scale overflowed (a length below the smallest normal),
+      // which makes y NaN and the ray sloped; the flat cast never reads y or 1 / y.
+      slopedNow = _mm256_cmp_ps(scale, infinity, _CMP_EQ_OQ);
+    } else {
+      y = _mm256_mul_ps(y, scale);
+      _mm256_storeu_ps(dirY + i, y);
+      const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
+                              ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
+                              : _mm256_div_ps(one, y);
+      _mm256_storeu_ps(invYs + i, invY);
+      slopedNow = _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ);
+    }
     const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
     const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
     const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
@@ -467,10 +476,15 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     const __m256 angle = _mm256_blendv_ps(lower, upper, zUp);
     const __m256i bin =
         _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(angle, _mm256_set1_ps(kBinScale))), top);
+    // A flat ray of some length has an x or a z of at least 1 / sqrt(2) once scaled (or it is
+    // sloped, above): never vertical.
     const __m256 vertical =
-        _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ), _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
+        Rays::kFlat ? zero
+                    : _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ),
+                                    _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
     const __m256i validI = _mm256_castps_si256(valid);
-    const __m256i binned = _mm256_castps_si256(_mm256_andnot_ps(vertical, valid));
+    const __m256i binned =
+        _mm256_castps_si256(Rays::kFlat ? valid : _mm256_andnot_ps(vertical, valid));
     const __m256i rayBin =
         _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(rayBins + i), rayBin);
@@ -488,10 +502,8 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(std::span<const Raycas
     lowest = _mm256_min_epi32(lowest, _mm256_blendv_epi8(lowest, bin, binned));
     highest = _mm256_max_epi32(highest, _mm256_blendv_epi8(highest, bin, binned));
     validCount = _mm256_sub_epi32(validCount, validI);
-    sloped = _mm256_or_ps(
-        sloped, _mm256_and_ps(
-                    valid, _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ)));
-    verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
+    sloped = _mm256_or_ps(sloped, _mm256_and_ps(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
     slots = _mm256_add_epi32(slots, _mm256_set1_epi32(8));
   }
   alignas(32) int lanes[kLaneRows][8];
@@ -520,11 +532,80 @@ bool UseAvx2() {
 }
 #endif
 
+// Where a fan's rays come from: RaycastCommands, or a flat fan's directions on x and z
+// (PhysicsWorld::RaycastFlatFanEnds) with a +0 y, each read the way the four- and eight-wide
+// passes want them. Either gives every ray the same values as the other would for the same
+// command, as PrepareRay gives them.
+struct CommandRays {
+  static constexpr bool kFlat = false;
+  std::span<const RaycastCommand> commands;
+
+  size_t Count() const { return commands.size(); }
+  bool Prepare(size_t i, Ray& ray) const {
+    return PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray);
+  }
+#if defined(__SSE2__)
+  __attribute__((always_inline)) void Load4(size_t i, __m128& x, __m128& y, __m128& z) const {
+    static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
+    // Each direction with the distance after it, then turned into x, y and z lanes.
+    x = _mm_loadu_ps(&commands[i].Direction.x);
+    y = _mm_loadu_ps(&commands[i + 1].Direction.x);
+    z = _mm_loadu_ps(&commands[i + 2].Direction.x);
+    __m128 distances = _mm_loadu_ps(&commands[i + 3].Direction.x);
+    _MM_TRANSPOSE4_PS(x, y, z, distances);
+  }
+#endif
+#if defined(SHARD_FAN_AVX2)
+  __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
+                                                            __m256& z) const {
+    __m128 a[8];
+    for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
+    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+    _MM_TRANSPOSE4_PS(a[4], a[5], a[6], a[7]);
+    x = _mm256_set_m128(a[4], a[0]);
+    y = _mm256_set_m128(a[5], a[1]);
+    z = _mm256_set_m128(a[6], a[2]);
+  }
+#endif
+};
+
+// The y of a flat ray's direction, and so of its unit direction and hit point, is +0 and its
+// 1 / y infinite: the vector passes leave them unwritten (only the flat cast reads these rays).
+struct FlatRays {
+  static constexpr bool kFlat = true;
+  const float* dirX;
+  const float* dirZ;
+  size_t n;
+  Vec3 origin;
+  float distance;
+
+  size_t Count() const { return n; }
+  bool Prepare(size_t i, Ray& ray) const {
+    return PrepareRay(origin, Vec3(dirX[i], 0.0f, dirZ[i]), distance, ray);
+  }
+#if defined(__SSE2__)
+  __attribute__((always_inline)) void Load4(size_t i, __m128& x, __m128& y, __m128& z) const {
+    x = _mm_loadu_ps(dirX + i);
+    y = _mm_setzero_ps();
+    z = _mm_loadu_ps(dirZ + i);
+  }
+#endif
+#if defined(SHARD_FAN_AVX2)
+  __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
+                                                            __m256& z) const {
+    x = _mm256_loadu_ps(dirX + i);
+    y = _mm256_setzero_ps();
+    z = _mm256_loadu_ps(dirZ + i);
+  }
+#endif
+};
+
 // The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
 // one ray; origin and distance are shared and checked by the caller.
-FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratch& s) {
+template <typename Rays>
+FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
   FanRaySummary sum;
-  const size_t n = commands.size();
+  const size_t n = rays.Count();
   size_t i = 0;
 #if defined(__SSE2__)
   // Four rays at a time in the same IEEE operations, in the same order, as the scalar path, so
@@ -559,37 +640,40 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
 #if defined(SHARD_FAN_AVX2)
   if (UseAvx2()) {
     int lastBin = 0;
-    i = PrepareFanRaysAvx2(commands, s, sum, lastBin);
+    i = PrepareFanRaysAvx2(rays, s, sum, lastBin);
     previous = _mm_set1_epi32(lastBin);
     lowest = _mm_set1_epi32(sum.minBin);
     highest = _mm_set1_epi32(sum.maxBin);
   }
 #endif
-  static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
   for (; i + 4 <= n; i += 4) {
-    // Each direction with the distance after it, then turned into x, y and z lanes.
-    __m128 x = _mm_loadu_ps(&commands[i].Direction.x);
-    __m128 y = _mm_loadu_ps(&commands[i + 1].Direction.x);
-    __m128 z = _mm_loadu_ps(&commands[i + 2].Direction.x);
-    __m128 distances = _mm_loadu_ps(&commands[i + 3].Direction.x);
-    _MM_TRANSPOSE4_PS(x, y, z, distances);
-    const __m128 len =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    __m128 x, y, z;
+    rays.Load4(i, x, y, z);
+    // As in the eight-wide loop, a flat fan leaves out its rays' +0 y terms.
+    const __m128 xxyy =
+        Rays::kFlat ? _mm_mul_ps(x, x) : _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(xxyy, _mm_mul_ps(z, z)));
     const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
     const __m128 scale = _mm_div_ps(one, len);
     x = _mm_mul_ps(x, scale);
-    y = _mm_mul_ps(y, scale);
     z = _mm_mul_ps(z, scale);
     _mm_storeu_ps(&s.dirX[i], x);
-    _mm_storeu_ps(&s.dirY[i], y);
     _mm_storeu_ps(&s.dirZ[i], z);
     _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
-    // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
-    const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
-                            ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
-                            : _mm_div_ps(one, y);
-    _mm_storeu_ps(&s.invY[i], invY);
     _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
+    __m128 slopedNow;
+    if constexpr (Rays::kFlat) {
+      slopedNow = _mm_cmpeq_ps(scale, infinity);
+    } else {
+      y = _mm_mul_ps(y, scale);
+      _mm_storeu_ps(&s.dirY[i], y);
+      // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
+      const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
+                              ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
+                              : _mm_div_ps(one, y);
+      _mm_storeu_ps(&s.invY[i], invY);
+      slopedNow = _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity);
+    }
     // PseudoAngle's four quadrants, each with its own numerator and offset.
     const __m128 sum4 = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
     const __m128 xUp = _mm_cmpge_ps(x, zero);
@@ -604,9 +688,10 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
     const __m128i top = _mm_set1_epi32(kFanBins - 1);
     bin = selectI(_mm_cmpgt_epi32(bin, top), top, bin);
-    const __m128 vertical = _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
+    const __m128 vertical =
+        Rays::kFlat ? zero : _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
     const __m128i validI = _mm_castps_si128(valid);
-    const __m128i binned = _mm_castps_si128(_mm_andnot_ps(vertical, valid));
+    const __m128i binned = _mm_castps_si128(Rays::kFlat ? valid : _mm_andnot_ps(vertical, valid));
     // -1 for a valid ray without a bin (vertical), -2 for an invalid one.
     const __m128i rayBin = selectI(binned, bin, _mm_sub_epi32(_mm_set1_epi32(-2), validI));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
@@ -625,9 +710,8 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
     const __m128i highCand = selectI(binned, bin, highest);
     highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
     validCount = _mm_sub_epi32(validCount, validI);
-    sloped =
-        _mm_or_ps(sloped, _mm_and_ps(valid, _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity)));
-    verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
+    sloped = _mm_or_ps(sloped, _mm_and_ps(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
     slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
   }
   alignas(16) int lanes[kLaneRows][4];
@@ -650,7 +734,7 @@ FanRaySummary PrepareFanRays(std::span<const RaycastCommand> commands, FanScratc
       NoteSteps(s.rayBin[i] < s.rayBin[i - 1] ? 1 : 0, i, sum.falls, sum.lastFall);
     };
     Ray ray;
-    if (!PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray)) {
+    if (!rays.Prepare(i, ray)) {
       s.rayBin[i] = -2;
       noteStep();
       continue;
@@ -779,9 +863,11 @@ __attribute__((target("avx2"))) size_t WriteFlatHitsAvx2(const FanScratch& s, si
 // The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
 // possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
 // slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
+//
+// Leaves each ray's best hit in the scratch's best* arrays (bestId kNoHit: none), for
+// WriteFlatHits or WriteFlatEnds.
 SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps,
-                                     int minBin, const Vec3& o, float reach,
-                                     std::span<RaycastHit> results) {
+                                     int minBin, float reach) {
   const int* rb = s.rayBin.data();
   const size_t rises = steps.rises, falls = steps.falls;
   const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;
@@ -833,8 +919,17 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Padding lanes meet nothing: a NaN step wins no slab.
   for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
-  std::fill_n(s.bestT.data(), padded, reach);
-  std::fill_n(s.bestId.data(), padded, kNoHit);
+  // Both in one pass: on its own the ids' fill is a byte-wise memset.
+  {
+    const __m128 reach4 = _mm_set1_ps(reach);
+    const __m128i none4 = _mm_set1_epi32(int32_t(kNoHit));
+    float* const t = s.bestT.data();
+    uint32_t* const id = s.bestId.data();
+    for (size_t i = 0; i < padded; i += 4) {
+      _mm_store_ps(t + i, reach4);
+      _mm_store_si128(reinterpret_cast<__m128i*>(id + i), none4);
+    }
+  }
   // Which shape and face won is read only where a shape did.
   // Shape ci's collider at ci + 1, no collider at 0.
   s.colliders.resize(s.cands.size() + 1);
@@ -925,9 +1020,21 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
     }
   }
 
-  // The hits, four at a time: o + dir * t in the same two operations as WriteHit, each hit put
-  // together in registers (point and normal x, then normal y and z and the distance) and stored
-  // whole; a miss is all zeros, as RaycastHit{}.
+  return true;
+}
+
+// CastFlatFan's hits, four at a time: o + dir * t in the same two operations as WriteHit, each
+// hit put together in registers (point and normal x, then normal y and z and the distance) and
+// stored whole; a miss is all zeros, as RaycastHit{}.
+SHARD_HOT_LOOP_BODY void WriteFlatHits(const FanScratch& s, size_t n, const Vec3& o,
+                                       std::span<RaycastHit> results) {
+  const __m128 zero = _mm_setzero_ps();
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const int32_t* const bestCand = s.bestCand.data();
+  const int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
   static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
                 offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
                 sizeof(RaycastHit) == 40);
@@ -988,7 +1095,109 @@ SHARD_HOT_LOOP_BODY bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummar
       for (size_t k = 0; k < n - i; ++k) put(k);
     }
   }
-  return true;
+}
+
+#if defined(SHARD_FAN_AVX2)
+// WriteFlatEnds' loop eight rays at a time, for CPUs with AVX2: the same operations lane by
+// lane. Writes the whole groups of eight from ray 0 and returns where it stopped.
+__attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, const FlatRays& rays,
+                                                         float* endX, float* endY, float* endZ) {
+  const size_t n = rays.n;
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 ox = _mm256_set1_ps(rays.origin.x), oy = _mm256_set1_ps(rays.origin.y),
+               oz = _mm256_set1_ps(rays.origin.z);
+  const __m256 length = _mm256_set1_ps(rays.distance);
+  const __m256i noHit = _mm256_set1_epi32(-1);
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirZ = s.dirZ.data();
+  // A miss's end does not depend on the ray but through its direction's x and z.
+  const __m256 missY = _mm256_add_ps(oy, _mm256_mul_ps(zero, length));
+  size_t i = 0;
+  // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
+  // origin's y gives that y unless it is -0 itself: then every end has the same y.
+  if (std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y))) {
+    for (; i + 8 <= n; i += 8) {
+      const __m256 bt = _mm256_loadu_ps(bestT + i);
+      const __m256 miss = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
+      const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
+      const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
+      const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
+      const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
+      _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
+      _mm256_storeu_ps(endY + i, missY);
+      _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
+    }
+    return i;
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m256 bt = _mm256_loadu_ps(bestT + i);
+    const __m256 miss = _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
+    const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
+    const __m256 hy = _mm256_add_ps(oy, _mm256_mul_ps(zero, bt));
+    const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
+    const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
+    const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
+    _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
+    _mm256_storeu_ps(endY + i, _mm256_blendv_ps(hy, missY, miss));
+    _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
+  }
+  return i;
+}
+#endif
+
+// Where each ray of a flat fan ends, from CastFlatFan's best hits: a hit's point as WriteHit
+// puts it (o + dir * t, dir of unit length, its y +0), or for a miss the end of the ray as given,
+// o + direction * distance, in the same operations as a caller would work it out from the
+// command. The two ways from one RaycastHit to a ray's end, minus the RaycastHit.
+SHARD_HOT_LOOP_BODY void WriteFlatEnds(const FanScratch& s, const FlatRays& rays, float* endX,
+                                       float* endY, float* endZ) {
+  const size_t n = rays.n;
+  size_t i = 0;
+#if defined(SHARD_FAN_AVX2)
+  if (HotLoop::Avx2()) i = WriteFlatEndsAvx2(s, rays, endX, endY, endZ);
+#endif
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 ox = _mm_set1_ps(rays.origin.x), oy = _mm_set1_ps(rays.origin.y),
+               oz = _mm_set1_ps(rays.origin.z);
+  const __m128 length = _mm_set1_ps(rays.distance);
+  const __m128i noHit = _mm_set1_epi32(-1);
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirZ = s.dirZ.data();
+  const __m128 missY = _mm_add_ps(oy, _mm_mul_ps(zero, length));
+  auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128 bt = _mm_loadu_ps(bestT + i);
+    const __m128 miss = _mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit));
+    const __m128 hx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(dirX + i), bt));
+    const __m128 hy = _mm_add_ps(oy, _mm_mul_ps(zero, bt));
+    const __m128 hz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(dirZ + i), bt));
+    const __m128 mx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(rays.dirX + i), length));
+    const __m128 mz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(rays.dirZ + i), length));
+    _mm_storeu_ps(endX + i, select(miss, mx, hx));
+    _mm_storeu_ps(endY + i, select(miss, missY, hy));
+    _mm_storeu_ps(endZ + i, select(miss, mz, hz));
+  }
+  const Vec3& o = rays.origin;
+  for (; i < n; ++i) {
+    if (bestId[i] == kNoHit) {
+      endX[i] = o.x + rays.dirX[i] * rays.distance;
+      endY[i] = o.y + 0.0f * rays.distance;
+      endZ[i] = o.z + rays.dirZ[i] * rays.distance;
+    } else {
+      endX[i] = o.x + dirX[i] * bestT[i];
+      endY[i] = o.y + 0.0f * bestT[i];
+      endZ[i] = o.z + dirZ[i] * bestT[i];
+    }
+  }
 }
 #endif
 
@@ -1103,72 +1312,29 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
       }
   }
   for (uint32_t slot : unfiled) visit(slot);
-  for (uint32_t slot : moving) visit(slot);
   return true;
 }
 
-void AllowWideFanVectors([[maybe_unused]] bool allowed) {
-#if defined(SHARD_FAN_AVX2)
-  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
-#endif
+namespace {
+
+// The range of bins a fan's rays fill (bin 0 alone for vertical rays only).
+std::pair<int, int> FanBins(const FanRaySummary& summary) {
+  if (summary.maxBin < summary.minBin) return {0, 0};
+  return {summary.minBin, summary.maxBin};
 }
 
-SHARD_HOT_LOOP_BODY void WorldData::RaycastRunBody(std::span<const RaycastCommand> commands,
-                                                   std::span<RaycastHit> results) const {
-  const size_t n = commands.size();
-  size_t i = 0;
-  while (i < n) {
-    const size_t j = FanEnd(commands, i);
-    if (j - i >= kMinFanRays) {
-      RaycastFan(commands.subspan(i, j - i), results.subspan(i, j - i));
-    } else {
-      for (size_t k = i; k < j; ++k) {
-        const RaycastCommand& c = commands[k];
-        results[k] = RaycastHit{};
-        Ray ray;
-        BestHit best;
-        if (PrepareRay(c.Origin, c.Direction, c.Distance, ray) &&
-            Raycast(ray, c.LayerMask, c.Triggers, best))
-          WriteHit(ray, best, results[k]);
-      }
-    }
-    i = j;
-  }
-}
-
-// All commands share origin, distance, layers and trigger rule. The shapes within reach are
-// gathered once and filed by the angle at which they are seen from the origin; each ray then
-// tests only the shapes of its angle bin, nearest first, and stops as soon as the next one
-// starts beyond its best hit. The culling is conservative, so the answer is the exact one.
-SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastCommand> commands,
-                                                   std::span<RaycastHit> results) const {
-  const size_t n = commands.size();
-  const Vec3 o = commands[0].Origin;
-  const float reach = commands[0].Distance;
-  const LayerSet layers = commands[0].LayerMask;
-  const QueryTriggers triggers = commands[0].Triggers;
-  // What PrepareRay checks of origin and distance holds for the whole fan or for none of it.
-  if (!(reach >= 0.0f) || !std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) {
-    std::fill(results.begin(), results.end(), RaycastHit{});
-    return;
-  }
-  FanScratch& s = t_fan;
-  s.Reserve(n, records.capacity());
-
-  // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
-  // lowest and highest one used are built.
-  const FanRaySummary summary = PrepareFanRays(commands, s);
-  if (summary.valid == 0) {
-    std::fill(results.begin(), results.end(), RaycastHit{});
-    return;
-  }
-  int minBin = summary.minBin;
-  int maxBin = summary.maxBin;
+// The shapes within a fan's reach and in its angles, into s.cands nearest first (ties to the
+// lower id), each with the bins it is seen in. Vertical rays, which have no angle, test every
+// candidate and so keep them all.
+void GatherFanCandidates(const WorldData& w, const Vec3& o, float reach, LayerSet layers,
+                         QueryTriggers triggers, const FanRaySummary& summary, FanScratch& s) {
+  // Plain names, not a structured binding: lambdas below capture them.
+  const int minBin = FanBins(summary).first;
+  const int maxBin = FanBins(summary).second;
   const bool anySloped = summary.anySloped;
   const bool anyVertical = summary.anyVertical;
-  if (maxBin < minBin) minBin = maxBin = 0;  // vertical rays only
   const int bins = maxBin - minBin + 1;
-
+  const auto& records = w.records;
   // Angular extent of each shape's footprint on x/z, as bin ranges (relative to minBin).
   auto setRange = [&](FanCandidate& c, int k, float a0, float a1) {
     const int lo = BinOf(a0) > minBin ? BinOf(a0) : minBin;
@@ -1232,7 +1398,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   const Aabb region{o - Vec3(reach), o + Vec3(reach)};
   auto gather = [&](uint32_t slot) {
     const ShapeRecord& r = records[slot];
-    if (!Accepts(r, layers, triggers)) return;
+    if (!w.Accepts(r, layers, triggers)) return;
     const float near = BoundsDistance(o, r.shape.bounds);
     if (near > limit) return;
     FanCandidate c;
@@ -1267,20 +1433,92 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     if (!setRanges(c) && !anyVertical) return;
     s.cands.push_back(c);
   };
-  if (anyVertical || !GatherInWedge(o, region, minBin, maxBin, s.seen, s.stamp, gather))
-    ForEachNear(region, gather);
+  if (anyVertical || !w.GatherInWedge(o, region, minBin, maxBin, s.seen, s.stamp, gather))
+    w.ForEachNear(region, gather, false);
+  // Every fan meets every moving shape, and most are on layers it does not look at: turned
+  // away here rather than each through a call.
+  for (uint32_t slot : w.moving)
+    if (w.Accepts(records[slot], layers, triggers)) gather(slot);
   std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
     return x.entry.nearDist < y.entry.nearDist ||
            (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);
   });
+}
+
+}  // namespace
+
+void AllowWideFanVectors([[maybe_unused]] bool allowed) {
+#if defined(SHARD_FAN_AVX2)
+  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+#endif
+}
+
+SHARD_HOT_LOOP_BODY void WorldData::RaycastRunBody(std::span<const RaycastCommand> commands,
+                                                   std::span<RaycastHit> results) const {
+  const size_t n = commands.size();
+  size_t i = 0;
+  while (i < n) {
+    const size_t j = FanEnd(commands, i);
+    if (j - i >= kMinFanRays) {
+      RaycastFan(commands.subspan(i, j - i), results.subspan(i, j - i));
+    } else {
+      for (size_t k = i; k < j; ++k) {
+        const RaycastCommand& c = commands[k];
+        results[k] = RaycastHit{};
+        Ray ray;
+        BestHit best;
+        if (PrepareRay(c.Origin, c.Direction, c.Distance, ray) &&
+            Raycast(ray, c.LayerMask, c.Triggers, best))
+          WriteHit(ray, best, results[k]);
+      }
+    }
+    i = j;
+  }
+}
+
+// All commands share origin, distance, layers and trigger rule. The shapes within reach are
+// gathered once and filed by the angle at which they are seen from the origin; each ray then
+// tests only the shapes of its angle bin, nearest first, and stops as soon as the next one
+// starts beyond its best hit. The culling is conservative, so the answer is the exact one.
+SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastCommand> commands,
+                                                   std::span<RaycastHit> results) const {
+  const size_t n = commands.size();
+  const Vec3 o = commands[0].Origin;
+  const float reach = commands[0].Distance;
+  const LayerSet layers = commands[0].LayerMask;
+  const QueryTriggers triggers = commands[0].Triggers;
+  // What PrepareRay checks of origin and distance holds for the whole fan or for none of it.
+  if (!(reach >= 0.0f) || !std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) {
+    std::fill(results.begin(), results.end(), RaycastHit{});
+    return;
+  }
+  FanScratch& s = t_fan;
+  s.Reserve(n, records.capacity());
+
+  // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
+  // lowest and highest one used are built.
+  const FanRaySummary summary = PrepareFanRays(CommandRays{commands}, s);
+  if (summary.valid == 0) {
+    std::fill(results.begin(), results.end(), RaycastHit{});
+    return;
+  }
+  // Plain names, not a structured binding: lambdas below capture them.
+  const int minBin = FanBins(summary).first;
+  const int maxBin = FanBins(summary).second;
+  const bool anySloped = summary.anySloped;
+  const bool anyVertical = summary.anyVertical;
+  const int bins = maxBin - minBin + 1;
+  GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
 
 #if defined(__SSE2__)
   // Every ray flat and every shape an aligned box: shape by shape over the rays it can meet.
   if (summary.valid == n && !anySloped && !anyVertical &&
       std::none_of(s.cands.begin(), s.cands.end(),
                    [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
-      CastFlatFan(s, n, summary, minBin, o, reach, results))
+      CastFlatFan(s, n, summary, minBin, reach)) {
+    WriteFlatHits(s, n, o, results);
     return;
+  }
 #endif
 
   s.binStart.assign(size_t(bins) + 2, 0);
@@ -1517,6 +1755,54 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   for (; i < n; ++i) castOne(i);
 }
 
+// RaycastFanBody's flat case for a fan given as directions on x and z, answered with the rays'
+// ends: the same preparation, gathering and shape-by-shape cast, so the same best hits.
+SHARD_HOT_LOOP_BODY bool WorldData::FlatFanEndsBody(const Vec3& o, float reach, LayerSet layers,
+                                                    QueryTriggers triggers, const float* dirX,
+                                                    const float* dirZ, size_t n, float* endX,
+                                                    float* endY, float* endZ) const {
+#if defined(__SSE2__)
+  // A run this short is cast ray by ray in a batch; what the batch refuses it answers with
+  // misses, which the general path gives as well.
+  if (n < kMinFanRays || !(reach >= 0.0f) || !std::isfinite(o.x) || !std::isfinite(o.y) ||
+      !std::isfinite(o.z))
+    return false;
+  FanScratch& s = t_fan;
+  s.Reserve(n, records.capacity());
+  const FlatRays rays{dirX, dirZ, n, o, reach};
+  const FanRaySummary summary = PrepareFanRays(rays, s);
+  if (summary.valid != n || summary.anySloped || summary.anyVertical) return false;
+  GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
+  if (std::any_of(s.cands.begin(), s.cands.end(),
+                  [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) ||
+      !CastFlatFan(s, n, summary, FanBins(summary).first, reach))
+    return false;
+  WriteFlatEnds(s, rays, endX, endY, endZ);
+  return true;
+#else
+  (void)o, (void)reach, (void)layers, (void)triggers, (void)dirX, (void)dirZ, (void)n;
+  (void)endX, (void)endY, (void)endZ;
+  return false;
+#endif
+}
+
+SHARD_HOT_LOOP_AVX2 bool WorldData::FlatFanEndsAvx2(const Vec3& o, float reach, LayerSet layers,
+                                                    QueryTriggers triggers, const float* dirX,
+                                                    const float* dirZ, size_t n, float* endX,
+                                                    float* endY, float* endZ) const {
+  return FlatFanEndsBody(o, reach, layers, triggers, dirX, dirZ, n, endX, endY, endZ);
+}
+
+bool WorldData::FlatFanEnds(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                            const float* dirX, const float* dirZ, size_t n, float* endX,
+                            float* endY, float* endZ) const {
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  if (HotLoop::Avx2())
+    return FlatFanEndsAvx2(o, reach, layers, triggers, dirX, dirZ, n, endX, endY, endZ);
+#endif
+  return FlatFanEndsBody(o, reach, layers, triggers, dirX, dirZ, n, endX, endY, endZ);
+}
+
 SHARD_HOT_LOOP_AVX2 void WorldData::RaycastFanAvx2(std::span<const RaycastCommand> commands,
                                                    std::span<RaycastHit> results) const {
   RaycastFanBody(commands, results);
@@ -1544,3 +1830,18 @@ void WorldData::RaycastRun(std::span<const RaycastCommand> commands,
 }
 
 }  // namespace Engine::detail
+
+namespace Engine {
+
+// Defined with the fans it runs: the batch's own entry is in PhysicsWorld.cpp.
+bool PhysicsWorld::RaycastFlatFanEnds(Vec3 origin, float distance, LayerSet layers,
+                                      QueryTriggers triggers, std::span<const float> dirX,
+                                      std::span<const float> dirZ, std::span<float> endX,
+                                      std::span<float> endY, std::span<float> endZ) const {
+  const size_t n = dirX.size();
+  if (dirZ.size() != n || endX.size() != n || endY.size() != n || endZ.size() != n) return false;
+  return _data->FlatFanEnds(origin, distance, layers, triggers, dirX.data(), dirZ.data(), n,
+                            endX.data(), endY.data(), endZ.data());
+}
+
+}  // namespace Engine

@@ -74,13 +74,14 @@ struct WorldData {
   template <typename F>
   void ForEachSphereOverlap(const Vec3& c, float r, LayerSet layers, QueryTriggers triggers,
                             F&& visit) const;
-  // Candidates of the grid touching `box` (each once), then the unfiled and moving shapes.
+  // Candidates of the grid touching `box` (each once), then the unfiled and (withMoving) the
+  // moving shapes.
   template <typename F>
-  void ForEachNear(const Aabb& box, F&& visit) const;
+  void ForEachNear(const Aabb& box, F&& visit, bool withMoving = true) const;
   // The fan's gathering when its rays' bins span less than a half turn: visit(slot) for the
   // shapes filed in cells that meet the wedge of those bins (each once; `seen` and `stamp` are
-  // the caller's scratch), then the unfiled and moving ones. False, visiting nothing, when the
-  // fan is too wide for a wedge.
+  // the caller's scratch), then the unfiled ones; the moving ones are the caller's. False,
+  // visiting nothing, when the fan is too wide for a wedge.
   template <typename F>
   bool GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int maxBin,
                      std::vector<uint32_t>& seen, uint32_t& stamp, F&& visit) const;
@@ -95,6 +96,16 @@ struct WorldData {
                       std::span<RaycastHit> results) const;
   void RaycastFanAvx2(std::span<const RaycastCommand> commands,
                       std::span<RaycastHit> results) const;
+  // PhysicsWorld::RaycastFlatFanEnds over n rays, with its two copies.
+  bool FlatFanEnds(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                   const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
+                   float* endZ) const;
+  bool FlatFanEndsBody(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                       const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
+                       float* endZ) const;
+  bool FlatFanEndsAvx2(const Vec3& o, float reach, LayerSet layers, QueryTriggers triggers,
+                       const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
+                       float* endZ) const;
 
   std::vector<ShapeRecord> records;
   std::vector<uint32_t> freeSlots;
@@ -126,7 +137,7 @@ struct WorldData {
 };
 
 template <typename F>
-void WorldData::ForEachNear(const Aabb& box, F&& visit) const {
+void WorldData::ForEachNear(const Aabb& box, F&& visit, bool withMoving) const {
   const CellRect q = grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
   for (int z = q.z0; z <= q.z1; ++z)
     for (int x = q.x0; x <= q.x1; ++x)
@@ -137,7 +148,8 @@ void WorldData::ForEachNear(const Aabb& box, F&& visit) const {
         visit(slot);
       }
   for (uint32_t slot : unfiled) visit(slot);
-  for (uint32_t slot : moving) visit(slot);
+  if (withMoving)
+    for (uint32_t slot : moving) visit(slot);
 }
 
 template <typename F>

@@ -53,13 +53,24 @@ class ViewFieldCalculationsJob {
   // the caller, who puts the origin there before any range runs, so that other threads may read
   // it meanwhile (the fan's normals do).
   void ExecuteRays(int index, int32_t firstRay, int32_t endRay, bool writeOrigin = true) const;
+  // Where the rays end in world space, one array per axis, ray i of cone `index` at
+  // index * R + i: what PhysicsWorld::RaycastFlatFanEnds writes, and what GetHitPoint gives.
+  struct RayEnds {
+    std::span<const float> x, y, z;
+  };
+  // ExecuteRays with the rays' ends given instead of RaycastResults and Commands (which are not
+  // read): the same vertices and triangles bit for bit, from one array read per axis instead of
+  // a hit and a command per ray. Arrays shorter than the cone's rays write nothing.
+  void ExecuteEnds(int index, int32_t firstRay, int32_t endRay, const RayEnds& ends,
+                   bool writeOrigin = true) const;
   // World end of ray `index`: its hit point, or its full length when it hit nothing.
   Engine::Vec3 GetHitPoint(int index) const;
 
  private:
   void CalculateMeshData(int index);
+  // From `ends` when given, else from the hits and commands.
   void CalculateRays(const ViewFieldRenderer::Data& data, int index, int32_t firstRay,
-                     int32_t endRay, bool writeOrigin = true) const;
+                     int32_t endRay, bool writeOrigin, const RayEnds* ends) const;
 
   ViewFieldRenderer::Data _data{};
 };

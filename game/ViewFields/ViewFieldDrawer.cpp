@@ -241,19 +241,50 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   const int32_t end = _pieceBounds[p + 1];
   const auto first = static_cast<size_t>(begin);
   const auto count = static_cast<size_t>(end - begin);
-  // A piece's commands and hits are needed only while it runs: they go into this thread's own
-  // buffers, which stay in its cache from piece to piece, instead of the fan's.
-  RayScratch& scratch = ThreadRayScratch(static_cast<size_t>(_pieceBoundsRays));
-  const std::span<Engine::RaycastCommand> commands(scratch.commands.data(), scratch.commands.size());
-  const std::span<Engine::RaycastHit> hits(scratch.hits.data(), scratch.hits.size());
-  ViewFieldRaycastsPrepareJob prepare = _prepareRaycastsJob;
-  prepare.Commands = commands;
-  prepare.ExecuteSlots(0, begin, end);
-  _world->RaycastBatch(commands.subspan(first, count), hits.subspan(first, count));
-  ViewFieldCalculationsJob calculate = _calculationsJob;
-  calculate.Commands = commands;
-  calculate.RaycastResults = hits;
-  calculate.ExecuteRays(0, begin, end, false);
+  // The fan's rays are flat and share their origin, so among walls that stand square the world
+  // gives each ray's end from its direction's x and z alone: no command or hit is written and
+  // read back, and the ends stay in this thread's cache from the cast to the mesh data. The
+  // long rays and the short ones are two fans. Anything else the world hands back, and the
+  // piece is cast as commands.
+  struct FlatScratch {
+    std::vector<float> dirX, dirZ, endX, endY, endZ;
+  };
+  thread_local FlatScratch flat;
+  const auto rays = static_cast<size_t>(_pieceBoundsRays);
+  if (flat.dirX.size() < rays)
+    for (std::vector<float>* v : {&flat.dirX, &flat.dirZ, &flat.endX, &flat.endY, &flat.endZ})
+      v->resize(rays);
+  const ViewFieldRenderer::Data& data = _pendingData;
+  _prepareRaycastsJob.ExecuteFlatSlots(0, begin, end, flat.dirX, flat.dirZ);
+  const int32_t longEnd = std::clamp(data.ForwardViewStepsCount - 1, begin, end);
+  auto castFlat = [&](int32_t from, int32_t to, float range) {
+    if (from == to) return true;
+    const auto at = static_cast<size_t>(from);
+    const auto n = static_cast<size_t>(to - from);
+    return _world->RaycastFlatFanEnds(
+        data.Position, range, data.ObstacleLayer, Engine::QueryTriggers::Collide,
+        std::span<const float>(flat.dirX).subspan(at, n),
+        std::span<const float>(flat.dirZ).subspan(at, n), std::span(flat.endX).subspan(at, n),
+        std::span(flat.endY).subspan(at, n), std::span(flat.endZ).subspan(at, n));
+  };
+  if (castFlat(begin, longEnd, data.RangeOfView) && castFlat(longEnd, end, data.BackRangeOfView)) {
+    _calculationsJob.ExecuteEnds(0, begin, end, {flat.endX, flat.endY, flat.endZ}, false);
+  } else {
+    // A piece's commands and hits are needed only while it runs: they go into this thread's own
+    // buffers, which stay in its cache from piece to piece, instead of the fan's.
+    RayScratch& scratch = ThreadRayScratch(rays);
+    const std::span<Engine::RaycastCommand> commands(scratch.commands.data(),
+                                                     scratch.commands.size());
+    const std::span<Engine::RaycastHit> hits(scratch.hits.data(), scratch.hits.size());
+    ViewFieldRaycastsPrepareJob prepare = _prepareRaycastsJob;
+    prepare.Commands = commands;
+    prepare.ExecuteSlots(0, begin, end);
+    _world->RaycastBatch(commands.subspan(first, count), hits.subspan(first, count));
+    ViewFieldCalculationsJob calculate = _calculationsJob;
+    calculate.Commands = commands;
+    calculate.RaycastResults = hits;
+    calculate.ExecuteRays(0, begin, end, false);
+  }
   // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan is cut
   // after the piece's last vertex: the next piece may be writing the ones beyond.
   const std::span<const Engine::Vec3> vertices = _vertices;

@@ -173,6 +173,67 @@ SHARD_HOT_LOOP_DISPATCH(void, TurnRun,
                          __m128 sin4, __m128 cos4, const RaycastCommand& pattern),
                         (local, out, first, end, sin4, cos4, pattern))
 #endif
+
+// TurnRunBody's turn with only the direction's x and z kept, each in its own array: the same
+// products and sums per lane, so the same bits as the commands' directions.
+SHARD_HOT_LOOP_BODY void TurnFlatBody(const Engine::Vec3* local, float* outX, float* outZ,
+                                      int32_t first, int32_t end, __m128 sin4, __m128 cos4) {
+  int32_t k = first;
+  for (; k + 4 <= end; k += 4) {
+    const auto* d = reinterpret_cast<const float*>(local + k);
+    const __m128 l0 = _mm_loadu_ps(d);      // x0 y0 z0 x1
+    const __m128 l1 = _mm_loadu_ps(d + 4);  // y1 z1 x2 y2
+    const __m128 l2 = _mm_loadu_ps(d + 8);  // z2 x3 y3 z3
+    const __m128 dx = _mm_shuffle_ps(l0, _mm_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
+                                     _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 dz = _mm_shuffle_ps(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
+                                     _MM_SHUFFLE(3, 0, 2, 0));
+    _mm_storeu_ps(outX + k, _mm_add_ps(_mm_mul_ps(sin4, dz), _mm_mul_ps(cos4, dx)));
+    _mm_storeu_ps(outZ + k, _mm_sub_ps(_mm_mul_ps(cos4, dz), _mm_mul_ps(sin4, dx)));
+  }
+  const float s = _mm_cvtss_f32(sin4);
+  const float c = _mm_cvtss_f32(cos4);
+  for (; k < end; ++k) {
+    const Engine::Vec3 d = local[k];
+    outX[k] = s * d.z + c * d.x;
+    outZ[k] = c * d.z - s * d.x;
+  }
+}
+
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+// TurnFlatBody eight directions at a time, the same operations per lane.
+__attribute__((target("avx2"))) void TurnFlatAvx2(const Engine::Vec3* local, float* outX,
+                                                  float* outZ, int32_t first, int32_t end,
+                                                  __m128 sin4, __m128 cos4) {
+  const __m256 sin8 = _mm256_set_m128(sin4, sin4);
+  const __m256 cos8 = _mm256_set_m128(cos4, cos4);
+  int32_t k = first;
+  for (; k + 8 <= end; k += 8) {
+    const auto* d = reinterpret_cast<const float*>(local + k);
+    const __m256 l0 = _mm256_loadu2_m128(d + 12, d);
+    const __m256 l1 = _mm256_loadu2_m128(d + 16, d + 4);
+    const __m256 l2 = _mm256_loadu2_m128(d + 20, d + 8);
+    const __m256 dx = _mm256_shuffle_ps(l0, _mm256_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _MM_SHUFFLE(2, 0, 3, 0));
+    const __m256 dz = _mm256_shuffle_ps(_mm256_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
+                                        _MM_SHUFFLE(3, 0, 2, 0));
+    _mm256_storeu_ps(outX + k, _mm256_add_ps(_mm256_mul_ps(sin8, dz), _mm256_mul_ps(cos8, dx)));
+    _mm256_storeu_ps(outZ + k, _mm256_sub_ps(_mm256_mul_ps(cos8, dz), _mm256_mul_ps(sin8, dx)));
+  }
+  TurnFlatBody(local, outX, outZ, k, end, sin4, cos4);
+}
+
+void TurnFlat(const Engine::Vec3* local, float* outX, float* outZ, int32_t first, int32_t end,
+              __m128 sin4, __m128 cos4) {
+  if (Engine::HotLoop::Avx2()) return TurnFlatAvx2(local, outX, outZ, first, end, sin4, cos4);
+  TurnFlatBody(local, outX, outZ, first, end, sin4, cos4);
+}
+#else
+SHARD_HOT_LOOP_DISPATCH(void, TurnFlat,
+                        (const Engine::Vec3* local, float* outX, float* outZ, int32_t first,
+                         int32_t end, __m128 sin4, __m128 cos4),
+                        (local, outX, outZ, first, end, sin4, cos4))
+#endif
 #endif
 
 }  // namespace
@@ -187,6 +248,56 @@ void ViewFieldRaycastsPrepareJob::ExecuteSlots(int index, int32_t firstSlot,
                                                int32_t endSlot) const {
   if (index < 0 || static_cast<size_t>(index) >= DataArray.size()) return;
   PrepareSlots(DataArray[static_cast<size_t>(index)], index, firstSlot, endSlot);
+}
+
+void ViewFieldRaycastsPrepareJob::ExecuteFlatSlots(int index, int32_t firstSlot, int32_t endSlot,
+                                                   std::span<float> dirX,
+                                                   std::span<float> dirZ) const {
+  if (index < 0 || static_cast<size_t>(index) >= DataArray.size()) return;
+  const ViewFieldRenderer::Data& data = DataArray[static_cast<size_t>(index)];
+  const int32_t f = data.ForwardViewStepsCount;
+  const int32_t a = data.AroundViewStepsCount;
+  if (data.Problem() != nullptr || RaycastsPerEntity != f + a) return;
+  const size_t b = static_cast<size_t>(index) * static_cast<size_t>(RaycastsPerEntity);
+  const size_t rays = b + static_cast<size_t>(RaycastsPerEntity);
+  if (dirX.size() < rays || dirZ.size() < rays) return;
+  firstSlot = std::max(firstSlot, 0);
+  endSlot = std::min(endSlot, RaycastsPerEntity);
+  if (firstSlot >= endSlot) return;
+
+  // As PrepareSlots lays them out.
+  const float forwardStep = data.AngleOfView / static_cast<float>(f);
+  const float aroundStep = data.LeftoverAngleOfView / static_cast<float>(a);
+  const float forwardStart = -data.AngleOfView * 0.5f;
+  const float aroundStart = 180.0f - data.LeftoverAngleOfView * 0.5f;
+  auto localDirection = [&](int32_t i) {
+    return i < f - 1 ? DirFromGlobalAngle(forwardStart + forwardStep * static_cast<float>(i))
+                     : DirFromGlobalAngle(aroundStart + aroundStep * static_cast<float>(i - (f - 1)));
+  };
+  const Engine::Vec3 heading = DirFromGlobalAngle(data.EulerAngles.y);
+  const float s = heading.x;
+  const float c = heading.z;
+  float* const outX = dirX.data() + b;
+  float* const outZ = dirZ.data() + b;
+  Engine::Vec3* local = Directions.size() >= rays ? Directions.data() + b : nullptr;
+  if (!local) {
+    for (int32_t k = firstSlot; k < endSlot; ++k) {
+      const Engine::Vec3 d = localDirection(k);
+      outX[k] = s * d.z + c * d.x;
+      outZ[k] = c * d.z - s * d.x;
+    }
+    return;
+  }
+  if (!DirectionsReady)
+    for (int32_t k = firstSlot; k < endSlot; ++k) local[k] = localDirection(k);
+#if defined(__SSE2__)
+  TurnFlat(local, outX, outZ, firstSlot, endSlot, _mm_set1_ps(s), _mm_set1_ps(c));
+#else
+  for (int32_t k = firstSlot; k < endSlot; ++k) {
+    outX[k] = s * local[k].z + c * local[k].x;
+    outZ[k] = c * local[k].z - s * local[k].x;
+  }
+#endif
 }
 
 Engine::Vec3 ViewFieldRaycastsPrepareJob::GetDirFromAngle(float angle, bool angleIsGlobal) const {

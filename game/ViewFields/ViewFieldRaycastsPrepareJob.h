@@ -45,6 +45,12 @@ class ViewFieldRaycastsPrepareJob {
   // and writes no member, and no command or direction outside the range, so ranges of one cone
   // can run on several threads at once.
   void ExecuteSlots(int index, int32_t firstSlot, int32_t endSlot) const;
+  // The same slots' directions as ExecuteSlots gives the commands, as their x and z alone into
+  // dirX and dirZ (their y is +0 and their origin, length and layers those of the record):
+  // what PhysicsWorld::RaycastFlatFanEnds takes. Slot k of cone `index` goes to index * R + k;
+  // arrays shorter than that write nothing. Directions is used as ExecuteSlots uses it.
+  void ExecuteFlatSlots(int index, int32_t firstSlot, int32_t endSlot, std::span<float> dirX,
+                        std::span<float> dirZ) const;
   // Horizontal unit vector for a heading in degrees: 0 along +z, 90 along +x. A local angle is
   // taken relative to the heading of the record last executed.
   Engine::Vec3 GetDirFromAngle(float angle, bool angleIsGlobal) const;

@@ -153,6 +153,28 @@ INSTANTIATE_TEST_SUITE_P(Orders, AlignedWallFans,
                          ::testing::Values(FanOrder::AsLaidOut, FanOrder::Reversed,
                                            FanOrder::Shuffled, FanOrder::OddCount));
 
+// Bodies move every step and are met by every fan whatever its angles, but only on the layers
+// and with the trigger rule the fan asks for.
+TEST(RaycastBatch, FansMeetTheMovingBodiesOnTheirLayersOnly) {
+  PhysicsScene s;
+  s.Box("wall", {0.0f, 1.0f, 4.0f}, {8.0f, 2.0f, 0.3f});
+  Engine::SphereCollider& seen = s.Mover("seen", {1.5f, 1.0f, 1.5f}, 0.4f, false, 1);
+  s.Mover("other layer", {-1.5f, 1.0f, 1.5f}, 0.4f, false, 2);
+  s.Mover("trigger", {0.0f, 1.0f, -1.5f}, 0.4f, true, 1);
+  s.Step();
+  std::vector<RaycastCommand> cmds;
+  for (const Vec3 origin : {Vec3(0.0f, 1.0f, 0.0f), Vec3(0.5f, 1.2f, 2.0f)})
+    AddFan(cmds, origin, 30.0f, LayerSet{0, 1}, QueryTriggers::Ignore);
+  std::vector<RaycastHit> results(cmds.size());
+  s.world.RaycastBatch(cmds, results);
+  ExpectSameAsSingle(s, cmds, results);
+  EXPECT_TRUE(std::any_of(results.begin(), results.end(),
+                          [&](const RaycastHit& h) { return h.Collider == &seen; }));
+  EXPECT_TRUE(std::none_of(results.begin(), results.end(), [&](const RaycastHit& h) {
+    return h.Collider && h.Collider != &seen && h.Collider->GetGameObject().Name() != "wall";
+  }));
+}
+
 // One box seen from each of the eight sides and corners around it, and from just off a face:
 // a dense full circle of flat rays grazes its outline from every direction.
 TEST(RaycastBatch, FansSeeABoxsOutlineFromEverySide) {
@@ -190,6 +212,125 @@ TEST(RaycastBatch, FourWideAndEightWideFansAgree) {
   Engine::PhysicsWorld::AllowWideVectors(true);
   ExpectSameAsSingle(s, cmds, narrow);
   ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(RaycastHit)), 0);
+}
+
+// Where a ray ends as a view fan draws it from its command and hit: the hit point, or the end
+// of the ray as given (its direction not normalised) when it hits nothing.
+Vec3 DrawnEnd(const RaycastCommand& c, const RaycastHit& h) {
+  return h.Normal == Vec3(0.0f) ? c.Origin + c.Direction * c.Distance : h.Point;
+}
+
+struct FlatEnds {
+  std::vector<float> x, y, z;
+  explicit FlatEnds(size_t n) : x(n, -7.0f), y(n, -7.0f), z(n, -7.0f) {}
+};
+
+bool CastFlat(const PhysicsScene& s, Vec3 origin, float distance,
+              const std::vector<float>& dirX, const std::vector<float>& dirZ, FlatEnds& out) {
+  return s.world.RaycastFlatFanEnds(origin, distance, LayerSet::All(), QueryTriggers::Collide,
+                                    dirX, dirZ, out.x, out.y, out.z);
+}
+
+// Among square walls a flat fan's ends come straight from the world, bit for bit the ends the
+// commands' hits give, on both the four- and eight-wide paths, with origins on a face plane and
+// on a lattice corner; a fan level with the walls' tops is handed back (the general path takes
+// it). The long fan's directions are not of unit length, which a miss's end must keep.
+TEST(FlatFanEnds, AreTheCommandsHitPointsOrFullLengths) {
+  PhysicsScene s;
+  PhysicsTest::MazeOptions o;
+  o.wallChance = 0.7f;
+  o.slanted = o.spheres = o.capsules = 0;
+  PhysicsTest::BuildRandomMaze(s, 21u, o);
+  s.Box("twin", {2.0f, 1.25f, 4.0f}, {4.3f, 2.5f, 0.3f});
+  s.Box("touching", {2.0f, 1.25f, 4.3f}, {4.3f, 2.5f, 0.3f});
+  s.Step();
+  int answered = 0, handedBack = 0;
+  for (const auto& [origin, heading] : std::vector<std::pair<Vec3, float>>{
+           {{2.0f, 1.0f, 2.0f}, 0.0f},
+           {{8.0f, 0.5f, 6.0f}, 90.0f},
+           {{4.15f, 1.0f, 6.0f}, 180.0f},  // on a wall's face plane
+           {{12.0f, 2.0f, 12.0f}, 45.0f},  // on a lattice corner
+           {{14.0f, 2.5f, 10.0f}, 10.0f},  // level with the walls' tops
+           {{17.3f, 0.3f, 21.9f}, 123.4f},
+           {{30.1f, 1.7f, 9.6f}, 301.0f}}) {
+    std::vector<RaycastCommand> fan;
+    AddFan(fan, origin, heading, LayerSet::All());
+    fan.erase(fan.begin() + 177, fan.begin() + 180);  // runs that end mid-group
+    for (size_t i = 0; i < 177; ++i) fan[i].Direction *= 0.75f;
+    std::vector<RaycastHit> hits(fan.size());
+    s.world.RaycastBatch(fan, hits);
+    for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 177}, {177, 900}}) {
+      std::vector<float> dirX, dirZ;
+      for (size_t i = first; i < first + count; ++i) {
+        dirX.push_back(fan[i].Direction.x);
+        dirZ.push_back(fan[i].Direction.z);
+      }
+      FlatEnds wide(count), narrow(count);
+      const bool wideAnswered = CastFlat(s, origin, fan[first].Distance, dirX, dirZ, wide);
+      Engine::PhysicsWorld::AllowWideVectors(false);
+      const bool narrowAnswered = CastFlat(s, origin, fan[first].Distance, dirX, dirZ, narrow);
+      Engine::PhysicsWorld::AllowWideVectors(true);
+      ASSERT_EQ(wideAnswered, narrowAnswered);
+      if (!wideAnswered) {
+        ++handedBack;
+        continue;
+      }
+      ++answered;
+      for (size_t k = 0; k < count; ++k) {
+        const Vec3 expected = DrawnEnd(fan[first + k], hits[first + k]);
+        for (const FlatEnds* e : {&wide, &narrow}) {
+          const Vec3 got(e->x[k], e->y[k], e->z[k]);
+          ASSERT_EQ(std::memcmp(&got, &expected, sizeof(Vec3)), 0)
+              << "origin " << origin.x << "," << origin.z << " ray " << first + k;
+        }
+      }
+    }
+  }
+  EXPECT_GE(answered, 8);
+  EXPECT_GE(handedBack, 1);
+}
+
+// What the world does not answer this way it hands back untouched, for the commands to cast.
+TEST(FlatFanEnds, HandsBackWhatItDoesNotAnswerAndWritesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    bool sphere = false, slanted = false;
+    size_t rays = 64;
+    Vec3 origin{0.0f, 1.0f, 0.0f};
+    float distance = 6.0f;
+    int brokenRay = -1;  // given a zero direction
+    size_t endsShort = 0;
+  };
+  const Case cases[] = {
+      {.what = "a ball in reach", .sphere = true},
+      {.what = "a turned box in reach", .slanted = true},
+      {.what = "a ray of no length", .brokenRay = 9},
+      {.what = "too few rays for a fan", .rays = 23},
+      {.what = "an origin that is not a number", .origin = {nan, 1.0f, 0.0f}},
+      {.what = "a negative distance", .distance = -1.0f},
+      {.what = "ends shorter than the directions", .endsShort = 1},
+  };
+  for (const Case& c : cases) {
+    PhysicsScene s;
+    s.Box("wall", {0.0f, 1.0f, 3.0f}, {4.0f, 2.0f, 0.5f});
+    if (c.sphere) s.Sphere("ball", {-2.0f, 1.0f, -2.0f}, 0.5f);
+    if (c.slanted) s.Box("turned", {2.0f, 1.0f, -2.0f}, {1.0f, 2.0f, 1.0f}, 30.0f);
+    s.Step();
+    std::vector<float> dirX, dirZ;
+    for (size_t i = 0; i < c.rays; ++i) {
+      const float a = 6.2831853f * float(i) / float(c.rays);
+      dirX.push_back(int(i) == c.brokenRay ? 0.0f : std::sin(a));
+      dirZ.push_back(int(i) == c.brokenRay ? 0.0f : std::cos(a));
+    }
+    FlatEnds out(c.rays - c.endsShort);
+    EXPECT_FALSE(s.world.RaycastFlatFanEnds(c.origin, c.distance, LayerSet::All(),
+                                            QueryTriggers::Collide, dirX, dirZ, out.x, out.y,
+                                            out.z))
+        << c.what;
+    for (const std::vector<float>* v : {&out.x, &out.y, &out.z})
+      EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](float f) { return f == -7.0f; })) << c.what;
+  }
 }
 
 TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {

@@ -322,6 +322,23 @@ TEST_P(DrawerExactness, StaysTheReferenceMeshWhileItTurnsAmongTheWalls) {
   }
 }
 
+// Among walls that stand square (some quarter-turned) the world answers the cone's rays as flat
+// fans straight to their ends, not as commands and hits: the mesh must still be the reference.
+TEST_P(DrawerExactness, StaysTheReferenceMeshAmongSquareWalls) {
+  Engine::Jobs::SetWorkerCount(GetParam());
+  ConeScene s(ConeScene::DefaultSettings(), {0.3f, 0.5f, -0.2f}, 0.0f);
+  s.Wall({0.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.3f});
+  s.Wall({-2.2f, 1.0f, 1.0f}, {0.3f, 2.0f, 3.0f});
+  s.Wall({1.9f, 1.0f, -1.3f}, {2.0f, 2.0f, 0.3f}, 90.0f);
+  s.Wall({-0.4f, 1.0f, -2.0f}, {1.0f, 2.0f, 1.0f}, 180.0f);
+  for (int frame = 1; frame <= 30; ++frame) {
+    s.cone.GetTransform().SetEulerAngles({0.0f, 13.7f * float(frame), 0.0f});
+    s.cone.GetTransform().SetPosition({0.3f + 0.02f * float(frame % 5), 0.5f, -0.2f});
+    s.Frames(1);
+    if (frame % 3 == 0) ExpectReferenceMesh(s, "frame " + std::to_string(frame));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, DrawerExactness, ::testing::Values(1, 2, 4));
 
 }  // namespace
