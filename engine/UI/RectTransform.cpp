@@ -56,6 +56,10 @@ Vec2 RectTransform::AnchorReference() const {
 void RectTransform::Sync() const {
   // Ancestors first: this element's screen placement goes through their Transforms.
   if (const RectTransform* parent = ParentRect()) parent->Sync();
+  SyncAfterParent();
+}
+
+void RectTransform::SyncAfterParent() const {
   const Vec3 local = GetTransform().LocalPosition();
   if (_hasWritten && (local.x != _written.x || local.y != _written.y)) {
     // Someone moved the Transform itself; the move belongs to the anchored position.

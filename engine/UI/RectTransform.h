@@ -53,6 +53,9 @@ class RectTransform : public Component {
   void Awake() override;
 
  private:
+  friend class UISystem;
+  // Sync for a caller that has just synced the parent element (the layout pass, top down).
+  void SyncAfterParent() const;
   Vec2 AnchorReference() const;
   void WriteTransform() const;
 

@@ -32,12 +32,6 @@ Graphic* HitIn(const Transform& t, Vec2 screen) {
   return nullptr;
 }
 
-void SyncTree(const Transform& t) {
-  if (!t.GetGameObject().ActiveInHierarchy()) return;
-  if (const auto* rect = t.GetGameObject().GetComponent<RectTransform>()) rect->Sync();
-  for (const Transform* child : t.Children()) SyncTree(*child);
-}
-
 bool HasHandler(const GameObject& go) {
   for (const auto& c : go.Components()) {
     Component* comp = c.get();
@@ -67,8 +61,35 @@ void Send(GameObject& go, Call call) {
 }
 }  // namespace
 
+template <typename T>
+T* UISystem::TypeTest<T>::Cast(Component* c) {
+  const std::type_info* type = &typeid(*c);
+  for (const Entry& e : _seen)
+    if (e.type == type) return e.is ? static_cast<T*>(c) : nullptr;
+  T* t = dynamic_cast<T*>(c);
+  _seen.push_back({type, t != nullptr});
+  return t;
+}
+
 UISystem::UISystem(Scene& scene) : SceneSystem(scene) {
-  _canvases.reserve(8);
+  _canvases.reserve(32);
+  _graphics.reserve(1024);
+}
+
+void UISystem::AddGraphic(Graphic& graphic) {
+  if (graphic._uiIndex != static_cast<size_t>(-1)) return;
+  graphic._uiIndex = _graphics.size();
+  _graphics.push_back(&graphic);
+}
+
+void UISystem::RemoveGraphic(Graphic& graphic) {
+  const size_t index = graphic._uiIndex;
+  if (index >= _graphics.size() || _graphics[index] != &graphic) return;
+  Graphic* last = _graphics.back();
+  _graphics[index] = last;
+  last->_uiIndex = index;
+  _graphics.pop_back();
+  graphic._uiIndex = static_cast<size_t>(-1);
 }
 
 void UISystem::Add(Canvas& canvas) {
@@ -95,6 +116,35 @@ const std::vector<Canvas*>& UISystem::Canvases() const {
   return _canvases;
 }
 
+bool UISystem::MayHit(Vec2 screen) const {
+  // Objects being built have not woken yet, so their graphics are not listed.
+  if (GetScene().UnderConstruction()) return true;
+  for (const Graphic* g : _graphics) {
+    if (!g->Enabled() || !g->RaycastTarget() || !g->GetGameObject().ActiveInHierarchy()) continue;
+    if (RectTransformUtility::LaidOutRectangleContainsScreenPoint(g->GetRectTransform(), screen))
+      return true;
+  }
+  return false;
+}
+
+// Parents before children, so an element's parent is already in line when it is synced.
+void UISystem::SyncTree(const Transform& t, bool parentSynced) {
+  const GameObject& go = t.GetGameObject();
+  if (!go.ActiveInHierarchy()) return;
+  const auto& components = go.Components();
+  for (const auto& c : components) {
+    if (const RectTransform* rect = _rectTest.Cast(c.get())) {
+      if (parentSynced) {
+        rect->SyncAfterParent();
+      } else {
+        rect->Sync();
+      }
+      break;
+    }
+  }
+  for (const Transform* child : t.Children()) SyncTree(*child, true);
+}
+
 Graphic* UISystem::Raycast(Vec2 screen) const {
   const auto& canvases = Canvases();
   for (size_t i = canvases.size(); i-- > 0;)
@@ -107,7 +157,7 @@ void UISystem::OnFramePhase(FramePhase phase) {
   // Layout first, so hit tests and anything reading positions this frame see the current screen.
   for (Canvas* canvas : _canvases) {
     canvas->Refresh();
-    SyncTree(canvas->GetTransform());
+    SyncTree(canvas->GetTransform(), false);
   }
   Dispatch();
 }
@@ -117,7 +167,9 @@ void UISystem::Dispatch() {
   const Input& input = *_input;
   const Vec2 position = input.PointerPosition();
 
-  Graphic* hit = Raycast(position);
+  // Just after the layout pass, so the laid-out rectangles are the synced ones.
+  SortCanvases();
+  Graphic* hit = MayHit(position) ? Raycast(position) : nullptr;
   _hovered.Reset(hit);
   _overUI = hit != nullptr;
 
