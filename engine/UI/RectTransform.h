@@ -54,8 +54,15 @@ class RectTransform : public Component {
 
  private:
   friend class UISystem;
-  // Sync for a caller that has just synced the parent element (the layout pass, top down).
-  void SyncAfterParent() const;
+  // Sync for the layout pass, which goes top down: the parent element (`parent`, the parent
+  // object's RectTransform or null) has just been synced and its size is `parentSize`. Returns
+  // this element's size, for its children.
+  Vec2 SyncUnder(const RectTransform* parent, Vec2 parentSize) const;
+  void SyncAt(Vec2 reference) const;
+  static Rect RectOf(Vec2 pivot, Vec2 size);
+  Vec2 AnchorReferenceIn(const Rect& parentRect) const;
+  Vec2 SizeIn(Vec2 parentSize) const;
+  void WriteTransformAt(Vec2 reference) const;
   Vec2 AnchorReference() const;
   void WriteTransform() const;
 

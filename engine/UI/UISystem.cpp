@@ -17,15 +17,16 @@ namespace Engine {
 
 namespace {
 // Top-most first: children in reverse order before their parent, the reverse of draw order.
-Graphic* HitIn(const Transform& t, Vec2 screen) {
+template <typename IsGraphic>
+Graphic* HitIn(const Transform& t, Vec2 screen, IsGraphic& isGraphic) {
   const GameObject& go = t.GetGameObject();
   if (!go.ActiveInHierarchy()) return nullptr;
   const auto& children = t.Children();
   for (size_t i = children.size(); i-- > 0;)
-    if (Graphic* hit = HitIn(*children[i], screen)) return hit;
+    if (Graphic* hit = HitIn(*children[i], screen, isGraphic)) return hit;
   const auto& components = go.Components();
   for (size_t i = components.size(); i-- > 0;) {
-    auto* g = dynamic_cast<Graphic*>(components[i].get());
+    Graphic* g = isGraphic.Cast(components[i].get());
     if (!g || !g->Enabled() || !g->RaycastTarget()) continue;
     if (RectTransformUtility::RectangleContainsScreenPoint(g->GetRectTransform(), screen)) return g;
   }
@@ -127,28 +128,31 @@ bool UISystem::MayHit(Vec2 screen) const {
   return false;
 }
 
-// Parents before children, so an element's parent is already in line when it is synced.
-void UISystem::SyncTree(const Transform& t, bool parentSynced) {
+// Parents before children, so an element's parent is already in line when it is synced, and its
+// size is known. The root is synced in full: its parent, if any, is outside the pass.
+void UISystem::SyncTree(const Transform& t, const RectTransform* parent, Vec2 parentSize,
+                        bool root) {
   const GameObject& go = t.GetGameObject();
   if (!go.ActiveInHierarchy()) return;
-  const auto& components = go.Components();
-  for (const auto& c : components) {
-    if (const RectTransform* rect = _rectTest.Cast(c.get())) {
-      if (parentSynced) {
-        rect->SyncAfterParent();
-      } else {
-        rect->Sync();
-      }
-      break;
+  const RectTransform* rect = nullptr;
+  for (const auto& c : go.Components())
+    if ((rect = _rectTest.Cast(c.get()))) break;
+  Vec2 size{0.0f};
+  if (rect) {
+    if (root) {
+      rect->Sync();
+      size = rect->Size();
+    } else {
+      size = rect->SyncUnder(parent, parentSize);
     }
   }
-  for (const Transform* child : t.Children()) SyncTree(*child, true);
+  for (const Transform* child : t.Children()) SyncTree(*child, rect, size, false);
 }
 
 Graphic* UISystem::Raycast(Vec2 screen) const {
   const auto& canvases = Canvases();
   for (size_t i = canvases.size(); i-- > 0;)
-    if (Graphic* hit = HitIn(canvases[i]->GetTransform(), screen)) return hit;
+    if (Graphic* hit = HitIn(canvases[i]->GetTransform(), screen, _graphicTest)) return hit;
   return nullptr;
 }
 
@@ -157,7 +161,7 @@ void UISystem::OnFramePhase(FramePhase phase) {
   // Layout first, so hit tests and anything reading positions this frame see the current screen.
   for (Canvas* canvas : _canvases) {
     canvas->Refresh();
-    SyncTree(canvas->GetTransform(), false);
+    SyncTree(canvas->GetTransform(), nullptr, Vec2{0.0f}, true);
   }
   Dispatch();
 }

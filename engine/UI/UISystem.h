@@ -70,7 +70,7 @@ class UISystem : public SceneSystem {
   void SortCanvases() const;
   // False when no graphic that could take the pointer holds `screen` (then Raycast finds none).
   bool MayHit(Vec2 screen) const;
-  void SyncTree(const Transform& t, bool parentSynced);
+  void SyncTree(const Transform& t, const RectTransform* parent, Vec2 parentSize, bool root);
 
   // Whether components are of a type deriving from T, remembered by dynamic type: the layout pass
   // looks at every component of every element each frame, and a failing dynamic_cast walks the
@@ -92,6 +92,7 @@ class UISystem : public SceneSystem {
   mutable std::vector<Canvas*> _canvases;
   std::vector<Graphic*> _graphics;
   TypeTest<RectTransform> _rectTest;
+  mutable TypeTest<Graphic> _graphicTest;
   unsigned _enableCounter = 0;
   Input* _input = nullptr;
   WeakRef<Graphic> _hovered;
