@@ -299,7 +299,9 @@ void ParticleSystem::EmitBurstsIn(float from, float to) {
   }
 }
 
-void ParticleSystem::UpdateParticles(float dt) {
+// Inlined into Advance: it runs for every live system every frame, and the call cost as much
+// as the motion of a few particles.
+__attribute__((always_inline)) inline void ParticleSystem::UpdateParticles(float dt) {
   if (_count == 0) return;
   // Gravity pulls along world -y; in local space that direction turns with the object. Most
   // effects have none, and turning a zero vector would only cost the rotation.
@@ -334,7 +336,8 @@ void ParticleSystem::UpdateParticles(float dt) {
   _agedCount = _count;
 }
 
-void ParticleSystem::MarkDrawValuesStale() {
+// Inlined too, for the same reason.
+__attribute__((always_inline)) inline void ParticleSystem::MarkDrawValuesStale() {
   if (_count == 0) {
     _drawStale = false;
     return;
