@@ -38,7 +38,8 @@ Vec3 WorldAnchor::WorldPoint() const {
 const Camera* WorldAnchor::CurrentCamera() const {
   if (const Camera* authored = _camera.Get())
     return authored->IsActiveAndEnabled() ? authored : nullptr;
-  return GetScene().System<RenderRegistry>().MainCamera();
+  if (!_registry) _registry = &GetScene().System<RenderRegistry>();
+  return _registry->MainCamera();
 }
 
 void WorldAnchor::Place() {
@@ -49,7 +50,8 @@ void WorldAnchor::Place() {
     _placement.valid = false;
     return Show(*element, false);
   }
-  const Vec2 viewport = GetScene().System<Screen>().Size();
+  if (!_screen) _screen = &GetScene().System<Screen>();
+  const Vec2 viewport = _screen->Size();
   const Vec3 point = WorldPoint();
   Transform& t = element->GetTransform();
   Placement key;

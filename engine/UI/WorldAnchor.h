@@ -33,6 +33,8 @@ namespace Engine {
 
 class Camera;
 class RectTransform;
+class RenderRegistry;
+class Screen;
 
 class WorldAnchor : public Component {
  public:
@@ -81,6 +83,9 @@ class WorldAnchor : public Component {
   Vec3 _offset{0.0f};
   bool _shown = false;
   Placement _placement;
+  // The scene's systems live as long as the scene: looked up once.
+  mutable const RenderRegistry* _registry = nullptr;
+  const Screen* _screen = nullptr;
 };
 
 }  // namespace Engine
