@@ -20,6 +20,7 @@ namespace Engine {
 
 class Graphic;
 class RectTransform;
+class Screen;
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
@@ -42,7 +43,8 @@ class Canvas : public Component {
 
   // Found or added on first use.
   RectTransform& GetRectTransform() const;
-  // Places the canvas over the screen as it is now (the interface system does it every frame).
+  // Places the canvas over the screen as it is now (the interface system does it every frame,
+  // and lays out the elements below from the RectTransform this leaves synced).
   void Refresh();
 
   // Active, enabled graphics of this canvas in draw order (first drawn first). `out` is cleared
@@ -55,6 +57,8 @@ class Canvas : public Component {
 
  private:
   friend class UISystem;
+  Vec2 ScreenSize() const;
+
   int _sortOrder = 0;
   CanvasScaleMode _scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   float _scaleFactor = 1.0f;
@@ -70,6 +74,8 @@ class Canvas : public Component {
   };
   mutable ScaleKey _scaleKey;
   mutable float _derivedScale = 1.0f;
+  // The scene's Screen, looked up once (systems live as long as their scene).
+  mutable const Screen* _screen = nullptr;
 };
 
 }  // namespace Engine

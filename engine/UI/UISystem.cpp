@@ -129,7 +129,7 @@ bool UISystem::MayHit(Vec2 screen) const {
 }
 
 // Parents before children, so an element's parent is already in line when it is synced, and its
-// size is known. The root is synced in full: its parent, if any, is outside the pass.
+// size is known. The root is the canvas, which Canvas::Refresh has just synced in full.
 void UISystem::SyncTree(const Transform& t, const RectTransform* parent, Vec2 parentSize,
                         bool root) {
   const GameObject& go = t.GetGameObject();
@@ -140,7 +140,6 @@ void UISystem::SyncTree(const Transform& t, const RectTransform* parent, Vec2 pa
   Vec2 size{0.0f};
   if (rect) {
     if (root) {
-      rect->Sync();
       size = rect->Size();
     } else {
       size = rect->SyncUnder(parent, parentSize);
