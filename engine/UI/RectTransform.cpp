@@ -17,15 +17,10 @@ void RectTransform::Awake() {
   Sync();
 }
 
-RectTransform* RectTransform::ParentRect() const {
-  const Transform* parent = GetTransform().Parent();
-  if (parent != _parentTransform) {
-    _parentTransform = parent;
-    _parentRect = parent ? parent->GetGameObject().GetComponent<RectTransform>() : nullptr;
-  } else if (parent && !_parentRect) {
-    // A parent may get its RectTransform after the child was laid out.
-    _parentRect = parent->GetGameObject().GetComponent<RectTransform>();
-  }
+// The parent changed, or had no RectTransform when last asked: it may have got one since.
+RectTransform* RectTransform::FindParentRect(const Transform* parent) const {
+  _parentTransform = parent;
+  _parentRect = parent ? parent->GetGameObject().GetComponent<RectTransform>() : nullptr;
   return _parentRect;
 }
 

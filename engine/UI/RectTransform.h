@@ -41,7 +41,12 @@ class RectTransform : public Component {
   // The parent rectangle's size used for the layout ((0, 0) without a parent rectangle).
   Vec2 ParentSize() const;
   // The nearest parent object's RectTransform, or null.
-  RectTransform* ParentRect() const;
+  RectTransform* ParentRect() const {
+    // Asked several times per element a frame; the parent seldom changes.
+    const Transform* parent = GetTransform().Parent();
+    if (parent == _parentTransform && (_parentRect || !parent)) return _parentRect;
+    return FindParentRect(parent);
+  }
 
   // Corners in screen pixels (with the canvas's scale): lower-left, upper-left, upper-right,
   // lower-right.
@@ -54,6 +59,7 @@ class RectTransform : public Component {
 
  private:
   friend class UISystem;
+  RectTransform* FindParentRect(const Transform* parent) const;
   // Sync for the layout pass, which goes top down: the parent element (`parent`, the parent
   // object's RectTransform or null) has just been synced and its size is `parentSize`. Returns
   // this element's size, for its children.
