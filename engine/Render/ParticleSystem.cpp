@@ -60,8 +60,8 @@ bool MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, flo
   const __m128 px = _mm_set1_ps(pull.x);
   const __m128 py = _mm_set1_ps(pull.y);
   const __m128 pz = _mm_set1_ps(pull.z);
-  __m128 dead = _mm_setzero_ps();
-  for (size_t i = 0; i < n; i += kGroup) {
+  // One group: moved, and the lanes that reached their lifetime.
+  auto group = [&](size_t i) {
     const __m128 a = _mm_add_ps(_mm_loadu_ps(age + i), step);
     _mm_storeu_ps(age + i, a);
     const __m128 wx = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vx + i), px), kept);
@@ -73,15 +73,18 @@ bool MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, flo
     _mm_storeu_ps(x + i, _mm_add_ps(_mm_loadu_ps(x + i), _mm_mul_ps(wx, step)));
     _mm_storeu_ps(y + i, _mm_add_ps(_mm_loadu_ps(y + i), _mm_mul_ps(wy, step)));
     _mm_storeu_ps(z + i, _mm_add_ps(_mm_loadu_ps(z + i), _mm_mul_ps(wz, step)));
-    __m128 ended = _mm_cmpge_ps(a, _mm_loadu_ps(lifetime + i));
-    if (n - i < kGroup) {
-      // Only the live lanes of the last group count.
-      alignas(16) static constexpr int32_t kLive[kGroup][kGroup] = {
-          {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-      ended = _mm_and_ps(ended, _mm_castsi128_ps(_mm_load_si128(
-                                    reinterpret_cast<const __m128i*>(kLive[n - i]))));
-    }
-    dead = _mm_or_ps(dead, ended);
+    return _mm_cmpge_ps(a, _mm_loadu_ps(lifetime + i));
+  };
+  __m128 dead = _mm_setzero_ps();
+  size_t i = 0;
+  for (; n - i >= kGroup; i += kGroup) dead = _mm_or_ps(dead, group(i));
+  if (i < n) {
+    // Only the live lanes of the last group count.
+    alignas(16) static constexpr int32_t kLive[kGroup][kGroup] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+    const __m128 live =
+        _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kLive[n - i])));
+    dead = _mm_or_ps(dead, _mm_and_ps(group(i), live));
   }
   return _mm_movemask_ps(dead) != 0;
 #else
