@@ -1,17 +1,21 @@
-// Per-frame cost of the effects pass (particle systems and trails) and of interface pointer
-// dispatch, measured on the same steady scenes the game runs.
+// Per-frame cost of the effects pass (particle systems and trails), of interface pointer
+// dispatch and of a level's interface with world labels, measured on steady scenes like the
+// game's.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "engine/Core/Scene.h"
 #include "engine/Input/Input.h"
+#include "engine/Render/Camera.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/Trail.h"
 #include "engine/UI/Canvas.h"
 #include "engine/UI/Image.h"
 #include "engine/UI/RectTransform.h"
 #include "engine/UI/Screen.h"
+#include "engine/UI/Text.h"
+#include "engine/UI/WorldAnchor.h"
 
 namespace {
 
@@ -84,6 +88,62 @@ void BM_PointerDispatchFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PointerDispatchFrame)->Arg(20)->Arg(200);
+
+// A level's interface as the game builds it: a main screen with a few buttons in a corner, and
+// `labels` labels over world points, each on an overlay canvas of its own (a badge and a text,
+// neither taking the pointer), the points and the camera moving every frame while the pointer
+// drags over open ground. The frame lays out every canvas, hit-tests the pointer and places every
+// label.
+void BM_InterfaceFrame(benchmark::State& state) {
+  Engine::Scene scene;
+  scene.System<Engine::Screen>().SetSize(1080, 1920);
+  Engine::Transform& camera = scene.CreateObject("camera").GetTransform();
+  camera.GetGameObject().AddComponent<Engine::Camera>();
+  camera.SetPosition({0.0f, 12.0f, -8.0f});
+  camera.SetEulerAngles({50.0f, 0.0f, 0.0f});
+  auto& screen = scene.CreateObject("interface").AddComponent<Engine::Canvas>();
+  for (int i = 0; i < 4; ++i) {
+    auto& button = scene.CreateObject("button", &screen.GetTransform());
+    button.AddComponent<Engine::Image>();
+    auto* rect = button.GetComponent<Engine::RectTransform>();
+    rect->SetAnchors({1.0f, 1.0f}, {1.0f, 1.0f});
+    rect->SetAnchoredPosition({-100.0f - 150.0f * float(i), -100.0f});
+  }
+  const auto labels = static_cast<int>(state.range(0));
+  std::vector<Engine::Transform*> points;
+  for (int i = 0; i < labels; ++i) {
+    auto& canvas = scene.CreateObject("labels").AddComponent<Engine::Canvas>();
+    canvas.SetSortOrder(-1);
+    auto& badge = scene.CreateObject("badge", &canvas.GetTransform());
+    badge.AddComponent<Engine::Image>().SetRaycastTarget(false);
+    auto* badgeRect = badge.GetComponent<Engine::RectTransform>();
+    badgeRect->SetAnchors({0.0f, 0.0f}, {0.0f, 0.0f});
+    badgeRect->SetSizeDelta({120.0f, 60.0f});
+    auto& text = scene.CreateObject("amount", &badge.GetTransform());
+    auto& amount = text.AddComponent<Engine::Text>();
+    amount.SetRaycastTarget(false);
+    amount.SetText("12");
+    auto* textRect = text.GetComponent<Engine::RectTransform>();
+    textRect->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    textRect->SetSizeDelta({0.0f, 0.0f});
+    auto& point = scene.CreateObject("point");
+    point.GetTransform().SetPosition({float(i % 5) * 3.0f - 6.0f, 1.0f, float(i / 5) * 3.0f});
+    point.AddComponent<Engine::WorldAnchor>().SetElement(badgeRect);
+    points.push_back(&point.GetTransform());
+  }
+  auto& input = scene.System<Engine::Input>();
+  int frame = 0;
+  for (auto _ : state) {
+    const float sway = float(frame % 120) / 120.0f;
+    camera.SetPosition({sway, 12.0f, -8.0f + sway});
+    for (Engine::Transform* p : points) p->Translate({0.01f, 0.0f, 0.0f});
+    input.SetPointer(frame % 40 < 30, {540.0f + 3.0f * float(frame % 40), 700.0f});
+    scene.Frame(1.0 / 60.0);
+    ++frame;
+  }
+  state.SetItemsProcessed(state.iterations() * labels);
+}
+BENCHMARK(BM_InterfaceFrame)->Arg(24);
 
 }  // namespace
 

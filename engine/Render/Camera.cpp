@@ -78,19 +78,28 @@ Mat4 Camera::ViewProjectionMatrix(Vec2 viewportPixels) const {
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 viewportPixels) const {
   const Vec2 v = SaneViewport(viewportPixels);
-  // Labels ask once each per frame from the same camera: the product is made once per change.
-  const Mat4 view = ViewMatrix();
-  const Mat4 projection = ProjectionMatrix(v);
-  if (!_viewProjectionValid || view != _viewOfProduct || projection != _projectionOfProduct) {
-    _viewOfProduct = view;
-    _projectionOfProduct = projection;
-    _viewProjection = projection * view;
-    _viewProjectionValid = true;
+  // Labels ask once each per frame from the same camera: the product is made once per change,
+  // and while the pose and the lens stay the same even the view need not be made again.
+  const uint32_t pose = GetTransform().PoseStamp();
+  const ProjectionKey key{v, _fieldOfView, _minHorizontalFieldOfView, _near, _far};
+  if (!_screenValid || pose != _screenPose || !(key == _screenKey)) {
+    const Mat4 view = ViewMatrix();
+    const Mat4 projection = ProjectionMatrix(v);
+    if (!_viewProjectionValid || view != _viewOfProduct || projection != _projectionOfProduct) {
+      _viewOfProduct = view;
+      _projectionOfProduct = projection;
+      _viewProjection = projection * view;
+      _viewProjectionValid = true;
+    }
+    // The view's third row is the forward negated (exactly), so it need not be asked for again.
+    _screenForward = Vec3{-view[0][2], -view[1][2], -view[2][2]};
+    _screenEye = GetTransform().Position();
+    _screenPose = pose;
+    _screenKey = key;
+    _screenValid = true;
   }
   const Vec4 clip = _viewProjection * Vec4(world, 1.0f);
-  // The view's third row is the forward negated (exactly), so it need not be asked for again.
-  const Vec3 forward{-view[0][2], -view[1][2], -view[2][2]};
-  const float depth = glm::dot(world - GetTransform().Position(), forward);
+  const float depth = glm::dot(world - _screenEye, _screenForward);
   if (std::fabs(clip.w) < 1e-12f) return {v.x * 0.5f, v.y * 0.5f, depth};
   const float nx = clip.x / clip.w;
   const float ny = clip.y / clip.w;

@@ -6,6 +6,7 @@
 // ViewMatrix() is a mirror of the object's inverse world matrix. Combined with the mesh winding
 // (clockwise on screen faces the viewer, see Mesh), the backend culls with clockwise front faces.
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/Core/Component.h"
 #include "engine/Math/Rgba.h"
@@ -73,6 +74,12 @@ class Camera : public Component {
   mutable Mat4 _projectionOfProduct{1.0f};
   mutable Mat4 _viewProjection{1.0f};
   mutable bool _viewProjectionValid = false;
+  // What WorldToScreenPoint last worked from: the pose stamp and lens of the product above.
+  mutable uint32_t _screenPose = 0;
+  mutable ProjectionKey _screenKey{};
+  mutable Vec3 _screenForward{0.0f, 0.0f, 1.0f};
+  mutable Vec3 _screenEye{0.0f};
+  mutable bool _screenValid = false;
   float _fieldOfView = 60.0f;
   float _minHorizontalFieldOfView = 0.0f;
   float _near = 0.3f;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Core/Scene.h"
 #include "engine/Math/MathUtil.h"
@@ -37,10 +41,54 @@ void ForEachChildSystem(Transform& t, F&& f) {
   }
 }
 
-// Separate columns, so the compiler may run it several particles at a time.
-void MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, float* __restrict y,
+constexpr size_t kGroup = 4;
+
+size_t WholeGroups(size_t n) {
+  return (n + kGroup - 1) / kGroup * kGroup;
+}
+
+// Moves the first n particles, four at a time (the columns have room for a whole last group;
+// what it does to the slots past n is never read), and tells whether any of the n has reached
+// its lifetime. Each lane does the scalar operations in the same order, so the same bits as one
+// particle at a time.
+bool MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, float* __restrict y,
              float* __restrict z, float* __restrict vx, float* __restrict vy,
-             float* __restrict vz, float* __restrict age) {
+             float* __restrict vz, float* __restrict age, const float* __restrict lifetime) {
+#if defined(__SSE2__)
+  const __m128 step = _mm_set1_ps(dt);
+  const __m128 kept = _mm_set1_ps(keep);
+  const __m128 px = _mm_set1_ps(pull.x);
+  const __m128 py = _mm_set1_ps(pull.y);
+  const __m128 pz = _mm_set1_ps(pull.z);
+  // One group: moved, and the lanes that reached their lifetime.
+  auto group = [&](size_t i) {
+    const __m128 a = _mm_add_ps(_mm_loadu_ps(age + i), step);
+    _mm_storeu_ps(age + i, a);
+    const __m128 wx = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vx + i), px), kept);
+    const __m128 wy = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vy + i), py), kept);
+    const __m128 wz = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vz + i), pz), kept);
+    _mm_storeu_ps(vx + i, wx);
+    _mm_storeu_ps(vy + i, wy);
+    _mm_storeu_ps(vz + i, wz);
+    _mm_storeu_ps(x + i, _mm_add_ps(_mm_loadu_ps(x + i), _mm_mul_ps(wx, step)));
+    _mm_storeu_ps(y + i, _mm_add_ps(_mm_loadu_ps(y + i), _mm_mul_ps(wy, step)));
+    _mm_storeu_ps(z + i, _mm_add_ps(_mm_loadu_ps(z + i), _mm_mul_ps(wz, step)));
+    return _mm_cmpge_ps(a, _mm_loadu_ps(lifetime + i));
+  };
+  __m128 dead = _mm_setzero_ps();
+  size_t i = 0;
+  for (; n - i >= kGroup; i += kGroup) dead = _mm_or_ps(dead, group(i));
+  if (i < n) {
+    // Only the live lanes of the last group count.
+    alignas(16) static constexpr int32_t kLive[kGroup][kGroup] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+    const __m128 live =
+        _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kLive[n - i])));
+    dead = _mm_or_ps(dead, _mm_and_ps(group(i), live));
+  }
+  return _mm_movemask_ps(dead) != 0;
+#else
+  bool anyDead = false;
   for (size_t i = 0; i < n; ++i) {
     age[i] += dt;
     vx[i] = (vx[i] + pull.x) * keep;
@@ -49,7 +97,10 @@ void MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, flo
     x[i] += vx[i] * dt;
     y[i] += vy[i] * dt;
     z[i] += vz[i] * dt;
+    anyDead = anyDead || age[i] >= lifetime[i];
   }
+  return anyDead;
+#endif
 }
 
 float MaxScale(Vec3 s) {
@@ -90,8 +141,8 @@ void ParticleSystem::SetDuration(float seconds) {
 }
 
 void ParticleSystem::Columns::Resize(size_t n) {
-  for (std::vector<float>* c : {&x, &y, &z, &vx, &vy, &vz, &age, &lifetime}) c->resize(n);
-  aged.resize(n);
+  for (std::vector<float>* c : {&x, &y, &z, &vx, &vy, &vz, &age, &lifetime})
+    c->resize(WholeGroups(n));
 }
 
 void ParticleSystem::Columns::Move(size_t from, size_t to) {
@@ -103,7 +154,6 @@ void ParticleSystem::Columns::Move(size_t from, size_t to) {
   vz[to] = vz[from];
   age[to] = age[from];
   lifetime[to] = lifetime[from];
-  aged[to] = aged[from];
 }
 
 void ParticleSystem::Reserve() {
@@ -114,6 +164,7 @@ void ParticleSystem::Reserve() {
     _look.resize(wanted);
   }
   if (_count > wanted) _count = wanted;
+  _agedCount = std::min(_agedCount, _count);
 }
 
 void ParticleSystem::Awake() {
@@ -132,7 +183,7 @@ void ParticleSystem::OnEnable() {
 void ParticleSystem::OnDisable() {
   GetScene().System<RenderRegistry>().Remove(*this);
   _state = State::Stopped;
-  _count = 0;
+  _count = _agedCount = 0;
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -160,11 +211,11 @@ void ParticleSystem::PlaySelf() {
 void ParticleSystem::StopSelf(ParticleStop how) {
   if (_state == State::Stopped) return;
   _state = State::Stopping;
-  if (how == ParticleStop::StopEmittingAndClear) _count = 0;
+  if (how == ParticleStop::StopEmittingAndClear) _count = _agedCount = 0;
 }
 
 void ParticleSystem::Clear() {
-  _count = 0;
+  _count = _agedCount = 0;
 }
 
 void ParticleSystem::Emit(int count) {
@@ -241,7 +292,6 @@ void ParticleSystem::EmitOne() {
   _look[i].startSize = Draw(_settings.startSize);
   m.age[i] = 0.0f;
   m.lifetime[i] = Draw(_settings.startLifetime);
-  m.aged[i] = 0;
 }
 
 void ParticleSystem::EmitBurstsIn(float from, float to) {
@@ -252,7 +302,9 @@ void ParticleSystem::EmitBurstsIn(float from, float to) {
   }
 }
 
-void ParticleSystem::UpdateParticles(float dt) {
+// Inlined into Advance: it runs for every live system every frame, and the call cost as much
+// as the motion of a few particles.
+__attribute__((always_inline)) inline void ParticleSystem::UpdateParticles(float dt) {
   if (_count == 0) return;
   // Gravity pulls along world -y; in local space that direction turns with the object. Most
   // effects have none, and turning a zero vector would only cost the rotation.
@@ -265,10 +317,13 @@ void ParticleSystem::UpdateParticles(float dt) {
   // Everyone moves first, then the dead are swapped out in index order: the same survivors in
   // the same order and with the same values as removing each one on the way, as the motion of
   // one particle never reads another's.
-  MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(), m.vx.data(), m.vy.data(),
-          m.vz.data(), m.age.data());
-  std::fill(m.aged.begin(), m.aged.begin() + static_cast<std::ptrdiff_t>(_count),
-            static_cast<unsigned char>(1));
+  const bool anyDead = MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(),
+                               m.vx.data(), m.vy.data(), m.vz.data(), m.age.data(),
+                               m.lifetime.data());
+  if (!anyDead) {
+    _agedCount = _count;
+    return;
+  }
   const float* const age = m.age.data();
   const float* const lifetime = m.lifetime.data();
   size_t i = 0;
@@ -281,9 +336,11 @@ void ParticleSystem::UpdateParticles(float dt) {
     }
     ++i;
   }
+  _agedCount = _count;
 }
 
-void ParticleSystem::MarkDrawValuesStale() {
+// Inlined too, for the same reason.
+__attribute__((always_inline)) inline void ParticleSystem::MarkDrawValuesStale() {
   if (_count == 0) {
     _drawStale = false;
     return;
@@ -311,7 +368,7 @@ void ParticleSystem::RefreshDrawValues() const {
     const Look& look = _look[i];
     const float life = motion.age[i] / motion.lifetime[i];
     p.color = look.startColor;
-    if (colorOverLifetime && motion.aged[i] != 0) {
+    if (colorOverLifetime && i < _agedCount) {
       const Rgba g = _settings.colorOverLifetime.Evaluate(life);
       p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
     }

@@ -164,14 +164,12 @@ class ParticleSystem : public Component {
   Settings _settings;
   MaterialPtr _material;
   // What the advance touches, one column per value apart from what only drawing reads, so the
-  // per-frame pass runs over dense arrays the compiler can vectorise. The first _count of each
-  // are alive.
+  // per-frame pass runs over dense arrays four at a time. The first _count of each are alive;
+  // each has room for whole groups of four past MaxParticles, so the pass needs no odd tail.
   struct Columns {
     std::vector<float> x, y, z;     // localPosition
     std::vector<float> vx, vy, vz;  // velocity
     std::vector<float> age, lifetime;
-    // Advanced at least once since it was emitted (a fresh one shows startColor).
-    std::vector<unsigned char> aged;
     void Resize(size_t n);
     void Move(size_t from, size_t to);
   };
@@ -184,6 +182,9 @@ class ParticleSystem : public Component {
   // Filled from the two above on demand (see RefreshDrawValues).
   mutable std::vector<Particle> _particles;
   size_t _count = 0;
+  // The first this many have been advanced at least once since they were emitted (a fresh one
+  // shows startColor). Emission only appends and the advance ages all, so one boundary says it.
+  size_t _agedCount = 0;
   // Where the object was when the drawing values were last due.
   Mat4 _drawMatrix{1.0f};
   float _drawScale = 1.0f;

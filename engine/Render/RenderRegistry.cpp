@@ -139,7 +139,8 @@ void RenderRegistry::OnFramePhase(FramePhase phase) {
   _pass.assign(_particles.begin(), _particles.end());
   for (ParticleSystem* system : _pass) {
     if (_unloading) break;
-    if (system->_registryIndex != kNotListed) system->Advance(dt);
+    // A quarter of the listed systems are switched on but idle (not playing, nothing alive).
+    if (system->_registryIndex != kNotListed && system->IsAlive()) system->Advance(dt);
   }
   _pass.clear();
   _trailPass.clear();

@@ -41,11 +41,21 @@ void Canvas::SetMatchWidthOrHeight(float match) {
 
 float Canvas::ScaleFactor() const {
   if (_scaleMode == CanvasScaleMode::ConstantPixelSize) return _scaleFactor;
-  const Vec2 screen = GetScene().System<Screen>().Size();
+  const Vec2 screen = ScreenSize();
+  ScaleKey& key = _scaleKey;
+  if (key.screen == screen && key.reference == _referenceResolution && key.match == _match)
+    return _derivedScale;
   const float logW = std::log2(screen.x / _referenceResolution.x);
   const float logH = std::log2(screen.y / _referenceResolution.y);
   const float scale = std::exp2(logW + (logH - logW) * _match);
-  return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+  key = {screen, _referenceResolution, _match};
+  _derivedScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+  return _derivedScale;
+}
+
+Vec2 Canvas::ScreenSize() const {
+  if (!_screen) _screen = &GetScene().System<Screen>();
+  return _screen->Size();
 }
 
 RectTransform& Canvas::GetRectTransform() const {
@@ -60,7 +70,7 @@ void Canvas::Awake() {
 
 void Canvas::Refresh() {
   GetRectTransform();
-  const Vec2 screen = GetScene().System<Screen>().Size();
+  const Vec2 screen = ScreenSize();
   const float scale = ScaleFactor();
   Transform& t = GetTransform();
   if (t.LocalScale() != Vec3{scale, scale, 1.0f}) t.SetLocalScale(Vec3{scale, scale, 1.0f});

@@ -20,6 +20,7 @@ namespace Engine {
 
 class Graphic;
 class RectTransform;
+class Screen;
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
@@ -42,7 +43,8 @@ class Canvas : public Component {
 
   // Found or added on first use.
   RectTransform& GetRectTransform() const;
-  // Places the canvas over the screen as it is now (the interface system does it every frame).
+  // Places the canvas over the screen as it is now (the interface system does it every frame,
+  // and lays out the elements below from the RectTransform this leaves synced).
   void Refresh();
 
   // Active, enabled graphics of this canvas in draw order (first drawn first). `out` is cleared
@@ -55,6 +57,8 @@ class Canvas : public Component {
 
  private:
   friend class UISystem;
+  Vec2 ScreenSize() const;
+
   int _sortOrder = 0;
   CanvasScaleMode _scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   float _scaleFactor = 1.0f;
@@ -62,6 +66,16 @@ class Canvas : public Component {
   float _match = 0.5f;
   mutable RectTransform* _rect = nullptr;
   unsigned _enableStamp = 0;
+  // The derived scale of the last screen asked about (the layout asks every frame).
+  struct ScaleKey {
+    Vec2 screen{0.0f};
+    Vec2 reference{0.0f};
+    float match = -1.0f;
+  };
+  mutable ScaleKey _scaleKey;
+  mutable float _derivedScale = 1.0f;
+  // The scene's Screen, looked up once (systems live as long as their scene).
+  mutable const Screen* _screen = nullptr;
 };
 
 }  // namespace Engine

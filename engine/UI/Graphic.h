@@ -2,6 +2,11 @@
 // Base of the interface elements that draw something on a canvas (Image, Text): a colour and
 // whether the element takes pointer events. Adds a RectTransform to its object when missing.
 // Drawn while active and enabled under an active, enabled Canvas.
+//
+// From Awake to OnDestroy a graphic is listed with its scene's UISystem, which looks through the
+// list for what may lie under the pointer; a subclass overriding either calls this class's own.
+#include <cstddef>
+
 #include "engine/Core/Component.h"
 #include "engine/Math/Rgba.h"
 
@@ -27,11 +32,14 @@ class Graphic : public Component {
   Canvas* GetCanvas() const;
 
   void Awake() override;
+  void OnDestroy() override;
 
  private:
+  friend class UISystem;
   Rgba _color{1.0f, 1.0f, 1.0f, 1.0f};
   bool _raycastTarget = true;
   mutable RectTransform* _rect = nullptr;
+  size_t _uiIndex = static_cast<size_t>(-1);
 };
 
 }  // namespace Engine

@@ -17,15 +17,10 @@ void RectTransform::Awake() {
   Sync();
 }
 
-RectTransform* RectTransform::ParentRect() const {
-  const Transform* parent = GetTransform().Parent();
-  if (parent != _parentTransform) {
-    _parentTransform = parent;
-    _parentRect = parent ? parent->GetGameObject().GetComponent<RectTransform>() : nullptr;
-  } else if (parent && !_parentRect) {
-    // A parent may get its RectTransform after the child was laid out.
-    _parentRect = parent->GetGameObject().GetComponent<RectTransform>();
-  }
+// The parent changed, or had no RectTransform when last asked: it may have got one since.
+RectTransform* RectTransform::FindParentRect(const Transform* parent) const {
+  _parentTransform = parent;
+  _parentRect = parent ? parent->GetGameObject().GetComponent<RectTransform>() : nullptr;
   return _parentRect;
 }
 
@@ -34,38 +29,62 @@ Vec2 RectTransform::ParentSize() const {
   return parent ? parent->Size() : Vec2{0.0f};
 }
 
+Vec2 RectTransform::SizeIn(Vec2 parentSize) const {
+  return parentSize * (_anchorMax - _anchorMin) + _sizeDelta;
+}
+
 Vec2 RectTransform::Size() const {
-  const Vec2 s = ParentSize() * (_anchorMax - _anchorMin) + _sizeDelta;
-  return s;
+  return SizeIn(ParentSize());
+}
+
+Rect RectTransform::RectOf(Vec2 pivot, Vec2 size) {
+  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
 Rect RectTransform::GetRect() const {
-  const Vec2 s = Size();
-  return {-_pivot.x * s.x, -_pivot.y * s.y, s.x, s.y};
+  return RectOf(_pivot, Size());
 }
 
 // The anchor reference point in the parent's local units (relative to the parent's pivot).
+Vec2 RectTransform::AnchorReferenceIn(const Rect& parentRect) const {
+  const Vec2 anchor = _anchorMin + (_anchorMax - _anchorMin) * _pivot;
+  return parentRect.Min() + parentRect.Size() * anchor;
+}
+
 Vec2 RectTransform::AnchorReference() const {
   const RectTransform* parent = ParentRect();
   if (!parent) return Vec2{0.0f};
-  const Rect pr = parent->GetRect();
-  const Vec2 anchor = _anchorMin + (_anchorMax - _anchorMin) * _pivot;
-  return pr.Min() + pr.Size() * anchor;
+  return AnchorReferenceIn(parent->GetRect());
 }
 
 void RectTransform::Sync() const {
   // Ancestors first: this element's screen placement goes through their Transforms.
   if (const RectTransform* parent = ParentRect()) parent->Sync();
+  SyncAt(AnchorReference());
+}
+
+Vec2 RectTransform::SyncUnder(const RectTransform* parent, Vec2 parentSize) const {
+  const Vec2 reference =
+      parent ? AnchorReferenceIn(RectOf(parent->_pivot, parentSize)) : Vec2{0.0f};
+  SyncAt(reference);
+  return SizeIn(parent ? parentSize : Vec2{0.0f});
+}
+
+void RectTransform::SyncAt(Vec2 reference) const {
   const Vec3 local = GetTransform().LocalPosition();
   if (_hasWritten && (local.x != _written.x || local.y != _written.y)) {
     // Someone moved the Transform itself; the move belongs to the anchored position.
-    _anchoredPosition = Vec2{local.x, local.y} - AnchorReference();
+    _anchoredPosition = Vec2{local.x, local.y} - reference;
   }
-  WriteTransform();
+  WriteTransformAt(reference);
 }
 
 void RectTransform::WriteTransform() const {
-  const Vec2 target = _anchoredPosition + AnchorReference();
+  WriteTransformAt(AnchorReference());
+}
+
+void RectTransform::WriteTransformAt(Vec2 reference) const {
+  const Vec2 target = _anchoredPosition + reference;
   Transform& t = GetTransform();
   const Vec3 local = t.LocalPosition();
   if (Finite(target) && (local.x != target.x || local.y != target.y))

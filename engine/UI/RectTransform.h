@@ -41,7 +41,12 @@ class RectTransform : public Component {
   // The parent rectangle's size used for the layout ((0, 0) without a parent rectangle).
   Vec2 ParentSize() const;
   // The nearest parent object's RectTransform, or null.
-  RectTransform* ParentRect() const;
+  RectTransform* ParentRect() const {
+    // Asked several times per element a frame; the parent seldom changes.
+    const Transform* parent = GetTransform().Parent();
+    if (parent == _parentTransform && (_parentRect || !parent)) return _parentRect;
+    return FindParentRect(parent);
+  }
 
   // Corners in screen pixels (with the canvas's scale): lower-left, upper-left, upper-right,
   // lower-right.
@@ -53,6 +58,17 @@ class RectTransform : public Component {
   void Awake() override;
 
  private:
+  friend class UISystem;
+  RectTransform* FindParentRect(const Transform* parent) const;
+  // Sync for the layout pass, which goes top down: the parent element (`parent`, the parent
+  // object's RectTransform or null) has just been synced and its size is `parentSize`. Returns
+  // this element's size, for its children.
+  Vec2 SyncUnder(const RectTransform* parent, Vec2 parentSize) const;
+  void SyncAt(Vec2 reference) const;
+  static Rect RectOf(Vec2 pivot, Vec2 size);
+  Vec2 AnchorReferenceIn(const Rect& parentRect) const;
+  Vec2 SizeIn(Vec2 parentSize) const;
+  void WriteTransformAt(Vec2 reference) const;
   Vec2 AnchorReference() const;
   void WriteTransform() const;
 

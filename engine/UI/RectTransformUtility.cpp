@@ -7,10 +7,9 @@
 
 namespace Engine {
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
-                                                              Vec2 screen, Vec2& local) {
+namespace {
+bool LocalPointInLaidOutRectangle(const RectTransform& rect, Vec2 screen, Vec2& local) {
   if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) return false;
-  rect.Sync();
   // An overlay looks straight down the z axis, so only the x/y part of the matrix matters:
   // solve screen = M * (u, v, 0) for (u, v).
   const Mat4& m = rect.GetTransform().LocalToWorldMatrix();
@@ -24,10 +23,24 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
   local = result;
   return true;
 }
+}  // namespace
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                              Vec2 screen, Vec2& local) {
+  if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) return false;
+  rect.Sync();
+  return LocalPointInLaidOutRectangle(rect, screen, local);
+}
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen) {
   Vec2 local;
   return ScreenPointToLocalPointInRectangle(rect, screen, local) && rect.GetRect().Contains(local);
+}
+
+bool RectTransformUtility::LaidOutRectangleContainsScreenPoint(const RectTransform& rect,
+                                                               Vec2 screen) {
+  Vec2 local;
+  return LocalPointInLaidOutRectangle(rect, screen, local) && rect.GetRect().Contains(local);
 }
 
 }  // namespace Engine

@@ -14,6 +14,9 @@ class RectTransformUtility {
   static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screen,
                                                  Vec2& local);
   static bool RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen);
+  // As RectangleContainsScreenPoint, but against the layout as it stands, without bringing it up
+  // to date first; so it changes nothing. Gives the same answer once the layout is synced.
+  static bool LaidOutRectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen);
 };
 
 }  // namespace Engine

@@ -17,25 +17,20 @@ namespace Engine {
 
 namespace {
 // Top-most first: children in reverse order before their parent, the reverse of draw order.
-Graphic* HitIn(const Transform& t, Vec2 screen) {
+template <typename IsGraphic>
+Graphic* HitIn(const Transform& t, Vec2 screen, IsGraphic& isGraphic) {
   const GameObject& go = t.GetGameObject();
   if (!go.ActiveInHierarchy()) return nullptr;
   const auto& children = t.Children();
   for (size_t i = children.size(); i-- > 0;)
-    if (Graphic* hit = HitIn(*children[i], screen)) return hit;
+    if (Graphic* hit = HitIn(*children[i], screen, isGraphic)) return hit;
   const auto& components = go.Components();
   for (size_t i = components.size(); i-- > 0;) {
-    auto* g = dynamic_cast<Graphic*>(components[i].get());
+    Graphic* g = isGraphic.Cast(components[i].get());
     if (!g || !g->Enabled() || !g->RaycastTarget()) continue;
     if (RectTransformUtility::RectangleContainsScreenPoint(g->GetRectTransform(), screen)) return g;
   }
   return nullptr;
-}
-
-void SyncTree(const Transform& t) {
-  if (!t.GetGameObject().ActiveInHierarchy()) return;
-  if (const auto* rect = t.GetGameObject().GetComponent<RectTransform>()) rect->Sync();
-  for (const Transform* child : t.Children()) SyncTree(*child);
 }
 
 bool HasHandler(const GameObject& go) {
@@ -67,8 +62,35 @@ void Send(GameObject& go, Call call) {
 }
 }  // namespace
 
+template <typename T>
+T* UISystem::TypeTest<T>::Cast(Component* c) {
+  const std::type_info* type = &typeid(*c);
+  for (const Entry& e : _seen)
+    if (e.type == type) return e.is ? static_cast<T*>(c) : nullptr;
+  T* t = dynamic_cast<T*>(c);
+  _seen.push_back({type, t != nullptr});
+  return t;
+}
+
 UISystem::UISystem(Scene& scene) : SceneSystem(scene) {
-  _canvases.reserve(8);
+  _canvases.reserve(32);
+  _graphics.reserve(1024);
+}
+
+void UISystem::AddGraphic(Graphic& graphic) {
+  if (graphic._uiIndex != static_cast<size_t>(-1)) return;
+  graphic._uiIndex = _graphics.size();
+  _graphics.push_back(&graphic);
+}
+
+void UISystem::RemoveGraphic(Graphic& graphic) {
+  const size_t index = graphic._uiIndex;
+  if (index >= _graphics.size() || _graphics[index] != &graphic) return;
+  Graphic* last = _graphics.back();
+  _graphics[index] = last;
+  last->_uiIndex = index;
+  _graphics.pop_back();
+  graphic._uiIndex = static_cast<size_t>(-1);
 }
 
 void UISystem::Add(Canvas& canvas) {
@@ -95,10 +117,41 @@ const std::vector<Canvas*>& UISystem::Canvases() const {
   return _canvases;
 }
 
+bool UISystem::MayHit(Vec2 screen) const {
+  // Objects being built have not woken yet, so their graphics are not listed.
+  if (GetScene().UnderConstruction()) return true;
+  for (const Graphic* g : _graphics) {
+    if (!g->Enabled() || !g->RaycastTarget() || !g->GetGameObject().ActiveInHierarchy()) continue;
+    if (RectTransformUtility::LaidOutRectangleContainsScreenPoint(g->GetRectTransform(), screen))
+      return true;
+  }
+  return false;
+}
+
+// Parents before children, so an element's parent is already in line when it is synced, and its
+// size is known. The root is the canvas, which Canvas::Refresh has just synced in full.
+void UISystem::SyncTree(const Transform& t, const RectTransform* parent, Vec2 parentSize,
+                        bool root) {
+  const GameObject& go = t.GetGameObject();
+  if (!go.ActiveInHierarchy()) return;
+  const RectTransform* rect = nullptr;
+  for (const auto& c : go.Components())
+    if ((rect = _rectTest.Cast(c.get()))) break;
+  Vec2 size{0.0f};
+  if (rect) {
+    if (root) {
+      size = rect->Size();
+    } else {
+      size = rect->SyncUnder(parent, parentSize);
+    }
+  }
+  for (const Transform* child : t.Children()) SyncTree(*child, rect, size, false);
+}
+
 Graphic* UISystem::Raycast(Vec2 screen) const {
   const auto& canvases = Canvases();
   for (size_t i = canvases.size(); i-- > 0;)
-    if (Graphic* hit = HitIn(canvases[i]->GetTransform(), screen)) return hit;
+    if (Graphic* hit = HitIn(canvases[i]->GetTransform(), screen, _graphicTest)) return hit;
   return nullptr;
 }
 
@@ -107,7 +160,7 @@ void UISystem::OnFramePhase(FramePhase phase) {
   // Layout first, so hit tests and anything reading positions this frame see the current screen.
   for (Canvas* canvas : _canvases) {
     canvas->Refresh();
-    SyncTree(canvas->GetTransform());
+    SyncTree(canvas->GetTransform(), nullptr, Vec2{0.0f}, true);
   }
   Dispatch();
 }
@@ -117,7 +170,9 @@ void UISystem::Dispatch() {
   const Input& input = *_input;
   const Vec2 position = input.PointerPosition();
 
-  Graphic* hit = Raycast(position);
+  // Just after the layout pass, so the laid-out rectangles are the synced ones.
+  SortCanvases();
+  Graphic* hit = MayHit(position) ? Raycast(position) : nullptr;
   _hovered.Reset(hit);
   _overUI = hit != nullptr;
 

@@ -17,7 +17,13 @@
 //
 // IsPointerOverUI() tells whether the pointer is over any element that takes the pointer this
 // frame; the game's touch input asks it, nothing is blocked automatically.
+//
+// Cost: the screens of a level hold many elements of which few take the pointer, and the pointer
+// is mostly over none of them. So the hit test first asks every listed graphic (see Graphic)
+// that could take the pointer whether its laid-out rectangle holds the point, and walks the trees
+// in draw order only when one does.
 #include <cstddef>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Core/GameObject.h"
@@ -28,8 +34,11 @@
 namespace Engine {
 
 class Canvas;
+class Component;
 class Graphic;
 class Input;
+class RectTransform;
+class Transform;
 
 class UISystem : public SceneSystem {
  public:
@@ -49,6 +58,9 @@ class UISystem : public SceneSystem {
 
   void Add(Canvas& canvas);
   void Remove(Canvas& canvas);
+  // Graphics from Awake to OnDestroy (Graphic does it).
+  void AddGraphic(Graphic& graphic);
+  void RemoveGraphic(Graphic& graphic);
 
   void OnFramePhase(FramePhase phase) override;
   void OnUnload() override;
@@ -56,8 +68,31 @@ class UISystem : public SceneSystem {
  private:
   void Dispatch();
   void SortCanvases() const;
+  // False when no graphic that could take the pointer holds `screen` (then Raycast finds none).
+  bool MayHit(Vec2 screen) const;
+  void SyncTree(const Transform& t, const RectTransform* parent, Vec2 parentSize, bool root);
+
+  // Whether components are of a type deriving from T, remembered by dynamic type: the layout pass
+  // looks at every component of every element each frame, and a failing dynamic_cast walks the
+  // class hierarchy every time.
+  template <typename T>
+  class TypeTest {
+   public:
+    TypeTest() { _seen.reserve(32); }
+    T* Cast(Component* c);
+
+   private:
+    struct Entry {
+      const std::type_info* type;
+      bool is;
+    };
+    std::vector<Entry> _seen;
+  };
 
   mutable std::vector<Canvas*> _canvases;
+  std::vector<Graphic*> _graphics;
+  TypeTest<RectTransform> _rectTest;
+  mutable TypeTest<Graphic> _graphicTest;
   unsigned _enableCounter = 0;
   Input* _input = nullptr;
   WeakRef<Graphic> _hovered;

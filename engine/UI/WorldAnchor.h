@@ -19,6 +19,12 @@
 //
 // Camera: the authored one, or else the scene's main camera, looked up each frame. The viewport
 // is the scene's Screen. Per frame it allocates nothing.
+//
+// A placement is kept while nothing it came from has moved (the point, the camera's pose and
+// lens, the viewport, the element's own pose): labels are placed again later in the same frame
+// (see UI::WorldLabelGuard), and then find the work done.
+#include <cstdint>
+
 #include "engine/Core/Component.h"
 #include "engine/Core/GameObject.h"
 #include "engine/Math/Vec.h"
@@ -27,6 +33,8 @@ namespace Engine {
 
 class Camera;
 class RectTransform;
+class RenderRegistry;
+class Screen;
 
 class WorldAnchor : public Component {
  public:
@@ -56,10 +64,28 @@ class WorldAnchor : public Component {
   const Camera* CurrentCamera() const;
   void Show(RectTransform& element, bool shown);
 
+  // What the last projection was made from, and what it gave.
+  struct Placement {
+    const RectTransform* element = nullptr;
+    const Camera* camera = nullptr;
+    uint32_t cameraPose = 0;
+    float fieldOfView = 0.0f, minHorizontalFieldOfView = 0.0f, nearClip = 0.0f, farClip = 0.0f;
+    Vec2 viewport{0.0f};
+    Vec3 point{0.0f};
+    // The element's pose stamp after it was moved (when shown).
+    uint32_t elementPose = 0;
+    bool shown = false;
+    bool valid = false;
+  };
+
   WeakRef<RectTransform> _element;
   WeakRef<Camera> _camera;
   Vec3 _offset{0.0f};
   bool _shown = false;
+  Placement _placement;
+  // The scene's systems live as long as the scene: looked up once.
+  mutable const RenderRegistry* _registry = nullptr;
+  const Screen* _screen = nullptr;
 };
 
 }  // namespace Engine

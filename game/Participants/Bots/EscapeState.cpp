@@ -50,9 +50,16 @@ float SquaredFloorDistanceToRun(Engine::Vec3 point, Engine::Vec3 from, Engine::V
   return SquaredFloorDistance(point, {from.x + t * rx, 0.0f, from.z + t * rz});
 }
 
-// Where the player stands, when there is one in play to run into.
-bool TryFindPlayer(Engine::Scene& scene, Engine::Vec3& at) {
-  const auto* player = scene.FindComponent<Player::Player>();
+// Where the player stands, when there is one in play to run into. The scene search walks every
+// object of the level (thousands, the player among the last made), so the player found is kept
+// until it is destroyed; a level has one.
+bool TryFindPlayer(Engine::Scene& scene, Engine::WeakRef<Player::Player>& known, Engine::Vec3& at) {
+  const Player::Player* player = known.Get();
+  if (!player) {
+    Player::Player* found = scene.FindComponent<Player::Player>();
+    known.Reset(found);
+    player = found;
+  }
   if (!player || !player->IsActiveAndEnabled()) return false;
   at = player->GetTransform().Position();
   return true;
@@ -120,7 +127,7 @@ Engine::Vec3 EscapeState::GetPoint() const {
   const int mask = Movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
   Engine::Vec3 player{0.0f};
-  const bool hasPlayer = TryFindPlayer(Movement->GetScene(), player);
+  const bool hasPlayer = TryFindPlayer(Movement->GetScene(), _player, player);
   Engine::Vec3 best = straight;
   float bestScore = -1.0f;
   static constexpr float kAngles[] = {0.0f,   0.5236f,  -0.5236f, 1.0472f,
@@ -190,7 +197,7 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
   const Engine::Vec3 monster = _monster->Position();
   const float botToMonster = SquaredFloorDistance(bot, monster);
   Engine::Vec3 player{0.0f};
-  const bool hasPlayer = TryFindPlayer(scene, player);
+  const bool hasPlayer = TryFindPlayer(scene, _player, player);
   for (size_t i = 0; i < count; ++i) {
     const Engine::Collider* wall = _walls[i];
     const Engine::Vec3 wallPosition = wall->GetTransform().Position();

@@ -6,6 +6,7 @@
 // Without a hiding place the first point is a flight point too.
 #include <vector>
 
+#include "engine/Core/GameObject.h"
 #include "engine/Math/LayerSet.h"
 #include "engine/Math/Vec.h"
 #include "game/Participants/Bots/BotState.h"
@@ -14,6 +15,10 @@ namespace Engine {
 class Collider;
 class Transform;
 }  // namespace Engine
+
+namespace Participants::Player {
+class Player;
+}
 
 namespace Participants::Bots {
 
@@ -70,6 +75,8 @@ class EscapeState final : public BotState {
   Engine::Transform* _monster = nullptr;
   // Sized at Init, reused by every search (the first entries, nearest first).
   std::vector<Engine::Collider*> _walls;
+  // The player, once found (the searches run in play; looking through the scene is slow).
+  mutable Engine::WeakRef<Player::Player> _player;
 };
 
 }  // namespace Participants::Bots

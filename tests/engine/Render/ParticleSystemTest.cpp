@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/RenderRegistry.h"
@@ -304,6 +305,74 @@ TEST_F(ParticleSystemTest, DrawingValuesAreThoseOfTheLastAdvance) {
   EXPECT_FLOAT_EQ(q.color.r, 0.0f);
   EXPECT_NEAR(q.position.x, 7.0f, 1e-5f);
   EXPECT_GT(q.size, 2.0f);  // the new scale
+}
+
+// A particle emitted since the last advance shows the start colour, one advanced since shows the
+// colour over lifetime, whatever emptied the system in between; also past the first group of four
+// and with a few particles dying in the advance.
+TEST_F(ParticleSystemTest, OnlyParticlesAdvancedSinceTheirEmissionTakeTheColourOverLifetime) {
+  struct Case {
+    const char* what;
+    std::function<void(ParticleSystem&)> between;
+    size_t survivors;  // aged particles left before the fresh ones are emitted
+  };
+  const std::vector<Case> cases{
+      {"nothing in between", [](ParticleSystem&) {}, 7},
+      {"cleared", [](ParticleSystem& ps) { ps.Clear(); }, 0},
+      {"stopped and cleared",
+       [](ParticleSystem& ps) {
+         ps.Stop(true, Engine::ParticleStop::StopEmittingAndClear);
+         ps.Play();
+       },
+       0},
+      {"switched off and on",
+       [](ParticleSystem& ps) {
+         ps.GetGameObject().SetActive(false);
+         ps.GetGameObject().SetActive(true);
+         ps.Play();
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& go = t.scene.CreateObject("fx");
+    auto& ps = go.AddComponent<ParticleSystem>();
+    ParticleSystem::Settings s;
+    s.looping = true;
+    s.emissionRate = 0.0f;
+    s.startSpeed = {0.0f, 0.0f};
+    s.startLifetime = {4.0f, 4.0f};
+    s.maxParticles = 40;
+    s.startColor = {1, 1, 1, 1};
+    s.useColorOverLifetime = true;
+    s.colorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}}, {{0, 0.5f}});
+    ps.SetSettings(s);
+    ps.Play();
+    ps.Emit(9);
+    // Two that die in the next advance, so the survivors are swapped into their places.
+    s.startLifetime = {0.001f, 0.001f};
+    ps.SetSettings(s);
+    ps.Emit(2);
+    t.Step();
+    ASSERT_EQ(ps.ParticleCount(), 9u);
+    for (size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(ps.ParticleAt(i).color.a, 0.5f) << i;
+    s.startLifetime = {4.0f, 4.0f};
+    ps.SetSettings(s);
+    // Two of the aged ones go: a lowered limit keeps the first of them.
+    s.maxParticles = 7;
+    ps.SetSettings(s);
+    s.maxParticles = 40;
+    ps.SetSettings(s);
+    c.between(ps);
+    ASSERT_EQ(ps.ParticleCount(), c.survivors);
+    ps.Emit(6);
+    ASSERT_EQ(ps.ParticleCount(), c.survivors + 6);
+    for (size_t i = 0; i < ps.ParticleCount(); ++i)
+      EXPECT_FLOAT_EQ(ps.ParticleAt(i).color.a, i < c.survivors ? 0.5f : 1.0f) << i;
+    t.Step();
+    for (size_t i = 0; i < ps.ParticleCount(); ++i)
+      EXPECT_FLOAT_EQ(ps.ParticleAt(i).color.a, 0.5f) << i;
+  }
 }
 
 // More systems than the registry has room for, switched on from a handler in the middle of the

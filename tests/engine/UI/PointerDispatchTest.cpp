@@ -194,6 +194,55 @@ TEST_F(PointerDispatchTest, PointerOverUIIsAQueryForTheCurrentFrame) {
   EXPECT_EQ(ui.HoveredGraphic(), nullptr);
 }
 
+// The element under the pointer follows what happens between frames: a move of its Transform, a
+// screen resize that moves a panel anchored to a corner and the element stretched inside it, a
+// switch that stops it taking the pointer, and its destruction.
+TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) {
+  auto& input = t.scene.System<Engine::Input>();
+  auto hoveredAt = [&](Vec2 p) {
+    input.SetPointerPosition(p);
+    t.Step();
+    return ui.HoveredGraphic();
+  };
+  Button& a = MakeButton("a", {500, 500});
+  auto* aImage = a.GetComponent<Engine::Image>();
+  Engine::RectTransform& panel =
+      t.Element("panel", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 200}});
+  panel.GetGameObject().GetComponent<Engine::Image>()->SetRaycastTarget(false);
+  Engine::RectTransform& fill =
+      t.Element("fill", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, &panel.GetTransform());
+  auto* fillImage = fill.GetGameObject().GetComponent<Engine::Image>();
+
+  EXPECT_EQ(hoveredAt({500, 500}), aImage);
+  EXPECT_EQ(hoveredAt({900, 1900}), fillImage);
+  EXPECT_EQ(hoveredAt({700, 1000}), nullptr);
+
+  a.GetTransform().SetPosition({200, 300, 0});
+  EXPECT_EQ(hoveredAt({500, 500}), nullptr);
+  EXPECT_EQ(hoveredAt({200, 300}), aImage);
+
+  t.screen.SetSize(800, 1000);
+  EXPECT_EQ(hoveredAt({900, 1900}), nullptr);
+  EXPECT_EQ(hoveredAt({700, 900}), fillImage);
+  EXPECT_EQ(hoveredAt({200, 300}), aImage);
+
+  aImage->SetRaycastTarget(false);
+  EXPECT_EQ(hoveredAt({200, 300}), nullptr);
+  aImage->SetRaycastTarget(true);
+  a.GetGameObject().SetActive(false);
+  EXPECT_EQ(hoveredAt({200, 300}), nullptr);
+  a.GetGameObject().SetActive(true);
+  EXPECT_EQ(hoveredAt({200, 300}), aImage);
+
+  t.scene.Destroy(fill.GetGameObject());
+  EXPECT_EQ(hoveredAt({700, 900}), nullptr);
+  Button& b = MakeButton("b", {700, 900});
+  EXPECT_EQ(hoveredAt({700, 900}), b.GetComponent<Engine::Image>());
+  EXPECT_EQ(hoveredAt({200, 300}), aImage);
+  Tap({700, 900});
+  EXPECT_EQ(log, (Log{"b.Down", "b.Up", "b.Click"}));
+}
+
 TEST_F(PointerDispatchTest, ClickCarriesWhereThePressBegan) {
   Button& a = MakeButton("a", {500, 500});
   Engine::ScriptedPointer()

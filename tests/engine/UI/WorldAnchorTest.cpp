@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,49 @@ TEST(WorldAnchorTest, FollowsAMovingOwnerAndCameraWithinTheSameFrame) {
                "frame " + std::to_string(frame));
   }
   EXPECT_GT(rig.DrawnPivot().x, 500.0f) << "the owner went right";
+}
+
+// A label placed twice in a frame keeps its first placement; anything it came from changing in
+// between, alone, must still move it.
+TEST(WorldAnchorTest, APlacementIsRedoneWhenAnythingItCameFromChanges) {
+  struct Case {
+    std::string what;
+    std::function<void(AnchorRig&)> change;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](AnchorRig&) {}},
+      {"field of view", [](AnchorRig& r) { r.camera->SetFieldOfView(35.0f); }},
+      {"least horizontal field of view",
+       [](AnchorRig& r) { r.camera->SetMinHorizontalFieldOfView(120.0f); }},
+      {"clip planes, putting the point too near",
+       [](AnchorRig& r) { r.camera->SetClipPlanes(11.0f, 50.0f); }},
+      {"screen size", [](AnchorRig& r) { r.ui.screen.SetSize(700, 1300); }},
+      {"camera turned", [](AnchorRig& r) { r.camera->GetTransform().Rotate({0, 1, 0}, 10.0f); }},
+      {"offset", [](AnchorRig& r) { r.anchor->SetOffset({0, 1, 0}); }},
+      {"element moved by someone else",
+       [](AnchorRig& r) { r.label->GetTransform().SetPosition({10, 20, 0}); }},
+      {"canvas rescaled under the element",
+       [](AnchorRig& r) { r.ui.canvas->SetScaleFactor(2.0f); r.ui.canvas->Refresh(); }},
+      {"another camera authored",
+       [](AnchorRig& r) {
+         auto& other = r.ui.scene.CreateObject("Other").AddComponent<Engine::Camera>();
+         other.GetTransform().SetPosition({3, 0, 0});
+         r.anchor->SetCamera(&other);
+         r.camera = &other;
+       }},
+  };
+  for (const Case& c : cases) {
+    AnchorRig rig(1.0f, {0.5f, 0.5f}, {2, 1, 12});
+    rig.ui.Step();
+    rig.anchor->Place();
+    c.change(rig);
+    rig.anchor->Place();
+    const Vec3 screen =
+        rig.camera->WorldToScreenPoint(rig.anchor->WorldPoint(), rig.ui.screen.Size());
+    const bool inFront = screen.z >= rig.camera->NearClip();
+    EXPECT_EQ(rig.Shown(), inFront) << c.what;
+    if (inFront) ExpectNear(rig.DrawnPivot(), Vec2{screen}, c.what);
+  }
 }
 
 TEST(WorldAnchorTest, HidesWhileThePointIsBehindTheCameraAndComesBackPlaced) {
