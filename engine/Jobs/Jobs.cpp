@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -140,12 +142,25 @@ inline void CpuRelax() {
 // How long a worker woken by Jobs::Herald looks for the job before sleeping again.
 constexpr std::chrono::microseconds kWatchFor{60};
 
+// How long a worker that ran out of work keeps looking for the next job, when jobs have lately
+// come that soon after a worker ran out (a run of raycast batches completed one after another):
+// each would otherwise wait for a sleeping thread to wake. Jobs a frame apart never qualify.
+constexpr std::chrono::microseconds kLingerFor{40};
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void RunBatches(JobState* s);
 
 // The worker threads. A job's batches are claimed one at a time from its counter by whoever
 // comes first: workers, and the thread completing the job. A worker that runs out of work sleeps
 // at once: a short job is mostly done by the completer itself before a sleeping thread could
-// start, and a worker spinning for the next one would burn a core for every one it saves.
+// start, and a worker spinning for the next one would burn a core for every one it saves. The
+// exception is a run of jobs handed over back to back, where each would pay a wake-up: then the
+// worker lingers a little first (see Linger).
 // Everything is synchronised through the standard library, so ThreadSanitizer sees it all.
 struct Workers {
   std::mutex mutex;
@@ -157,6 +172,12 @@ struct Workers {
   std::vector<std::thread> threads;
   bool stopping = false;
   bool heralded = false;  // a job was announced; the worker that wakes for it clears this
+  // When a worker last ran out of work (steady clock, ns), and for the last 8 jobs handed over,
+  // one bit each: whether it came within kLingerFor of that. Written racily on purpose: a lost
+  // update only shifts a guess.
+  std::atomic<int64_t> idleSince{0};
+  std::atomic<uint32_t> soonAfterIdle{0};
+  std::atomic<int> lingering{0};  // workers looking for the next job in Linger
 
   Workers() {
     ready.reserve(64);
@@ -183,17 +204,25 @@ struct Workers {
   }
 
   void Push(JobState* s) {
+    const bool soon = NowNanos() - idleSince.load(std::memory_order_relaxed) <=
+                      std::chrono::nanoseconds(kLingerFor).count();
+    soonAfterIdle.store(((soonAfterIdle.load(std::memory_order_relaxed) << 1) | (soon ? 1u : 0u)) &
+                            0xFFu,
+                        std::memory_order_relaxed);
+    bool someoneLingers;
     {
       std::lock_guard lock(mutex);
       ready.push_back(s);
       readyCount.store(ready.size(), std::memory_order_release);
+      someoneLingers = lingering.load(std::memory_order_acquire) > 0;
     }
     // A sleeper registers under the lock before it waits, so it cannot be missed here. Only one
     // is woken: it wakes the next itself if batches are still left when it starts (see Loop), so
     // threads join as long as there is work for them, and waking them all at once would put
     // them on the busy cores, the completer's among them. Nobody may be completing the job (its
-    // handles can all be gone), so a lone batch still wakes one.
-    if (sleepers.load(std::memory_order_acquire) > 0) wake.notify_one();
+    // handles can all be gone), so a lone batch still wakes one, unless a lingering worker is
+    // there to take it (and wake the next in turn).
+    if (!someoneLingers && sleepers.load(std::memory_order_acquire) > 0) wake.notify_one();
   }
 
   void Remove(JobState* s) {
@@ -221,6 +250,29 @@ struct Workers {
     }
   }
 
+  // Called by a worker that has just run out of work. Lingering pays only if jobs keep coming
+  // back to back: at least half of the last 8 came within the linger of a worker running out.
+  // Returns whether a job showed up meanwhile.
+  bool Linger() {
+    const int64_t now = NowNanos();
+    idleSince.store(now, std::memory_order_relaxed);
+    if (std::popcount(soonAfterIdle.load(std::memory_order_relaxed)) < 4) return false;
+    const int64_t until = now + std::chrono::nanoseconds(kLingerFor).count();
+    lingering.fetch_add(1, std::memory_order_acq_rel);
+    for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
+      if ((i & 63) == 63 && NowNanos() > until) {
+        // Under the lock: a Push that saw this worker lingering and woke nobody has its job in
+        // the ready list by now, and the sleep that follows finds it.
+        std::lock_guard lock(mutex);
+        lingering.fetch_sub(1, std::memory_order_acq_rel);
+        return false;
+      }
+      CpuRelax();
+    }
+    lingering.fetch_sub(1, std::memory_order_acq_rel);
+    return true;
+  }
+
   // A job to help with, referenced for the caller; null when there is none.
   JobState* Take() {
     std::lock_guard lock(mutex);
@@ -231,6 +283,7 @@ struct Workers {
   }
 
   void Loop() {
+    bool worked = false;
     for (;;) {
       if (JobState* s = Take()) {
         if (s->nextBatch.load(std::memory_order_acquire) + 1 < s->batchCount &&
@@ -238,8 +291,10 @@ struct Workers {
           wake.notify_one();
         RunBatches(s);
         Release(s);
+        worked = true;
         continue;
       }
+      if (std::exchange(worked, false) && Linger()) continue;
       std::unique_lock lock(mutex);
       sleepers.fetch_add(1, std::memory_order_acq_rel);
       wake.wait(lock, [this] { return stopping || heralded || !ready.empty(); });
@@ -250,6 +305,10 @@ struct Workers {
       if (watch) {
         lock.unlock();
         Watch();
+      } else {
+        // Woken for a job: should others have claimed it all already, this worker has run out
+        // of work as much as one that ran it.
+        worked = true;
       }
     }
   }
