@@ -1,14 +1,16 @@
 #pragma once
 // Every cone of a scene drawn in one go. Drawers queue their cones from LateUpdate; after the
 // LateUpdate pass (the Effects phase) the batch cuts all queued fans into pieces and hands them
-// out as one job, the main thread working through them too, then finishes each cone on the main
-// thread in the order they were queued. One hand-over a frame however many monsters there are,
-// and the workers are kept busy by pieces of every cone instead of waking for each cone's few.
+// out as one job, the main thread working through them too; whichever thread draws a cone's last
+// piece hands its mesh over. One hand-over a frame however many monsters there are, and the
+// workers are kept busy by pieces of every cone instead of waking for each cone's few.
 //
 // Handed over, the work is split by cone and piece: with W workers the batch aims at about 2W
 // pieces in all, each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts
 // late or is held up leaves only short pieces for the others. Pieces are claimed one at a time,
-// so a cone's pieces need not be even. Run here, each cone is drawn whole, one after another,
+// so a cone's pieces need not be even: the main thread takes them from the front of the queue,
+// the workers from the back, so a cone tends to be drawn by the same core from frame to frame.
+// Run here, each cone is drawn whole, one after another,
 // in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
 // it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
@@ -22,6 +24,7 @@
 // world changed so is drawn again on the next frame (its stamp is the one it saw).
 //
 // Threads: main thread only. Allocates only while the number of cones or workers grows.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -82,6 +85,8 @@ class ViewFieldBatch final : public Engine::SceneSystem {
   std::vector<ViewFieldDrawer*> _queue;
   std::vector<ViewFieldDrawer*> _ready;  // of the queue, those whose mesh takes a drawing
   std::vector<Piece> _pieces;
+  // Of the pieces handed over, the first not yet taken (low half) and one past the last (high).
+  std::atomic<uint64_t> _ends{0};
   HandOverChoice _handOver;
 };
 
