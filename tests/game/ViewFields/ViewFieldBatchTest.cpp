@@ -107,6 +107,28 @@ TEST_F(BatchWorkers, EveryConeIsItsReferenceAndTheSameBitsOnAnyWorkerCount) {
   }
 }
 
+// Handed over, a cone's mesh is handed to it by whichever thread draws its last piece; what that
+// thread records must let a cone that then stands still keep its mesh untouched, and still be
+// the fan the world gives.
+TEST_F(BatchWorkers, ConesDrawnByTheWorkersAreKeptWhileTheyStandStill) {
+  for (const int workers : {2, 8}) {
+    Engine::Jobs::SetWorkerCount(workers);
+    Room room;
+    room.Move(0);
+    room.Frames(1);  // the first batch is always handed over
+    std::vector<uint64_t> versions;
+    for (const ViewFields::ViewFieldRenderer* field : room.cones)
+      versions.push_back(field->GetMesh()->Version());
+    room.Frames(2);
+    for (size_t c = 0; c < room.cones.size(); ++c) {
+      const std::string what = std::to_string(workers) + " workers, cone " + std::to_string(c);
+      EXPECT_EQ(room.cones[c]->GetMesh()->Version(), versions[c]) << what;
+      const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
+      EXPECT_TRUE(SameBits(room.cones[c]->GetMesh()->Vertices(), fan.vertices)) << what;
+    }
+  }
+}
+
 // A reload in the middle of a frame destroys the drawers before the batch's run: their queued
 // cones must be dropped, not drawn from freed drawers.
 TEST_F(BatchWorkers, ConesQueuedWhenTheSceneUnloadsAreDropped) {
