@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #if defined(__SSE2__)
@@ -206,9 +206,9 @@ struct Workers {
   void Push(JobState* s) {
     const bool soon = NowNanos() - idleSince.load(std::memory_order_relaxed) <=
                       std::chrono::nanoseconds(kLingerFor).count();
-    soonAfterIdle.store(((soonAfterIdle.load(std::memory_order_relaxed) << 1) | (soon ? 1u : 0u)) &
-                            0xFFu,
-                        std::memory_order_relaxed);
+    soonAfterIdle.store(
+        ((soonAfterIdle.load(std::memory_order_relaxed) << 1) | (soon ? 1u : 0u)) & 0xFFu,
+        std::memory_order_relaxed);
     bool someoneLingers;
     {
       std::lock_guard lock(mutex);

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/Core/SceneSystem.h"
@@ -62,7 +63,7 @@ class ViewFieldBatch final : public Engine::SceneSystem {
   class HandOverChoice {
    public:
     bool Choose();
-    // Whether the next batch will most likely be handed over (probes aside).
+    // Whether the next batch will be handed over, as Choose will have it.
     bool Favoured() const;
     void Record(bool handedOver, int64_t nanos);
 
@@ -81,8 +82,17 @@ class ViewFieldBatch final : public Engine::SceneSystem {
 
   void RunInline(Engine::FrameArena& arena);
   void RunHandedOver(Engine::FrameArena& arena, size_t workers);
+  // Draws pieces taken from the front (or the back) of those left between `ends` until none is.
+  static void DrawPieces(std::span<const Piece> pieces, std::atomic<uint64_t>& ends, bool front);
+
+  // From the times the cones of this frame were queued, at which cone of the next frame a
+  // worker is to be heralded (Jobs::Herald).
+  void PlanHerald();
+  static constexpr size_t kNoHerald = ~size_t{0};
 
   std::vector<ViewFieldDrawer*> _queue;
+  std::vector<int64_t> _addedAt;         // when each queued cone came (steady clock, ns)
+  size_t _heraldAt = 0;                  // the first cone of a frame, until timed
   std::vector<ViewFieldDrawer*> _ready;  // of the queue, those whose mesh takes a drawing
   std::vector<Piece> _pieces;
   // Of the pieces handed over, the first not yet taken (low half) and one past the last (high).
