@@ -5,18 +5,22 @@
 // piece hands its mesh over. One hand-over a frame however many monsters there are, and the
 // workers are kept busy by pieces of every cone instead of waking for each cone's few.
 //
-// Handed over, the work is split by cone and piece: with W workers the batch aims at about 2W
-// pieces in all, each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts
-// late or is held up leaves only short pieces for the others. Pieces are claimed one at a time,
-// so a cone's pieces need not be even: the main thread takes them from the front of the queue,
-// the workers from the back, so a cone tends to be drawn by the same core from frame to frame.
+// Handed over, the work is split by cone and piece over T threads, the main thread included:
+// two, and one more for every three cones beyond six, up to the worker count, as a thread woken
+// for less costs more CPU time than the frame gains. The batch aims at about 2T pieces in all,
+// each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts late or is held
+// up leaves only short pieces for the others. Pieces are claimed one at a time, so a cone's
+// pieces need not be even: the main thread takes them from the front of the queue, the workers
+// from the back, so a cone tends to be drawn by the same core from frame to frame.
 // Run here, each cone is drawn whole, one after another,
 // in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
 // it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
 // The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
 // workers, or run here), a running average of each is kept and the faster is taken, each tried
-// at least once every 32 batches. With one worker, or nothing to cut, it always runs here.
+// at least once every 32 batches. With one worker, or nothing to cut, it always runs here. When
+// it is to be handed over, one worker is heralded (Jobs::Herald) as the cone comes that came
+// about a wake-up's time before the hand-over last frame.
 //
 // Rays are cast against the world as it is when the batch runs. Colliders move only when the
 // world syncs (before the fixed steps and after animation), so that is the world the drawers saw
