@@ -177,7 +177,7 @@ struct Workers {
   // update only shifts a guess.
   std::atomic<int64_t> idleSince{0};
   std::atomic<uint32_t> soonAfterIdle{0};
-  std::atomic<int> lingering{0};  // workers looking for the next job in Linger
+  std::atomic<int> lingering{0};  // workers looking for the next job in Linger or Watch
 
   Workers() {
     ready.reserve(64);
@@ -232,7 +232,10 @@ struct Workers {
   }
 
   void Herald() {
-    if (sleepers.load(std::memory_order_acquire) == 0) return;  // someone is up already
+    // Someone is up already: looking for a job, or all of them busy.
+    if (lingering.load(std::memory_order_acquire) > 0 ||
+        sleepers.load(std::memory_order_acquire) == 0)
+      return;
     {
       std::lock_guard lock(mutex);
       heralded = true;
@@ -242,12 +245,19 @@ struct Workers {
 
   // Woken for an announced job: looks for it for a while, then goes back to sleep. Bounded, so
   // an announcement that comes to nothing costs at most this much of one core.
+  // Counted among the lingering from before the lock is let go (see Loop), so that a Push
+  // meanwhile wakes no other worker for the job this one is watching for.
   void Watch() {
     const auto until = std::chrono::steady_clock::now() + kWatchFor;
     for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
-      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) {
+        std::lock_guard lock(mutex);  // as in Linger
+        lingering.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+      }
       CpuRelax();
     }
+    lingering.fetch_sub(1, std::memory_order_acq_rel);
   }
 
   // Called by a worker that has just run out of work. Lingering pays only if jobs keep coming
@@ -303,6 +313,7 @@ struct Workers {
       const bool watch = heralded && ready.empty();
       heralded = false;
       if (watch) {
+        lingering.fetch_add(1, std::memory_order_acq_rel);
         lock.unlock();
         Watch();
       } else {

@@ -30,9 +30,9 @@ constexpr size_t kPiecesPerWorker = 2;
 
 // Cones a thread should have before another is woken for the batch. Waking a sleeping worker
 // costs the process some microseconds of CPU time on both sides, and its first pieces run on a
-// core whose cache has none of the cones; below about three whole cones a thread (some 45 us),
-// the frame gets little sooner for much more CPU time.
-constexpr size_t kConesPerThread = 3;
+// core whose cache has none of the cones: seven cones of a level took 42 us on two threads and
+// 45 us on three. Below about four whole cones a thread, the frame gets no sooner for more CPU.
+constexpr size_t kConesPerThread = 4;
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 // workers are kept busy by pieces of every cone instead of waking for each cone's few.
 //
 // Handed over, the work is split by cone and piece over T threads, the main thread included:
-// two, and one more for every three cones beyond six, up to the worker count, as a thread woken
+// two, and one more for every four cones beyond eight, up to the worker count, as a thread woken
 // for less costs more CPU time than the frame gains. The batch aims at about 2T pieces in all,
 // each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts late or is held
 // up leaves only short pieces for the others. Pieces are claimed one at a time, so a cone's
