@@ -147,13 +147,17 @@ constexpr std::chrono::microseconds kWatchFor{60};
 // each would otherwise wait for a sleeping thread to wake. Jobs a frame apart never qualify.
 constexpr std::chrono::microseconds kLingerFor{40};
 
+// The least a worker's share of a job must have taken for lingering after it to pay.
+constexpr std::chrono::microseconds kShareWorthLingering{2};
+
 int64_t NowNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-void RunBatches(JobState* s);
+// Runs batches of the job until none is left to claim; returns how many it ran.
+size_t RunBatches(JobState* s);
 
 // The worker threads. A job's batches are claimed one at a time from its counter by whoever
 // comes first: workers, and the thread completing the job. A worker that runs out of work sleeps
@@ -261,11 +265,14 @@ struct Workers {
   }
 
   // Called by a worker that has just run out of work. Lingering pays only if jobs keep coming
-  // back to back: at least half of the last 8 came within the linger of a worker running out.
-  // Returns whether a job showed up meanwhile.
-  bool Linger() {
+  // back to back: at least half of the last 8 came within the linger of a worker running out;
+  // and only if the worker's share of the last job it helped with was worth a thread: with jobs
+  // of a few tiny items a lingering worker only contends with the thread completing them, which
+  // would have run them faster alone. Returns whether a job showed up meanwhile.
+  bool Linger(int64_t lastShareNanos) {
     const int64_t now = NowNanos();
     idleSince.store(now, std::memory_order_relaxed);
+    if (lastShareNanos < std::chrono::nanoseconds(kShareWorthLingering).count()) return false;
     if (std::popcount(soonAfterIdle.load(std::memory_order_relaxed)) < 4) return false;
     const int64_t until = now + std::chrono::nanoseconds(kLingerFor).count();
     lingering.fetch_add(1, std::memory_order_acq_rel);
@@ -294,17 +301,20 @@ struct Workers {
 
   void Loop() {
     bool worked = false;
+    // How long this worker's batches of the last job it ran some of took, in ns.
+    int64_t lastShare = 0;
     for (;;) {
       if (JobState* s = Take()) {
         if (s->nextBatch.load(std::memory_order_acquire) + 1 < s->batchCount &&
             sleepers.load(std::memory_order_acquire) > 0)
           wake.notify_one();
-        RunBatches(s);
+        const int64_t began = NowNanos();
+        if (RunBatches(s) > 0) lastShare = NowNanos() - began;
         Release(s);
         worked = true;
         continue;
       }
-      if (std::exchange(worked, false) && Linger()) continue;
+      if (std::exchange(worked, false) && Linger(lastShare)) continue;
       std::unique_lock lock(mutex);
       sleepers.fetch_add(1, std::memory_order_acq_rel);
       wake.wait(lock, [this] { return stopping || heralded || !ready.empty(); });
@@ -332,10 +342,10 @@ Workers& Threads() {
   return threads;
 }
 
-void RunBatches(JobState* s) {
-  for (;;) {
+size_t RunBatches(JobState* s) {
+  for (size_t ran = 0;; ++ran) {
     const size_t b = s->nextBatch.fetch_add(1, std::memory_order_acq_rel);
-    if (b >= s->batchCount) return;
+    if (b >= s->batchCount) return ran;
     if (b + 1 == s->batchCount) Threads().Remove(s);  // nothing left to claim
     RunBatch(s, b);
     if (s->batchesRun.fetch_add(1, std::memory_order_acq_rel) + 1 == s->batchCount) Finish(s);

@@ -188,8 +188,14 @@ TEST_P(JobsTest, BackToBackJobsAllRunAndTheWorkersSleepOnceTheyStop) {
     const auto resume = std::chrono::steady_clock::now() + gap;
     while (std::chrono::steady_clock::now() < resume) {
     }
-    // Not completed here: only the workers (or, with one, the scheduling thread) run it.
-    Jobs::ScheduleParallelFor(3, 1, [&done](size_t) { done.fetch_add(1); });
+    // Not completed here: only the workers (or, with one, the scheduling thread) run it. Each
+    // item takes a few microseconds, as a worker lingers only after a share worth a thread.
+    Jobs::ScheduleParallelFor(3, 1, [&done](size_t) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      done.fetch_add(1);
+    });
     expected += 3;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (done.load() < expected && std::chrono::steady_clock::now() < deadline) {
