@@ -3,8 +3,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #if defined(__SSE2__)
@@ -140,12 +142,29 @@ inline void CpuRelax() {
 // How long a worker woken by Jobs::Herald looks for the job before sleeping again.
 constexpr std::chrono::microseconds kWatchFor{60};
 
-void RunBatches(JobState* s);
+// How long a worker that ran out of work keeps looking for the next job, when jobs have lately
+// come that soon after a worker ran out (a run of raycast batches completed one after another):
+// each would otherwise wait for a sleeping thread to wake. Jobs a frame apart never qualify.
+constexpr std::chrono::microseconds kLingerFor{40};
+
+// The least a worker's share of a job must have taken for lingering after it to pay.
+constexpr std::chrono::microseconds kShareWorthLingering{2};
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs batches of the job until none is left to claim; returns how many it ran.
+size_t RunBatches(JobState* s);
 
 // The worker threads. A job's batches are claimed one at a time from its counter by whoever
 // comes first: workers, and the thread completing the job. A worker that runs out of work sleeps
 // at once: a short job is mostly done by the completer itself before a sleeping thread could
-// start, and a worker spinning for the next one would burn a core for every one it saves.
+// start, and a worker spinning for the next one would burn a core for every one it saves. The
+// exception is a run of jobs handed over back to back, where each would pay a wake-up: then the
+// worker lingers a little first (see Linger).
 // Everything is synchronised through the standard library, so ThreadSanitizer sees it all.
 struct Workers {
   std::mutex mutex;
@@ -157,6 +176,12 @@ struct Workers {
   std::vector<std::thread> threads;
   bool stopping = false;
   bool heralded = false;  // a job was announced; the worker that wakes for it clears this
+  // When a worker last ran out of work (steady clock, ns), and for the last 8 jobs handed over,
+  // one bit each: whether it came within kLingerFor of that. Written racily on purpose: a lost
+  // update only shifts a guess.
+  std::atomic<int64_t> idleSince{0};
+  std::atomic<uint32_t> soonAfterIdle{0};
+  std::atomic<int> lingering{0};  // workers looking for the next job in Linger or Watch
 
   Workers() {
     ready.reserve(64);
@@ -183,17 +208,25 @@ struct Workers {
   }
 
   void Push(JobState* s) {
+    const bool soon = NowNanos() - idleSince.load(std::memory_order_relaxed) <=
+                      std::chrono::nanoseconds(kLingerFor).count();
+    soonAfterIdle.store(
+        ((soonAfterIdle.load(std::memory_order_relaxed) << 1) | (soon ? 1u : 0u)) & 0xFFu,
+        std::memory_order_relaxed);
+    bool someoneLingers;
     {
       std::lock_guard lock(mutex);
       ready.push_back(s);
       readyCount.store(ready.size(), std::memory_order_release);
+      someoneLingers = lingering.load(std::memory_order_acquire) > 0;
     }
     // A sleeper registers under the lock before it waits, so it cannot be missed here. Only one
     // is woken: it wakes the next itself if batches are still left when it starts (see Loop), so
     // threads join as long as there is work for them, and waking them all at once would put
     // them on the busy cores, the completer's among them. Nobody may be completing the job (its
-    // handles can all be gone), so a lone batch still wakes one.
-    if (sleepers.load(std::memory_order_acquire) > 0) wake.notify_one();
+    // handles can all be gone), so a lone batch still wakes one, unless a lingering worker is
+    // there to take it (and wake the next in turn).
+    if (!someoneLingers && sleepers.load(std::memory_order_acquire) > 0) wake.notify_one();
   }
 
   void Remove(JobState* s) {
@@ -203,7 +236,10 @@ struct Workers {
   }
 
   void Herald() {
-    if (sleepers.load(std::memory_order_acquire) == 0) return;  // someone is up already
+    // Someone is up already: looking for a job, or all of them busy.
+    if (lingering.load(std::memory_order_acquire) > 0 ||
+        sleepers.load(std::memory_order_acquire) == 0)
+      return;
     {
       std::lock_guard lock(mutex);
       heralded = true;
@@ -213,12 +249,45 @@ struct Workers {
 
   // Woken for an announced job: looks for it for a while, then goes back to sleep. Bounded, so
   // an announcement that comes to nothing costs at most this much of one core.
+  // Counted among the lingering from before the lock is let go (see Loop), so that a Push
+  // meanwhile wakes no other worker for the job this one is watching for.
   void Watch() {
     const auto until = std::chrono::steady_clock::now() + kWatchFor;
     for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
-      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) {
+        std::lock_guard lock(mutex);  // as in Linger
+        lingering.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+      }
       CpuRelax();
     }
+    lingering.fetch_sub(1, std::memory_order_acq_rel);
+  }
+
+  // Called by a worker that has just run out of work. Lingering pays only if jobs keep coming
+  // back to back: at least half of the last 8 came within the linger of a worker running out;
+  // and only if the worker's share of the last job it helped with was worth a thread: with jobs
+  // of a few tiny items a lingering worker only contends with the thread completing them, which
+  // would have run them faster alone. Returns whether a job showed up meanwhile.
+  bool Linger(int64_t lastShareNanos) {
+    const int64_t now = NowNanos();
+    idleSince.store(now, std::memory_order_relaxed);
+    if (lastShareNanos < std::chrono::nanoseconds(kShareWorthLingering).count()) return false;
+    if (std::popcount(soonAfterIdle.load(std::memory_order_relaxed)) < 4) return false;
+    const int64_t until = now + std::chrono::nanoseconds(kLingerFor).count();
+    lingering.fetch_add(1, std::memory_order_acq_rel);
+    for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
+      if ((i & 63) == 63 && NowNanos() > until) {
+        // Under the lock: a Push that saw this worker lingering and woke nobody has its job in
+        // the ready list by now, and the sleep that follows finds it.
+        std::lock_guard lock(mutex);
+        lingering.fetch_sub(1, std::memory_order_acq_rel);
+        return false;
+      }
+      CpuRelax();
+    }
+    lingering.fetch_sub(1, std::memory_order_acq_rel);
+    return true;
   }
 
   // A job to help with, referenced for the caller; null when there is none.
@@ -231,15 +300,21 @@ struct Workers {
   }
 
   void Loop() {
+    bool worked = false;
+    // How long this worker's batches of the last job it ran some of took, in ns.
+    int64_t lastShare = 0;
     for (;;) {
       if (JobState* s = Take()) {
         if (s->nextBatch.load(std::memory_order_acquire) + 1 < s->batchCount &&
             sleepers.load(std::memory_order_acquire) > 0)
           wake.notify_one();
-        RunBatches(s);
+        const int64_t began = NowNanos();
+        if (RunBatches(s) > 0) lastShare = NowNanos() - began;
         Release(s);
+        worked = true;
         continue;
       }
+      if (std::exchange(worked, false) && Linger(lastShare)) continue;
       std::unique_lock lock(mutex);
       sleepers.fetch_add(1, std::memory_order_acq_rel);
       wake.wait(lock, [this] { return stopping || heralded || !ready.empty(); });
@@ -248,8 +323,13 @@ struct Workers {
       const bool watch = heralded && ready.empty();
       heralded = false;
       if (watch) {
+        lingering.fetch_add(1, std::memory_order_acq_rel);
         lock.unlock();
         Watch();
+      } else {
+        // Woken for a job: should others have claimed it all already, this worker has run out
+        // of work as much as one that ran it.
+        worked = true;
       }
     }
   }
@@ -262,10 +342,10 @@ Workers& Threads() {
   return threads;
 }
 
-void RunBatches(JobState* s) {
-  for (;;) {
+size_t RunBatches(JobState* s) {
+  for (size_t ran = 0;; ++ran) {
     const size_t b = s->nextBatch.fetch_add(1, std::memory_order_acq_rel);
-    if (b >= s->batchCount) return;
+    if (b >= s->batchCount) return ran;
     if (b + 1 == s->batchCount) Threads().Remove(s);  // nothing left to claim
     RunBatch(s, b);
     if (s->batchesRun.fetch_add(1, std::memory_order_acq_rel) + 1 == s->batchCount) Finish(s);

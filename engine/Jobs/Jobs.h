@@ -5,8 +5,12 @@
 // allocate nothing as long as the functor fits in JobInlineFunctorBytes (a lambda capturing a
 // few pointers and sizes does).
 //
-// Idle workers sleep at once; a job handed over wakes one, which wakes the next while batches
-// are left. The thread completing a job claims its batches too, so work handed over in one job
+// Idle workers sleep; a job handed over wakes one, which wakes the next while batches are left.
+// A worker that runs out of work sleeps at once unless jobs have lately been handed over back to
+// back (within some tens of microseconds of a worker running out) and its share of the last one
+// took some microseconds: then it looks for the next one for that long first, so a run of short
+// jobs does not pay a thread's wake-up each. Jobs a frame apart never keep a worker up, nor do
+// jobs so tiny that the completing thread runs them faster alone. The thread completing a job claims its batches too, so work handed over in one job
 // (the view fields' batch after every frame) starts at once on that thread, and a job whose
 // work all fits one batch mostly runs there.
 //

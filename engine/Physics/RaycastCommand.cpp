@@ -1,6 +1,7 @@
 #include "engine/Physics/RaycastCommand.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
@@ -15,24 +16,46 @@ namespace {
 // beside another piece saves.
 constexpr size_t kMinCommandsPerPiece = 256;
 
-// A ray's share of a batch: a fixed setup plus the cells it crosses. Long forward rays meet far
-// more shapes than the short ones around, so halves by count would leave one worker waiting.
-double CommandCost(const RaycastCommand& c) {
+// A ray's share of a batch, in sixteenths: a fixed setup plus the cells it crosses (half a unit
+// a metre). Long forward rays meet far more shapes than the short ones around, so halves by
+// count would leave one worker waiting.
+uint32_t CommandCost(const RaycastCommand& c) {
   const float reach = c.Distance >= 0.0f ? std::min(c.Distance, 64.0f) : 0.0f;
-  return 1.0 + double(reach) * (1.0 / 2.0);
+  return 16u + static_cast<uint32_t>(static_cast<int32_t>(reach * 8.0f));
 }
 
-// Where piece `piece` of `pieces` begins: equal shares of the cost, each piece keeping at least
-// `minCount` commands. Every piece works this out alike from the same commands.
+// Commands apart of those the cuts are worked out from. Every piece works out the cuts for
+// itself, and weighing every command took a third of a short piece's own time; a fan's costs
+// change slowly along it, so one command in so many stands well enough for its neighbours.
+size_t SampleStride(size_t n) { return std::max<size_t>(1, n / 128); }
+
+// Where piece `piece` of `pieces` begins: equal shares of the estimated cost (a sample goes to
+// the piece its middle falls in), each piece keeping at least `minCount` commands. Every piece
+// works this out alike from the same commands.
 size_t PieceBegin(const RaycastCommand* cmd, size_t n, size_t pieces, size_t piece, size_t minCount,
-                  double total) {
+                  uint64_t total) {
   if (piece == 0) return 0;
   if (piece >= pieces) return n;
-  const double target = total * double(piece) / double(pieces);
-  double sum = 0.0;
+  const size_t stride = SampleStride(n);
+  // sum + cost / 2 < total * piece / pieces, scaled to whole numbers.
+  const uint64_t target = 2 * total * piece;
+  uint64_t sum = 0;
   size_t i = 0;
-  while (i < n && sum + CommandCost(cmd[i]) * 0.5 < target) sum += CommandCost(cmd[i++]);
-  return std::clamp(i, piece * minCount, n - (pieces - piece) * minCount);
+  for (; i < n; i += stride) {
+    const uint64_t cost = uint64_t{CommandCost(cmd[i])} * std::min(stride, n - i);
+    if ((2 * sum + cost) * pieces >= target) break;
+    sum += cost;
+  }
+  return std::clamp(std::min(i, n), piece * minCount, n - (pieces - piece) * minCount);
+}
+
+// The estimated cost of the whole batch, from the same samples PieceBegin weighs.
+uint64_t TotalCost(const RaycastCommand* cmd, size_t n) {
+  const size_t stride = SampleStride(n);
+  uint64_t total = 0;
+  for (size_t i = 0; i < n; i += stride)
+    total += uint64_t{CommandCost(cmd[i])} * std::min(stride, n - i);
+  return total;
 }
 
 }  // namespace
@@ -55,8 +78,7 @@ JobHandle RaycastCommand::ScheduleBatch(const PhysicsWorld& world,
         size_t begin = 0;
         size_t end = n;
         if (pieces > 1) {
-          double total = 0.0;
-          for (size_t i = 0; i < n; ++i) total += CommandCost(cmd[i]);
+          const uint64_t total = TotalCost(cmd, n);
           begin = PieceBegin(cmd, n, pieces, piece, minCount, total);
           end = PieceBegin(cmd, n, pieces, piece + 1, minCount, total);
         }

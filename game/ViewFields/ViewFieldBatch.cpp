@@ -14,9 +14,25 @@ namespace ViewFields {
 
 namespace {
 
+// How long before the hand-over a worker should be told to get up: about what a sleeping thread
+// takes to run again on this kind of machine.
+constexpr std::chrono::microseconds kHeraldLead{12};
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Pieces per worker the batch aims at: enough that the last claimed pieces are short, few
 // enough that each still pays for gathering its fan's shapes.
 constexpr size_t kPiecesPerWorker = 2;
+
+// Cones a thread should have before another is woken for the batch. Waking a sleeping worker
+// costs the process some microseconds of CPU time on both sides, and its first pieces run on a
+// core whose cache has none of the cones: seven cones of a level took 42 us on two threads and
+// 45 us on three. Below about four whole cones a thread, the frame gets no sooner for more CPU.
+constexpr size_t kConesPerThread = 4;
 
 }  // namespace
 
@@ -36,23 +52,53 @@ void ViewFieldBatch::HandOverChoice::Record(bool handedOver, int64_t nanos) {
 
 ViewFieldBatch::ViewFieldBatch(Engine::Scene& scene) : SceneSystem(scene) {
   _queue.reserve(16);
+  _addedAt.reserve(16);
   _ready.reserve(16);
   _pieces.reserve(64);
 }
 
 bool ViewFieldBatch::HandOverChoice::Favoured() const {
-  return _handedNanos < 0.0 || _inlineNanos < 0.0 || _handedNanos < _inlineNanos;
+  // As Choose will decide for the next run, so that a probe of the hand-over is heralded like
+  // any other: unheralded, it paid a wake-up the heralded runs do not, and once the batch ran
+  // here it stayed here.
+  const uint64_t next = _runs + 1;
+  if (_handedNanos < 0.0 || next % kProbeRuns == 0) return true;
+  if (_inlineNanos < 0.0 || next % kProbeRuns == kProbeRuns / 2) return false;
+  return _handedNanos < _inlineNanos;
 }
 
 void ViewFieldBatch::Add(ViewFieldDrawer& drawer) {
-  // The first cone of the frame: a worker gets up now, while the other drawers queue theirs,
-  // and is running when the pieces are handed over instead of waking only then.
-  if (_queue.empty() && _handOver.Favoured() && Engine::Jobs::WorkerCount() > 1)
+  if (std::find(_queue.begin(), _queue.end(), &drawer) != _queue.end()) return;
+  // A worker is told to get up as a wake-up's time before the pieces are handed over, judged by
+  // when the cones came last frame, so it is running by then instead of waking only then, and
+  // does not spin through the rest of the LateUpdate pass waiting.
+  if (_queue.size() == _heraldAt && _handOver.Favoured() && Engine::Jobs::WorkerCount() > 1)
     Engine::Jobs::Herald();
-  if (std::find(_queue.begin(), _queue.end(), &drawer) == _queue.end()) _queue.push_back(&drawer);
+  _queue.push_back(&drawer);
+  _addedAt.push_back(NowNanos());
 }
 
-void ViewFieldBatch::Forget(const ViewFieldDrawer& drawer) { std::erase(_queue, &drawer); }
+void ViewFieldBatch::PlanHerald() {
+  const int64_t now = NowNanos();
+  const int64_t lead = std::chrono::nanoseconds(kHeraldLead).count();
+  _heraldAt = kNoHerald;
+  // Only if the last cone came soon enough before the run that a worker heralded then would
+  // still be watching.
+  if (_addedAt.empty() || now - _addedAt.back() > lead * 4) return;
+  _heraldAt = _addedAt.size() - 1;
+  for (size_t k = 0; k < _addedAt.size(); ++k)
+    if (now - _addedAt[k] <= lead) {
+      _heraldAt = k;
+      break;
+    }
+}
+
+void ViewFieldBatch::Forget(const ViewFieldDrawer& drawer) {
+  const auto at = std::find(_queue.begin(), _queue.end(), &drawer);
+  if (at == _queue.end()) return;
+  _addedAt.erase(_addedAt.begin() + (at - _queue.begin()));
+  _queue.erase(at);
+}
 
 void ViewFieldBatch::OnFramePhase(Engine::FramePhase phase) {
   if (phase == Engine::FramePhase::Effects) Run();
@@ -62,6 +108,7 @@ void ViewFieldBatch::OnUnload() {
   // The drawers are going; their buffers go with the frame.
   for (ViewFieldDrawer* drawer : _queue) drawer->_queued = false;
   _queue.clear();
+  _addedAt.clear();
 }
 
 void ViewFieldBatch::RunInline(Engine::FrameArena& arena) {
@@ -78,8 +125,11 @@ void ViewFieldBatch::RunInline(Engine::FrameArena& arena) {
 }
 
 void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
-  // Each cone's share of the pieces the workers should have in all.
-  const size_t wanted = kPiecesPerWorker * workers;
+  // The threads to draw on, the main thread included: two at least, as the hand-over was
+  // chosen, more as the cones call for them. Each cone's share of the pieces they should have.
+  const size_t threads = std::min(
+      workers, std::max<size_t>(2, (_queue.size() + kConesPerThread - 1) / kConesPerThread));
+  const size_t wanted = kPiecesPerWorker * threads;
   const size_t perCone = (wanted + _queue.size() - 1) / _queue.size();
   _ready.clear();
   _pieces.clear();
@@ -90,20 +140,56 @@ void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
     for (size_t p = 0; p < drawer->Pieces(); ++p)
       _pieces.push_back({drawer, static_cast<uint32_t>(p)});
   }
+  if (_pieces.empty()) return;
   const std::span<const Piece> pieces = _pieces;
+  // The main thread draws pieces from the front of the list and each helping worker from the
+  // back, until none is left; so a cone is mostly drawn by the same thread from frame to frame,
+  // and its mesh, directions and triangles are still in that core's cache (pieces took 3-5 %
+  // longer when any thread took the next), while pieces are still claimed one at a time. One
+  // job item per helper, so no more threads join than were meant to, and the main thread
+  // draws whether or not they have started.
+  _ends.store(uint64_t{pieces.size()} << 32, std::memory_order_relaxed);
+  std::atomic<uint64_t>* ends = &_ends;
+  Engine::JobHandle helpers;
   try {
-    Engine::Jobs::ScheduleParallelFor(pieces.size(), 1, [pieces](size_t i) {
-      pieces[i].drawer->DrawPiece(pieces[i].index);
-    }).Complete();
+    helpers = Engine::Jobs::ScheduleParallelFor(
+        threads - 1, 1, [pieces, ends](size_t) { DrawPieces(pieces, *ends, false); });
+    DrawPieces(pieces, *ends, true);
+    helpers.Complete();
   } catch (...) {
-    for (ViewFieldDrawer* drawer : _ready) drawer->FinishDraw(false);
+    // The helpers must be done with the drawers before they are finished here.
+    try {
+      helpers.Complete();
+    } catch (...) {
+    }
+    // Cones whose every piece ran were finished; the others' meshes are not to be kept.
+    for (ViewFieldDrawer* drawer : _ready)
+      if (drawer->_queued) drawer->FinishDraw(false);
     throw;
   }
-  for (ViewFieldDrawer* drawer : _ready) drawer->FinishDraw(true);
+}
+
+void ViewFieldBatch::DrawPieces(std::span<const Piece> pieces, std::atomic<uint64_t>& ends,
+                                bool front) {
+  for (;;) {
+    uint64_t seen = ends.load(std::memory_order_relaxed);
+    uint64_t next;
+    do {
+      if ((seen & 0xFFFFFFFFu) >= (seen >> 32)) return;  // every piece taken
+      next = front ? seen + 1 : seen - (uint64_t{1} << 32);
+    } while (!ends.compare_exchange_weak(seen, next, std::memory_order_relaxed));
+    const size_t i = front ? size_t(seen & 0xFFFFFFFFu) : size_t((seen >> 32) - 1);
+    ViewFieldDrawer& drawer = *pieces[i].drawer;
+    drawer.DrawPiece(pieces[i].index);
+    // The cone's last piece hands the mesh over here, beside the other cones' pieces, instead
+    // of on the main thread once they are all done.
+    if (drawer._piecesUndrawn.fetch_sub(1, std::memory_order_acq_rel) == 1) drawer.FinishDraw(true);
+  }
 }
 
 void ViewFieldBatch::Run() {
   if (_queue.empty()) return;
+  PlanHerald();
   Engine::FrameArena& arena = GetScene().System<Engine::FrameArena>();
   const Engine::FrameArena::Marker start = arena.Mark();
   const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
@@ -119,6 +205,7 @@ void ViewFieldBatch::Run() {
     Engine::FrameArena::Marker start;
     ~Done() {
       batch._queue.clear();
+      batch._addedAt.clear();
       arena.Rewind(start);
     }
   } done{*this, arena, start};

@@ -1,20 +1,26 @@
 #pragma once
 // Every cone of a scene drawn in one go. Drawers queue their cones from LateUpdate; after the
 // LateUpdate pass (the Effects phase) the batch cuts all queued fans into pieces and hands them
-// out as one job, the main thread working through them too, then finishes each cone on the main
-// thread in the order they were queued. One hand-over a frame however many monsters there are,
-// and the workers are kept busy by pieces of every cone instead of waking for each cone's few.
+// out as one job, the main thread working through them too; whichever thread draws a cone's last
+// piece hands its mesh over. One hand-over a frame however many monsters there are, and the
+// workers are kept busy by pieces of every cone instead of waking for each cone's few.
 //
-// Handed over, the work is split by cone and piece: with W workers the batch aims at about 2W
-// pieces in all, each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts
-// late or is held up leaves only short pieces for the others. Pieces are claimed one at a time,
-// so a cone's pieces need not be even. Run here, each cone is drawn whole, one after another,
+// Handed over, the work is split by cone and piece over T threads, the main thread included:
+// two, and one more for every four cones beyond eight, up to the worker count, as a thread woken
+// for less costs more CPU time than the frame gains. The batch aims at about 2T pieces in all,
+// each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts late or is held
+// up leaves only short pieces for the others. Pieces are claimed one at a time, so a cone's
+// pieces need not be even: the main thread takes them from the front of the queue, the workers
+// from the back, so a cone tends to be drawn by the same core from frame to frame.
+// Run here, each cone is drawn whole, one after another,
 // in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
 // it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
 // The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
 // workers, or run here), a running average of each is kept and the faster is taken, each tried
-// at least once every 32 batches. With one worker, or nothing to cut, it always runs here.
+// at least once every 32 batches. With one worker, or nothing to cut, it always runs here. When
+// it is to be handed over, one worker is heralded (Jobs::Herald) as the cone comes that came
+// about a wake-up's time before the hand-over last frame.
 //
 // Rays are cast against the world as it is when the batch runs. Colliders move only when the
 // world syncs (before the fixed steps and after animation), so that is the world the drawers saw
@@ -22,8 +28,10 @@
 // world changed so is drawn again on the next frame (its stamp is the one it saw).
 //
 // Threads: main thread only. Allocates only while the number of cones or workers grows.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/Core/SceneSystem.h"
@@ -59,7 +67,7 @@ class ViewFieldBatch final : public Engine::SceneSystem {
   class HandOverChoice {
    public:
     bool Choose();
-    // Whether the next batch will most likely be handed over (probes aside).
+    // Whether the next batch will be handed over, as Choose will have it.
     bool Favoured() const;
     void Record(bool handedOver, int64_t nanos);
 
@@ -78,10 +86,21 @@ class ViewFieldBatch final : public Engine::SceneSystem {
 
   void RunInline(Engine::FrameArena& arena);
   void RunHandedOver(Engine::FrameArena& arena, size_t workers);
+  // Draws pieces taken from the front (or the back) of those left between `ends` until none is.
+  static void DrawPieces(std::span<const Piece> pieces, std::atomic<uint64_t>& ends, bool front);
+
+  // From the times the cones of this frame were queued, at which cone of the next frame a
+  // worker is to be heralded (Jobs::Herald).
+  void PlanHerald();
+  static constexpr size_t kNoHerald = ~size_t{0};
 
   std::vector<ViewFieldDrawer*> _queue;
+  std::vector<int64_t> _addedAt;         // when each queued cone came (steady clock, ns)
+  size_t _heraldAt = 0;                  // the first cone of a frame, until timed
   std::vector<ViewFieldDrawer*> _ready;  // of the queue, those whose mesh takes a drawing
   std::vector<Piece> _pieces;
+  // Of the pieces handed over, the first not yet taken (low half) and one past the last (high).
+  std::atomic<uint64_t> _ends{0};
   HandOverChoice _handOver;
 };
 

@@ -229,6 +229,7 @@ void ViewFieldDrawer::CutInto(size_t pieces) {
     _pieceBoundsRays = r;
   }
   _piecesLeft.store(static_cast<uint32_t>(pieces), std::memory_order_relaxed);
+  _piecesUndrawn.store(static_cast<uint32_t>(pieces), std::memory_order_relaxed);
 }
 
 // Rays are independent of each other, so a piece takes its rays from their layout through

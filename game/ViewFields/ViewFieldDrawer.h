@@ -89,7 +89,8 @@ class ViewFieldDrawer final : public Engine::Component {
   // One piece of the fan; different pieces may run on different threads at once.
   void DrawPiece(size_t piece);
   // After every piece ran (or, with piecesRan false, after a failed run): the mesh handed to
-  // the cone. Main thread.
+  // the cone. On the main thread, or on the thread that drew the fan's last piece while the
+  // batch's job runs; touches only this drawer and its cone's mesh.
   void FinishDraw(bool piecesRan);
   // Whether the cone's mesh already has _totalTriangles; read while no one writes the mesh.
   bool TrianglesHeld() const;
@@ -117,6 +118,8 @@ class ViewFieldDrawer final : public Engine::Component {
   bool _queued = false;
   // Pieces of the fan still running.
   std::atomic<uint32_t> _piecesLeft{0};
+  // Pieces handed over not yet drawn: whoever draws the last calls FinishDraw (ViewFieldBatch).
+  std::atomic<uint32_t> _piecesUndrawn{0};
   // Whether the mesh already holds the fan's triangles, found by whoever ends the last piece.
   bool _trianglesHeld = false;
   bool _problemReported = false;

@@ -153,6 +153,12 @@ TEST_P(JobsTest, SchedulingAndCompletingAllocateNothingAfterWarmUp) {
   chain.Check();
 }
 
+std::chrono::nanoseconds ProcessCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // A herald wakes a worker ahead of the job; the job must still run whole, and a herald that
 // no job follows must not leave a worker burning a core.
 TEST_P(JobsTest, HeraldedJobsRunWholeAndAHeraldWithNoJobLeavesTheWorkersAsleep) {
@@ -164,15 +170,41 @@ TEST_P(JobsTest, HeraldedJobsRunWholeAndAHeraldWithNoJobLeavesTheWorkersAsleep) 
     chain.Check();
   }
   Jobs::Herald();
-  const auto cpu = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-  };
-  const auto before = cpu();
+  const auto before = ProcessCpuTime();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   // A worker left spinning would take most of these 200 ms; asleep they take next to nothing.
-  EXPECT_LT(cpu() - before, std::chrono::milliseconds(40));
+  EXPECT_LT(ProcessCpuTime() - before, std::chrono::milliseconds(40));
+}
+
+// Jobs handed over back to back keep a worker looking for the next one a while. Jobs that no
+// one completes must still run whatever moment they come at, lingering workers timing out
+// around them included, and once the jobs stop the workers must go to sleep.
+TEST_P(JobsTest, BackToBackJobsAllRunAndTheWorkersSleepOnceTheyStop) {
+  std::atomic<int> done{0};
+  int expected = 0;
+  for (int round = 0; round < 400; ++round) {
+    // Gaps from none to twice the linger, so jobs also come as a worker gives up looking.
+    const auto gap = std::chrono::microseconds(round % 81);
+    const auto resume = std::chrono::steady_clock::now() + gap;
+    while (std::chrono::steady_clock::now() < resume) {
+    }
+    // Not completed here: only the workers (or, with one, the scheduling thread) run it. Each
+    // item takes a few microseconds, as a worker lingers only after a share worth a thread.
+    Jobs::ScheduleParallelFor(3, 1, [&done](size_t) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      done.fetch_add(1);
+    });
+    expected += 3;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (done.load() < expected && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_EQ(done.load(), expected) << "round " << round;
+  }
+  const auto before = ProcessCpuTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LT(ProcessCpuTime() - before, std::chrono::milliseconds(40));
 }
 
 TEST(JobsSerial, OneWorkerRunsEveryBatchOnTheSchedulingThreadInIndexOrder) {

@@ -27,17 +27,22 @@ struct DrawnMesh {
 // Four cones in one walled room: the fixture's own, a turned one, one with a narrow cone (fewer
 // rays than two pieces need) and one whose node leans, so its fan is not flat in its own space
 // and the order in which vertex 0's faces are summed shows in the bits; each moves and turns
-// every frame.
+// every frame. With few cones for the workers, each is cut into pieces; so a room with only the
+// fixture's cone and the leaning one is cut where the four-cone room is drawn cone by cone.
 struct Room : ConeScene {
   std::vector<ViewFields::ViewFieldRenderer*> cones;
+  size_t leaning = 0;
 
-  Room() {
+  explicit Room(bool all = true) {
     cones.push_back(viewField);
     ViewFields::ViewFieldSettings narrow = DefaultSettings();
     narrow.Angle = 40.0f;
     narrow.MeshResolution = 1.0f;
-    AddCone(DefaultSettings(), {1.2f, 0.5f, 0.7f}, 133.0f);
-    AddCone(narrow, {-1.0f, 0.5f, -1.4f}, 300.0f);
+    if (all) {
+      AddCone(DefaultSettings(), {1.2f, 0.5f, 0.7f}, 133.0f);
+      AddCone(narrow, {-1.0f, 0.5f, -1.4f}, 300.0f);
+    }
+    leaning = cones.size();
     AddCone(DefaultSettings(), {2.5f, 0.5f, 2.5f}, 45.0f);
     Wall({0.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.3f}, 12.0f);
     Wall({-2.2f, 1.0f, 1.0f}, {0.3f, 2.0f, 3.0f});
@@ -60,7 +65,7 @@ struct Room : ConeScene {
   void Move(int frame) {
     for (size_t c = 0; c < cones.size(); ++c) {
       Engine::Transform& t = cones[c]->GetGameObject().GetTransform();
-      const float lean = c == 3 ? 11.0f : 0.0f;
+      const float lean = c == leaning ? 11.0f : 0.0f;
       t.SetEulerAngles({lean, t.EulerAngles().y + 7.5f + float(c), 0.5f * lean});
       t.SetPosition(t.Position() + Vec3(0.01f * float(frame % 5), 0.0f, -0.01f * float(c)));
     }
@@ -82,27 +87,53 @@ class BatchWorkers : public ::testing::Test {
 };
 
 TEST_F(BatchWorkers, EveryConeIsItsReferenceAndTheSameBitsOnAnyWorkerCount) {
-  std::vector<std::vector<DrawnMesh>> oneWorker;  // by frame
-  for (const int workers : {1, 2, 3, 8}) {
+  for (const bool all : {true, false}) {
+    std::vector<std::vector<DrawnMesh>> oneWorker;  // by frame
+    for (const int workers : {1, 2, 3, 8}) {
+      Engine::Jobs::SetWorkerCount(workers);
+      Room room(all);
+      for (int frame = 0; frame < 12; ++frame) {
+        room.Move(frame);
+        room.Frames(1);
+        const std::vector<DrawnMesh> meshes = room.Meshes();
+        const std::string what = std::to_string(room.cones.size()) + " cones, " +
+                                 std::to_string(workers) + " workers, frame " +
+                                 std::to_string(frame);
+        for (size_t c = 0; c < meshes.size(); ++c) {
+          const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
+          EXPECT_TRUE(SameBits(meshes[c].vertices, fan.vertices)) << what << ", cone " << c;
+          EXPECT_TRUE(SameBits(meshes[c].triangles, fan.triangles)) << what << ", cone " << c;
+        }
+        if (workers == 1) {
+          oneWorker.push_back(meshes);
+          continue;
+        }
+        for (size_t c = 0; c < meshes.size(); ++c)
+          EXPECT_TRUE(SameBits(meshes[c].normals, oneWorker[size_t(frame)][c].normals))
+              << what << ", cone " << c;
+      }
+    }
+  }
+}
+
+// Handed over, a cone's mesh is handed to it by whichever thread draws its last piece; what that
+// thread records must let a cone that then stands still keep its mesh untouched, and still be
+// the fan the world gives.
+TEST_F(BatchWorkers, ConesDrawnByTheWorkersAreKeptWhileTheyStandStill) {
+  for (const int workers : {2, 8}) {
     Engine::Jobs::SetWorkerCount(workers);
     Room room;
-    for (int frame = 0; frame < 12; ++frame) {
-      room.Move(frame);
-      room.Frames(1);
-      const std::vector<DrawnMesh> meshes = room.Meshes();
-      const std::string what = std::to_string(workers) + " workers, frame " + std::to_string(frame);
-      for (size_t c = 0; c < meshes.size(); ++c) {
-        const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
-        EXPECT_TRUE(SameBits(meshes[c].vertices, fan.vertices)) << what << ", cone " << c;
-        EXPECT_TRUE(SameBits(meshes[c].triangles, fan.triangles)) << what << ", cone " << c;
-      }
-      if (workers == 1) {
-        oneWorker.push_back(meshes);
-        continue;
-      }
-      for (size_t c = 0; c < meshes.size(); ++c)
-        EXPECT_TRUE(SameBits(meshes[c].normals, oneWorker[size_t(frame)][c].normals))
-            << what << ", cone " << c;
+    room.Move(0);
+    room.Frames(1);  // the first batch is always handed over
+    std::vector<uint64_t> versions;
+    for (const ViewFields::ViewFieldRenderer* field : room.cones)
+      versions.push_back(field->GetMesh()->Version());
+    room.Frames(2);
+    for (size_t c = 0; c < room.cones.size(); ++c) {
+      const std::string what = std::to_string(workers) + " workers, cone " + std::to_string(c);
+      EXPECT_EQ(room.cones[c]->GetMesh()->Version(), versions[c]) << what;
+      const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
+      EXPECT_TRUE(SameBits(room.cones[c]->GetMesh()->Vertices(), fan.vertices)) << what;
     }
   }
 }
