@@ -76,12 +76,16 @@ void BM_WholeLevel(benchmark::State& state) {
     App::AppOptions options;
     options.contentRoot = Content::ContentLoader::DefaultRoot();
     // Lets two builds be timed on the same content.
-    if (const char* root = std::getenv("SHARD_BENCH_CONTENT")) options.contentRoot = root;
+    // Set but empty counts as unset, as a shell's `VAR= cmd` means.
+    const char* root = std::getenv("SHARD_BENCH_CONTENT");
+    const bool other = root != nullptr && *root != '\0';
+    if (other) options.contentRoot = root;
     options.level = level;
     options.seed = 1;
     auto session = App::GameSession::Create(options);
     if (!session) {
-      state.SkipWithError("the shipped content did not load");
+      state.SkipWithError(other ? "the SHARD_BENCH_CONTENT folder did not load"
+                                : "the shipped content did not load");
       return;
     }
     // Made after the session and gone before it: it holds subscriptions to the scene's events.
