@@ -414,7 +414,8 @@ SHARD_FAN_AVX2_INLINE inline __m256 Behind8(__m256 carry, __m256 a, __m256& rota
 // The y of every vertex read is compared bit for bit with vertex 0's (so -0 against +0 counts as
 // another y, since -0 - +0 is -0); vertex 0's y must be finite. Where they differ it returns
 // false, having perhaps written part of [j, last), for the general kernel to redo.
-// Needs j >= 1 and j + 8 <= min(last, n - 1).
+// Needs j >= 1 and n >= 10; the vertices' loop runs eight at a time where j + 8 <= min(last,
+// n - 1), and vertex 0's faces beyond the range eight at a time as well.
 template <bool withOrigin>
 __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_t n, size_t j,
                                                  size_t last) {
@@ -429,7 +430,9 @@ __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_
   };
   const size_t wholeEnd = std::min(last, n - 1);
   // A sloped fan is told at once by a few vertices, before any work is done twice.
-  if (!sameY(j) || !sameY(wholeEnd) || !sameY(j + (wholeEnd - j) / 2)) return false;
+  if (!sameY(j) || !sameY(wholeEnd) || !sameY(j + (wholeEnd - j) / 2) || !sameY(n - 1) ||
+      !sameY(n / 2))
+    return false;
   const size_t faces = n - 2;
   const float ox = v[0].x, oz = v[0].z;
   constexpr float kPlain = 0x1p62f;  // faces below this in size give sums below 2^63
@@ -525,7 +528,39 @@ __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_
     before = after;
   }
   if constexpr (withOrigin) {
-    for (size_t k = nextFace; k < faces; ++k) parts[k % 4] += faceY(k);
+    size_t k = nextFace;
+    for (; k < faces && k % 4 != 0; ++k) parts[k % 4] += faceY(k);
+    // Faces k .. k + 7 from vertices k + 1 .. k + 9, as the vertices' loop forms them: their
+    // halves go into the parts low half first, which keeps each part's order of additions.
+    if (k + 8 <= faces) {
+      const __m256 zero = _mm256_setzero_ps();
+      const __m256 vox = _mm256_set1_ps(ox), voz = _mm256_set1_ps(oz);
+      const __m256i wantY = _mm256_set1_epi32(static_cast<int32_t>(yBits));
+      __m256 dx = _mm256_set1_ps(v[k + 1].x - ox), dz = _mm256_set1_ps(v[k + 1].z - oz);
+      __m256i otherY = _mm256_setzero_si256();
+      __m128 laneY = _mm_load_ps(parts);
+      others |= !sameY(k + 1);
+      for (; k + 8 <= faces; k += 8) {
+        const float* p = &v[k + 2].x;
+        const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
+        const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
+        const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
+        const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
+        const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
+        const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
+        const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
+        otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
+        const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
+        __m256 fy = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+        fy = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(fy, fy), zero, _CMP_EQ_OQ), fy);
+        laneY =
+            _mm_add_ps(_mm_add_ps(laneY, _mm256_castps256_ps128(fy)), _mm256_extractf128_ps(fy, 1));
+      }
+      others |= _mm256_testz_si256(otherY, otherY) == 0;
+      _mm_store_ps(parts, laneY);
+    }
+    for (; k < faces; ++k) parts[k % 4] += faceY(k);
     if (others) return false;
     const Vec3 originSum = (Vec3(0.0f, parts[0], 0.0f) + Vec3(0.0f, parts[1], 0.0f)) +
                            (Vec3(0.0f, parts[2], 0.0f) + Vec3(0.0f, parts[3], 0.0f));
@@ -543,7 +578,8 @@ __attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, siz
                                                    size_t last, bool withOrigin) {
   __m128 laneX = _mm_setzero_ps(), laneY = _mm_setzero_ps(), laneZ = _mm_setzero_ps();
   const size_t wholeEnd = std::min(last, n - 1);
-  if (j + 8 <= wholeEnd && g_flatFansAllowed.load(std::memory_order_relaxed) &&
+  if ((j + 8 <= wholeEnd || (withOrigin && n >= 18)) &&
+      g_flatFansAllowed.load(std::memory_order_relaxed) &&
       (withOrigin ? FlatFanAvx2<true>(v, out, n, j, last) : FlatFanAvx2<false>(v, out, n, j, last)))
     return;
   if (j + 8 <= wholeEnd) {
