@@ -1,13 +1,16 @@
 // Per-frame cost of the effects pass (particle systems and trails), of interface pointer
-// dispatch and of a level's interface with world labels, measured on steady scenes like the
-// game's.
+// dispatch, of a level's interface with world labels and of a drawn cone's normals, measured
+// on steady scenes like the game's.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/Core/Scene.h"
 #include "engine/Input/Input.h"
 #include "engine/Render/Camera.h"
+#include "engine/Render/Mesh.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/Trail.h"
 #include "engine/UI/Canvas.h"
@@ -144,6 +147,33 @@ void BM_InterfaceFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * labels);
 }
 BENCHMARK(BM_InterfaceFrame)->Arg(24);
+
+// A drawn cone's normals, the whole fan of 1,081 vertices at once (one worker's draw). Arg 0:
+// level, every vertex at the apex's y, as cones cast flat mostly are; 1: the same with the
+// shortcut for level fans off (the general eight-wide path); 2: every end one y a hair above the
+// apex, the drawn cones' other case; 3: sloped, every vertex its own y.
+void BM_ConeNormals(benchmark::State& state) {
+  const int64_t kind = state.range(0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> angle(-0.1f, 0.1f);
+  std::vector<Engine::Vec3> v{Engine::Vec3(0.0f)};
+  for (int i = 0; i < 1080; ++i) {
+    const float a = 0.0058f * static_cast<float>(i) + angle(rng) * 0.01f;
+    const float reach = 2.0f + 10.0f * std::fabs(std::sin(0.05f * static_cast<float>(i)));
+    const float y = kind == 2 ? 0x1p-27f : kind == 3 ? angle(rng) : 0.0f;
+    v.emplace_back(reach * std::sin(a), y, reach * std::cos(a));
+  }
+  std::vector<Engine::Vec3> normals(v.size());
+  Engine::Mesh::AllowFlatFans(kind != 1);
+  for (auto _ : state) {
+    Engine::Mesh::FanNormals(v, normals, 0, v.size());
+    benchmark::DoNotOptimize(normals.data());
+    benchmark::ClobberMemory();
+  }
+  Engine::Mesh::AllowFlatFans(true);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
+}
+BENCHMARK(BM_ConeNormals)->DenseRange(0, 3);
 
 }  // namespace
 

@@ -383,12 +383,191 @@ void FanKernelSse2(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last, bo
 }
 
 #if defined(SHARD_FAN_AVX2)
+std::atomic<bool> g_flatFansAllowed{true};
+
 #define SHARD_FAN_AVX2_INLINE __attribute__((always_inline, target("avx2")))
 
 // Lanes [c7, a0 .. a6]. The carry is the previous group's `rotated`, whose lane 0 is its a7.
 SHARD_FAN_AVX2_INLINE inline __m256 Behind8(__m256 carry, __m256 a, __m256& rotated) {
   rotated = _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
   return _mm256_blend_ps(rotated, carry, 0x01);
+}
+
+// Fans whose vertices all have one y, the cones as they are cast (flat rays from the apex, in a
+// node that is only turned about y). There every offset from vertex 0 has a y of +0 (a finite
+// value minus itself), so the general kernel's face k is
+//   x = (+0 * d2z) - (+0 * d1z), z = (d1x * +0) - (d2x * +0): each +0 or -0 for finite offsets,
+//   y = d1z * d2x - d2z * d1x,
+// and a face is left out exactly when its y is not finite: a non-finite offset component makes
+// one of y's products infinite or NaN (inf * 0 is NaN), so y is not finite either, and with
+// finite offsets x and z are zeros. Every sum starts at +0 and +0 + -0 is +0, so each vertex's
+// sum (and vertex 0's four parts) has x and z of +0: its squared length is y * y exactly
+// (+0 + q and q + +0 are q, overflow and underflow included), x / len and z / len are +0 (or
+// masked to +0), and only y's square root, comparison with 1e-12 and division remain.
+// Those need not be done either while |y| < 2^63: then y * y neither overflows nor, where
+// |y| > 1e-12, falls below the normal range, and the correctly rounded square root of the
+// correctly rounded square of a binary float is the float's magnitude, so len is |y| and the
+// normal's y is y / |y| = -1 where y < -1e-12 and +1 otherwise (for |y| <= 1e-12 the length is at
+// most 1e-12 even where the square is subnormal, and the general kernel gives +y). Groups with a
+// larger or non-finite face take the general kernel's operations on y. So this writes the
+// general kernel's bits with the x and z work left out.
+// The y of every vertex read is compared bit for bit with vertex 0's (so -0 against +0 counts as
+// another y, since -0 - +0 is -0); vertex 0's y must be finite. Where they differ it returns
+// false, having perhaps written part of [j, last), for the general kernel to redo.
+// Needs j >= 1 and n >= 10; the vertices' loop runs eight at a time where j + 8 <= min(last,
+// n - 1), and vertex 0's faces beyond the range eight at a time as well.
+template <bool withOrigin>
+__attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_t n, size_t j,
+                                                 size_t last) {
+  const float y0 = v[0].y;
+  if (!std::isfinite(y0)) return false;
+  uint32_t yBits;
+  std::memcpy(&yBits, &y0, sizeof yBits);
+  auto sameY = [&](size_t i) {
+    uint32_t bits;
+    std::memcpy(&bits, &v[i].y, sizeof bits);
+    return bits == yBits;
+  };
+  const size_t wholeEnd = std::min(last, n - 1);
+  // A sloped fan is told at once by a few vertices, before any work is done twice.
+  if (!sameY(j) || !sameY(wholeEnd) || !sameY(j + (wholeEnd - j) / 2) || !sameY(n - 1) ||
+      !sameY(n / 2))
+    return false;
+  const size_t faces = n - 2;
+  const float ox = v[0].x, oz = v[0].z;
+  constexpr float kPlain = 0x1p62f;  // faces below this in size give sums below 2^63
+  bool others = false;               // a vertex of another y among those read
+  // Face k's y, +0 when it is left out.
+  auto faceY = [&](size_t k) {
+    others |= !sameY(k + 1) || !sameY(k + 2);
+    const float ax = v[k + 1].x - ox, az = v[k + 1].z - oz;
+    const float bx = v[k + 2].x - ox, bz = v[k + 2].z - oz;
+    const float f = az * bx - bz * ax;
+    return std::isfinite(f) ? f : 0.0f;
+  };
+  // Vertex 0's parts, face k in part k % 4.
+  alignas(16) float parts[4] = {};
+  {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tiny = _mm256_set1_ps(1e-12f);
+    const __m256 minusTiny = _mm256_set1_ps(-1e-12f);
+    const __m256 plain = _mm256_set1_ps(kPlain);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 vox = _mm256_set1_ps(ox), voz = _mm256_set1_ps(oz);
+    const __m256i wantY = _mm256_set1_epi32(static_cast<int32_t>(yBits));
+    // Lane 0 of each carry: vertex j's offset, face j - 2's y.
+    __m256 dx = _mm256_set1_ps(v[j].x - ox), dz = _mm256_set1_ps(v[j].z - oz);
+    const float before = j >= 2 && j - 2 < faces ? faceY(j - 2) : 0.0f;
+    __m256 ay = _mm256_set1_ps(before);
+    bool plainBefore = std::fabs(before) < kPlain;
+    __m256i otherY = _mm256_setzero_si256();
+    __m128 laneY = _mm_setzero_ps();
+    // Vertex i's y at float 3i + 1: where the eight y's go among the 24 floats stored.
+    const __m256i to0 = _mm256_setr_epi32(0, 0, 0, 0, 1, 0, 0, 2);
+    const __m256i to1 = _mm256_setr_epi32(0, 0, 3, 0, 0, 4, 0, 0);
+    const __m256i to2 = _mm256_setr_epi32(5, 0, 0, 6, 0, 0, 7, 0);
+    const __m256 at0 = _mm256_castsi256_ps(_mm256_setr_epi32(0, -1, 0, 0, -1, 0, 0, -1));
+    const __m256 at1 = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, -1, 0, 0, -1, 0, 0));
+    const __m256 at2 = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, 0, -1, 0, 0, -1, 0));
+    for (; j + 8 <= wholeEnd; j += 8) {
+      const float* p = &v[j + 1].x;
+      const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
+      const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
+      const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
+      const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
+      const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
+      const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
+      const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
+      const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
+      otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
+      const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
+      __m256 fy = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+      // Not below kPlain, or NaN: the group goes the general way.
+      const bool plainGroup =
+          _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, fy), plain, _CMP_LT_OQ)) == 0xFF;
+      if (!plainGroup) {
+        const __m256 finite = _mm256_cmp_ps(_mm256_sub_ps(fy, fy), zero, _CMP_EQ_OQ);
+        fy = _mm256_and_ps(finite, fy);
+      }
+      const __m256 by = Behind8(ay, fy, ay);
+      if constexpr (withOrigin)
+        laneY =
+            _mm_add_ps(_mm_add_ps(laneY, _mm256_castps256_ps128(fy)), _mm256_extractf128_ps(fy, 1));
+      const __m256 sy = _mm256_add_ps(_mm256_add_ps(zero, by), fy);
+      __m256 ny;
+      if (plainGroup && plainBefore) {
+        ny = _mm256_or_ps(one, _mm256_and_ps(_mm256_cmp_ps(sy, minusTiny, _CMP_LT_OQ), sign));
+      } else {
+        const __m256 len = _mm256_sqrt_ps(_mm256_mul_ps(sy, sy));
+        const __m256 keep = _mm256_cmp_ps(len, tiny, _CMP_GT_OQ);
+        ny = _mm256_or_ps(_mm256_and_ps(keep, _mm256_div_ps(sy, len)), _mm256_andnot_ps(keep, one));
+      }
+      plainBefore = plainGroup;
+      float* o = &out[j].x;
+      _mm256_storeu_ps(o, _mm256_and_ps(_mm256_permutevar8x32_ps(ny, to0), at0));
+      _mm256_storeu_ps(o + 8, _mm256_and_ps(_mm256_permutevar8x32_ps(ny, to1), at1));
+      _mm256_storeu_ps(o + 16, _mm256_and_ps(_mm256_permutevar8x32_ps(ny, to2), at2));
+    }
+    others |= _mm256_testz_si256(otherY, otherY) == 0;
+    _mm_store_ps(parts, laneY);
+  }
+  // The rest one vertex at a time, with the general kernel's operations on single floats.
+  float before = j >= 2 && j - 2 < faces ? faceY(j - 2) : 0.0f;
+  size_t nextFace = j - 1;
+  for (; j < last; ++j) {
+    float after = 0.0f;
+    if (j - 1 < faces) {
+      after = faceY(j - 1);
+      parts[(j - 1) % 4] += after;
+      nextFace = j;
+    }
+    const float sy = (0.0f + before) + after;
+    const float len = std::sqrt(sy * sy);
+    out[j] = Vec3(0.0f, len > 1e-12f ? sy / len : 1.0f, 0.0f);
+    before = after;
+  }
+  if constexpr (withOrigin) {
+    size_t k = nextFace;
+    for (; k < faces && k % 4 != 0; ++k) parts[k % 4] += faceY(k);
+    // Faces k .. k + 7 from vertices k + 1 .. k + 9, as the vertices' loop forms them: their
+    // halves go into the parts low half first, which keeps each part's order of additions.
+    if (k + 8 <= faces) {
+      const __m256 zero = _mm256_setzero_ps();
+      const __m256 vox = _mm256_set1_ps(ox), voz = _mm256_set1_ps(oz);
+      const __m256i wantY = _mm256_set1_epi32(static_cast<int32_t>(yBits));
+      __m256 dx = _mm256_set1_ps(v[k + 1].x - ox), dz = _mm256_set1_ps(v[k + 1].z - oz);
+      __m256i otherY = _mm256_setzero_si256();
+      __m128 laneY = _mm_load_ps(parts);
+      others |= !sameY(k + 1);
+      for (; k + 8 <= faces; k += 8) {
+        const float* p = &v[k + 2].x;
+        const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
+        const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
+        const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
+        const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
+        const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
+        const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
+        const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
+        otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
+        const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
+        __m256 fy = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+        fy = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(fy, fy), zero, _CMP_EQ_OQ), fy);
+        laneY =
+            _mm_add_ps(_mm_add_ps(laneY, _mm256_castps256_ps128(fy)), _mm256_extractf128_ps(fy, 1));
+      }
+      others |= _mm256_testz_si256(otherY, otherY) == 0;
+      _mm_store_ps(parts, laneY);
+    }
+    for (; k < faces; ++k) parts[k % 4] += faceY(k);
+    if (others) return false;
+    const Vec3 originSum = (Vec3(0.0f, parts[0], 0.0f) + Vec3(0.0f, parts[1], 0.0f)) +
+                           (Vec3(0.0f, parts[2], 0.0f) + Vec3(0.0f, parts[3], 0.0f));
+    const float len = glm::length(originSum);
+    out[0] = len > 1e-12f ? originSum / len : kVec3Up;
+  }
+  return !others;
 }
 
 // The four-wide kernel's steps on eight vertices at a time (the shuffles work within each half,
@@ -399,6 +578,10 @@ __attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, siz
                                                    size_t last, bool withOrigin) {
   __m128 laneX = _mm_setzero_ps(), laneY = _mm_setzero_ps(), laneZ = _mm_setzero_ps();
   const size_t wholeEnd = std::min(last, n - 1);
+  if ((j + 8 <= wholeEnd || (withOrigin && n >= 18)) &&
+      g_flatFansAllowed.load(std::memory_order_relaxed) &&
+      (withOrigin ? FlatFanAvx2<true>(v, out, n, j, last) : FlatFanAvx2<false>(v, out, n, j, last)))
+    return;
   if (j + 8 <= wholeEnd) {
     const size_t faces = n - 2;  // n >= 10 here
     const __m256 zero = _mm256_setzero_ps();
@@ -508,6 +691,12 @@ void Mesh::AllowWideVectors([[maybe_unused]] bool allowed) {
   HotLoop::AllowAvx2(allowed);
 #if defined(SHARD_FAN_WIDE_SWITCH)
   g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+#endif
+}
+
+void Mesh::AllowFlatFans([[maybe_unused]] bool allowed) {
+#if defined(SHARD_FAN_WIDE_SWITCH)
+  g_flatFansAllowed.store(allowed, std::memory_order_relaxed);
 #endif
 }
 

@@ -87,6 +87,10 @@ class Mesh {
   // takes the four-wide path every x86-64 CPU has, with the same results; tests switch it.
   // Not while FanNormals runs.
   static void AllowWideVectors(bool allowed);
+  // Whether the eight-wide path may take its shortcut for fans whose vertices all have the same
+  // y (the default), which writes the same bits; tests switch it off to reach the general
+  // eight-wide path on such fans. Not while FanNormals runs.
+  static void AllowFlatFans(bool allowed);
 
   // Removes all data, keeping the storage.
   void Clear();

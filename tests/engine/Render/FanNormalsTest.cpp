@@ -231,6 +231,186 @@ TEST(FanBlockSums, GiveVertexZeroWhateverTheSplit) {
   EXPECT_TRUE(SameBits(Mesh::FanOriginNormal({}), Vec3(0.0f, 1.0f, 0.0f)));
 }
 
+// Fans whose vertices all have one y, as cones cast flat are: the eight-wide path writes their
+// normals from the faces' y alone, and must give what the general paths give wherever that
+// shortcut's reasoning is at its edges (signed zeros, zero faces, sums near 1e-12, faces too
+// large to square, non-finite corners) and hand back every fan that only looks level.
+std::vector<Vec3> LevelFan(std::mt19937& rng, size_t n, float y, Vec3 apex, float scale) {
+  std::uniform_real_distribution<float> coord(-1.0f, 1.0f);
+  std::vector<Vec3> v{apex};
+  while (v.size() < n) v.emplace_back(apex.x + coord(rng) * scale, y, apex.z + coord(rng) * scale);
+  return v;
+}
+
+std::vector<Fan> LevelFans() {
+  std::mt19937 rng(41);
+  const Vec3 origin(0.0f);
+  std::vector<Fan> fans;
+  fans.push_back({"a cone at y 0", LevelFan(rng, 1081, 0.0f, origin, 12.0f)});
+  fans.push_back({"a cone at y -0", LevelFan(rng, 1081, -0.0f, Vec3(0.0f, -0.0f, 0.0f), 12.0f)});
+  fans.push_back({"an apex off the origin", LevelFan(rng, 203, 2.5f, Vec3(100, 2.5f, 250), 9.0f)});
+  for (size_t n : {10u, 11u, 17u, 18u, 25u, 34u})
+    fans.push_back({"level, " + std::to_string(n), LevelFan(rng, n, 1.0f, Vec3(3, 1, -4), 5.0f)});
+
+  // Offsets of +0 and -0: corners on the apex's x or z, and coordinates of -0 round an apex at 0.
+  std::vector<Vec3> zeros = LevelFan(rng, 60, 0.0f, origin, 4.0f);
+  for (size_t i = 1; i < zeros.size(); i += 3) zeros[i].x = i % 2 ? -0.0f : 0.0f;
+  for (size_t i = 2; i < zeros.size(); i += 4) zeros[i].z = i % 3 ? -0.0f : 0.0f;
+  zeros[20] = zeros[21] = Vec3(-0.0f, 0.0f, -0.0f);
+  fans.push_back({"signed zero offsets", zeros});
+
+  // Corners on one line through the apex give zero faces: +y for their vertices, and for vertex
+  // 0 when every face is zero.
+  std::vector<Vec3> line{Vec3(1, 0, 1)};
+  for (int i = 1; i < 40; ++i) line.emplace_back(1.0f + 0.5f * i, 0.0f, 1.0f - 0.25f * i);
+  fans.push_back({"collinear rays", line});
+  std::vector<Vec3> repeated = LevelFan(rng, 45, 0.0f, origin, 6.0f);
+  for (size_t i = 12; i < 30; ++i) repeated[i] = repeated[11];
+  fans.push_back({"repeated corners", repeated});
+
+  // Faces near the 1e-12 threshold (corners about 1e-6 out), subnormal and vanishing faces.
+  for (float scale : {1e-6f, 1.5e-6f, 3e-20f, 1e-30f})
+    fans.push_back(
+        {"tiny, scale " + std::to_string(scale), LevelFan(rng, 70, 0.0f, origin, scale)});
+  // Faces about 2^62 and above (corners about 2e9 out), sums that overflow, faces that do.
+  for (float scale : {2.1e9f, 2.2e9f, 4e18f, 1.4e19f, 1e20f})
+    fans.push_back(
+        {"huge, scale " + std::to_string(scale), LevelFan(rng, 70, 0.0f, origin, scale)});
+  // A square round the apex at radius r: every face -r^2, every sum -2 r^2, at 2^62 and where
+  // the sum's square overflows though each face's would not.
+  for (float r : {0x1p31f, 3.7e9f}) {
+    std::vector<Vec3> square{origin};
+    const Vec3 corners[] = {Vec3(r, 0, 0), Vec3(0, 0, r), Vec3(-r, 0, 0), Vec3(0, 0, -r)};
+    for (size_t i = 0; i < 41; ++i) square.push_back(corners[i % 4]);
+    fans.push_back({"a square of radius " + std::to_string(r), square});
+  }
+  std::vector<Vec3> mixed = LevelFan(rng, 70, 0.0f, origin, 10.0f);
+  for (size_t i : {9u, 10u, 33u}) mixed[i] *= Vec3(3e9f, 1.0f, 3e9f);
+  fans.push_back({"a few huge faces among small ones", mixed});
+
+  // Non-finite corners and apexes: faces left out.
+  std::vector<Vec3> holes = LevelFan(rng, 61, 0.0f, origin, 8.0f);
+  for (size_t i : {1u, 8u, 9u, 17u}) holes[i].x = kNan;
+  for (size_t i : {12u, 26u}) holes[i].z = -kInf;
+  holes[40].x = 3e38f;  // finite, but its offset from a negative apex x would not be
+  holes[60].z = kInf;
+  fans.push_back({"non-finite corners", holes});
+  std::vector<Vec3> nanApex = LevelFan(rng, 30, 0.0f, origin, 8.0f);
+  nanApex[0].x = kNan;
+  fans.push_back({"a NaN apex", nanApex});
+  std::vector<Vec3> infY = LevelFan(rng, 30, kInf, Vec3(0, kInf, 0), 8.0f);
+  fans.push_back({"every y infinite", infY});
+
+  // Fans that are not level, some only in one vertex, or only in the sign of a zero.
+  const std::vector<Vec3> level = LevelFan(rng, 1081, 0.0f, origin, 12.0f);
+  for (size_t i : {1u, 2u, 9u, 540u, 1079u, 1080u}) {
+    std::vector<Vec3> v = level;
+    v[i].y = 1e-3f;
+    fans.push_back({"one vertex of another y, at " + std::to_string(i), v});
+  }
+  std::vector<Vec3> minusZero = level;
+  minusZero[300].y = -0.0f;
+  fans.push_back({"one y of -0 among +0", minusZero});
+  // The drawn cones' other case: every end one y, a hair off the apex's.
+  std::vector<Vec3> lifted = level;
+  for (size_t i = 1; i < lifted.size(); ++i) lifted[i].y = 0x1p-27f;
+  fans.push_back({"every end a hair above the apex", lifted});
+  return fans;
+}
+
+// Every range in `ranges` through the shortcut, the general eight-wide path and the four-wide
+// path, each against the mesh's own normals.
+void ExpectEveryPath(const Fan& fan, const std::vector<std::pair<size_t, size_t>>& ranges) {
+  std::vector<Vec3> expected = MeshNormals(fan.vertices);
+  if (!expected.empty()) expected[0] = OriginNormal(fan.vertices);
+  const struct {
+    bool wide, flat;
+    const char* name;
+  } paths[] = {{true, true, "shortcut"}, {true, false, "eight-wide"}, {false, false, "four-wide"}};
+  for (const auto& path : paths) {
+    Mesh::AllowWideVectors(path.wide);
+    Mesh::AllowFlatFans(path.flat);
+    for (const auto& [first, last] : ranges)
+      ExpectRange(fan.vertices, expected, first, last, fan.name + " (" + path.name + ")");
+  }
+  Mesh::AllowWideVectors(true);
+  Mesh::AllowFlatFans(true);
+}
+
+TEST(LevelFanNormals, TrickyFansGiveTheMeshNormalsOnEveryPath) {
+  for (const Fan& fan : LevelFans()) {
+    const size_t n = fan.vertices.size();
+    std::vector<std::pair<size_t, size_t>> ranges;
+    const std::vector<size_t> cuts = {0, 1, 2, 3, 8, 9, 10, 17, n / 2, n - 9, n - 8, n - 1, n};
+    for (size_t a : cuts)
+      for (size_t b : cuts)
+        if (a <= b && b <= n) ranges.emplace_back(a, b);
+    ExpectEveryPath(fan, ranges);
+  }
+}
+
+TEST(LevelFanNormals, SeededSweep) {
+  std::mt19937 rng(2027);
+  std::uniform_int_distribution<int> exponent(-32, 22);
+  std::uniform_int_distribution<size_t> count(10, 300);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int c = 0; c < 300; ++c) {
+    const size_t n = count(rng);
+    const float y = c % 3 == 0 ? 0.0f : c % 3 == 1 ? -0.0f : unit(rng) * 50.0f;
+    const Vec3 apex = c % 2 ? Vec3(0.0f, y, 0.0f) : Vec3(unit(rng) * 90.0f, y, unit(rng) * 90.0f);
+    std::vector<Vec3> v = LevelFan(rng, n, y, apex, std::ldexp(1.0f, exponent(rng)));
+    // Now and then a corner that breaks the fan's rules or its usual size.
+    for (size_t i = 1; i < n; ++i) {
+      switch (rng() % 200) {
+        case 0:
+          v[i].x = kNan;
+          break;
+        case 1:
+          v[i].z = rng() % 2 ? kInf : -kInf;
+          break;
+        case 2:
+          v[i] = v[i - 1];
+          break;
+        case 3:
+          v[i].x = apex.x;
+          break;
+        case 4:
+          v[i] *= Vec3(std::ldexp(1.0f, exponent(rng)), 1.0f, 1.0f);
+          break;
+        case 5:
+          if (rng() % 8 == 0) v[i].y = y == 0.0f ? -y : std::nextafter(y, 1e9f);
+          break;
+        default:
+          break;
+      }
+    }
+    std::uniform_int_distribution<size_t> cut(0, n);
+    std::vector<std::pair<size_t, size_t>> ranges{{0, n}};
+    for (int r = 0; r < 4; ++r) {
+      const size_t a = cut(rng), b = cut(rng);
+      ranges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    ExpectEveryPath({"sweep " + std::to_string(c), v}, ranges);
+  }
+}
+
+// The shortcut gives a sum's normal as +-1 without its square root: it holds because the
+// correctly rounded root of the correctly rounded square of a binary float is its magnitude
+// wherever the square stays normal. All floats in [1, 4) cover every exponent parity; scaling
+// by powers of four changes neither rounding.
+TEST(LevelFanNormals, TheRootOfAFloatsSquareIsItsMagnitude) {
+  size_t wrong = 0;
+  for (uint32_t bits = 0x3f800000u; bits < 0x40800000u; ++bits) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    const volatile float square = x * x;
+    wrong += std::sqrt(static_cast<float>(square)) != x;
+  }
+  EXPECT_EQ(wrong, 0u);
+  for (float x : {1e-12f, 0x1.fffffep62f, -0x1.fffffep62f, 0x1p-63f})
+    EXPECT_EQ(std::sqrt(x * x), std::fabs(x)) << x;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FanNormalsTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? "Wide" : "FourWide";
