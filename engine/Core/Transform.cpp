@@ -1,6 +1,7 @@
 #include "engine/Core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "engine/Core/GameObject.h"
@@ -8,17 +9,61 @@
 
 namespace Engine {
 
-void Transform::MarkDirty() {
-  if (_dirty) {
-    // Children of a dirty node were marked when it became dirty and cannot have been refreshed
-    // since without refreshing it.
-    return;
+namespace {
+
+bool Finite(Quat q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void Transform::NoteChange(Change change) {
+  if (change == Change::Move && !_placePending) {
+    _placePending = true;
+    ++_placeStamp;
+    if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
   }
+  // Dirty and pending: every descendant is too, so the walk ends here.
+  if (_dirty && _posePending) return;
   _dirty = true;
   _inverseValid = false;
-  ++_poseStamp;
-  if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
-  for (Transform* c : _children) c->MarkDirty();
+  if (!_posePending) {
+    _posePending = true;
+    ++_poseStamp;
+    if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
+  }
+  for (Transform* c : _children) c->NoteChange(Change::Move);
+}
+
+void Transform::SettlePose() const {
+  _posePending = false;
+  for (const Transform* a = _parent; a && a->_posePending; a = a->_parent) a->_posePending = false;
+}
+
+void Transform::SettlePlace() const {
+  _placePending = false;
+  for (const Transform* a = _parent; a && a->_posePending; a = a->_parent) a->_posePending = false;
+}
+
+bool Transform::OriginSurvivesTurns() const {
+  // A turned rotation column has entries of at most a few times the local scale, times the
+  // parent's largest entry: far from overflowing below these bounds.
+  constexpr float kLimit = 1e15f;
+  auto small = [](float v) { return std::fabs(v) <= kLimit; };  // false for NaN
+  const Mat4& m = LocalToWorldMatrix();
+  for (int k = 0; k < 3; ++k)
+    if (m[3][k] == 0.0f || !small(m[3][k])) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!small(_localScale[k]) || !small(_localPosition[k])) return false;
+  if (_parent) {
+    const Mat4& p = _parent->LocalToWorldMatrix();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        if (!small(p[c][r])) return false;
+  }
+  return true;
 }
 
 void Transform::Recompute() const {
@@ -64,12 +109,16 @@ void Transform::SetEulerAngles(Vec3 degrees) { SetRotation(Math::FromEuler(degre
 
 void Transform::SetLocalPosition(Vec3 local) {
   _localPosition = local;
-  MarkDirty();
+  NoteChange(Change::Move);
 }
 
 void Transform::SetLocalRotation(Quat local) {
+  const bool wasFinite = Finite(_localRotation);
   _localRotation = glm::normalize(local);
-  MarkDirty();
+  // The world origin of a finite pose is the position plus zero terms, whatever the rotation;
+  // anything not finite may leave NaN in it, which a turn can change.
+  NoteChange(wasFinite && Finite(_localRotation) && Finite(_localPosition) ? Change::Turn
+                                                                           : Change::Move);
 }
 
 Vec3 Transform::LocalEulerAngles() const { return Math::ToEuler(_localRotation); }
@@ -77,7 +126,7 @@ void Transform::SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Math::FromE
 
 void Transform::SetLocalScale(Vec3 scale) {
   _localScale = scale;
-  MarkDirty();
+  NoteChange(Change::Move);
 }
 
 void Transform::SetForward(Vec3 forward) { SetRotation(Math::LookRotation(forward, kVec3Up)); }
@@ -174,8 +223,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (_parent) std::erase(_parent->_children, this);
   _parent = parent;
   if (_parent) _parent->_children.push_back(this);
-  _dirty = false;  // force MarkDirty to walk the subtree
-  MarkDirty();
+  // Forces a walk of the whole subtree and new stamps everywhere.
+  _dirty = false;
+  _posePending = false;
+  _placePending = false;
+  NoteChange(Change::Move);
   if (worldPositionStays) {
     SetRotation(worldRot);
     SetPosition(worldPos);

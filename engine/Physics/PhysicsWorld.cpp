@@ -155,6 +155,7 @@ void PhysicsWorld::Register(Collider& c) {
   r.pose = c.GetTransform().LocalToWorldMatrix();
   Track(slot, c);
   c.BuildWorldShape(r.shape);
+  NoteBuilt(slot, c);
   if (r.moving) {
     InsertById(d.moving, d.records, slot);
   } else {
@@ -216,6 +217,7 @@ void PhysicsWorld::Refresh(Collider& c) {
   r.pose = c.GetTransform().LocalToWorldMatrix();
   Track(slot, c);
   c.BuildWorldShape(r.shape);
+  NoteBuilt(slot, c);
   if (moving) {
     if (!r.moving) InsertById(d.moving, d.records, slot);
   } else {
@@ -231,7 +233,12 @@ void PhysicsWorld::Track(uint32_t slot, Collider& c) {
   if (tracked.transform) tracked.transform->RemoveWatcher();
   Transform& t = c.GetTransform();
   t.AddWatcher();
-  tracked = Tracked{&t, t.PoseStamp()};
+  tracked = Tracked{&t, t.PoseStamp(), t.PlaceStamp(), false};
+}
+
+void PhysicsWorld::NoteBuilt(uint32_t slot, const Collider& c) {
+  Tracked& tracked = _tracked[slot];
+  tracked.turnsIgnored = c.ShapeIgnoresTurns() && tracked.transform->OriginSurvivesTurns();
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
@@ -279,16 +286,23 @@ void PhysicsWorld::SyncTransforms() {
   const uint32_t count = uint32_t(d.records.size());
   for (uint32_t slot = 0; slot < count; ++slot) {
     Tracked& tracked = _tracked[slot];
-    if (!tracked.transform) continue;
-    const uint32_t stamp = tracked.transform->PoseStamp();
-    if (stamp == tracked.poseStamp) continue;
-    tracked.poseStamp = stamp;
+    Transform* t = tracked.transform;
+    if (!t) continue;
+    if (tracked.turnsIgnored ? t->PlaceStamp() == tracked.placeStamp
+                             : t->PoseStamp() == tracked.poseStamp)
+      continue;
+    tracked.poseStamp = t->PoseStamp();
+    tracked.placeStamp = t->PlaceStamp();
     ShapeRecord& r = d.records[slot];
-    const Mat4& m = tracked.transform->LocalToWorldMatrix();
-    if (m == r.pose) continue;
+    const Mat4& m = t->LocalToWorldMatrix();
+    if (m == r.pose) {
+      NoteBuilt(slot, *r.collider);
+      continue;
+    }
     r.pose = m;
     const Aabb before = r.shape.bounds;
     r.collider->BuildWorldShape(r.shape);
+    NoteBuilt(slot, *r.collider);
     if (r.moving) continue;
     ++d.staticStamp;
     // Pick-ups bob and turn inside their cells: a shape still filed in the same cells stays put.

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "TestScene.h"
 #include "engine/Math/MathUtil.h"
@@ -109,6 +115,103 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
     stamp = g.PoseStamp();
   }
   EXPECT_EQ(g.PoseStamp(), stamp);
+}
+
+// Bits, NaN being NaN: which NaN a product ends in is the CPU's business.
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// The physics sync watches spinning pick-ups through the place stamp alone and keeps their shape
+// as it was: a turn may leave the stamp only if the origin and scale keep their bits, and every
+// other change must move it.
+TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
+  auto& p = Make("p");
+  auto& c = Make("c", &p);
+  auto& g = Make("g", &c);
+  auto& other = Make("other");
+  p.SetPosition({3, 0, -2});
+  c.SetLocalRotation(Engine::Math::AngleAxis(30.0f, Engine::kVec3Up));
+  c.SetLocalScale({1.5f, 1.5f, 1.5f});
+  g.SetLocalPosition({0.25f, 1, 0.75f});
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    std::function<void()> apply;
+    bool moves;
+  } changes[] = {
+      {"it turns", [&] { g.Rotate(Engine::kVec3Up, 37.0f); }, false},
+      {"it turns about a slanted axis", [&] { g.Rotate({1, 2, 0.5f}, 123.0f); }, false},
+      {"it is given a rotation", [&] { g.SetRotation(Engine::Math::AngleAxis(-75.0f, Engine::kVec3Right)); }, false},
+      {"it moves", [&] { g.SetLocalPosition({0.5f, 1, 0.75f}); }, true},
+      {"it is scaled", [&] { g.SetLocalScale({2, 2, 2}); }, true},
+      {"its parent turns", [&] { c.Rotate(Engine::kVec3Up, 10.0f); }, true},
+      {"its grandparent moves", [&] { p.SetPosition({4, 0, -2}); }, true},
+      {"its grandparent is re-parented", [&] { p.SetParent(&other, false); }, true},
+      {"it turns to NaN", [&] { g.SetLocalRotation(Engine::Quat(nan, 0, 0, 0)); }, true},
+      {"it turns back from NaN", [&] { g.SetLocalRotation(Engine::Quat(1, 0, 0, 0)); }, true},
+      {"it turns at an infinite position",
+       [&] {
+         g.SetLocalPosition({inf, 1, 0});
+         (void)g.PlaceStamp();
+         g.Rotate(Engine::kVec3Up, 10.0f);
+       },
+       true},
+  };
+  for (const auto& change : changes) {
+    const uint32_t place = g.PlaceStamp();
+    const uint32_t pose = g.PoseStamp();
+    const Engine::Mat4 before = g.LocalToWorldMatrix();
+    const Vec3 scaleBefore = g.LossyScale();
+    change.apply();
+    EXPECT_NE(g.PoseStamp(), pose) << change.what;
+    EXPECT_EQ(g.PlaceStamp() != place, change.moves) << change.what;
+    if (!change.moves) {
+      for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(SameBits(g.LocalToWorldMatrix()[3][row], before[3][row])) << change.what;
+      for (int k = 0; k < 3; ++k) EXPECT_TRUE(SameBits(g.LossyScale()[k], scaleBefore[k])) << change.what;
+    }
+  }
+}
+
+// Where the origin survives turns, TransformPoint of zero keeps its bits through any of them;
+// a zero coordinate or an enormous pose is refused.
+TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
+  auto& parent = Make("parent");
+  auto& node = Make("node", &parent);
+  parent.SetPosition({5, 0.5f, -3});
+  parent.SetRotation(Engine::Math::AngleAxis(20.0f, {1, 1, 0}));
+  const struct {
+    Vec3 local;
+    Vec3 scale;
+    bool survives;
+  } cases[] = {
+      {{0.25f, 1, 0.75f}, {1, 1, 1}, true},
+      {{-2, 7, 1e3f}, {0.5f, -2, 3}, true},
+      {{0, 0, 0}, {1e16f, 1, 1}, false},  // could overflow
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+  for (const auto& c : cases) {
+    node.SetLocalPosition(c.local);
+    node.SetLocalScale(c.scale);
+    EXPECT_EQ(node.OriginSurvivesTurns(), c.survives);
+    const Vec3 origin = node.TransformPoint(Vec3(0.0f));
+    const uint32_t place = node.PlaceStamp();
+    for (int i = 0; i < 50 && c.survives; ++i) {
+      node.SetLocalRotation(Engine::Math::AngleAxis(angle(rng), {angle(rng), angle(rng), angle(rng)}));
+      const Vec3 now = node.TransformPoint(Vec3(0.0f));
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameBits(now[k], origin[k])) << i;
+    }
+    EXPECT_EQ(node.PlaceStamp(), place);
+  }
+  // A world coordinate of exactly zero: its sign would follow the turn.
+  parent.SetPosition({0, 0, 0});
+  parent.SetRotation(Engine::Quat(1, 0, 0, 0));
+  node.SetLocalPosition({1, 0, 2});
+  node.SetLocalScale({1, 1, 1});
+  EXPECT_FALSE(node.OriginSurvivesTurns());
 }
 
 TEST_F(TransformTest, RotateInSelfAndWorldSpace) {
