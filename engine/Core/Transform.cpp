@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "engine/Core/GameObject.h"
@@ -66,20 +67,76 @@ bool Transform::OriginSurvivesTurns() const {
   return true;
 }
 
+namespace {
+
+// Four lanes at once: every lane sees the very multiplications and additions, in the very
+// order, that glm's translate, mat4_cast, scale and matrix product do one float at a time, so
+// the matrix has the same bits.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Splat(float v) { return Lanes{v, v, v, v}; }
+
+Lanes Load(const Vec4& v) {
+  Lanes out;
+  std::memcpy(&out, &v, sizeof out);
+  return out;
+}
+
+void Store(Lanes v, Vec4& out) { std::memcpy(&out, &v, sizeof v); }
+
+// glm's a * b: each column is a[0] * b[j][0] + a[1] * b[j][1] + a[2] * b[j][2] + a[3] * b[j][3],
+// summed from the left.
+void Product(const Lanes (&a)[4], const Lanes (&b)[4], Lanes (&out)[4]) {
+  for (int j = 0; j < 4; ++j)
+    out[j] = a[0] * Splat(b[j][0]) + a[1] * Splat(b[j][1]) + a[2] * Splat(b[j][2]) +
+             a[3] * Splat(b[j][3]);
+}
+
+}  // namespace
+
 void Transform::Recompute() const {
-  const Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                     glm::scale(Mat4(1.0f), _localScale);
+  // translate(Mat4(1), p) * mat4_cast(q) * scale(Mat4(1), s), as glm composes it.
+  const Lanes unit[4] = {{1.0f, 0.0f, 0.0f, 0.0f},
+                         {0.0f, 1.0f, 0.0f, 0.0f},
+                         {0.0f, 0.0f, 1.0f, 0.0f},
+                         {0.0f, 0.0f, 0.0f, 1.0f}};
+  const Vec3 p = _localPosition;
+  const Lanes translate[4] = {unit[0], unit[1], unit[2],
+                              unit[0] * Splat(p.x) + unit[1] * Splat(p.y) +
+                                  unit[2] * Splat(p.z) + unit[3]};
+  const glm::mat3 r = glm::mat3_cast(_localRotation);
+  const Lanes rotate[4] = {{r[0][0], r[0][1], r[0][2], 0.0f},
+                           {r[1][0], r[1][1], r[1][2], 0.0f},
+                           {r[2][0], r[2][1], r[2][2], 0.0f},
+                           unit[3]};
+  const Vec3 s = _localScale;
+  const Lanes scale[4] = {unit[0] * Splat(s.x), unit[1] * Splat(s.y), unit[2] * Splat(s.z),
+                          unit[3]};
+  Lanes turned[4];
+  Product(translate, rotate, turned);
+  Lanes local[4];
+  Product(turned, scale, local);
+  Lanes world[4];
   if (_parent) {
     _parent->Refresh();
-    _localToWorld = _parent->_localToWorld * local;
-    _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
+    Lanes parent[4];
+    for (int j = 0; j < 4; ++j) parent[j] = Load(_parent->_localToWorld[j]);
+    Product(parent, local, world);
+    _rotationStale = true;
     _worldScale = _parent->_worldScale * _localScale;
   } else {
-    _localToWorld = local;
+    for (int j = 0; j < 4; ++j) world[j] = local[j];
     _worldRotation = _localRotation;
+    _rotationStale = false;
     _worldScale = _localScale;
   }
+  for (int j = 0; j < 4; ++j) Store(world[j], _localToWorld[j]);
   _dirty = false;
+}
+
+void Transform::RefreshRotation() const {
+  _worldRotation = glm::normalize(_parent->Rotation() * _localRotation);
+  _rotationStale = false;
 }
 
 void Transform::SetPosition(Vec3 world) {

@@ -29,6 +29,7 @@ class Transform {
   void SetPosition(Vec3 world);
   Quat Rotation() const {
     Refresh();
+    if (_rotationStale) RefreshRotation();
     return _worldRotation;
   }
   void SetRotation(Quat world);
@@ -131,6 +132,7 @@ class Transform {
     if (_dirty) Recompute();
   }
   void Recompute() const;
+  void RefreshRotation() const;
 
   GameObject& _gameObject;
   Transform* _parent = nullptr;
@@ -151,6 +153,9 @@ class Transform {
   uint32_t _placeStamp = 0;
   uint32_t _watchers = 0;
   mutable Mat4 _localToWorld{1.0f};
+  // Under a parent the world rotation is worked out only when asked for: most readers of a
+  // recomputed node want the matrix alone.
+  mutable bool _rotationStale = false;
   mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 _worldScale{1.0f};
   mutable bool _inverseValid = false;

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "TestScene.h"
 #include "engine/Math/MathUtil.h"
 
@@ -120,6 +122,61 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
 // Bits, NaN being NaN: which NaN a product ends in is the CPU's business.
 bool SameBits(float a, float b) {
   return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// What the world matrix has always been: glm's translate * rotate * scale under the parent's.
+Engine::Mat4 GlmWorld(const Engine::Transform& t) {
+  const Engine::Mat4 local = glm::translate(Engine::Mat4(1.0f), t.LocalPosition()) *
+                             glm::mat4_cast(t.LocalRotation()) *
+                             glm::scale(Engine::Mat4(1.0f), t.LocalScale());
+  return t.Parent() ? GlmWorld(*t.Parent()) * local : local;
+}
+
+Engine::Quat GlmRotation(const Engine::Transform& t) {
+  return t.Parent() ? glm::normalize(GlmRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+}
+
+// The matrix and rotation are computed four lanes at a time and lazily: they must still be the
+// very floats glm gives, signed zeros, tiny, huge and non-finite values included.
+TEST_F(TransformTest, WorldMatrixAndRotationHaveGlmsBits) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -3e38f, 2.5f, inf, -inf, nan};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> any(-20.0f, 20.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  auto value = [&](int special) { return special < 2 ? specials[size_t(pick(rng))] : any(rng); };
+
+  auto& a = Make("a");
+  auto& b = Make("b", &a);
+  auto& c = Make("c", &b);
+  Engine::Transform* chain[] = {&a, &b, &c};
+  for (int round = 0; round < 400; ++round) {
+    // One value in ten is special, so most poses are plain but every pairing turns up.
+    for (Engine::Transform* node : chain) {
+      auto v = [&] { return value(int(rng() % 10)); };
+      node->SetLocalPosition({v(), v(), v()});
+      node->SetLocalRotation(Engine::Quat(v(), v(), v(), v()));
+      node->SetLocalScale({v(), v(), v()});
+    }
+    // Reading in a different order each round: parents first, children first, rotation first.
+    const int order = round % 3;
+    if (order == 1) (void)c.Rotation();
+    if (order == 2) (void)b.LocalToWorldMatrix();
+    for (Engine::Transform* node : chain) {
+      const Engine::Mat4 want = GlmWorld(*node);
+      const Engine::Mat4& got = node->LocalToWorldMatrix();
+      for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row)
+          ASSERT_TRUE(SameBits(got[col][row], want[col][row]))
+              << "round " << round << " node " << node->GetGameObject().Name() << " [" << col << "][" << row
+              << "] " << got[col][row] << " vs " << want[col][row];
+      const Engine::Quat wantRotation = GlmRotation(*node);
+      const Engine::Quat gotRotation = node->Rotation();
+      for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(SameBits(gotRotation[k], wantRotation[k])) << "round " << round;
+    }
+  }
 }
 
 // The physics sync watches spinning pick-ups through the place stamp alone and keeps their shape
