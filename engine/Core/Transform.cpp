@@ -53,9 +53,11 @@ bool Transform::OriginSurvivesTurns() const {
   // parent's largest entry: far from overflowing below these bounds.
   constexpr float kLimit = 1e15f;
   auto small = [](float v) { return std::fabs(v) <= kLimit; };  // false for NaN
+  // A point's coordinate is (three zero terms) + the origin's: a turn can only flip the sign of
+  // a -0 there, as +0 plus any zero is +0. (A finite pose never has a -0 origin coordinate.)
   const Mat4& m = LocalToWorldMatrix();
   for (int k = 0; k < 3; ++k)
-    if (m[3][k] == 0.0f || !small(m[3][k])) return false;
+    if ((m[3][k] == 0.0f && std::signbit(m[3][k])) || !small(m[3][k])) return false;
   for (int k = 0; k < 3; ++k)
     if (!small(_localScale[k]) || !small(_localPosition[k])) return false;
   if (_parent) {

@@ -86,9 +86,9 @@ class Transform {
   }
   // Whether TransformPoint of a zero point is sure to give the very same floats after any turns
   // in place that leave PlaceStamp() where it is now. A turn touches that point only through
-  // terms that are zero for a finite pose; they can flip the sign of a coordinate that is itself
-  // zero, or turn into NaN if the turned matrix overflowed. So: no zero coordinate, and a pose
-  // small enough that no turn could overflow it.
+  // terms that are zero for a finite pose; they could flip the sign of a coordinate that is -0,
+  // or turn into NaN if the turned matrix overflowed. So: no -0 coordinate, and a pose small
+  // enough that no turn could overflow it.
   bool OriginSurvivesTurns() const;
   // While a node has watchers, every new number of either of its stamps also counts in its
   // scene's Scene::WatchedPoseChanges(), so a watcher that has read every watched node's stamp

@@ -348,6 +348,7 @@ void PhysicsWorld::OnLoaded() {
   d.pairs.reserve(room);
   d.newPairs.reserve(room);
   d.notices.reserve(room);
+  _movingBounds.reserve(room);
   _tracked.resize(d.records.capacity());
 }
 
@@ -402,6 +403,8 @@ void PhysicsWorld::OnPhysicsStep() {
 
   // Pairs now overlapping, each once, in key order.
   d.newPairs.clear();
+  _movingBounds.resize(d.moving.size());
+  for (size_t mi = 0; mi < d.moving.size(); ++mi) _movingBounds[mi] = d.records[d.moving[mi]].shape.bounds;
   for (size_t mi = 0; mi < d.moving.size(); ++mi) {
     const uint32_t slot = d.moving[mi];
     const ShapeRecord& a = d.records[slot];
@@ -421,7 +424,9 @@ void PhysicsWorld::OnPhysicsStep() {
     };
     ForEachStaticNear(d, a.shape.bounds, consider);
     // Moving against moving is taken from the lower id's side: `moving` is in id order.
-    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj) consider(d.moving[mj]);
+    // Most moving pairs are far apart: their bounds, which `consider` tests anyway, say so first.
+    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj)
+      if (a.shape.bounds.Overlaps(_movingBounds[mj])) consider(d.moving[mj]);
   }
   std::sort(d.newPairs.begin(), d.newPairs.end(),
             [](const WorldData::Pair& x, const WorldData::Pair& y) { return x.key < y.key; });

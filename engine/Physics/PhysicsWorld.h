@@ -26,6 +26,7 @@
 #include "engine/Core/SceneSystem.h"
 #include "engine/Math/LayerSet.h"
 #include "engine/Math/Vec.h"
+#include "engine/Physics/Aabb.h"
 #include "engine/Physics/QueryTriggers.h"
 #include "engine/Physics/RaycastHit.h"
 
@@ -134,6 +135,9 @@ class PhysicsWorld final : public SceneSystem {
     bool turnsIgnored = false;
   };
   std::vector<Tracked> _tracked;
+  // The moving shapes' bounds in `moving` order, side by side: the moving-against-moving pair
+  // test reads these rather than a whole record per candidate.
+  std::vector<Aabb> _movingBounds;
   uint64_t _seenLayerChanges = 0;
   uint64_t _seenPoseChanges = ~uint64_t(0);
 };

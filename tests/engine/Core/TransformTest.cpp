@@ -232,43 +232,42 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
   }
 }
 
-// Where the origin survives turns, TransformPoint of zero keeps its bits through any of them;
-// a zero coordinate or an enormous pose is refused.
+// Where the origin survives turns, TransformPoint of zero keeps its bits through any of them,
+// zero coordinates included; an enormous pose is refused.
 TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
   auto& parent = Make("parent");
   auto& node = Make("node", &parent);
-  parent.SetPosition({5, 0.5f, -3});
-  parent.SetRotation(Engine::Math::AngleAxis(20.0f, {1, 1, 0}));
   const struct {
+    Vec3 parentAt;
+    Engine::Quat parentRotation;
     Vec3 local;
     Vec3 scale;
     bool survives;
   } cases[] = {
-      {{0.25f, 1, 0.75f}, {1, 1, 1}, true},
-      {{-2, 7, 1e3f}, {0.5f, -2, 3}, true},
-      {{0, 0, 0}, {1e16f, 1, 1}, false},  // could overflow
+      {{5, 0.5f, -3}, Engine::Math::AngleAxis(20.0f, {1, 1, 0}), {0.25f, 1, 0.75f}, {1, 1, 1}, true},
+      {{5, 0.5f, -3}, Engine::Math::AngleAxis(20.0f, {1, 1, 0}), {-2, 7, 1e3f}, {0.5f, -2, 3}, true},
+      // A maze point on an axis: world x and z are zero.
+      {{0, 0, 0}, Engine::Quat(1, 0, 0, 0), {0, 1, -0.0f}, {0.05f, 0.07f, 0.05f}, true},
+      {{-4, 0, 0}, Engine::Math::AngleAxis(90.0f, Engine::kVec3Up), {0, 1, -4}, {1, 1, 1}, true},
+      {{5, 0.5f, -3}, Engine::Quat(1, 0, 0, 0), {1, 1, 1}, {1e16f, 1, 1}, false},  // could overflow
   };
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
   for (const auto& c : cases) {
+    parent.SetPosition(c.parentAt);
+    parent.SetRotation(c.parentRotation);
     node.SetLocalPosition(c.local);
     node.SetLocalScale(c.scale);
     EXPECT_EQ(node.OriginSurvivesTurns(), c.survives);
     const Vec3 origin = node.TransformPoint(Vec3(0.0f));
     const uint32_t place = node.PlaceStamp();
-    for (int i = 0; i < 50 && c.survives; ++i) {
+    for (int i = 0; i < 200 && c.survives; ++i) {
       node.SetLocalRotation(Engine::Math::AngleAxis(angle(rng), {angle(rng), angle(rng), angle(rng)}));
       const Vec3 now = node.TransformPoint(Vec3(0.0f));
-      for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameBits(now[k], origin[k])) << i;
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameBits(now[k], origin[k])) << i << " " << k;
     }
     EXPECT_EQ(node.PlaceStamp(), place);
   }
-  // A world coordinate of exactly zero: its sign would follow the turn.
-  parent.SetPosition({0, 0, 0});
-  parent.SetRotation(Engine::Quat(1, 0, 0, 0));
-  node.SetLocalPosition({1, 0, 2});
-  node.SetLocalScale({1, 1, 1});
-  EXPECT_FALSE(node.OriginSurvivesTurns());
 }
 
 TEST_F(TransformTest, RotateInSelfAndWorldSpace) {
