@@ -10,15 +10,6 @@
 
 namespace Engine {
 
-namespace {
-
-bool Finite(Quat q) {
-  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-}
-
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
 
 void Transform::NoteChange(Change change) {
   if (change == Change::Move && !_placePending) {
@@ -92,6 +83,19 @@ void Product(const Lanes (&a)[4], const Lanes (&b)[4], Lanes (&out)[4]) {
   for (int j = 0; j < 4; ++j)
     out[j] = a[0] * Splat(b[j][0]) + a[1] * Splat(b[j][1]) + a[2] * Splat(b[j][2]) +
              a[3] * Splat(b[j][3]);
+}
+
+// Whether every float of a rotation before and after a turn and of the position is finite: a
+// zero times each is zero then, and NaN otherwise.
+bool AllFinite(const Quat& before, const Quat& after, Vec3 position) {
+  Lanes a;
+  Lanes b;
+  std::memcpy(&a, &before, sizeof a);
+  std::memcpy(&b, &after, sizeof b);
+  const Lanes zero{};
+  const Lanes sum = a * zero + b * zero + Lanes{position.x, position.y, position.z, 0.0f} * zero;
+  const auto same = sum == zero;
+  return (same[0] & same[1] & same[2] & same[3]) != 0;
 }
 
 }  // namespace
@@ -172,12 +176,13 @@ void Transform::SetLocalPosition(Vec3 local) {
 }
 
 void Transform::SetLocalRotation(Quat local) {
-  const bool wasFinite = Finite(_localRotation);
+  const Quat before = _localRotation;
   _localRotation = glm::normalize(local);
   // The world origin of a finite pose is the position plus zero terms, whatever the rotation;
-  // anything not finite may leave NaN in it, which a turn can change.
-  NoteChange(wasFinite && Finite(_localRotation) && Finite(_localPosition) ? Change::Turn
-                                                                           : Change::Move);
+  // anything not finite may leave NaN in it, which a turn can change. With the place stamp
+  // pending already, the kind of change makes no difference.
+  const bool move = !_placePending && !AllFinite(before, _localRotation, _localPosition);
+  NoteChange(move ? Change::Move : Change::Turn);
 }
 
 Vec3 Transform::LocalEulerAngles() const { return Math::ToEuler(_localRotation); }

@@ -37,15 +37,22 @@ void EraseSlot(std::vector<uint32_t>& list, uint32_t slot) {
 bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
 
 // The static half of WorldData::ForEachNear: filed shapes touching `box`, each once, then the
-// unfiled ones.
+// unfiled ones. A shape is visited in the first of its cells the walk meets, as the record's
+// cell rectangle would say, but told by `seen` (one number per slot, kept hot) rather than by
+// reading the whole record of every entry.
 template <typename F>
-void ForEachStaticNear(const WorldData& d, const Aabb& box, F&& visit) {
+void ForEachStaticNear(const WorldData& d, const Aabb& box, std::vector<uint32_t>& seen,
+                       uint32_t& token, F&& visit) {
+  if (++token == 0) {
+    std::fill(seen.begin(), seen.end(), 0u);
+    token = 1;
+  }
   const CellRect q = d.grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
   for (int z = q.z0; z <= q.z1; ++z)
     for (int x = q.x0; x <= q.x1; ++x)
       for (uint32_t slot : d.grid.Cell(x, z)) {
-        const CellRect& rr = d.records[slot].rect;
-        if (x != std::max(rr.x0, q.x0) || z != std::max(rr.z0, q.z0)) continue;
+        if (seen[slot] == token) continue;
+        seen[slot] = token;
         visit(slot);
       }
   for (uint32_t slot : d.unfiled) visit(slot);
@@ -229,6 +236,7 @@ void PhysicsWorld::Refresh(Collider& c) {
 
 void PhysicsWorld::Track(uint32_t slot, Collider& c) {
   if (_tracked.size() < _data->records.size()) _tracked.resize(_data->records.capacity());
+  if (_seen.size() < _tracked.size()) _seen.resize(_tracked.size(), 0u);
   Tracked& tracked = _tracked[slot];
   if (tracked.transform) tracked.transform->RemoveWatcher();
   Transform& t = c.GetTransform();
@@ -349,7 +357,9 @@ void PhysicsWorld::OnLoaded() {
   d.newPairs.reserve(room);
   d.notices.reserve(room);
   _movingBounds.reserve(room);
+  _pushed.reserve(room);
   _tracked.resize(d.records.capacity());
+  _seen.resize(_tracked.size(), 0u);
 }
 
 void PhysicsWorld::OnPhysicsStep() {
@@ -359,16 +369,24 @@ void PhysicsWorld::OnPhysicsStep() {
 
   // Dynamic bodies move, then their solid spheres leave the solid boxes they ended up in.
   const float dt = GetScene().GetTime().FixedDeltaTime();
+  // The solid spheres of bodies that are pushed, in `moving` order: nothing below changes which
+  // they are, and most moving colliders are triggers or on kinematic bodies.
+  _pushed.clear();
+  for (uint32_t slot : d.moving) {
+    const ShapeRecord& r = d.records[slot];
+    if (!r.body->_kinematic && !r.trigger && r.shape.kind == detail::ShapeKind::Sphere)
+      _pushed.push_back(slot);
+  }
   for (size_t bi = 0; bi < d.bodies.size(); ++bi) {
     Rigidbody& body = *d.bodies[bi];
     if (body._kinematic) continue;
     Transform& t = body.GetTransform();
     if (body._useGravity) body._velocity += _gravity * dt;
     if (body._velocity != kVec3Zero) t.SetPosition(t.Position() + body._velocity * dt);
-    for (size_t mi = 0; mi < d.moving.size(); ++mi) {
-      const uint32_t slot = d.moving[mi];
+    for (size_t mi = 0; mi < _pushed.size(); ++mi) {
+      const uint32_t slot = _pushed[mi];
       ShapeRecord& r = d.records[slot];
-      if (r.body != &body || r.trigger || r.shape.kind != detail::ShapeKind::Sphere) continue;
+      if (r.body != &body) continue;
       r.collider->BuildWorldShape(r.shape);
       if (!r.shape.finite) continue;
       const int layer = r.object->Layer();
@@ -422,7 +440,7 @@ void PhysicsWorld::OnPhysicsStep() {
       const uint64_t hi = aFirst ? b.id : a.id;
       d.newPairs.push_back({(lo << 32) | hi, aFirst ? slot : other, aFirst ? other : slot});
     };
-    ForEachStaticNear(d, a.shape.bounds, consider);
+    ForEachStaticNear(d, a.shape.bounds, _seen, _seenToken, consider);
     // Moving against moving is taken from the lower id's side: `moving` is in id order.
     // Most moving pairs are far apart: their bounds, which `consider` tests anyway, say so first.
     for (size_t mj = mi + 1; mj < d.moving.size(); ++mj)

@@ -138,6 +138,10 @@ class PhysicsWorld final : public SceneSystem {
   // The moving shapes' bounds in `moving` order, side by side: the moving-against-moving pair
   // test reads these rather than a whole record per candidate.
   std::vector<Aabb> _movingBounds;
+  std::vector<uint32_t> _pushed;  // a step's solid spheres of bodies that are not kinematic
+  // By slot: the last static walk of the pair search that met the shape.
+  std::vector<uint32_t> _seen;
+  uint32_t _seenToken = 0;
   uint64_t _seenLayerChanges = 0;
   uint64_t _seenPoseChanges = ~uint64_t(0);
 };
