@@ -48,9 +48,9 @@ void ForEachStaticNear(const WorldData& d, const Aabb& box, std::vector<uint32_t
     token = 1;
   }
   const CellRect q = d.grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
-  for (int z = q.z0; z <= q.z1; ++z)
-    for (int x = q.x0; x <= q.x1; ++x)
-      for (uint32_t slot : d.grid.Cell(x, z)) {
+  for (int z = q.z0; z <= q.z1 && q.x0 <= q.x1; ++z)
+    for (const std::vector<uint32_t>& cell : d.grid.Row(z, q.x0, q.x1))
+      for (uint32_t slot : cell) {
         if (seen[slot] == token) continue;
         seen[slot] = token;
         visit(slot);
