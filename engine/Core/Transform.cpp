@@ -39,27 +39,6 @@ void Transform::SettlePlace() const {
   for (const Transform* a = _parent; a && a->_posePending; a = a->_parent) a->_posePending = false;
 }
 
-bool Transform::OriginSurvivesTurns() const {
-  // A turned rotation column has entries of at most a few times the local scale, times the
-  // parent's largest entry: far from overflowing below these bounds.
-  constexpr float kLimit = 1e15f;
-  auto small = [](float v) { return std::fabs(v) <= kLimit; };  // false for NaN
-  // A point's coordinate is (three zero terms) + the origin's: a turn can only flip the sign of
-  // a -0 there, as +0 plus any zero is +0. (A finite pose never has a -0 origin coordinate.)
-  const Mat4& m = LocalToWorldMatrix();
-  for (int k = 0; k < 3; ++k)
-    if ((m[3][k] == 0.0f && std::signbit(m[3][k])) || !small(m[3][k])) return false;
-  for (int k = 0; k < 3; ++k)
-    if (!small(_localScale[k]) || !small(_localPosition[k])) return false;
-  if (_parent) {
-    const Mat4& p = _parent->LocalToWorldMatrix();
-    for (int c = 0; c < 4; ++c)
-      for (int r = 0; r < 4; ++r)
-        if (!small(p[c][r])) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // Four lanes at once: every lane sees the very multiplications and additions, in the very
@@ -99,6 +78,33 @@ bool AllFinite(const Quat& before, const Quat& after, Vec3 position) {
 }
 
 }  // namespace
+
+bool Transform::OriginSurvivesTurns() const {
+  // A turned rotation column has entries of at most a few times the local scale, times the
+  // parent's largest entry: far from overflowing below these bounds.
+  constexpr float kLimit = 1e15f;
+  auto small = [](float v) { return std::fabs(v) <= kLimit; };  // false for NaN
+  // A point's coordinate is (three zero terms) + the origin's: a turn can only flip the sign of
+  // a -0 there, as +0 plus any zero is +0. (A finite pose never has a -0 origin coordinate.)
+  const Mat4& m = LocalToWorldMatrix();
+  for (int k = 0; k < 3; ++k)
+    if ((m[3][k] == 0.0f && std::signbit(m[3][k])) || !small(m[3][k])) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!small(_localScale[k]) || !small(_localPosition[k])) return false;
+  if (_parent) {
+    // All sixteen entries at once, a column a time; NaN fails both comparisons.
+    const Mat4& p = _parent->LocalToWorldMatrix();
+    const Lanes high = Splat(kLimit);
+    const Lanes low = Splat(-kLimit);
+    auto within = [&](int c) {
+      const Lanes column = Load(p[c]);
+      return (column <= high) & (column >= low);
+    };
+    const auto all = within(0) & within(1) & within(2) & within(3);
+    if ((all[0] & all[1] & all[2] & all[3]) == 0) return false;
+  }
+  return true;
+}
 
 void Transform::Recompute() const {
   // translate(Mat4(1), p) * mat4_cast(q) * scale(Mat4(1), s), as glm composes it.

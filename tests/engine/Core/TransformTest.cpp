@@ -268,6 +268,12 @@ TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
     }
     EXPECT_EQ(node.PlaceStamp(), place);
   }
+  // A parent this large could overflow a turned column too, though the origin itself is small.
+  node.SetLocalPosition({0, 1, 1});
+  node.SetLocalScale({1, 1, 1});
+  EXPECT_TRUE(node.OriginSurvivesTurns());
+  parent.SetLocalScale({1e16f, 1, 1});
+  EXPECT_FALSE(node.OriginSurvivesTurns());
 }
 
 TEST_F(TransformTest, RotateInSelfAndWorldSpace) {
