@@ -1,6 +1,8 @@
 #include "engine/Core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "engine/Core/GameObject.h"
@@ -8,33 +10,145 @@
 
 namespace Engine {
 
-void Transform::MarkDirty() {
-  if (_dirty) {
-    // Children of a dirty node were marked when it became dirty and cannot have been refreshed
-    // since without refreshing it.
-    return;
+
+void Transform::NoteChange(Change change) {
+  if (change == Change::Move && !_placePending) {
+    _placePending = true;
+    ++_placeStamp;
+    if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
   }
+  // Dirty and pending: every descendant is too, so the walk ends here.
+  if (_dirty && _posePending) return;
   _dirty = true;
   _inverseValid = false;
-  ++_poseStamp;
-  if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
-  for (Transform* c : _children) c->MarkDirty();
+  if (!_posePending) {
+    _posePending = true;
+    ++_poseStamp;
+    if (_watchers > 0) _gameObject.NoteWatchedPoseChange();
+  }
+  for (Transform* c : _children) c->NoteChange(Change::Move);
+}
+
+void Transform::SettlePose() const {
+  _posePending = false;
+  for (const Transform* a = _parent; a && a->_posePending; a = a->_parent) a->_posePending = false;
+}
+
+void Transform::SettlePlace() const {
+  _placePending = false;
+  for (const Transform* a = _parent; a && a->_posePending; a = a->_parent) a->_posePending = false;
+}
+
+namespace {
+
+// Four lanes at once: every lane sees the very multiplications and additions, in the very
+// order, that glm's translate, mat4_cast, scale and matrix product do one float at a time, so
+// the matrix has the same bits.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Splat(float v) { return Lanes{v, v, v, v}; }
+
+Lanes Load(const Vec4& v) {
+  Lanes out;
+  std::memcpy(&out, &v, sizeof out);
+  return out;
+}
+
+void Store(Lanes v, Vec4& out) { std::memcpy(&out, &v, sizeof v); }
+
+// glm's a * b: each column is a[0] * b[j][0] + a[1] * b[j][1] + a[2] * b[j][2] + a[3] * b[j][3],
+// summed from the left.
+void Product(const Lanes (&a)[4], const Lanes (&b)[4], Lanes (&out)[4]) {
+  for (int j = 0; j < 4; ++j)
+    out[j] = a[0] * Splat(b[j][0]) + a[1] * Splat(b[j][1]) + a[2] * Splat(b[j][2]) +
+             a[3] * Splat(b[j][3]);
+}
+
+// Whether every float of a rotation before and after a turn and of the position is finite: a
+// zero times each is zero then, and NaN otherwise.
+bool AllFinite(const Quat& before, const Quat& after, Vec3 position) {
+  Lanes a;
+  Lanes b;
+  std::memcpy(&a, &before, sizeof a);
+  std::memcpy(&b, &after, sizeof b);
+  const Lanes zero{};
+  const Lanes sum = a * zero + b * zero + Lanes{position.x, position.y, position.z, 0.0f} * zero;
+  const auto same = sum == zero;
+  return (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+
+}  // namespace
+
+bool Transform::OriginSurvivesTurns() const {
+  // A turned rotation column has entries of at most a few times the local scale, times the
+  // parent's largest entry: far from overflowing below these bounds.
+  constexpr float kLimit = 1e15f;
+  auto small = [](float v) { return std::fabs(v) <= kLimit; };  // false for NaN
+  // A point's coordinate is (three zero terms) + the origin's: a turn can only flip the sign of
+  // a -0 there, as +0 plus any zero is +0. (A finite pose never has a -0 origin coordinate.)
+  const Mat4& m = LocalToWorldMatrix();
+  for (int k = 0; k < 3; ++k)
+    if ((m[3][k] == 0.0f && std::signbit(m[3][k])) || !small(m[3][k])) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!small(_localScale[k]) || !small(_localPosition[k])) return false;
+  if (_parent) {
+    // All sixteen entries at once, a column a time; NaN fails both comparisons.
+    const Mat4& p = _parent->LocalToWorldMatrix();
+    const Lanes high = Splat(kLimit);
+    const Lanes low = Splat(-kLimit);
+    auto within = [&](int c) {
+      const Lanes column = Load(p[c]);
+      return (column <= high) & (column >= low);
+    };
+    const auto all = within(0) & within(1) & within(2) & within(3);
+    if ((all[0] & all[1] & all[2] & all[3]) == 0) return false;
+  }
+  return true;
 }
 
 void Transform::Recompute() const {
-  const Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                     glm::scale(Mat4(1.0f), _localScale);
+  // translate(Mat4(1), p) * mat4_cast(q) * scale(Mat4(1), s), as glm composes it.
+  const Lanes unit[4] = {{1.0f, 0.0f, 0.0f, 0.0f},
+                         {0.0f, 1.0f, 0.0f, 0.0f},
+                         {0.0f, 0.0f, 1.0f, 0.0f},
+                         {0.0f, 0.0f, 0.0f, 1.0f}};
+  const Vec3 p = _localPosition;
+  const Lanes translate[4] = {unit[0], unit[1], unit[2],
+                              unit[0] * Splat(p.x) + unit[1] * Splat(p.y) +
+                                  unit[2] * Splat(p.z) + unit[3]};
+  const glm::mat3 r = glm::mat3_cast(_localRotation);
+  const Lanes rotate[4] = {{r[0][0], r[0][1], r[0][2], 0.0f},
+                           {r[1][0], r[1][1], r[1][2], 0.0f},
+                           {r[2][0], r[2][1], r[2][2], 0.0f},
+                           unit[3]};
+  const Vec3 s = _localScale;
+  const Lanes scale[4] = {unit[0] * Splat(s.x), unit[1] * Splat(s.y), unit[2] * Splat(s.z),
+                          unit[3]};
+  Lanes turned[4];
+  Product(translate, rotate, turned);
+  Lanes local[4];
+  Product(turned, scale, local);
+  Lanes world[4];
   if (_parent) {
     _parent->Refresh();
-    _localToWorld = _parent->_localToWorld * local;
-    _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
+    Lanes parent[4];
+    for (int j = 0; j < 4; ++j) parent[j] = Load(_parent->_localToWorld[j]);
+    Product(parent, local, world);
+    _rotationStale = true;
     _worldScale = _parent->_worldScale * _localScale;
   } else {
-    _localToWorld = local;
+    for (int j = 0; j < 4; ++j) world[j] = local[j];
     _worldRotation = _localRotation;
+    _rotationStale = false;
     _worldScale = _localScale;
   }
+  for (int j = 0; j < 4; ++j) Store(world[j], _localToWorld[j]);
   _dirty = false;
+}
+
+void Transform::RefreshRotation() const {
+  _worldRotation = glm::normalize(_parent->Rotation() * _localRotation);
+  _rotationStale = false;
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -64,12 +178,17 @@ void Transform::SetEulerAngles(Vec3 degrees) { SetRotation(Math::FromEuler(degre
 
 void Transform::SetLocalPosition(Vec3 local) {
   _localPosition = local;
-  MarkDirty();
+  NoteChange(Change::Move);
 }
 
 void Transform::SetLocalRotation(Quat local) {
+  const Quat before = _localRotation;
   _localRotation = glm::normalize(local);
-  MarkDirty();
+  // The world origin of a finite pose is the position plus zero terms, whatever the rotation;
+  // anything not finite may leave NaN in it, which a turn can change. With the place stamp
+  // pending already, the kind of change makes no difference.
+  const bool move = !_placePending && !AllFinite(before, _localRotation, _localPosition);
+  NoteChange(move ? Change::Move : Change::Turn);
 }
 
 Vec3 Transform::LocalEulerAngles() const { return Math::ToEuler(_localRotation); }
@@ -77,7 +196,7 @@ void Transform::SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Math::FromE
 
 void Transform::SetLocalScale(Vec3 scale) {
   _localScale = scale;
-  MarkDirty();
+  NoteChange(Change::Move);
 }
 
 void Transform::SetForward(Vec3 forward) { SetRotation(Math::LookRotation(forward, kVec3Up)); }
@@ -174,8 +293,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (_parent) std::erase(_parent->_children, this);
   _parent = parent;
   if (_parent) _parent->_children.push_back(this);
-  _dirty = false;  // force MarkDirty to walk the subtree
-  MarkDirty();
+  // Forces a walk of the whole subtree and new stamps everywhere.
+  _dirty = false;
+  _posePending = false;
+  _placePending = false;
+  NoteChange(Change::Move);
   if (worldPositionStays) {
     SetRotation(worldRot);
     SetPosition(worldPos);

@@ -29,6 +29,7 @@ class Transform {
   void SetPosition(Vec3 world);
   Quat Rotation() const {
     Refresh();
+    if (_rotationStale) RefreshRotation();
     return _worldRotation;
   }
   void SetRotation(Quat world);
@@ -69,15 +70,29 @@ class Transform {
   Vec3 TransformVector(Vec3 local) const;  // rotation and scale
 
   // Goes up whenever the world pose may have changed (this node, an ancestor or the parent
-  // changed) since the stamp was last read. Equal stamps mean the world matrix is the same one;
-  // reading it brings the cached world values up to date.
+  // changed) since the stamp was last read. Equal stamps mean the world matrix is the same one.
+  // Reading a stamp computes nothing: a node that is only ever watched through its stamps is
+  // never recomputed.
   uint32_t PoseStamp() const {
-    Refresh();
+    if (_posePending) SettlePose();
     return _poseStamp;
   }
-  // While a node has watchers, each of its clean-to-dirty changes also counts in its scene's
-  // Scene::WatchedPoseChanges(), so a watcher that has read every watched node's stamp knows from
-  // one number whether any of them may have moved since.
+  // The same, except that this node turning in place (SetLocalRotation to a finite rotation,
+  // with a finite local position, from a finite one) does not count: equal stamps mean the world
+  // origin (Position(), the matrix's last column) and LossyScale() are the very same floats.
+  uint32_t PlaceStamp() const {
+    if (_placePending) SettlePlace();
+    return _placeStamp;
+  }
+  // Whether TransformPoint of a zero point is sure to give the very same floats after any turns
+  // in place that leave PlaceStamp() where it is now. A turn touches that point only through
+  // terms that are zero for a finite pose; they could flip the sign of a coordinate that is -0,
+  // or turn into NaN if the turned matrix overflowed. So: no -0 coordinate, and a pose small
+  // enough that no turn could overflow it.
+  bool OriginSurvivesTurns() const;
+  // While a node has watchers, every new number of either of its stamps also counts in its
+  // scene's Scene::WatchedPoseChanges(), so a watcher that has read every watched node's stamp
+  // knows from one number whether any of them may have moved since.
   void AddWatcher() { ++_watchers; }
   void RemoveWatcher() {
     if (_watchers > 0) --_watchers;
@@ -107,11 +122,17 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
-  void MarkDirty();
+  // A turn changes the node's own rotation only; a move changes anything else (position,
+  // scale, parent), and whatever an ancestor does is a move for the node.
+  enum class Change { Turn, Move };
+  void NoteChange(Change change);
+  void SettlePose() const;
+  void SettlePlace() const;
   void Refresh() const {
     if (_dirty) Recompute();
   }
   void Recompute() const;
+  void RefreshRotation() const;
 
   GameObject& _gameObject;
   Transform* _parent = nullptr;
@@ -121,11 +142,20 @@ class Transform {
   Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 _localScale{1.0f};
 
+  // The world values below are stale. A dirty node's descendants are all dirty.
   mutable bool _dirty = true;
-  // Bumped on every clean-to-dirty change; a reader refreshes first, so no change is missed.
+  // A change since the stamp was last read, so the next change needs no new number. A node
+  // pending its pose stamp has every descendant pending both stamps; reading a stamp settles
+  // the ancestors' pose stamps too, which keeps that true at the price of a few extra numbers.
+  mutable bool _posePending = true;
+  mutable bool _placePending = true;
   uint32_t _poseStamp = 0;
+  uint32_t _placeStamp = 0;
   uint32_t _watchers = 0;
   mutable Mat4 _localToWorld{1.0f};
+  // Under a parent the world rotation is worked out only when asked for: most readers of a
+  // recomputed node want the matrix alone.
+  mutable bool _rotationStale = false;
   mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable Vec3 _worldScale{1.0f};
   mutable bool _inverseValid = false;

@@ -55,6 +55,10 @@ class Collider : public Component {
   // Shape parameters changed: re-filed at once if registered.
   void ShapeChanged();
   virtual void BuildWorldShape(detail::WorldShape& out) const = 0;
+  // Whether the world shape reads the transform only through TransformPoint of a zero point and
+  // LossyScale, so that turning the object in place cannot change it (see
+  // Transform::PlaceStamp and Transform::OriginSurvivesTurns).
+  virtual bool ShapeIgnoresTurns() const { return false; }
 
  private:
   friend class PhysicsWorld;

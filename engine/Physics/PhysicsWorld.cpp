@@ -37,15 +37,22 @@ void EraseSlot(std::vector<uint32_t>& list, uint32_t slot) {
 bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
 
 // The static half of WorldData::ForEachNear: filed shapes touching `box`, each once, then the
-// unfiled ones.
+// unfiled ones. A shape is visited in the first of its cells the walk meets, as the record's
+// cell rectangle would say, but told by `seen` (one number per slot, kept hot) rather than by
+// reading the whole record of every entry.
 template <typename F>
-void ForEachStaticNear(const WorldData& d, const Aabb& box, F&& visit) {
+void ForEachStaticNear(const WorldData& d, const Aabb& box, std::vector<uint32_t>& seen,
+                       uint32_t& token, F&& visit) {
+  if (++token == 0) {
+    std::fill(seen.begin(), seen.end(), 0u);
+    token = 1;
+  }
   const CellRect q = d.grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
-  for (int z = q.z0; z <= q.z1; ++z)
-    for (int x = q.x0; x <= q.x1; ++x)
-      for (uint32_t slot : d.grid.Cell(x, z)) {
-        const CellRect& rr = d.records[slot].rect;
-        if (x != std::max(rr.x0, q.x0) || z != std::max(rr.z0, q.z0)) continue;
+  for (int z = q.z0; z <= q.z1 && q.x0 <= q.x1; ++z)
+    for (const std::vector<uint32_t>& cell : d.grid.Row(z, q.x0, q.x1))
+      for (uint32_t slot : cell) {
+        if (seen[slot] == token) continue;
+        seen[slot] = token;
         visit(slot);
       }
   for (uint32_t slot : d.unfiled) visit(slot);
@@ -155,6 +162,7 @@ void PhysicsWorld::Register(Collider& c) {
   r.pose = c.GetTransform().LocalToWorldMatrix();
   Track(slot, c);
   c.BuildWorldShape(r.shape);
+  NoteBuilt(slot, c);
   if (r.moving) {
     InsertById(d.moving, d.records, slot);
   } else {
@@ -216,6 +224,7 @@ void PhysicsWorld::Refresh(Collider& c) {
   r.pose = c.GetTransform().LocalToWorldMatrix();
   Track(slot, c);
   c.BuildWorldShape(r.shape);
+  NoteBuilt(slot, c);
   if (moving) {
     if (!r.moving) InsertById(d.moving, d.records, slot);
   } else {
@@ -227,11 +236,17 @@ void PhysicsWorld::Refresh(Collider& c) {
 
 void PhysicsWorld::Track(uint32_t slot, Collider& c) {
   if (_tracked.size() < _data->records.size()) _tracked.resize(_data->records.capacity());
+  if (_seen.size() < _tracked.size()) _seen.resize(_tracked.size(), 0u);
   Tracked& tracked = _tracked[slot];
   if (tracked.transform) tracked.transform->RemoveWatcher();
   Transform& t = c.GetTransform();
   t.AddWatcher();
-  tracked = Tracked{&t, t.PoseStamp()};
+  tracked = Tracked{&t, t.PoseStamp(), t.PlaceStamp(), false};
+}
+
+void PhysicsWorld::NoteBuilt(uint32_t slot, const Collider& c) {
+  Tracked& tracked = _tracked[slot];
+  tracked.turnsIgnored = c.ShapeIgnoresTurns() && tracked.transform->OriginSurvivesTurns();
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
@@ -279,16 +294,23 @@ void PhysicsWorld::SyncTransforms() {
   const uint32_t count = uint32_t(d.records.size());
   for (uint32_t slot = 0; slot < count; ++slot) {
     Tracked& tracked = _tracked[slot];
-    if (!tracked.transform) continue;
-    const uint32_t stamp = tracked.transform->PoseStamp();
-    if (stamp == tracked.poseStamp) continue;
-    tracked.poseStamp = stamp;
+    Transform* t = tracked.transform;
+    if (!t) continue;
+    if (tracked.turnsIgnored ? t->PlaceStamp() == tracked.placeStamp
+                             : t->PoseStamp() == tracked.poseStamp)
+      continue;
+    tracked.poseStamp = t->PoseStamp();
+    tracked.placeStamp = t->PlaceStamp();
     ShapeRecord& r = d.records[slot];
-    const Mat4& m = tracked.transform->LocalToWorldMatrix();
-    if (m == r.pose) continue;
+    const Mat4& m = t->LocalToWorldMatrix();
+    if (m == r.pose) {
+      NoteBuilt(slot, *r.collider);
+      continue;
+    }
     r.pose = m;
     const Aabb before = r.shape.bounds;
     r.collider->BuildWorldShape(r.shape);
+    NoteBuilt(slot, *r.collider);
     if (r.moving) continue;
     ++d.staticStamp;
     // Pick-ups bob and turn inside their cells: a shape still filed in the same cells stays put.
@@ -334,7 +356,10 @@ void PhysicsWorld::OnLoaded() {
   d.pairs.reserve(room);
   d.newPairs.reserve(room);
   d.notices.reserve(room);
+  _movingBounds.reserve(room);
+  _pushed.reserve(room);
   _tracked.resize(d.records.capacity());
+  _seen.resize(_tracked.size(), 0u);
 }
 
 void PhysicsWorld::OnPhysicsStep() {
@@ -344,16 +369,24 @@ void PhysicsWorld::OnPhysicsStep() {
 
   // Dynamic bodies move, then their solid spheres leave the solid boxes they ended up in.
   const float dt = GetScene().GetTime().FixedDeltaTime();
+  // The solid spheres of bodies that are pushed, in `moving` order: nothing below changes which
+  // they are, and most moving colliders are triggers or on kinematic bodies.
+  _pushed.clear();
+  for (uint32_t slot : d.moving) {
+    const ShapeRecord& r = d.records[slot];
+    if (!r.body->_kinematic && !r.trigger && r.shape.kind == detail::ShapeKind::Sphere)
+      _pushed.push_back(slot);
+  }
   for (size_t bi = 0; bi < d.bodies.size(); ++bi) {
     Rigidbody& body = *d.bodies[bi];
     if (body._kinematic) continue;
     Transform& t = body.GetTransform();
     if (body._useGravity) body._velocity += _gravity * dt;
     if (body._velocity != kVec3Zero) t.SetPosition(t.Position() + body._velocity * dt);
-    for (size_t mi = 0; mi < d.moving.size(); ++mi) {
-      const uint32_t slot = d.moving[mi];
+    for (size_t mi = 0; mi < _pushed.size(); ++mi) {
+      const uint32_t slot = _pushed[mi];
       ShapeRecord& r = d.records[slot];
-      if (r.body != &body || r.trigger || r.shape.kind != detail::ShapeKind::Sphere) continue;
+      if (r.body != &body) continue;
       r.collider->BuildWorldShape(r.shape);
       if (!r.shape.finite) continue;
       const int layer = r.object->Layer();
@@ -388,6 +421,8 @@ void PhysicsWorld::OnPhysicsStep() {
 
   // Pairs now overlapping, each once, in key order.
   d.newPairs.clear();
+  _movingBounds.resize(d.moving.size());
+  for (size_t mi = 0; mi < d.moving.size(); ++mi) _movingBounds[mi] = d.records[d.moving[mi]].shape.bounds;
   for (size_t mi = 0; mi < d.moving.size(); ++mi) {
     const uint32_t slot = d.moving[mi];
     const ShapeRecord& a = d.records[slot];
@@ -405,9 +440,11 @@ void PhysicsWorld::OnPhysicsStep() {
       const uint64_t hi = aFirst ? b.id : a.id;
       d.newPairs.push_back({(lo << 32) | hi, aFirst ? slot : other, aFirst ? other : slot});
     };
-    ForEachStaticNear(d, a.shape.bounds, consider);
+    ForEachStaticNear(d, a.shape.bounds, _seen, _seenToken, consider);
     // Moving against moving is taken from the lower id's side: `moving` is in id order.
-    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj) consider(d.moving[mj]);
+    // Most moving pairs are far apart: their bounds, which `consider` tests anyway, say so first.
+    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj)
+      if (a.shape.bounds.Overlaps(_movingBounds[mj])) consider(d.moving[mj]);
   }
   std::sort(d.newPairs.begin(), d.newPairs.end(),
             [](const WorldData::Pair& x, const WorldData::Pair& y) { return x.key < y.key; });

@@ -26,6 +26,7 @@
 #include "engine/Core/SceneSystem.h"
 #include "engine/Math/LayerSet.h"
 #include "engine/Math/Vec.h"
+#include "engine/Physics/Aabb.h"
 #include "engine/Physics/QueryTriggers.h"
 #include "engine/Physics/RaycastHit.h"
 
@@ -133,16 +134,28 @@ class PhysicsWorld final : public SceneSystem {
   Rigidbody* ResolveBody(const Collider& collider) const;
 
   void Track(uint32_t slot, Collider& collider);
+  void NoteBuilt(uint32_t slot, const Collider& collider);
 
   std::unique_ptr<detail::WorldData> _data;
   Vec3 _gravity{0.0f, -9.81f, 0.0f};
-  // By slot: the transform each shape was built from and its pose stamp then, so a sync looks
-  // only at the few transforms that moved (most of a maze never does).
+  // By slot: the transform each shape was built from and its stamps then, so a sync looks only
+  // at the few transforms that moved (most of a maze never does). A shape that no turn in place
+  // can change is watched through the place stamp alone: pick-ups spinning on the spot are
+  // neither recomputed nor rebuilt.
   struct Tracked {
     Transform* transform = nullptr;
     uint32_t poseStamp = 0;
+    uint32_t placeStamp = 0;
+    bool turnsIgnored = false;
   };
   std::vector<Tracked> _tracked;
+  // The moving shapes' bounds in `moving` order, side by side: the moving-against-moving pair
+  // test reads these rather than a whole record per candidate.
+  std::vector<Aabb> _movingBounds;
+  std::vector<uint32_t> _pushed;  // a step's solid spheres of bodies that are not kinematic
+  // By slot: the last static walk of the pair search that met the shape.
+  std::vector<uint32_t> _seen;
+  uint32_t _seenToken = 0;
   uint64_t _seenLayerChanges = 0;
   uint64_t _seenPoseChanges = ~uint64_t(0);
 };

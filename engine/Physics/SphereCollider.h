@@ -16,6 +16,7 @@ class SphereCollider final : public Collider {
 
  protected:
   void BuildWorldShape(detail::WorldShape& out) const override;
+  bool ShapeIgnoresTurns() const override { return _center == Vec3(0.0f); }
 
  private:
   Vec3 _center{0.0f};

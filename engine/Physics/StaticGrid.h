@@ -46,6 +46,11 @@ class StaticGrid {
         _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
     return std::span<const uint32_t>(c.data(), c.size());
   }
+  // Cells x0..x1 of row z, for walks that go along a row. [Limits: within Bounds()]
+  std::span<const std::vector<uint32_t>> Row(int z, int x0, int x1) const {
+    return std::span<const std::vector<uint32_t>>(
+        _cells.data() + size_t(z - _z0) * size_t(_width) + size_t(x0 - _x0), size_t(x1 - x0 + 1));
+  }
   float CellMinX(int x) const { return float(x) * _cell; }
   float CellMinZ(int z) const { return float(z) * _cell; }
   int CellIndex(float coordinate) const { return CellIndex(coordinate, _invCell); }

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "TestScene.h"
 #include "engine/Math/MathUtil.h"
@@ -109,6 +117,163 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
     stamp = g.PoseStamp();
   }
   EXPECT_EQ(g.PoseStamp(), stamp);
+}
+
+// Bits, NaN being NaN: which NaN a product ends in is the CPU's business.
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// What the world matrix has always been: glm's translate * rotate * scale under the parent's.
+Engine::Mat4 GlmWorld(const Engine::Transform& t) {
+  const Engine::Mat4 local = glm::translate(Engine::Mat4(1.0f), t.LocalPosition()) *
+                             glm::mat4_cast(t.LocalRotation()) *
+                             glm::scale(Engine::Mat4(1.0f), t.LocalScale());
+  return t.Parent() ? GlmWorld(*t.Parent()) * local : local;
+}
+
+Engine::Quat GlmRotation(const Engine::Transform& t) {
+  return t.Parent() ? glm::normalize(GlmRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+}
+
+// The matrix and rotation are computed four lanes at a time and lazily: they must still be the
+// very floats glm gives, signed zeros, tiny, huge and non-finite values included.
+TEST_F(TransformTest, WorldMatrixAndRotationHaveGlmsBits) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -3e38f, 2.5f, inf, -inf, nan};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> any(-20.0f, 20.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  auto value = [&](int special) { return special < 2 ? specials[size_t(pick(rng))] : any(rng); };
+
+  auto& a = Make("a");
+  auto& b = Make("b", &a);
+  auto& c = Make("c", &b);
+  Engine::Transform* chain[] = {&a, &b, &c};
+  for (int round = 0; round < 400; ++round) {
+    // One value in ten is special, so most poses are plain but every pairing turns up.
+    for (Engine::Transform* node : chain) {
+      auto v = [&] { return value(int(rng() % 10)); };
+      node->SetLocalPosition({v(), v(), v()});
+      node->SetLocalRotation(Engine::Quat(v(), v(), v(), v()));
+      node->SetLocalScale({v(), v(), v()});
+    }
+    // Reading in a different order each round: parents first, children first, rotation first.
+    const int order = round % 3;
+    if (order == 1) (void)c.Rotation();
+    if (order == 2) (void)b.LocalToWorldMatrix();
+    for (Engine::Transform* node : chain) {
+      const Engine::Mat4 want = GlmWorld(*node);
+      const Engine::Mat4& got = node->LocalToWorldMatrix();
+      for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row)
+          ASSERT_TRUE(SameBits(got[col][row], want[col][row]))
+              << "round " << round << " node " << node->GetGameObject().Name() << " [" << col << "][" << row
+              << "] " << got[col][row] << " vs " << want[col][row];
+      const Engine::Quat wantRotation = GlmRotation(*node);
+      const Engine::Quat gotRotation = node->Rotation();
+      for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(SameBits(gotRotation[k], wantRotation[k])) << "round " << round;
+    }
+  }
+}
+
+// The physics sync watches spinning pick-ups through the place stamp alone and keeps their shape
+// as it was: a turn may leave the stamp only if the origin and scale keep their bits, and every
+// other change must move it.
+TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
+  auto& p = Make("p");
+  auto& c = Make("c", &p);
+  auto& g = Make("g", &c);
+  auto& other = Make("other");
+  p.SetPosition({3, 0, -2});
+  c.SetLocalRotation(Engine::Math::AngleAxis(30.0f, Engine::kVec3Up));
+  c.SetLocalScale({1.5f, 1.5f, 1.5f});
+  g.SetLocalPosition({0.25f, 1, 0.75f});
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    std::function<void()> apply;
+    bool moves;
+  } changes[] = {
+      {"it turns", [&] { g.Rotate(Engine::kVec3Up, 37.0f); }, false},
+      {"it turns about a slanted axis", [&] { g.Rotate({1, 2, 0.5f}, 123.0f); }, false},
+      {"it is given a rotation", [&] { g.SetRotation(Engine::Math::AngleAxis(-75.0f, Engine::kVec3Right)); }, false},
+      {"it moves", [&] { g.SetLocalPosition({0.5f, 1, 0.75f}); }, true},
+      {"it is scaled", [&] { g.SetLocalScale({2, 2, 2}); }, true},
+      {"its parent turns", [&] { c.Rotate(Engine::kVec3Up, 10.0f); }, true},
+      {"its grandparent moves", [&] { p.SetPosition({4, 0, -2}); }, true},
+      {"its grandparent is re-parented", [&] { p.SetParent(&other, false); }, true},
+      {"it turns to NaN", [&] { g.SetLocalRotation(Engine::Quat(nan, 0, 0, 0)); }, true},
+      {"it turns back from NaN", [&] { g.SetLocalRotation(Engine::Quat(1, 0, 0, 0)); }, true},
+      {"it turns at an infinite position",
+       [&] {
+         g.SetLocalPosition({inf, 1, 0});
+         (void)g.PlaceStamp();
+         g.Rotate(Engine::kVec3Up, 10.0f);
+       },
+       true},
+  };
+  for (const auto& change : changes) {
+    const uint32_t place = g.PlaceStamp();
+    const uint32_t pose = g.PoseStamp();
+    const Engine::Mat4 before = g.LocalToWorldMatrix();
+    const Vec3 scaleBefore = g.LossyScale();
+    change.apply();
+    EXPECT_NE(g.PoseStamp(), pose) << change.what;
+    EXPECT_EQ(g.PlaceStamp() != place, change.moves) << change.what;
+    if (!change.moves) {
+      for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(SameBits(g.LocalToWorldMatrix()[3][row], before[3][row])) << change.what;
+      for (int k = 0; k < 3; ++k) EXPECT_TRUE(SameBits(g.LossyScale()[k], scaleBefore[k])) << change.what;
+    }
+  }
+}
+
+// Where the origin survives turns, TransformPoint of zero keeps its bits through any of them,
+// zero coordinates included; an enormous pose is refused.
+TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
+  auto& parent = Make("parent");
+  auto& node = Make("node", &parent);
+  const struct {
+    Vec3 parentAt;
+    Engine::Quat parentRotation;
+    Vec3 local;
+    Vec3 scale;
+    bool survives;
+  } cases[] = {
+      {{5, 0.5f, -3}, Engine::Math::AngleAxis(20.0f, {1, 1, 0}), {0.25f, 1, 0.75f}, {1, 1, 1}, true},
+      {{5, 0.5f, -3}, Engine::Math::AngleAxis(20.0f, {1, 1, 0}), {-2, 7, 1e3f}, {0.5f, -2, 3}, true},
+      // A maze point on an axis: world x and z are zero.
+      {{0, 0, 0}, Engine::Quat(1, 0, 0, 0), {0, 1, -0.0f}, {0.05f, 0.07f, 0.05f}, true},
+      {{-4, 0, 0}, Engine::Math::AngleAxis(90.0f, Engine::kVec3Up), {0, 1, -4}, {1, 1, 1}, true},
+      {{5, 0.5f, -3}, Engine::Quat(1, 0, 0, 0), {1, 1, 1}, {1e16f, 1, 1}, false},  // could overflow
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+  for (const auto& c : cases) {
+    parent.SetPosition(c.parentAt);
+    parent.SetRotation(c.parentRotation);
+    node.SetLocalPosition(c.local);
+    node.SetLocalScale(c.scale);
+    EXPECT_EQ(node.OriginSurvivesTurns(), c.survives);
+    const Vec3 origin = node.TransformPoint(Vec3(0.0f));
+    const uint32_t place = node.PlaceStamp();
+    for (int i = 0; i < 200 && c.survives; ++i) {
+      node.SetLocalRotation(Engine::Math::AngleAxis(angle(rng), {angle(rng), angle(rng), angle(rng)}));
+      const Vec3 now = node.TransformPoint(Vec3(0.0f));
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameBits(now[k], origin[k])) << i << " " << k;
+    }
+    EXPECT_EQ(node.PlaceStamp(), place);
+  }
+  // A parent this large could overflow a turned column too, though the origin itself is small.
+  node.SetLocalPosition({0, 1, 1});
+  node.SetLocalScale({1, 1, 1});
+  EXPECT_TRUE(node.OriginSurvivesTurns());
+  parent.SetLocalScale({1e16f, 1, 1});
+  EXPECT_FALSE(node.OriginSurvivesTurns());
 }
 
 TEST_F(TransformTest, RotateInSelfAndWorldSpace) {

@@ -210,8 +210,14 @@ TEST(OverlapSphere, StaticTriggersFollowTheirAncestorsTurnsAndCellChanges) {
       {"its parent turns it into the next cells",
        [&] { arm.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up)); },
        {11.2f, 1, -0.5f}},
+      // Off the axes now, so turns in place leave its shape as it is and are not looked at.
+      {"it turns in place off the axes", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 50.0f); },
+       {11.2f, 1, -0.5f}},
+      {"it moves a little after turning", [&] { gem.GetTransform().SetLocalPosition({0.6f, 1, 0}); },
+       {11.2f, 1, -0.6f}},
+      {"it turns again", [&] { gem.GetTransform().Rotate(Engine::kVec3Right, 30.0f); }, {11.2f, 1, -0.6f}},
       {"its grandparent is re-parented", [&] { rig.GetTransform().SetParent(&elsewhere.GetTransform(), false); },
-       {51.2f, 1, 39.5f}},
+       {51.2f, 1, 39.4f}},
   };
   Vec3 before = {1.5f, 1, 0};
   ASSERT_TRUE(foundAt(before));
@@ -348,6 +354,9 @@ TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
   PhysicsScene s;
   Engine::BoxCollider& wall = s.Box("wall", {0, 1, 5}, {4, 2, 0.3f});
   Engine::SphereCollider& mover = s.Mover("mover", {3, 1, 0}, 0.5f, false, 4);
+  Engine::SphereCollider& gem = s.Sphere("gem", {2.5f, 1, 3.5f}, 0.3f, true);
+  Engine::SphereCollider& offset = s.Sphere("offset", {-2.5f, 1, 3.5f}, 0.3f, true);
+  offset.SetCenter({0.5f, 0, 0});
   s.world.SyncTransforms();
   struct Change {
     const char* what;
@@ -358,6 +367,12 @@ TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
       {"nothing", [] {}, false},
       {"a body moving", [&] { mover.GetTransform().SetPosition({3, 1, 2}); }, false},
       {"a wall moving", [&] { wall.GetTransform().SetPosition({0, 1, 4}); }, true},
+      {"a wall turning", [&] { wall.GetTransform().Rotate(Engine::kVec3Up, 30.0f); }, true},
+      {"a pick-up turning on the spot", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 30.0f); }, false},
+      {"a pick-up turning about a slanted axis", [&] { gem.GetTransform().Rotate({1, 1, 0}, 80.0f); }, false},
+      {"a pick-up moving after its turns", [&] { gem.GetTransform().SetPosition({2.5f, 1, 3}); }, true},
+      {"a pick-up turning about an offset centre", [&] { offset.GetTransform().Rotate(Engine::kVec3Up, 30.0f); },
+       true},
       {"a wall resized", [&] { wall.SetSize({5, 2, 0.3f}); }, true},
       {"a wall made a trigger", [&] { wall.SetTrigger(true); }, true},
       {"a wall's object on another layer", [&] { wall.GetGameObject().SetLayer(6); }, true},
