@@ -53,6 +53,16 @@ void TurnOne(Engine::Vec3 d, RaycastCommand* out, float s, float c, const Raycas
   std::memcpy(o + 8, p + 8, 4);
 }
 
+// Four packed directions' x and z, each in a lane of its own.
+SHARD_HOT_LOOP_BODY void LoadXZ4(const Engine::Vec3* from, __m128& dx, __m128& dz) {
+  const auto* d = reinterpret_cast<const float*>(from);
+  const __m128 l0 = _mm_loadu_ps(d);      // x0 y0 z0 x1
+  const __m128 l1 = _mm_loadu_ps(d + 4);  // y1 z1 x2 y2
+  const __m128 l2 = _mm_loadu_ps(d + 8);  // z2 x3 y3 z3
+  dx = _mm_shuffle_ps(l0, _mm_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+  dz = _mm_shuffle_ps(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2, _MM_SHUFFLE(3, 0, 2, 0));
+}
+
 // Commands [first, end) from their local directions, all after one pattern. Four commands are
 // 144 contiguous bytes: nine 16-byte stores, three of them pattern alone. Each lane turns its
 // direction with the same two products and one sum or difference as TurnOne.
@@ -74,14 +84,8 @@ SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* 
   const __m128 lane1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
   int32_t k = first;
   for (; k + 4 <= end; k += 4) {
-    const auto* d = reinterpret_cast<const float*>(local + k);
-    const __m128 l0 = _mm_loadu_ps(d);      // x0 y0 z0 x1
-    const __m128 l1 = _mm_loadu_ps(d + 4);  // y1 z1 x2 y2
-    const __m128 l2 = _mm_loadu_ps(d + 8);  // z2 x3 y3 z3
-    const __m128 dx = _mm_shuffle_ps(l0, _mm_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
-                                     _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 dz = _mm_shuffle_ps(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
-                                     _MM_SHUFFLE(3, 0, 2, 0));
+    __m128 dx, dz;
+    LoadXZ4(local + k, dx, dz);
     const __m128 x = _mm_add_ps(_mm_mul_ps(sin4, dz), _mm_mul_ps(cos4, dx));
     const __m128 z = _mm_sub_ps(_mm_mul_ps(cos4, dz), _mm_mul_ps(sin4, dx));
     const __m128 lo = _mm_unpacklo_ps(x, z);  // x0 z0 x1 z1
@@ -116,7 +120,8 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Engine::Vec3* local, Rayc
     RaycastCommand group[4] = {pattern, pattern, pattern, pattern};
     const auto* g = reinterpret_cast<const float*>(group);
     __m256 p[9];
-    for (int m = 0; m < 9; ++m) p[m] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(g + 4 * m));
+    for (int m = 0; m < 9; ++m)
+      p[m] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(g + 4 * m));
     const __m256 sin8 = _mm256_set_m128(sin4, sin4);
     const __m256 cos8 = _mm256_set_m128(cos4, cos4);
     const __m256 zero = _mm256_setzero_ps();
@@ -142,7 +147,8 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Engine::Vec3* local, Rayc
       const __m256 v4 = p[4];
       const __m256 v5 = _mm256_or_ps(p[5], _mm256_unpacklo_ps(zero, hi));
       const __m256 v6 = p[6];
-      const __m256 v7 = _mm256_shuffle_ps(p[7], _mm256_unpackhi_ps(hi, zero), _MM_SHUFFLE(1, 0, 1, 0));
+      const __m256 v7 =
+          _mm256_shuffle_ps(p[7], _mm256_unpackhi_ps(hi, zero), _MM_SHUFFLE(1, 0, 1, 0));
       const __m256 v8 =
           _mm256_or_ps(p[8], _mm256_castsi256_ps(_mm256_srli_si256(_mm256_castps_si256(hi), 12)));
       // Piece m of each half is bytes 16m .. 16m + 15 of its four commands; memory wants the
@@ -180,14 +186,8 @@ SHARD_HOT_LOOP_BODY void TurnFlatBody(const Engine::Vec3* local, float* outX, fl
                                       int32_t first, int32_t end, __m128 sin4, __m128 cos4) {
   int32_t k = first;
   for (; k + 4 <= end; k += 4) {
-    const auto* d = reinterpret_cast<const float*>(local + k);
-    const __m128 l0 = _mm_loadu_ps(d);      // x0 y0 z0 x1
-    const __m128 l1 = _mm_loadu_ps(d + 4);  // y1 z1 x2 y2
-    const __m128 l2 = _mm_loadu_ps(d + 8);  // z2 x3 y3 z3
-    const __m128 dx = _mm_shuffle_ps(l0, _mm_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
-                                     _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 dz = _mm_shuffle_ps(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
-                                     _MM_SHUFFLE(3, 0, 2, 0));
+    __m128 dx, dz;
+    LoadXZ4(local + k, dx, dz);
     _mm_storeu_ps(outX + k, _mm_add_ps(_mm_mul_ps(sin4, dz), _mm_mul_ps(cos4, dx)));
     _mm_storeu_ps(outZ + k, _mm_sub_ps(_mm_mul_ps(cos4, dz), _mm_mul_ps(sin4, dx)));
   }
@@ -271,8 +271,9 @@ void ViewFieldRaycastsPrepareJob::ExecuteFlatSlots(int index, int32_t firstSlot,
   const float forwardStart = -data.AngleOfView * 0.5f;
   const float aroundStart = 180.0f - data.LeftoverAngleOfView * 0.5f;
   auto localDirection = [&](int32_t i) {
-    return i < f - 1 ? DirFromGlobalAngle(forwardStart + forwardStep * static_cast<float>(i))
-                     : DirFromGlobalAngle(aroundStart + aroundStep * static_cast<float>(i - (f - 1)));
+    return i < f - 1
+               ? DirFromGlobalAngle(forwardStart + forwardStep * static_cast<float>(i))
+               : DirFromGlobalAngle(aroundStart + aroundStep * static_cast<float>(i - (f - 1)));
   };
   const Engine::Vec3 heading = DirFromGlobalAngle(data.EulerAngles.y);
   const float s = heading.x;
