@@ -429,9 +429,11 @@ __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_
     return bits == yBits;
   };
   const size_t wholeEnd = std::min(last, n - 1);
-  // A sloped fan is told at once by a few vertices, before any work is done twice.
-  if (!sameY(j) || !sameY(wholeEnd) || !sameY(j + (wholeEnd - j) / 2) || !sameY(n - 1) ||
-      !sameY(n / 2))
+  // A sloped fan is told at once by a few vertices, before any work is done twice. Only vertices
+  // this call reads anyway: a range of a fan cut into pieces reads none beyond its own and the
+  // apex, and other threads may be writing those while it runs. Vertex 0's sum reads them all.
+  if (!sameY(j) || !sameY(wholeEnd) || !sameY(j + (wholeEnd - j) / 2) ||
+      (withOrigin && (!sameY(n - 1) || !sameY(n / 2))))
     return false;
   const size_t faces = n - 2;
   const float ox = v[0].x, oz = v[0].z;
