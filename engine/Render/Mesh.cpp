@@ -393,6 +393,26 @@ SHARD_FAN_AVX2_INLINE inline __m256 Behind8(__m256 carry, __m256 a, __m256& rota
   return _mm256_blend_ps(rotated, carry, 0x01);
 }
 
+// The y of the eight faces that end at vertices p[0] .. p[7] of a level fan, each face formed with
+// the vertex before it (the carries dx, dz hold the last offset from the apex and move on by
+// eight). Vertices whose y's bits are not wantY's are marked in otherY.
+SHARD_FAN_AVX2_INLINE inline __m256 FlatFaceY8(const Vec3* at, __m256 vox, __m256 voz,
+                                               __m256i wantY, __m256i& otherY, __m256& dx,
+                                               __m256& dz) {
+  const float* p = &at->x;
+  const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
+  const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
+  const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
+  const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
+  const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
+  const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
+  const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
+  otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
+  const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
+  return _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+}
+
 // Fans whose vertices all have one y, the cones as they are cast (flat rays from the apex, in a
 // node that is only turned about y). There every offset from vertex 0 has a y of +0 (a finite
 // value minus itself), so the general kernel's face k is
@@ -473,18 +493,7 @@ __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_
     const __m256 at1 = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, -1, 0, 0, -1, 0, 0));
     const __m256 at2 = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, 0, -1, 0, 0, -1, 0));
     for (; j + 8 <= wholeEnd; j += 8) {
-      const float* p = &v[j + 1].x;
-      const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
-      const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
-      const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
-      const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
-      const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
-      const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
-      const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
-      const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
-      otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
-      const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
-      __m256 fy = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+      __m256 fy = FlatFaceY8(&v[j + 1], vox, voz, wantY, otherY, dx, dz);
       // Not below kPlain, or NaN: the group goes the general way.
       const bool plainGroup =
           _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, fy), plain, _CMP_LT_OQ)) == 0xFF;
@@ -543,18 +552,7 @@ __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_
       __m128 laneY = _mm_load_ps(parts);
       others |= !sameY(k + 1);
       for (; k + 8 <= faces; k += 8) {
-        const float* p = &v[k + 2].x;
-        const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
-        const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
-        const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
-        const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
-        const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
-        const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
-        const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
-        otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
-        const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
-        __m256 fy = _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
+        __m256 fy = FlatFaceY8(&v[k + 2], vox, voz, wantY, otherY, dx, dz);
         fy = _mm256_and_ps(_mm256_cmp_ps(_mm256_sub_ps(fy, fy), zero, _CMP_EQ_OQ), fy);
         laneY =
             _mm_add_ps(_mm_add_ps(laneY, _mm256_castps256_ps128(fy)), _mm256_extractf128_ps(fy, 1));

@@ -63,6 +63,21 @@ SHARD_HOT_LOOP_BODY void LoadXZ4(const Engine::Vec3* from, __m128& dx, __m128& d
   dz = _mm_shuffle_ps(_mm_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2, _MM_SHUFFLE(3, 0, 2, 0));
 }
 
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+// LoadXZ4 for eight directions, four to each half.
+__attribute__((target("avx2"), always_inline)) inline void LoadXZ8(const Engine::Vec3* from,
+                                                                   __m256& dx, __m256& dz) {
+  const auto* d = reinterpret_cast<const float*>(from);
+  const __m256 l0 = _mm256_loadu2_m128(d + 12, d);
+  const __m256 l1 = _mm256_loadu2_m128(d + 16, d + 4);
+  const __m256 l2 = _mm256_loadu2_m128(d + 20, d + 8);
+  dx = _mm256_shuffle_ps(l0, _mm256_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
+                         _MM_SHUFFLE(2, 0, 3, 0));
+  dz = _mm256_shuffle_ps(_mm256_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
+                         _MM_SHUFFLE(3, 0, 2, 0));
+}
+#endif
+
 // Commands [first, end) from their local directions, all after one pattern. Four commands are
 // 144 contiguous bytes: nine 16-byte stores, three of them pattern alone. Each lane turns its
 // direction with the same two products and one sum or difference as TurnOne.
@@ -127,14 +142,8 @@ __attribute__((target("avx2"))) void TurnRunAvx2(const Engine::Vec3* local, Rayc
     const __m256 zero = _mm256_setzero_ps();
     const __m256 lane1 = _mm256_castsi256_ps(_mm256_setr_epi32(0, -1, 0, 0, 0, -1, 0, 0));
     for (; k + 8 <= end; k += 8) {
-      const auto* d = reinterpret_cast<const float*>(local + k);
-      const __m256 l0 = _mm256_loadu2_m128(d + 12, d);
-      const __m256 l1 = _mm256_loadu2_m128(d + 16, d + 4);
-      const __m256 l2 = _mm256_loadu2_m128(d + 20, d + 8);
-      const __m256 dx = _mm256_shuffle_ps(l0, _mm256_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
-                                          _MM_SHUFFLE(2, 0, 3, 0));
-      const __m256 dz = _mm256_shuffle_ps(_mm256_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
-                                          _MM_SHUFFLE(3, 0, 2, 0));
+      __m256 dx, dz;
+      LoadXZ8(local + k, dx, dz);
       const __m256 x = _mm256_add_ps(_mm256_mul_ps(sin8, dz), _mm256_mul_ps(cos8, dx));
       const __m256 z = _mm256_sub_ps(_mm256_mul_ps(cos8, dz), _mm256_mul_ps(sin8, dx));
       const __m256 lo = _mm256_unpacklo_ps(x, z);
@@ -209,14 +218,8 @@ __attribute__((target("avx2"))) void TurnFlatAvx2(const Engine::Vec3* local, flo
   const __m256 cos8 = _mm256_set_m128(cos4, cos4);
   int32_t k = first;
   for (; k + 8 <= end; k += 8) {
-    const auto* d = reinterpret_cast<const float*>(local + k);
-    const __m256 l0 = _mm256_loadu2_m128(d + 12, d);
-    const __m256 l1 = _mm256_loadu2_m128(d + 16, d + 4);
-    const __m256 l2 = _mm256_loadu2_m128(d + 20, d + 8);
-    const __m256 dx = _mm256_shuffle_ps(l0, _mm256_shuffle_ps(l1, l2, _MM_SHUFFLE(1, 1, 2, 2)),
-                                        _MM_SHUFFLE(2, 0, 3, 0));
-    const __m256 dz = _mm256_shuffle_ps(_mm256_shuffle_ps(l0, l1, _MM_SHUFFLE(1, 1, 2, 2)), l2,
-                                        _MM_SHUFFLE(3, 0, 2, 0));
+    __m256 dx, dz;
+    LoadXZ8(local + k, dx, dz);
     _mm256_storeu_ps(outX + k, _mm256_add_ps(_mm256_mul_ps(sin8, dz), _mm256_mul_ps(cos8, dx)));
     _mm256_storeu_ps(outZ + k, _mm256_sub_ps(_mm256_mul_ps(cos8, dz), _mm256_mul_ps(sin8, dx)));
   }
