@@ -34,37 +34,24 @@ constexpr size_t kPiecesPerWorker = 2;
 // 45 us on three. Below about four whole cones a thread, the frame gets no sooner for more CPU.
 constexpr size_t kConesPerThread = 4;
 
+// How much of a cone's newest drawing time goes into its running average.
+constexpr double kCostWeight = 0.25;
+
+void NoteCost(double& average, int64_t nanos) {
+  const auto sample = static_cast<double>(std::max<int64_t>(nanos, 1));
+  average = average > 0.0 ? average + (sample - average) * kCostWeight : sample;
+}
+
 }  // namespace
-
-bool ViewFieldBatch::HandOverChoice::Choose() {
-  ++_runs;
-  // Each way is tried now and then, so a machine that gets busier or quieter is followed.
-  if (_handedNanos < 0.0 || _runs % kProbeRuns == 0) return true;
-  if (_inlineNanos < 0.0 || _runs % kProbeRuns == kProbeRuns / 2) return false;
-  return _handedNanos < _inlineNanos;
-}
-
-void ViewFieldBatch::HandOverChoice::Record(bool handedOver, int64_t nanos) {
-  double& average = handedOver ? _handedNanos : _inlineNanos;
-  const auto sample = static_cast<double>(std::max<int64_t>(nanos, 0));
-  average = average < 0.0 ? sample : average + (sample - average) * kWeight;
-}
 
 ViewFieldBatch::ViewFieldBatch(Engine::Scene& scene) : SceneSystem(scene) {
   _queue.reserve(16);
   _addedAt.reserve(16);
   _ready.reserve(16);
   _pieces.reserve(64);
-}
-
-bool ViewFieldBatch::HandOverChoice::Favoured() const {
-  // As Choose will decide for the next run, so that a probe of the hand-over is heralded like
-  // any other: unheralded, it paid a wake-up the heralded runs do not, and once the batch ran
-  // here it stayed here.
-  const uint64_t next = _runs + 1;
-  if (_handedNanos < 0.0 || next % kProbeRuns == 0) return true;
-  if (_inlineNanos < 0.0 || next % kProbeRuns == kProbeRuns / 2) return false;
-  return _handedNanos < _inlineNanos;
+  _costs.reserve(16);
+  _sides.reserve(16);
+  _order.reserve(16);
 }
 
 void ViewFieldBatch::Add(ViewFieldDrawer& drawer) {
@@ -117,7 +104,9 @@ void ViewFieldBatch::RunInline(Engine::FrameArena& arena) {
     const Engine::FrameArena::Marker start = arena.Mark();
     if (drawer->Ready(arena)) {
       drawer->CutInto(1);
+      const int64_t began = NowNanos();
       drawer->DrawPiece(0);
+      NoteCost(drawer->_costNanos, NowNanos() - began);
       drawer->FinishDraw(true);
     }
     arena.Rewind(start);
@@ -137,10 +126,9 @@ void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
     if (!drawer->Ready(arena)) continue;
     _ready.push_back(drawer);
     drawer->CutInto(perCone);
-    for (size_t p = 0; p < drawer->Pieces(); ++p)
-      _pieces.push_back({drawer, static_cast<uint32_t>(p)});
   }
-  if (_pieces.empty()) return;
+  if (_ready.empty()) return;
+  OrderPieces(threads);
   const std::span<const Piece> pieces = _pieces;
   // The main thread draws pieces from the front of the list and each helping worker from the
   // back, until none is left; so a cone is mostly drawn by the same thread from frame to frame,
@@ -156,6 +144,8 @@ void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
         threads - 1, 1, [pieces, ends](size_t) { DrawPieces(pieces, *ends, false); });
     DrawPieces(pieces, *ends, true);
     helpers.Complete();
+    for (ViewFieldDrawer* drawer : _ready)
+      NoteCost(drawer->_costNanos, drawer->_drawNanos.load(std::memory_order_relaxed));
   } catch (...) {
     // The helpers must be done with the drawers before they are finished here.
     try {
@@ -166,6 +156,37 @@ void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
     for (ViewFieldDrawer* drawer : _ready)
       if (drawer->_queued) drawer->FinishDraw(false);
     throw;
+  }
+}
+
+void ViewFieldBatch::OrderPieces(size_t threads) {
+  const size_t n = _ready.size();
+  _costs.resize(n);
+  _sides.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    _costs[i] = _ready[i]->_costNanos;
+    _sides[i] = _ready[i]->_fromBack;
+  }
+  if (++_handedRuns % kSplitEvery == 0)
+    SplitBySide(_costs, _sides, 1.0 / static_cast<double>(threads));
+  // Front side dearest first, then the back side cheapest first. (An insertion sort: a handful
+  // of cones, and std::sort's order of equal keys is not fixed.)
+  auto before = [&](uint32_t a, uint32_t b) {
+    if (_sides[a] != _sides[b]) return _sides[a] < _sides[b];
+    if (_costs[a] != _costs[b]) return _sides[a] ? _costs[a] < _costs[b] : _costs[a] > _costs[b];
+    return a < b;
+  };
+  _order.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    size_t k = i;
+    for (; k > 0 && before(i, _order[k - 1]); --k) _order[k] = _order[k - 1];
+    _order[k] = i;
+  }
+  for (uint32_t i : _order) {
+    ViewFieldDrawer* drawer = _ready[i];
+    drawer->_fromBack = _sides[i];
+    for (size_t p = 0; p < drawer->Pieces(); ++p)
+      _pieces.push_back({drawer, static_cast<uint32_t>(p)});
   }
 }
 
@@ -180,7 +201,9 @@ void ViewFieldBatch::DrawPieces(std::span<const Piece> pieces, std::atomic<uint6
     } while (!ends.compare_exchange_weak(seen, next, std::memory_order_relaxed));
     const size_t i = front ? size_t(seen & 0xFFFFFFFFu) : size_t((seen >> 32) - 1);
     ViewFieldDrawer& drawer = *pieces[i].drawer;
+    const int64_t began = NowNanos();
     drawer.DrawPiece(pieces[i].index);
+    drawer._drawNanos.fetch_add(NowNanos() - began, std::memory_order_relaxed);
     // The cone's last piece hands the mesh over here, beside the other cones' pieces, instead
     // of on the main thread once they are all done.
     if (drawer._piecesUndrawn.fetch_sub(1, std::memory_order_acq_rel) == 1) drawer.FinishDraw(true);

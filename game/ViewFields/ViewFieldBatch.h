@@ -11,14 +11,16 @@
 // each at least ViewFieldDrawer::kMinRaysPerPiece rays, so a worker that starts late or is held
 // up leaves only short pieces for the others. Pieces are claimed one at a time, so a cone's
 // pieces need not be even: the main thread takes them from the front of the queue, the workers
-// from the back, so a cone tends to be drawn by the same core from frame to frame.
+// from the back, so a cone tends to be drawn by the same core from frame to frame. Which cones
+// are at the front is chosen by what each took to draw lately, so the two sides take about
+// their share of the time and neither waits long for the other (SplitBySide).
 // Run here, each cone is drawn whole, one after another,
 // in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
 // it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
 // The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
-// workers, or run here), a running average of each is kept and the faster is taken, each tried
-// at least once every 32 batches. With one worker, or nothing to cut, it always runs here. When
+// workers, or run here) and the faster is taken, the other tried now and then (HandOverChoice,
+// ViewFieldBatchPlan.h). With one worker, or nothing to cut, it always runs here. When
 // it is to be handed over, one worker is heralded (Jobs::Herald) as the cone comes that came
 // about a wake-up's time before the hand-over last frame.
 //
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "engine/Core/SceneSystem.h"
+#include "game/ViewFields/ViewFieldBatchPlan.h"
 
 namespace Engine {
 class FrameArena;
@@ -62,29 +65,15 @@ class ViewFieldBatch final : public Engine::SceneSystem {
   void OnUnload() override;
 
  private:
-  // Whether the pieces go to the workers or run here one after another: the way that took less
-  // time lately.
-  class HandOverChoice {
-   public:
-    bool Choose();
-    // Whether the next batch will be handed over, as Choose will have it.
-    bool Favoured() const;
-    void Record(bool handedOver, int64_t nanos);
-
-   private:
-    static constexpr uint64_t kProbeRuns = 32;
-    static constexpr double kWeight = 0.25;
-    double _handedNanos = -1.0;  // below 0: not measured yet
-    double _inlineNanos = -1.0;
-    uint64_t _runs = 0;
-  };
-
   struct Piece {
     ViewFieldDrawer* drawer;
     uint32_t index;
   };
 
   void RunInline(Engine::FrameArena& arena);
+  // Orders the readied cones' pieces for the threads: the main thread's side first, dearest
+  // cone first; then the helpers' side, so that from the back they too take the dearest first.
+  void OrderPieces(size_t threads);
   void RunHandedOver(Engine::FrameArena& arena, size_t workers);
   // Draws pieces taken from the front (or the back) of those left between `ends` until none is.
   static void DrawPieces(std::span<const Piece> pieces, std::atomic<uint64_t>& ends, bool front);
@@ -99,6 +88,11 @@ class ViewFieldBatch final : public Engine::SceneSystem {
   size_t _heraldAt = 0;                  // the first cone of a frame, until timed
   std::vector<ViewFieldDrawer*> _ready;  // of the queue, those whose mesh takes a drawing
   std::vector<Piece> _pieces;
+  // Of the readied cones: their costs, sides (see SplitBySide) and the order they go in.
+  std::vector<double> _costs;
+  std::vector<uint8_t> _sides;
+  std::vector<uint32_t> _order;
+  uint64_t _handedRuns = 0;
   // Of the pieces handed over, the first not yet taken (low half) and one past the last (high).
   std::atomic<uint64_t> _ends{0};
   HandOverChoice _handOver;

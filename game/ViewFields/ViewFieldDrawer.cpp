@@ -192,6 +192,7 @@ bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
     _queued = false;
     return false;
   }
+  _drawNanos.store(0, std::memory_order_relaxed);
   _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
   _dataArray[0] = data;
   _vertices = storage.vertices;

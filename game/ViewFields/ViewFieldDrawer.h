@@ -120,6 +120,12 @@ class ViewFieldDrawer final : public Engine::Component {
   std::atomic<uint32_t> _piecesLeft{0};
   // Pieces handed over not yet drawn: whoever draws the last calls FinishDraw (ViewFieldBatch).
   std::atomic<uint32_t> _piecesUndrawn{0};
+  // What drawing this cone took (ns, a running average; 0 until it has been drawn) and the side
+  // of the batch it is drawn from (ViewFieldBatch, main thread only). _drawNanos sums the times
+  // of this run's pieces, added by whichever threads draw them; zeroed by Ready.
+  double _costNanos = 0.0;
+  std::atomic<int64_t> _drawNanos{0};
+  uint8_t _fromBack = 0;
   // Whether the mesh already holds the fan's triangles, found by whoever ends the last piece.
   bool _trianglesHeld = false;
   bool _problemReported = false;

@@ -92,14 +92,15 @@ TEST_F(BatchWorkers, EveryConeIsItsReferenceAndTheSameBitsOnAnyWorkerCount) {
     for (const int workers : {1, 2, 3, 8}) {
       Engine::Jobs::SetWorkerCount(workers);
       Room room(all);
-      for (int frame = 0; frame < 12; ++frame) {
+      // Long enough for the batch to weigh its cones and move some to the other side.
+      for (int frame = 0; frame < 40; ++frame) {
         room.Move(frame);
         room.Frames(1);
         const std::vector<DrawnMesh> meshes = room.Meshes();
         const std::string what = std::to_string(room.cones.size()) + " cones, " +
                                  std::to_string(workers) + " workers, frame " +
                                  std::to_string(frame);
-        for (size_t c = 0; c < meshes.size(); ++c) {
+        for (size_t c = 0; c < meshes.size() && (frame < 12 || frame % 4 == 0); ++c) {
           const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
           EXPECT_TRUE(SameBits(meshes[c].vertices, fan.vertices)) << what << ", cone " << c;
           EXPECT_TRUE(SameBits(meshes[c].triangles, fan.triangles)) << what << ", cone " << c;
