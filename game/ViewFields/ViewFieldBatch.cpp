@@ -5,7 +5,6 @@
 #include <span>
 
 #include "engine/Core/Scene.h"
-#include "engine/Jobs/FrameArena.h"
 #include "engine/Jobs/JobHandle.h"
 #include "engine/Jobs/Jobs.h"
 #include "game/ViewFields/ViewFieldDrawer.h"
@@ -98,22 +97,19 @@ void ViewFieldBatch::OnUnload() {
   _addedAt.clear();
 }
 
-void ViewFieldBatch::RunInline(Engine::FrameArena& arena) {
+void ViewFieldBatch::RunInline() {
   for (ViewFieldDrawer* drawer : _queue) {
-    // Cone by cone, each in the memory the last one gave back, still in cache.
-    const Engine::FrameArena::Marker start = arena.Mark();
-    if (drawer->Ready(arena)) {
+    if (drawer->Ready()) {
       drawer->CutInto(1);
       const int64_t began = NowNanos();
       drawer->DrawPiece(0);
       NoteCost(drawer->_costNanos, NowNanos() - began);
       drawer->FinishDraw(true);
     }
-    arena.Rewind(start);
   }
 }
 
-void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
+void ViewFieldBatch::RunHandedOver(size_t workers) {
   // The threads to draw on, the main thread included: two at least, as the hand-over was
   // chosen, more as the cones call for them. Each cone's share of the pieces they should have.
   const size_t threads = std::min(
@@ -123,7 +119,7 @@ void ViewFieldBatch::RunHandedOver(Engine::FrameArena& arena, size_t workers) {
   _ready.clear();
   _pieces.clear();
   for (ViewFieldDrawer* drawer : _queue) {
-    if (!drawer->Ready(arena)) continue;
+    if (!drawer->Ready()) continue;
     _ready.push_back(drawer);
     drawer->CutInto(perCone);
   }
@@ -213,8 +209,6 @@ void ViewFieldBatch::DrawPieces(std::span<const Piece> pieces, std::atomic<uint6
 void ViewFieldBatch::Run() {
   if (_queue.empty()) return;
   PlanHerald();
-  Engine::FrameArena& arena = GetScene().System<Engine::FrameArena>();
-  const Engine::FrameArena::Marker start = arena.Mark();
   const auto workers = static_cast<size_t>(std::max(Engine::Jobs::WorkerCount(), 1));
   size_t mostPieces = 0;
   for (const ViewFieldDrawer* drawer : _queue) mostPieces += drawer->PieceLimit();
@@ -224,18 +218,15 @@ void ViewFieldBatch::Run() {
   const auto began = std::chrono::steady_clock::now();
   struct Done {
     ViewFieldBatch& batch;
-    Engine::FrameArena& arena;
-    Engine::FrameArena::Marker start;
     ~Done() {
       batch._queue.clear();
       batch._addedAt.clear();
-      arena.Rewind(start);
     }
-  } done{*this, arena, start};
+  } done{*this};
   if (handOver)
-    RunHandedOver(arena, workers);
+    RunHandedOver(workers);
   else
-    RunInline(arena);
+    RunInline();
   if (timed)
     _handOver.Record(handOver, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now() - began)

@@ -14,8 +14,7 @@
 // from the back, so a cone tends to be drawn by the same core from frame to frame. Which cones
 // are at the front is chosen by what each took to draw lately, so the two sides take about
 // their share of the time and neither waits long for the other (SplitBySide).
-// Run here, each cone is drawn whole, one after another,
-// in the frame memory the last one gave back. What a cone's mesh becomes does not depend on how
+// Run here, each cone is drawn whole, one after another. What a cone's mesh becomes does not depend on how
 // it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
 // The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
@@ -38,10 +37,6 @@
 
 #include "engine/Core/SceneSystem.h"
 #include "game/ViewFields/ViewFieldBatchPlan.h"
-
-namespace Engine {
-class FrameArena;
-}
 
 namespace ViewFields {
 
@@ -70,11 +65,11 @@ class ViewFieldBatch final : public Engine::SceneSystem {
     uint32_t index;
   };
 
-  void RunInline(Engine::FrameArena& arena);
+  void RunInline();
   // Orders the readied cones' pieces for the threads: the main thread's side first, dearest
   // cone first; then the helpers' side, so that from the back they too take the dearest first.
   void OrderPieces(size_t threads);
-  void RunHandedOver(Engine::FrameArena& arena, size_t workers);
+  void RunHandedOver(size_t workers);
   // Draws pieces taken from the front (or the back) of those left between `ends` until none is.
   static void DrawPieces(std::span<const Piece> pieces, std::atomic<uint64_t>& ends, bool front);
 

@@ -14,7 +14,6 @@
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
-#include "engine/Jobs/FrameArena.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Render/Mesh.h"
 #include "game/ViewFields/ViewFieldBatch.h"
@@ -24,25 +23,6 @@ namespace ViewFields {
 
 namespace {
 
-// The arena only hands out types with a trivial default constructor; ray commands, hits and the
-// cone record carry default member values, so they are built in place over raw arena storage.
-template <typename T>
-std::span<T> FrameBuffer(Engine::FrameArena& arena, size_t count) {
-  if constexpr (std::is_trivially_default_constructible_v<T>) {
-    return arena.Allocate<T>(count);
-  } else {
-    static_assert(std::is_trivially_destructible_v<T>, "frame buffers are never destroyed");
-    struct alignas(T) Slot {
-      std::byte bytes[sizeof(T)];
-    };
-    // Every element is built below, so the zero-fill would only write the storage twice.
-    std::span<Slot> raw = arena.AllocateUninitialized<Slot>(count);
-    if (raw.empty()) return {};
-    T* first = ::new (static_cast<void*>(raw.data())) T();
-    for (size_t i = 1; i < count; ++i) ::new (static_cast<void*>(raw.data() + i)) T();
-    return {std::launder(first), count};
-  }
-}
 
 // A ray's share of the work: a fixed part plus the cells it crosses, so the long forward rays
 // weigh more than the short ones around (as the batched raycast weighs them).
@@ -142,7 +122,7 @@ bool ViewFieldDrawer::LastDrawStillHolds(const ViewFieldRenderer::Data& data,
                                          const Engine::PhysicsWorld& world) const {
   const Engine::MeshPtr& mesh = _viewField->GetMesh();
   return _lastDrawValid && mesh && mesh->Version() == _lastMeshVersion &&
-         world.StaticStamp() == _lastStaticStamp && SameBits(data, _lastData) &&
+         world.StaticStamp() == _lastStaticStamp && SameBits(data, _pendingData) &&
          !world.HasMovingColliders(data.ObstacleLayer);
 }
 
@@ -171,12 +151,16 @@ void ViewFieldDrawer::LateUpdate() {
   _world = &world;
   _pendingKey = key;
   _pendingStaticStamp = world.StaticStamp();
+  // The last drawing is now the one queued, or none: _pendingData is what the last drawing was
+  // made from once it is done, so no copy of it is written on the drawing thread for the main
+  // thread to read back (the record is two cache lines).
+  _lastDrawValid = false;
   _pendingData = data;
   _queued = true;
   scene.System<ViewFieldBatch>().Add(*this);
 }
 
-bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
+bool ViewFieldDrawer::Ready() {
   const ViewFieldRenderer::Data& data = _pendingData;
   // Asked here rather than when queued: the camera has made its move of the frame by now.
   if (!ConeMayBeSeen(GetScene(), data.Position,
@@ -193,21 +177,10 @@ bool ViewFieldDrawer::Ready(Engine::FrameArena& arena) {
     return false;
   }
   _drawNanos.store(0, std::memory_order_relaxed);
-  _dataArray = FrameBuffer<ViewFieldRenderer::Data>(arena, 1);
-  _dataArray[0] = data;
   _vertices = storage.vertices;
   _normals = storage.normals;
   _triangles = _totalTriangles;
-  // Vertex 0 is the cone's origin, read by every piece's normals: it is in place before any
-  // piece runs, and the piece with ray 0 leaves it alone.
-  _vertices[0] = Engine::Vec3(0.0f);
-
-  // The pieces give the jobs their own thread's commands and hits.
-  _prepareRaycastsJob = ViewFieldRaycastsPrepareJob(_dataArray, {}, r);
-  _prepareRaycastsJob.Directions = _directions;
-  _prepareRaycastsJob.DirectionsReady = _directionsReady && _pendingKey == _directionsKey;
-  _calculationsJob =
-      ViewFieldCalculationsJob(_dataArray, {}, {}, _triangles, _vertices, r, r + 1, 3 * r - 3);
+  _directionsUsable = _directionsReady && _pendingKey == _directionsKey;
   return true;
 }
 
@@ -229,6 +202,9 @@ void ViewFieldDrawer::CutInto(size_t pieces) {
     CostPieces(_pendingData, _pieceBounds);
     _pieceBoundsRays = r;
   }
+  // Vertex 0 is the cone's origin, read by every piece's normals: cut, it is put in place before
+  // any piece runs, and the piece with ray 0 leaves it alone; whole, the piece writes it.
+  if (pieces > 1) _vertices[0] = Engine::Vec3(0.0f);
   _piecesLeft.store(static_cast<uint32_t>(pieces), std::memory_order_relaxed);
   _piecesUndrawn.store(static_cast<uint32_t>(pieces), std::memory_order_relaxed);
 }
@@ -257,7 +233,18 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
     for (std::vector<float>* v : {&flat.dirX, &flat.dirZ, &flat.endX, &flat.endY, &flat.endZ})
       v->resize(rays);
   const ViewFieldRenderer::Data& data = _pendingData;
-  _prepareRaycastsJob.ExecuteFlatSlots(0, begin, end, flat.dirX, flat.dirZ);
+  // The jobs are set up here, on the thread that runs them, from what the main thread left in
+  // the drawer: built there, they were some more cache lines each piece had to fetch from the
+  // main thread's core, and the finished drawing wrote back.
+  const std::span<const ViewFieldRenderer::Data> dataArray(&_pendingData, 1);
+  const int32_t r = data.RaycastsCount();
+  ViewFieldRaycastsPrepareJob prepare(dataArray, {}, r);
+  prepare.Directions = _directions;
+  prepare.DirectionsReady = _directionsUsable;
+  ViewFieldCalculationsJob calculate(dataArray, {}, {}, _triangles, _vertices, r, r + 1,
+                                     3 * r - 3);
+  const bool writeOrigin = pieces == 1;
+  prepare.ExecuteFlatSlots(0, begin, end, flat.dirX, flat.dirZ);
   const int32_t longEnd = std::clamp(data.ForwardViewStepsCount - 1, begin, end);
   auto castFlat = [&](int32_t from, int32_t to, float range) {
     if (from == to) return true;
@@ -270,7 +257,7 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
         std::span(flat.endY).subspan(at, n), std::span(flat.endZ).subspan(at, n));
   };
   if (castFlat(begin, longEnd, data.RangeOfView) && castFlat(longEnd, end, data.BackRangeOfView)) {
-    _calculationsJob.ExecuteEnds(0, begin, end, {flat.endX, flat.endY, flat.endZ}, false);
+    calculate.ExecuteEnds(0, begin, end, {flat.endX, flat.endY, flat.endZ}, writeOrigin);
   } else {
     // A piece's commands and hits are needed only while it runs: they go into this thread's own
     // buffers, which stay in its cache from piece to piece, instead of the fan's.
@@ -278,14 +265,12 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
     const std::span<Engine::RaycastCommand> commands(scratch.commands.data(),
                                                      scratch.commands.size());
     const std::span<Engine::RaycastHit> hits(scratch.hits.data(), scratch.hits.size());
-    ViewFieldRaycastsPrepareJob prepare = _prepareRaycastsJob;
     prepare.Commands = commands;
     prepare.ExecuteSlots(0, begin, end);
     _world->RaycastBatch(commands.subspan(first, count), hits.subspan(first, count));
-    ViewFieldCalculationsJob calculate = _calculationsJob;
     calculate.Commands = commands;
     calculate.RaycastResults = hits;
-    calculate.ExecuteRays(0, begin, end, false);
+    calculate.ExecuteRays(0, begin, end, writeOrigin);
   }
   // Ray i ends at vertex i + 1, whose normal needs vertices i and i + 2 as well. The fan is cut
   // after the piece's last vertex: the next piece may be writing the ones beyond.
@@ -330,16 +315,12 @@ void ViewFieldDrawer::FinishDraw(bool piecesRan) {
   _trianglesHeld = false;
   // A batch that failed half-way leaves a mesh that must not be kept as if it were drawn.
   _lastDrawValid = piecesRan;
-  _lastData = _pendingData;
   _lastStaticStamp = _pendingStaticStamp;
   _lastMeshVersion = _viewField->GetMesh()->Version();
 
-  _dataArray = {};
   _vertices = {};
   _normals = {};
   _triangles = {};
-  _prepareRaycastsJob = {};
-  _calculationsJob = {};
   _world = nullptr;
 }
 

@@ -22,8 +22,7 @@
 // mesh is left as it is, and not touched at all (its version stays, so it is not uploaded
 // again). A change of a wall's layer counts from the world's next sync on, as a move does.
 //
-// Frame buffers come from the scene's FrameArena when the batch runs and are given back when it
-// is done. A piece's ray commands and hits go into buffers of the thread that runs it, reused
+// A piece's ray commands and hits go into buffers of the thread that runs it, reused
 // from piece to piece while they are still in its cache, and are not zero-filled first, as
 // every slot is written before it is read. The jobs write the vertices and normals straight
 // into the mesh's own storage (ViewFieldRenderer::BeginFieldOfView), so the main thread copies
@@ -49,7 +48,6 @@
 #include "game/ViewFields/ViewFieldRenderer.h"
 
 namespace Engine {
-class FrameArena;
 class PhysicsWorld;
 }  // namespace Engine
 
@@ -80,9 +78,9 @@ class ViewFieldDrawer final : public Engine::Component {
   // For the batch, between this drawer's LateUpdate and the batch's run. The most pieces the
   // queued fan may be cut into.
   size_t PieceLimit() const;
-  // Takes the queued fan's frame buffers from `arena` and the mesh's storage; false (and the
-  // cone is no longer queued) when the mesh has none, and nothing is to be drawn.
-  bool Ready(Engine::FrameArena& arena);
+  // Takes the mesh's storage for the queued fan; false (and the cone is no longer queued) when
+  // the cone cannot be seen or the mesh has none, and nothing is to be drawn.
+  bool Ready();
   // Cuts the readied fan into `pieces` (clamped to 1 .. PieceLimit()) by estimated cost.
   void CutInto(size_t pieces);
   size_t Pieces() const { return _pieceBounds.size() - 1; }
@@ -105,14 +103,11 @@ class ViewFieldDrawer final : public Engine::Component {
   ViewFieldRenderer* _viewField = nullptr;
   void ReservePieces(size_t rays);
   std::vector<int32_t> _totalTriangles;
-  std::span<ViewFieldRenderer::Data> _dataArray;
-  ViewFieldRaycastsPrepareJob _prepareRaycastsJob;
   std::span<Engine::Vec3> _vertices;
   std::span<Engine::Vec3> _normals;
   std::span<int32_t> _triangles;
-  ViewFieldCalculationsJob _calculationsJob;
   const Engine::PhysicsWorld* _world = nullptr;
-  // What the queued drawing is made from, recorded as the last drawing once it is done.
+  // What the queued drawing is made from; once it is done, what the last drawing was made from.
   ViewFieldRenderer::Data _pendingData{};
   uint64_t _pendingStaticStamp = 0;
   bool _queued = false;
@@ -134,8 +129,9 @@ class ViewFieldDrawer final : public Engine::Component {
   DirectionsKey _directionsKey;
   DirectionsKey _pendingKey;
   bool _directionsReady = false;
-  // What the mesh was last drawn from.
-  ViewFieldRenderer::Data _lastData{};
+  // Whether the queued drawing may take the directions as they are (set by Ready).
+  bool _directionsUsable = false;
+  // What the mesh was last drawn from, besides _pendingData (see LateUpdate).
   uint64_t _lastStaticStamp = 0;
   uint64_t _lastMeshVersion = 0;
   bool _lastDrawValid = false;
