@@ -150,7 +150,7 @@ void ViewFieldBatch::RunHandedOver(size_t workers) {
     }
     // Cones whose every piece ran were finished; the others' meshes are not to be kept.
     for (ViewFieldDrawer* drawer : _ready)
-      if (drawer->_queued) drawer->FinishDraw(false);
+      if (!drawer->DrawingFinished()) drawer->FinishDraw(false);
     throw;
   }
 }
@@ -219,6 +219,7 @@ void ViewFieldBatch::Run() {
   struct Done {
     ViewFieldBatch& batch;
     ~Done() {
+      for (ViewFieldDrawer* drawer : batch._queue) drawer->Unqueue();
       batch._queue.clear();
       batch._addedAt.clear();
     }

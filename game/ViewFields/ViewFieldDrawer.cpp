@@ -109,7 +109,7 @@ void ViewFieldDrawer::Start() {
   _totalTriangles.resize(static_cast<size_t>(data.TrianglesCount()));
   _directions.resize(static_cast<size_t>(data.RaycastsCount()));
   _directionsReady = false;
-  _lastDrawValid = false;
+  _drawnDrawing = kNoDrawing;
   ReservePieces(static_cast<size_t>(data.RaycastsCount()));
 }
 
@@ -121,7 +121,7 @@ void ViewFieldDrawer::ReservePieces(size_t rays) {
 bool ViewFieldDrawer::LastDrawStillHolds(const ViewFieldRenderer::Data& data,
                                          const Engine::PhysicsWorld& world) const {
   const Engine::MeshPtr& mesh = _viewField->GetMesh();
-  return _lastDrawValid && mesh && mesh->Version() == _lastMeshVersion &&
+  return DrawingFinished() && mesh && mesh->Version() == _lastMeshVersion &&
          world.StaticStamp() == _lastStaticStamp && SameBits(data, _pendingData) &&
          !world.HasMovingColliders(data.ObstacleLayer);
 }
@@ -151,10 +151,10 @@ void ViewFieldDrawer::LateUpdate() {
   _world = &world;
   _pendingKey = key;
   _pendingStaticStamp = world.StaticStamp();
-  // The last drawing is now the one queued, or none: _pendingData is what the last drawing was
-  // made from once it is done, so no copy of it is written on the drawing thread for the main
-  // thread to read back (the record is two cache lines).
-  _lastDrawValid = false;
+  // The last drawing is now the one queued, or none until it is finished: _pendingData is what
+  // the last drawing was made from once it is done, so no copy of it is written on the drawing
+  // thread for the main thread to read back (the record is two cache lines).
+  ++_queuedDrawing;
   _pendingData = data;
   _queued = true;
   scene.System<ViewFieldBatch>().Add(*this);
@@ -304,7 +304,6 @@ bool ViewFieldDrawer::TrianglesHeld() const {
 }
 
 void ViewFieldDrawer::FinishDraw(bool piecesRan) {
-  _queued = false;
   _directionsKey = _pendingKey;
   _directionsReady = piecesRan;
 
@@ -314,10 +313,13 @@ void ViewFieldDrawer::FinishDraw(bool piecesRan) {
     _viewField->EndFieldOfView(_totalTriangles);
   _trianglesHeld = false;
   // A batch that failed half-way leaves a mesh that must not be kept as if it were drawn.
-  _lastDrawValid = piecesRan;
+  _drawnDrawing = piecesRan ? _queuedDrawing : kNoDrawing;
   _lastStaticStamp = _pendingStaticStamp;
   _lastMeshVersion = _viewField->GetMesh()->Version();
+}
 
+void ViewFieldDrawer::Unqueue() {
+  _queued = false;
   _vertices = {};
   _normals = {};
   _triangles = {};

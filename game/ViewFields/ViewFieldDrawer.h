@@ -102,42 +102,61 @@ class ViewFieldDrawer final : public Engine::Component {
 
   ViewFieldRenderer* _viewField = nullptr;
   void ReservePieces(size_t rays);
+  // Frees the queued drawing's spans once the batch is done with it (main thread).
+  void Unqueue();
+  // Whether the queued drawing was finished with its pieces all run.
+  bool DrawingFinished() const { return _drawnDrawing == _queuedDrawing; }
+
   std::vector<int32_t> _totalTriangles;
-  std::span<Engine::Vec3> _vertices;
-  std::span<Engine::Vec3> _normals;
-  std::span<int32_t> _triangles;
-  const Engine::PhysicsWorld* _world = nullptr;
-  // What the queued drawing is made from; once it is done, what the last drawing was made from.
-  ViewFieldRenderer::Data _pendingData{};
-  uint64_t _pendingStaticStamp = 0;
-  bool _queued = false;
-  // Pieces of the fan still running.
-  std::atomic<uint32_t> _piecesLeft{0};
-  // Pieces handed over not yet drawn: whoever draws the last calls FinishDraw (ViewFieldBatch).
-  std::atomic<uint32_t> _piecesUndrawn{0};
-  // What drawing this cone took (ns, a running average; 0 until it has been drawn) and the side
-  // of the batch it is drawn from (ViewFieldBatch, main thread only). _drawNanos sums the times
-  // of this run's pieces, added by whichever threads draw them; zeroed by Ready.
-  double _costNanos = 0.0;
-  std::atomic<int64_t> _drawNanos{0};
-  uint8_t _fromBack = 0;
-  // Whether the mesh already holds the fan's triangles, found by whoever ends the last piece.
-  bool _trianglesHeld = false;
   bool _problemReported = false;
   // The rays' directions relative to the heading, worked out once for the settings.
   std::vector<Engine::Vec3> _directions;
-  DirectionsKey _directionsKey;
-  DirectionsKey _pendingKey;
-  bool _directionsReady = false;
-  // Whether the queued drawing may take the directions as they are (set by Ready).
-  bool _directionsUsable = false;
-  // What the mesh was last drawn from, besides _pendingData (see LateUpdate).
-  uint64_t _lastStaticStamp = 0;
-  uint64_t _lastMeshVersion = 0;
-  bool _lastDrawValid = false;
   // Where each piece begins (pieces + 1 entries, the last is R).
   std::vector<int32_t> _pieceBounds{0, 0};
   int32_t _pieceBoundsRays = 0;
+  // What drawing this cone took (ns, a running average; 0 until it has been drawn) and the side
+  // of the batch it is drawn from (ViewFieldBatch, main thread only).
+  double _costNanos = 0.0;
+  uint8_t _fromBack = 0;
+
+  // The fields below are in three groups of cache lines by who writes them, as the cone's
+  // drawing goes from the main thread to a worker and back every frame: a line written on one
+  // core and read on another must travel, and one written on both travels both ways. Across
+  // two core complexes, every such line showed in the frame.
+
+  // Written by the main thread as the cone is queued and readied; read by the pieces. What the
+  // queued drawing is made from; once it is done, what the last drawing was made from.
+  alignas(64) ViewFieldRenderer::Data _pendingData{};
+  const Engine::PhysicsWorld* _world = nullptr;
+  std::span<Engine::Vec3> _vertices;
+  std::span<Engine::Vec3> _normals;
+  std::span<int32_t> _triangles;
+  uint64_t _pendingStaticStamp = 0;
+  // Counts the drawings queued; the last finished is _drawnDrawing.
+  uint64_t _queuedDrawing = 0;
+  DirectionsKey _pendingKey;
+  // Whether the queued drawing may take the directions as they are (set by Ready).
+  bool _directionsUsable = false;
+  bool _queued = false;
+
+  // Written by the thread that finishes the drawing (FinishDraw, and the last piece); read by
+  // the main thread as the next frame queues the cone.
+  static constexpr uint64_t kNoDrawing = ~uint64_t{0};
+  alignas(64) uint64_t _drawnDrawing = kNoDrawing;
+  uint64_t _lastStaticStamp = 0;
+  uint64_t _lastMeshVersion = 0;
+  DirectionsKey _directionsKey;
+  bool _directionsReady = false;
+  // Whether the mesh already holds the fan's triangles, found by whoever ends the last piece.
+  bool _trianglesHeld = false;
+
+  // Set by the main thread and counted down or added to by the pieces as they run.
+  // Pieces of the fan still running.
+  alignas(64) std::atomic<uint32_t> _piecesLeft{0};
+  // Pieces handed over not yet drawn: whoever draws the last calls FinishDraw (ViewFieldBatch).
+  std::atomic<uint32_t> _piecesUndrawn{0};
+  // The times of this run's pieces (ns), summed by whichever threads draw them; zeroed by Ready.
+  std::atomic<int64_t> _drawNanos{0};
 };
 
 }  // namespace ViewFields
