@@ -165,8 +165,7 @@ void ViewFieldBatch::OrderPieces(size_t threads) {
   }
   if (++_handedRuns % kSplitEvery == 0)
     SplitBySide(_costs, _sides, 1.0 / static_cast<double>(threads));
-  // Front side dearest first, then the back side cheapest first. (An insertion sort: a handful
-  // of cones, and std::sort's order of equal keys is not fixed.)
+  // Front side dearest first, then the back side cheapest first; a handful of cones.
   auto before = [&](uint32_t a, uint32_t b) {
     if (_sides[a] != _sides[b]) return _sides[a] < _sides[b];
     if (_costs[a] != _costs[b]) return _sides[a] ? _costs[a] < _costs[b] : _costs[a] > _costs[b];

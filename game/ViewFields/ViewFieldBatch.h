@@ -13,9 +13,9 @@
 // pieces need not be even: the main thread takes them from the front of the queue, the workers
 // from the back, so a cone tends to be drawn by the same core from frame to frame. Which cones
 // are at the front is chosen by what each took to draw lately, so the two sides take about
-// their share of the time and neither waits long for the other (SplitBySide).
-// Run here, each cone is drawn whole, one after another. What a cone's mesh becomes does not depend on how
-// it was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
+// their share of the time and neither waits long for the other (SplitBySide). Run here, each
+// cone is drawn whole, one after another. What a cone's mesh becomes does not depend on how it
+// was cut, on who ran which piece or on which way the batch ran (see ViewFieldDrawer.h).
 //
 // The hand-over is used only while it pays: the whole batch is timed both ways (handed to the
 // workers, or run here) and the faster is taken, the other tried now and then (HandOverChoice,

@@ -19,9 +19,13 @@ bool HandOverChoice::Decide(uint64_t run) const {
   return handed;
 }
 
-bool HandOverChoice::Choose() { return Decide(++_runs); }
+bool HandOverChoice::Choose() {
+  return Decide(++_runs);
+}
 
-bool HandOverChoice::Favoured() const { return Decide(_runs + 1); }
+bool HandOverChoice::Favoured() const {
+  return Decide(_runs + 1);
+}
 
 void HandOverChoice::Record(bool handedOver, int64_t nanos) {
   double& average = handedOver ? _handedNanos : _inlineNanos;

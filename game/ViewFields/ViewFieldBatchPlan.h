@@ -30,7 +30,9 @@ class HandOverChoice {
  public:
   // Which way the next batch runs; counts it as run.
   bool Choose();
-  // Which way the next batch will run, as Choose will have it, without counting it.
+  // Which way the next batch will run, as Choose will have it, without counting it: the batch
+  // heralds a worker before it runs, and an unheralded probe of the hand-over paid a wake-up
+  // the others did not, and lost to running here.
   bool Favoured() const;
   // A batch's time, the way it ran. [nanos >= 0; below 0 is taken as 0]
   void Record(bool handedOver, int64_t nanos);

@@ -23,7 +23,6 @@ namespace ViewFields {
 
 namespace {
 
-
 // A ray's share of the work: a fixed part plus the cells it crosses, so the long forward rays
 // weigh more than the short ones around (as the batched raycast weighs them).
 double RayCost(float distance) {
@@ -241,8 +240,7 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   ViewFieldRaycastsPrepareJob prepare(dataArray, {}, r);
   prepare.Directions = _directions;
   prepare.DirectionsReady = _directionsUsable;
-  ViewFieldCalculationsJob calculate(dataArray, {}, {}, _triangles, _vertices, r, r + 1,
-                                     3 * r - 3);
+  ViewFieldCalculationsJob calculate(dataArray, {}, {}, _triangles, _vertices, r, r + 1, 3 * r - 3);
   const bool writeOrigin = pieces == 1;
   prepare.ExecuteFlatSlots(0, begin, end, flat.dirX, flat.dirZ);
   const int32_t longEnd = std::clamp(data.ForwardViewStepsCount - 1, begin, end);

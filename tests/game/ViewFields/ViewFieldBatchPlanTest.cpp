@@ -94,11 +94,19 @@ TEST(SplitBySide, BalancesCostsOrLeavesTheSidesAlone) {
   };
   const std::vector<Case> cases = {
       // The queue's halves are 27 against 31; {11, 9, 9} against the rest is even.
-      {"six cones, split by queue order", {9, 9, 9, 10, 10, 11}, {0, 0, 0, 1, 1, 1}, 0.5, true,
+      {"six cones, split by queue order",
+       {9, 9, 9, 10, 10, 11},
+       {0, 0, 0, 1, 1, 1},
+       0.5,
+       true,
        {0, 0, 1, 1, 1, 0}},
       {"balanced", {9, 9, 9, 10, 10, 11}, {0, 0, 1, 1, 1, 0}, 0.5, false, {0, 0, 1, 1, 1, 0}},
       // 27.8 against 28.5: a better split (28.1) gains less than the margin.
-      {"within the margin", {9.1, 9.2, 9.5, 9.6, 9.3, 9.6}, {0, 0, 0, 1, 1, 1}, 0.5, false,
+      {"within the margin",
+       {9.1, 9.2, 9.5, 9.6, 9.3, 9.6},
+       {0, 0, 0, 1, 1, 1},
+       0.5,
+       false,
        {0, 0, 0, 1, 1, 1}},
       {"all on one side at first", {5, 5, 5, 5}, {0, 0, 0, 0}, 0.5, true, {}},
       {"unmeasured cones count as the mean", {10, 0, nan, -1}, {0, 0, 0, 0}, 0.5, true, {}},
