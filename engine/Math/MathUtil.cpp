@@ -51,6 +51,12 @@ Vec3 ToEuler(Quat q) {
   return {Wrap360(x * kRadToDeg), Wrap360(y * kRadToDeg), Wrap360(z * kRadToDeg)};
 }
 
+float ToHeading(Quat q) {
+  // extractEulerAngleYXZ's first angle, from the same matrix.
+  const glm::mat4 m = glm::mat4_cast(glm::normalize(q));
+  return Wrap360(std::atan2(m[2][0], m[2][2]) * kRadToDeg);
+}
+
 float Angle(Vec3 a, Vec3 b) {
   const double denom = std::sqrt(double(glm::dot(a, a)) * double(glm::dot(b, b)));
   if (denom < 1e-15) return 0.0f;

@@ -18,6 +18,8 @@ Quat LookRotation(Vec3 forward, Vec3 up = kVec3Up);
 Quat FromEuler(Vec3 degrees);
 // Inverse of FromEuler; each component normalised to [0, 360).
 Vec3 ToEuler(Quat q);
+// ToEuler(q).y, the same bits, without working out the other two (a third of the cost).
+float ToHeading(Quat q);
 
 // Angle between two vectors in degrees, in [0, 180]; 0 when either is (near) zero.
 float Angle(Vec3 a, Vec3 b);

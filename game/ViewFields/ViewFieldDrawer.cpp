@@ -72,8 +72,8 @@ RayScratch& ThreadRayScratch(size_t rays) {
 }
 
 // Records are compared as bytes, which needs them to have no padding.
-static_assert(sizeof(ViewFieldRenderer::Data) == 2 * sizeof(Engine::Vec3) + sizeof(Engine::Mat4) +
-                                                     5 * sizeof(float) + 2 * sizeof(int32_t) +
+static_assert(sizeof(ViewFieldRenderer::Data) == sizeof(Engine::Vec3) + sizeof(Engine::Mat4) +
+                                                     6 * sizeof(float) + 2 * sizeof(int32_t) +
                                                      sizeof(Engine::LayerSet));
 
 template <typename T>

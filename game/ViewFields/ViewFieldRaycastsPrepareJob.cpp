@@ -278,7 +278,7 @@ void ViewFieldRaycastsPrepareJob::ExecuteFlatSlots(int index, int32_t firstSlot,
                ? DirFromGlobalAngle(forwardStart + forwardStep * static_cast<float>(i))
                : DirFromGlobalAngle(aroundStart + aroundStep * static_cast<float>(i - (f - 1)));
   };
-  const Engine::Vec3 heading = DirFromGlobalAngle(data.EulerAngles.y);
+  const Engine::Vec3 heading = DirFromGlobalAngle(data.Heading);
   const float s = heading.x;
   const float c = heading.z;
   float* const outX = dirX.data() + b;
@@ -305,7 +305,7 @@ void ViewFieldRaycastsPrepareJob::ExecuteFlatSlots(int index, int32_t firstSlot,
 }
 
 Engine::Vec3 ViewFieldRaycastsPrepareJob::GetDirFromAngle(float angle, bool angleIsGlobal) const {
-  if (!angleIsGlobal) angle += _data.EulerAngles.y;
+  if (!angleIsGlobal) angle += _data.Heading;
   return DirFromGlobalAngle(angle);
 }
 
@@ -348,7 +348,7 @@ void ViewFieldRaycastsPrepareJob::PrepareSlots(const ViewFieldRenderer::Data& da
     }
   }
 
-  const Engine::Vec3 heading = DirFromGlobalAngle(data.EulerAngles.y);
+  const Engine::Vec3 heading = DirFromGlobalAngle(data.Heading);
   const float s = heading.x;
   const float c = heading.z;
   const float longRange = data.RangeOfView;

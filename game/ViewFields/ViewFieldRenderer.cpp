@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/Core/Transform.h"
+#include "engine/Math/MathUtil.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
 #include "engine/Tween/Tween.h"
@@ -12,7 +13,9 @@ namespace ViewFields {
 
 ViewFieldRenderer::Data::Data(const ViewFieldRenderer& renderer) {
   const Engine::Transform& node = renderer.ConeNode();
-  EulerAngles = node.EulerAngles();
+  // The heading alone: the node's full Euler angles cost three times as much, and the matrix
+  // below holds the rest of its turn.
+  Heading = Engine::Math::ToHeading(node.Rotation());
   Position = node.Position();
   WorldToLocalMatrix = node.WorldToLocalMatrix();
   MeshResolution = renderer._meshResolution;

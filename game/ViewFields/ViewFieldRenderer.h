@@ -31,7 +31,7 @@ class ViewFieldRenderer final : public Engine::Component {
   // One cone's input to the jobs, taken from the cone's node and settings at one moment.
   // Plain data: copied into frame buffers and read by worker threads.
   struct Data {
-    Engine::Vec3 EulerAngles;         // of the cone's node, degrees; only y (the heading) is used
+    float Heading;                    // of the cone's node: its Euler y, degrees
     Engine::Vec3 Position;            // world origin of every ray
     Engine::Mat4 WorldToLocalMatrix;  // of the cone's node
     float MeshResolution;             // rays per degree

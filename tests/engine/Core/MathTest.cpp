@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <limits>
 
 #include "engine/Math/ColorGradient.h"
@@ -43,6 +46,20 @@ TEST(Math, YawConventionAndEulerRoundTrip) {
   EXPECT_NEAR(std::abs(glm::dot(q, expected)), 1.0f, 1e-5f);
   ExpectNear(ToEuler(q), {30, 45, 60}, 1e-3f);
   ExpectNear(ToEuler(FromEuler({-10, 370, 0})), {350, 10, 0}, 1e-3f);
+}
+
+// The view fields take the heading alone; it must be ToEuler's to the bit, turned any way.
+TEST(Math, HeadingIsToEulersYToTheBit) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> part(-1.0f, 1.0f);
+  std::vector<Quat> turns = {QuatIdentity(), FromEuler({0, 90, 0}), FromEuler({0, 180, 0}),
+                             FromEuler({90, 0, 0}), FromEuler({0, -0.0f, 0}),
+                             Quat(-1.0f, 0.0f, 0.0f, 0.0f)};
+  for (int i = 0; i < 2000; ++i) turns.emplace_back(part(rng), part(rng), part(rng), part(rng));
+  for (const Quat& q : turns) {
+    const float heading = ToHeading(q), y = ToEuler(q).y;
+    EXPECT_EQ(std::memcmp(&heading, &y, sizeof y), 0) << heading << " against " << y;
+  }
 }
 
 TEST(Math, LookRotationPointsForwardAndKeepsUp) {

@@ -38,7 +38,7 @@ TEST_P(FanLayout, CountsRoundHalvesToEvenAndTheAroundPassStartsAtSlotFMinusOne) 
   ConeScene s(settings, origin, yaw);
 
   const ViewFieldRenderer::Data data(*s.viewField);
-  EXPECT_NEAR(data.EulerAngles.y, yaw, 1e-4f);
+  EXPECT_NEAR(data.Heading, yaw, 1e-4f);
   EXPECT_EQ(data.Position, origin);
   EXPECT_FLOAT_EQ(data.LeftoverAngleOfView, 360.0f - c.angle);
   ASSERT_EQ(data.ForwardViewStepsCount, c.forward);
