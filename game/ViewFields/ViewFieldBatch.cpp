@@ -97,13 +97,13 @@ void ViewFieldBatch::OnUnload() {
   _addedAt.clear();
 }
 
-void ViewFieldBatch::RunInline() {
+void ViewFieldBatch::RunInline(bool weigh) {
   for (ViewFieldDrawer* drawer : _queue) {
     if (drawer->Ready()) {
       drawer->CutInto(1);
-      const int64_t began = NowNanos();
+      const int64_t began = weigh ? NowNanos() : 0;
       drawer->DrawPiece(0);
-      NoteCost(drawer->_costNanos, NowNanos() - began);
+      if (weigh) NoteCost(drawer->_costNanos, NowNanos() - began);
       drawer->FinishDraw(true);
     }
   }
@@ -226,7 +226,7 @@ void ViewFieldBatch::Run() {
   if (handOver)
     RunHandedOver(workers);
   else
-    RunInline();
+    RunInline(timed);
   if (timed)
     _handOver.Record(handOver, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now() - began)

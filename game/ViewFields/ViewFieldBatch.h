@@ -65,7 +65,8 @@ class ViewFieldBatch final : public Engine::SceneSystem {
     uint32_t index;
   };
 
-  void RunInline();
+  // `weigh`: whether the cones' drawing times are kept, for a batch that may be handed over.
+  void RunInline(bool weigh);
   // Orders the readied cones' pieces for the threads: the main thread's side first, dearest
   // cone first; then the helpers' side, so that from the back they too take the dearest first.
   void OrderPieces(size_t threads);
