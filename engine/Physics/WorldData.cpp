@@ -1117,32 +1117,21 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsAvx2(const FanScratch& s, co
   size_t i = 0;
   // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
   // origin's y gives that y unless it is -0 itself: then every end has the same y.
-  if (std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y))) {
-    for (; i + 8 <= n; i += 8) {
-      const __m256 bt = _mm256_loadu_ps(bestT + i);
-      const __m256 miss = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
-      const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
-      const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
-      const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
-      const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
-      _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
-      _mm256_storeu_ps(endY + i, missY);
-      _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
-    }
-    return i;
-  }
+  const bool sameY =
+      std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y));
   for (; i + 8 <= n; i += 8) {
     const __m256 bt = _mm256_loadu_ps(bestT + i);
     const __m256 miss = _mm256_castsi256_ps(
         _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
     const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
-    const __m256 hy = _mm256_add_ps(oy, _mm256_mul_ps(zero, bt));
     const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
     const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
     const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
     _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
-    _mm256_storeu_ps(endY + i, _mm256_blendv_ps(hy, missY, miss));
+    _mm256_storeu_ps(endY + i,
+                     sameY ? missY
+                           : _mm256_blendv_ps(_mm256_add_ps(oy, _mm256_mul_ps(zero, bt)), missY,
+                                              miss));
     _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
   }
   return i;

@@ -393,21 +393,29 @@ SHARD_FAN_AVX2_INLINE inline __m256 Behind8(__m256 carry, __m256 a, __m256& rota
   return _mm256_blend_ps(rotated, carry, 0x01);
 }
 
-// The y of the eight faces that end at vertices p[0] .. p[7] of a level fan, each face formed with
-// the vertex before it (the carries dx, dz hold the last offset from the apex and move on by
-// eight). Vertices whose y's bits are not wantY's are marked in otherY.
-SHARD_FAN_AVX2_INLINE inline __m256 FlatFaceY8(const Vec3* at, __m256 vox, __m256 voz,
-                                               __m256i wantY, __m256i& otherY, __m256& dx,
-                                               __m256& dz) {
+// Eight vertices from `at` apart by axis, vertices 0 .. 3 in the low half, 4 .. 7 in the high.
+SHARD_FAN_AVX2_INLINE inline void Load8(const Vec3* at, __m256& x, __m256& y, __m256& z) {
   const float* p = &at->x;
   const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
   const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
   const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
   const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
   const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
-  const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), vox);
-  const __m256 y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
-  const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), voz);
+  x = _mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0));
+  y = _mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0));
+  z = _mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1));
+}
+
+// The y of the eight faces that end at vertices p[0] .. p[7] of a level fan, each face formed with
+// the vertex before it (the carries dx, dz hold the last offset from the apex and move on by
+// eight). Vertices whose y's bits are not wantY's are marked in otherY.
+SHARD_FAN_AVX2_INLINE inline __m256 FlatFaceY8(const Vec3* at, __m256 vox, __m256 voz,
+                                               __m256i wantY, __m256i& otherY, __m256& dx,
+                                               __m256& dz) {
+  __m256 x, y, z;
+  Load8(at, x, y, z);
+  const __m256 d2x = _mm256_sub_ps(x, vox);
+  const __m256 d2z = _mm256_sub_ps(z, voz);
   otherY = _mm256_or_si256(otherY, _mm256_xor_si256(_mm256_castps_si256(y), wantY));
   const __m256 d1x = Behind8(dx, d2x, dx), d1z = Behind8(dz, d2z, dz);
   return _mm256_sub_ps(_mm256_mul_ps(d1z, d2x), _mm256_mul_ps(d2z, d1x));
@@ -603,15 +611,11 @@ __attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, siz
     }
     for (; j + 8 <= wholeEnd; j += 8) {
       // Vertices j + 1 .. j + 4 in the low half, j + 5 .. j + 8 in the high half.
-      const float* p = &v[j + 1].x;
-      const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
-      const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
-      const __m256 p2 = _mm256_loadu2_m128(p + 20, p + 8);
-      const __m256 q = _mm256_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 1, 3, 2));
-      const __m256 r = _mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 0, 2, 1));
-      const __m256 d2x = _mm256_sub_ps(_mm256_shuffle_ps(p0, q, _MM_SHUFFLE(2, 0, 3, 0)), ox);
-      const __m256 d2y = _mm256_sub_ps(_mm256_shuffle_ps(r, q, _MM_SHUFFLE(3, 1, 2, 0)), oy);
-      const __m256 d2z = _mm256_sub_ps(_mm256_shuffle_ps(r, p2, _MM_SHUFFLE(3, 0, 3, 1)), oz);
+      __m256 px, py, pz;
+      Load8(&v[j + 1], px, py, pz);
+      const __m256 d2x = _mm256_sub_ps(px, ox);
+      const __m256 d2y = _mm256_sub_ps(py, oy);
+      const __m256 d2z = _mm256_sub_ps(pz, oz);
       const __m256 d1x = Behind8(dx, d2x, dx), d1y = Behind8(dy, d2y, dy),
                    d1z = Behind8(dz, d2z, dz);
       __m256 fx = _mm256_sub_ps(_mm256_mul_ps(d1y, d2z), _mm256_mul_ps(d2y, d1z));

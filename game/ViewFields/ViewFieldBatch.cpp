@@ -92,7 +92,7 @@ void ViewFieldBatch::OnFramePhase(Engine::FramePhase phase) {
 
 void ViewFieldBatch::OnUnload() {
   // The drawers are going; their buffers go with the frame.
-  for (ViewFieldDrawer* drawer : _queue) drawer->_queued = false;
+  for (ViewFieldDrawer* drawer : _queue) drawer->Unqueue();
   _queue.clear();
   _addedAt.clear();
 }
