@@ -4,7 +4,9 @@
 // keeps last frame's mesh, so the standing figure is the cost of finding that out; the moving one
 // is the whole work every frame. The worker count is set per variant; the raycast-only benchmark
 // casts the same fans the same way, so the difference between it and the moving one is the cost
-// outside the raycasts.
+// outside the raycasts. Two-thread variants also report what the run's first two cores take to
+// pass a cache line there and back, before and after (bench/CoreRoundTrip.h): whether the two
+// cores share a cache moves the two-thread time by a tenth or more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/CoreRoundTrip.h"
 #include "engine/Core/Scene.h"
 #include "engine/Core/Transform.h"
 #include "engine/Jobs/FrameArena.h"
@@ -39,6 +42,14 @@ constexpr int kWallLayer = 9;
 constexpr int kCells = 13;  // a perfect maze of 13 x 13 cells has 196 walls
 constexpr float kCell = 3.0f;
 constexpr int kMonsters = 6;
+
+// The mean round trip between the run's first two cores, ns; 0 for a one-thread variant or a
+// process given one core.
+double PairRoundTripNanos(const benchmark::State& state) {
+  if (state.range(0) < 2) return 0.0;
+  Bench::CorePair pair;
+  return pair.Valid() ? pair.MeanRoundTripNanos(20000) : 0.0;
+}
 
 struct MazeScene {
   Engine::Scene scene;
@@ -166,6 +177,7 @@ void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
       heading.push_back(cone->GetTransform().EulerAngles().y);
     }
     int frame = 0;
+    const double roundTripBefore = PairRoundTripNanos(state);
     for (auto _ : state) {
       ++frame;
       for (size_t m = 0; m < maze.cones.size(); ++m) {
@@ -182,6 +194,10 @@ void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
     }
     state.counters["rays"] = benchmark::Counter(
         double(kMonsters) * 1080.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    if (state.range(0) >= 2) {
+      state.counters["rt_before_ns"] = roundTripBefore;
+      state.counters["rt_after_ns"] = PairRoundTripNanos(state);
+    }
   }
   Engine::Jobs::SetWorkerCount(0);
 }

@@ -1,10 +1,12 @@
 // A monster's view-field frame in miniature: 6,480 small work items (six fans of 1,080 rays)
-// through a chain of three dependent jobs, scheduled and completed once per iteration.
+// through a chain of three dependent jobs, scheduled and completed once per iteration; what a
+// bare hand-over costs; and what the run's two cores take to pass a cache line back and forth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "bench/CoreRoundTrip.h"
 #include "engine/Jobs/Jobs.h"
 
 namespace {
@@ -61,6 +63,20 @@ BENCHMARK(BM_TinyChainsOfThree)
     ->Arg(2)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// What the two cores the run is given take to pass a cache line there and back (CorePair):
+// run it with the same taskset as a two-thread benchmark to see which kind of pair that was.
+void BM_CacheLineRoundTrip(benchmark::State& state) {
+  Bench::CorePair pair;
+  if (!pair.Valid()) {
+    state.SkipWithError("needs two cores");
+    return;
+  }
+  for (auto _ : state) pair.RoundTrip();
+  state.counters["core_a"] = pair.Core(0);
+  state.counters["core_b"] = pair.Core(1);
+}
+BENCHMARK(BM_CacheLineRoundTrip)->UseRealTime()->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
