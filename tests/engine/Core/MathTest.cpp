@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
-#include <limits>
 
 #include "engine/Math/ColorGradient.h"
 #include "engine/Math/FloatCurve.h"
