@@ -53,6 +53,15 @@ struct BestHit {
   }
 };
 
+// Plain compares: std::fmin and std::fmax are library calls without -ffast-math. A NaN second
+// argument is ignored, as with fmin/fmax.
+inline float Min(float a, float b) {
+  return b < a ? b : a;
+}
+inline float Max(float a, float b) {
+  return a < b ? b : a;
+}
+
 // How much a walk or a fan may stop short of the exact answer and still be sure that no shape
 // further on could tie or win: rounding of cell borders and bounds is far below this.
 inline float SafetyMargin(float t) {

@@ -1,0 +1,872 @@
+#include "engine/Physics/FanKernels.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace Engine::detail {
+
+namespace {
+
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+// FanEnd's scan eight commands at a time, for CPUs with AVX2: eight commands are 288 bytes,
+// nine 32-byte words whose expected bits repeat from group to group, so a group that belongs to
+// the run costs nine compares instead of sixteen. Returns the first command of the first group
+// that does not wholly belong (FanEnd's own loop finds the exact end from there).
+__attribute__((target("avx2"))) size_t FanEndGroupsAvx2(std::span<const RaycastCommand> commands,
+                                                         size_t j) {
+  constexpr size_t kWords = sizeof(RaycastCommand) / 4;  // 9
+  static_assert(sizeof(RaycastCommand) == 36);
+  const size_t n = commands.size();
+  if (j + 8 > n) return j;
+  // Words 3 .. 5 of each command are the direction, which differs from ray to ray.
+  alignas(32) static constexpr std::array<int32_t, 8 * kWords> kIgnored = [] {
+    std::array<int32_t, 8 * kWords> words{};
+    for (size_t w = 0; w < words.size(); ++w)
+      words[w] = w % kWords >= 3 && w % kWords <= 5 ? -1 : 0;
+    return words;
+  }();
+  alignas(32) RaycastCommand expected[8];
+  for (RaycastCommand& e : expected) std::memcpy(&e, &commands[j - 1], sizeof(e));
+  __m256i e[kWords], m[kWords];
+  for (size_t k = 0; k < kWords; ++k) {
+    e[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(expected) + k);
+    m[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kIgnored.data()) + k);
+  }
+  const __m256i ones = _mm256_set1_epi32(-1);
+  for (; j + 8 <= n; j += 8) {
+    const auto* p = reinterpret_cast<const char*>(&commands[j]);
+    __m256i all = ones;
+    for (size_t k = 0; k < kWords; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      all = _mm256_and_si256(all, _mm256_or_si256(_mm256_cmpeq_epi32(v, e[k]), m[k]));
+    }
+    if (!_mm256_testc_si256(all, ones)) break;
+  }
+  return j;
+}
+#endif
+
+}  // namespace
+
+size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
+  const size_t n = commands.size();
+  const RaycastCommand& f = commands[i];
+  size_t j = i + 1;
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  // Same bits compared as below, so the same end.
+  if (HotLoop::Avx2()) j = FanEndGroupsAvx2(commands, j);
+#endif
+#if defined(__SSE2__)
+  // Two loads per command cover every field compared, as bits: equal bits are equal values but
+  // for NaNs (a NaN origin or distance makes every ray of the run a miss, alone or in a fan),
+  // and +0 against -0 only ends a run early, which costs speed, not exactness.
+  static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Distance) == 24 &&
+                offsetof(RaycastCommand, LayerMask) == 28 &&
+                offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
+                sizeof(LayerSet) == 4 && sizeof(QueryTriggers) == 4);
+  auto words = [](const RaycastCommand& c, int at) {
+    return _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&c) + at));
+  };
+  const __m128i head = words(f, 0);   // origin, direction x (ignored)
+  const __m128i tail = words(f, 20);  // direction z (ignored), distance, layers, trigger rule
+  const __m128i ignoreHead = _mm_setr_epi32(0, 0, 0, -1);
+  const __m128i ignoreTail = _mm_setr_epi32(-1, 0, 0, 0);
+  for (; j < n; ++j) {
+    const __m128i h = _mm_or_si128(_mm_cmpeq_epi32(words(commands[j], 0), head), ignoreHead);
+    const __m128i t = _mm_or_si128(_mm_cmpeq_epi32(words(commands[j], 20), tail), ignoreTail);
+    if (_mm_movemask_epi8(_mm_and_si128(h, t)) != 0xFFFF) break;
+  }
+#else
+  while (j < n && commands[j].Origin == f.Origin && commands[j].Distance == f.Distance &&
+         commands[j].LayerMask == f.LayerMask && commands[j].Triggers == f.Triggers)
+    ++j;
+#endif
+  return j;
+}
+
+namespace {
+
+// Rows of per-lane figures from a vector pass, in the order kept there: lowest and highest bin,
+// valid rays, rises, falls, slot of the last rise and of the last fall (-1: none).
+enum LaneRow { kLowest, kHighest, kValid, kRises, kFalls, kLastRise, kLastFall, kLaneRows };
+
+// Adds a vector pass's per-lane figures to the summary.
+template <size_t Width>
+void FoldLanes(const int (&lanes)[kLaneRows][Width], FanRaySummary& sum) {
+  for (size_t k = 0; k < Width; ++k) {
+    sum.minBin = lanes[kLowest][k] < sum.minBin ? lanes[kLowest][k] : sum.minBin;
+    sum.maxBin = lanes[kHighest][k] > sum.maxBin ? lanes[kHighest][k] : sum.maxBin;
+    sum.valid += size_t(lanes[kValid][k]);
+    sum.rises += size_t(lanes[kRises][k]);
+    sum.falls += size_t(lanes[kFalls][k]);
+    // Slots only grow, so the last step is the largest slot noted.
+    for (auto [row, last] : {std::pair{kLastRise, &sum.lastRise}, {kLastFall, &sum.lastFall}})
+      if (lanes[row][k] >= 0 && size_t(lanes[row][k]) > *last) *last = size_t(lanes[row][k]);
+  }
+}
+
+// Counts the set bits of a four-bit mask of slots from `at` on, and keeps the highest.
+inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
+  // Counts and highest bits packed four bits per mask: __builtin_popcount is a library call
+  // without POPCNT, and a branch here would mispredict each time the bin changes.
+  count += size_t((0x4332322132212110ull >> (4 * mask)) & 0xF);
+  const size_t top = size_t((0x3333333322221100ull >> (4 * mask)) & 0xF);
+  last = mask ? at + top : last;
+}
+
+#if defined(SHARD_FAN_AVX2)
+// PrepareFanRays' four-wide loop eight rays at a time, for CPUs with AVX2: the same operations
+// lane by lane, so the same bits. Runs the whole groups of eight from slot 0, adds what it saw
+// to `sum` and returns where it stopped; `lastBin` is the bin of the slot before that.
+template <typename Rays>
+__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& source, FanScratch& s,
+                                                          FanRaySummary& sum, int& lastBin) {
+  // A copy of its own: through the reference, every store to the scratch would make the loop
+  // load the rays' pointers again.
+  const Rays rays = source;
+  const size_t n = rays.Count();
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 infinity = _mm256_set1_ps(kInfinity);
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256i top = _mm256_set1_epi32(kFanBins - 1);
+  // Lane k of `previous` moved up one lane, with lane 0 from lane 7 of the group before.
+  const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  __m256i lowest = _mm256_set1_epi32(kFanBins);
+  __m256i highest = _mm256_set1_epi32(-1);
+  __m256i validCount = _mm256_setzero_si256();
+  __m256i rises = _mm256_setzero_si256();
+  __m256i falls = _mm256_setzero_si256();
+  __m256i lastRise = _mm256_set1_epi32(-1);
+  __m256i lastFall = _mm256_set1_epi32(-1);
+  __m256i slots = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256 sloped = zero;
+  __m256 verticals = zero;
+  __m256i previous = _mm256_setzero_si256();
+  size_t i = 0;
+  // The scratch's arrays, read once: through the vectors the compiler reloads their storage
+  // from the thread's scratch after every store.
+  float* const dirX = s.dirX.data();
+  float* const dirY = s.dirY.data();
+  float* const dirZ = s.dirZ.data();
+  float* const invXs = s.invX.data();
+  float* const invYs = s.invY.data();
+  float* const invZs = s.invZ.data();
+  int* const rayBins = s.rayBin.data();
+  for (; i + 8 <= n; i += 8) {
+    __m256 x, y, z;
+    rays.Load8(i, x, y, z);
+    // A flat ray's y terms are +0, and x * x + +0 is x * x: the length is the same either way.
+    const __m256 xxyy = Rays::kFlat ? _mm256_mul_ps(x, x)
+                                    : _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
+    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(xxyy, _mm256_mul_ps(z, z)));
+    const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_ps(len, infinity, _CMP_LT_OQ));
+    const __m256 scale = _mm256_div_ps(one, len);
+    x = _mm256_mul_ps(x, scale);
+    z = _mm256_mul_ps(z, scale);
+    _mm256_storeu_ps(dirX + i, x);
+    _mm256_storeu_ps(dirZ + i, z);
+    _mm256_storeu_ps(invXs + i, _mm256_div_ps(one, x));
+    _mm256_storeu_ps(invZs + i, _mm256_div_ps(one, z));
+    __m256 slopedNow;
+    if constexpr (Rays::kFlat) {
+      // y * scale is +0 but where the scale overflowed (a length below the smallest normal),
+      // which makes y NaN and the ray sloped; the flat cast never reads y or 1 / y.
+      slopedNow = _mm256_cmp_ps(scale, infinity, _CMP_EQ_OQ);
+    } else {
+      y = _mm256_mul_ps(y, scale);
+      _mm256_storeu_ps(dirY + i, y);
+      const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
+                              ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
+                              : _mm256_div_ps(one, y);
+      _mm256_storeu_ps(invYs + i, invY);
+      slopedNow = _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ);
+    }
+    const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
+    const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
+    const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
+    const __m256 q = _mm256_div_ps(_mm256_blendv_ps(z, x, _mm256_xor_ps(xUp, zUp)), sum8);
+    const __m256 upper = _mm256_blendv_ps(_mm256_sub_ps(one, q), q, xUp);
+    const __m256 lower = _mm256_blendv_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), q),
+                                          _mm256_add_ps(_mm256_set1_ps(3.0f), q), xUp);
+    const __m256 angle = _mm256_blendv_ps(lower, upper, zUp);
+    const __m256i bin =
+        _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(angle, _mm256_set1_ps(kBinScale))), top);
+    // A flat ray of some length has an x or a z of at least 1 / sqrt(2) once scaled (or it is
+    // sloped, above): never vertical.
+    const __m256 vertical =
+        Rays::kFlat ? zero
+                    : _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ),
+                                    _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
+    const __m256i validI = _mm256_castps_si256(valid);
+    const __m256i binned =
+        _mm256_castps_si256(Rays::kFlat ? valid : _mm256_andnot_ps(vertical, valid));
+    const __m256i rayBin =
+        _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rayBins + i), rayBin);
+    const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(rayBin, up),
+                                              _mm256_permutevar8x32_epi32(previous, up), 0x01);
+    const __m256i compared =
+        i == 0 ? _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1) : _mm256_set1_epi32(-1);
+    const __m256i rise = _mm256_and_si256(_mm256_cmpgt_epi32(rayBin, before), compared);
+    const __m256i fall = _mm256_and_si256(_mm256_cmpgt_epi32(before, rayBin), compared);
+    rises = _mm256_sub_epi32(rises, rise);
+    falls = _mm256_sub_epi32(falls, fall);
+    lastRise = _mm256_blendv_epi8(lastRise, slots, rise);
+    lastFall = _mm256_blendv_epi8(lastFall, slots, fall);
+    previous = rayBin;
+    lowest = _mm256_min_epi32(lowest, _mm256_blendv_epi8(lowest, bin, binned));
+    highest = _mm256_max_epi32(highest, _mm256_blendv_epi8(highest, bin, binned));
+    validCount = _mm256_sub_epi32(validCount, validI);
+    sloped = _mm256_or_ps(sloped, _mm256_and_ps(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
+    slots = _mm256_add_epi32(slots, _mm256_set1_epi32(8));
+  }
+  alignas(32) int lanes[kLaneRows][8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLowest]), lowest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kHighest]), highest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kValid]), validCount);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kRises]), rises);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kFalls]), falls);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLastRise]), lastRise);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLastFall]), lastFall);
+  FoldLanes(lanes, sum);
+  sum.anySloped = sum.anySloped || _mm256_movemask_ps(sloped) != 0;
+  sum.anyVertical = sum.anyVertical || _mm256_movemask_ps(verticals) != 0;
+  if (i > 0) lastBin = s.rayBin[i - 1];
+  return i;
+}
+
+std::atomic<bool> g_wideVectorsAllowed{true};
+
+bool UseAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && g_wideVectorsAllowed.load(std::memory_order_relaxed);
+}
+#endif
+
+
+}  // namespace
+
+template <typename Rays>
+FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
+  FanRaySummary sum;
+  const size_t n = rays.Count();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four rays at a time in the same IEEE operations, in the same order, as the scalar path, so
+  // every value comes out bit for bit the same; only the divisions and the square root run
+  // four-wide, which is most of a ray's setup.
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 infinity = _mm_set1_ps(kInfinity);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  auto selectI = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  // Running bounds over the binned lanes; SSE2 has no integer min/max, hence compare-select.
+  __m128i lowest = _mm_set1_epi32(kFanBins);
+  __m128i highest = _mm_set1_epi32(-1);
+  // Per lane: valid rays, steps up and down from the slot before, the slot of the last of each
+  // (-1: none), and whether any ray is sloped or vertical.
+  __m128i validCount = _mm_setzero_si128();
+  __m128i rises = _mm_setzero_si128();
+  __m128i falls = _mm_setzero_si128();
+  __m128i lastRise = _mm_set1_epi32(-1);
+  __m128i lastFall = _mm_set1_epi32(-1);
+  __m128i slots = _mm_setr_epi32(0, 1, 2, 3);
+  __m128 sloped = zero;
+  __m128 verticals = zero;
+  // The previous slot's bin in lane 3 (none before slot 0: lane 0 of the first group is not
+  // compared).
+  __m128i previous = _mm_setzero_si128();
+#if defined(SHARD_FAN_AVX2)
+  if (UseAvx2()) {
+    int lastBin = 0;
+    i = PrepareFanRaysAvx2(rays, s, sum, lastBin);
+    previous = _mm_set1_epi32(lastBin);
+    lowest = _mm_set1_epi32(sum.minBin);
+    highest = _mm_set1_epi32(sum.maxBin);
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    __m128 x, y, z;
+    rays.Load4(i, x, y, z);
+    // As in the eight-wide loop, a flat fan leaves out its rays' +0 y terms.
+    const __m128 xxyy =
+        Rays::kFlat ? _mm_mul_ps(x, x) : _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(xxyy, _mm_mul_ps(z, z)));
+    const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
+    const __m128 scale = _mm_div_ps(one, len);
+    x = _mm_mul_ps(x, scale);
+    z = _mm_mul_ps(z, scale);
+    _mm_storeu_ps(&s.dirX[i], x);
+    _mm_storeu_ps(&s.dirZ[i], z);
+    _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
+    _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
+    __m128 slopedNow;
+    if constexpr (Rays::kFlat) {
+      slopedNow = _mm_cmpeq_ps(scale, infinity);
+    } else {
+      y = _mm_mul_ps(y, scale);
+      _mm_storeu_ps(&s.dirY[i], y);
+      // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
+      const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
+                              ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
+                              : _mm_div_ps(one, y);
+      _mm_storeu_ps(&s.invY[i], invY);
+      slopedNow = _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity);
+    }
+    // PseudoAngle's four quadrants, each with its own numerator and offset.
+    const __m128 sum4 = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
+    const __m128 xUp = _mm_cmpge_ps(x, zero);
+    const __m128 zUp = _mm_cmpge_ps(z, zero);
+    const __m128 q = _mm_div_ps(select(_mm_xor_ps(xUp, zUp), x, z), sum4);
+    const __m128 upper = select(xUp, q, _mm_sub_ps(one, q));
+    const __m128 lower =
+        select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q), _mm_sub_ps(_mm_set1_ps(2.0f), q));
+    const __m128 angle = select(zUp, upper, lower);
+    // The angle is never negative, and NaN only where the lane is replaced below; it reaches 4
+    // only by rounding.
+    __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
+    const __m128i top = _mm_set1_epi32(kFanBins - 1);
+    bin = selectI(_mm_cmpgt_epi32(bin, top), top, bin);
+    const __m128 vertical =
+        Rays::kFlat ? zero : _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
+    const __m128i validI = _mm_castps_si128(valid);
+    const __m128i binned = _mm_castps_si128(Rays::kFlat ? valid : _mm_andnot_ps(vertical, valid));
+    // -1 for a valid ray without a bin (vertical), -2 for an invalid one.
+    const __m128i rayBin = selectI(binned, bin, _mm_sub_epi32(_mm_set1_epi32(-2), validI));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
+    const __m128i before = _mm_or_si128(_mm_slli_si128(rayBin, 4), _mm_srli_si128(previous, 12));
+    const __m128i compared = i == 0 ? _mm_setr_epi32(0, -1, -1, -1) : _mm_set1_epi32(-1);
+    const __m128i rise = _mm_and_si128(_mm_cmpgt_epi32(rayBin, before), compared);
+    const __m128i fall = _mm_and_si128(_mm_cmplt_epi32(rayBin, before), compared);
+    // Counts go up by subtracting the all-ones lanes of the masks.
+    rises = _mm_sub_epi32(rises, rise);
+    falls = _mm_sub_epi32(falls, fall);
+    lastRise = selectI(rise, slots, lastRise);
+    lastFall = selectI(fall, slots, lastFall);
+    previous = rayBin;
+    const __m128i lowCand = selectI(binned, bin, lowest);
+    lowest = selectI(_mm_cmplt_epi32(lowCand, lowest), lowCand, lowest);
+    const __m128i highCand = selectI(binned, bin, highest);
+    highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
+    validCount = _mm_sub_epi32(validCount, validI);
+    sloped = _mm_or_ps(sloped, _mm_and_ps(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
+    slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
+  }
+  alignas(16) int lanes[kLaneRows][4];
+  for (auto [row, value] : {std::pair{kLowest, lowest},
+                            {kHighest, highest},
+                            {kValid, validCount},
+                            {kRises, rises},
+                            {kFalls, falls},
+                            {kLastRise, lastRise},
+                            {kLastFall, lastFall}})
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[row]), value);
+  FoldLanes(lanes, sum);
+  sum.anySloped = sum.anySloped || _mm_movemask_ps(sloped) != 0;
+  sum.anyVertical = sum.anyVertical || _mm_movemask_ps(verticals) != 0;
+#endif
+  for (; i < n; ++i) {
+    auto noteStep = [&] {
+      if (i == 0) return;
+      NoteSteps(s.rayBin[i] > s.rayBin[i - 1] ? 1 : 0, i, sum.rises, sum.lastRise);
+      NoteSteps(s.rayBin[i] < s.rayBin[i - 1] ? 1 : 0, i, sum.falls, sum.lastFall);
+    };
+    Ray ray;
+    if (!rays.Prepare(i, ray)) {
+      s.rayBin[i] = -2;
+      noteStep();
+      continue;
+    }
+    ++sum.valid;
+    s.dirX[i] = ray.dir.x;
+    s.dirY[i] = ray.dir.y;
+    s.dirZ[i] = ray.dir.z;
+    s.invX[i] = ray.inv.x;
+    s.invY[i] = ray.inv.y;
+    s.invZ[i] = ray.inv.z;
+    sum.anySloped |= std::fabs(ray.inv.y) != kInfinity;
+    if (ray.dir.x == 0.0f && ray.dir.z == 0.0f) {
+      s.rayBin[i] = -1;
+      sum.anyVertical = true;
+      noteStep();
+      continue;
+    }
+    const int bin = BinOf(PseudoAngle(ray.dir.x, ray.dir.z));
+    s.rayBin[i] = bin;
+    noteStep();
+    sum.minBin = bin < sum.minBin ? bin : sum.minBin;
+    sum.maxBin = bin > sum.maxBin ? bin : sum.maxBin;
+  }
+  return sum;
+}
+
+template FanRaySummary PrepareFanRays(const CommandRays& rays, FanScratch& s);
+template FanRaySummary PrepareFanRays(const FlatRays& rays, FanScratch& s);
+
+#if defined(__SSE2__)
+namespace {
+
+
+#if defined(SHARD_FAN_AVX2)
+// CastFlatFan's hits eight rays at a time, for CPUs with AVX2: the same operations lane by lane
+// as its four-wide loop, and a hit's first 32 bytes (point, normal, distance and the padding
+// after it) stored whole. Writes the whole groups of eight from ray 0 and returns where it
+// stopped.
+__attribute__((target("avx2"))) size_t WriteFlatHitsGroups8(const FanScratch& s, size_t n,
+                                                         const Vec3& o,
+                                                         std::span<RaycastHit> results) {
+  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
+                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
+                sizeof(RaycastHit) == 40);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 minusOne = _mm256_set1_ps(-1.0f);
+  const __m256 plusOne = _mm256_set1_ps(1.0f);
+  const __m256 ox = _mm256_set1_ps(o.x), oy = _mm256_set1_ps(o.y), oz = _mm256_set1_ps(o.z);
+  const __m256i noHit = _mm256_set1_epi32(-1);
+  Collider* const* colliders = s.colliders.data();
+  // Read once: every hit stored would otherwise reload the arrays' storage from the scratch.
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const int32_t* const bestCand = s.bestCand.data();
+  const int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
+  RaycastHit* const out = results.data();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 bt = _mm256_loadu_ps(bestT + i);
+    const __m256 found = _mm256_castsi256_ps(_mm256_xor_si256(
+        _mm256_cmpeq_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit),
+        noHit));
+    const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(invX + i), zero, _CMP_GT_OQ);
+    const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(invZ + i), zero, _CMP_GT_OQ);
+    const __m256 signX = _mm256_or_ps(_mm256_and_ps(upX, minusOne), _mm256_andnot_ps(upX, plusOne));
+    const __m256 signZ = _mm256_or_ps(_mm256_and_ps(upZ, minusOne), _mm256_andnot_ps(upZ, plusOne));
+    const __m256 alongZ =
+        _mm256_loadu_ps(reinterpret_cast<const float*>(bestAlongZ + i));
+    const __m256 r0 =
+        _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt)));
+    const __m256 r1 =
+        _mm256_and_ps(found, _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(dirY + i), bt)));
+    const __m256 r2 =
+        _mm256_and_ps(found, _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt)));
+    const __m256 r3 = _mm256_and_ps(found, _mm256_andnot_ps(alongZ, signX));
+    const __m256 r4 = zero;
+    const __m256 r5 = _mm256_and_ps(found, _mm256_and_ps(alongZ, signZ));
+    const __m256 r6 = _mm256_and_ps(found, bt);
+    const __m256 r7 = zero;
+    // Rows of fields to rows of hits.
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+    const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 hit[8] = {
+        _mm256_permute2f128_ps(u0, u4, 0x20), _mm256_permute2f128_ps(u1, u5, 0x20),
+        _mm256_permute2f128_ps(u2, u6, 0x20), _mm256_permute2f128_ps(u3, u7, 0x20),
+        _mm256_permute2f128_ps(u0, u4, 0x31), _mm256_permute2f128_ps(u1, u5, 0x31),
+        _mm256_permute2f128_ps(u2, u6, 0x31), _mm256_permute2f128_ps(u3, u7, 0x31)};
+    // Entry 0 of the table is no collider, for the misses.
+    alignas(32) int32_t candPlusOne[8];
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(candPlusOne),
+        _mm256_and_si256(
+            _mm256_castps_si256(found),
+            _mm256_sub_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestCand + i)),
+                noHit)));
+    for (size_t k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(reinterpret_cast<float*>(out + i + k), hit[k]);
+      out[i + k].Collider = colliders[size_t(candPlusOne[k])];
+    }
+  }
+  return i;
+}
+#endif
+
+// The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
+// nearest first, is tested against the rays of its angle bins four at a time, and each ray keeps
+// its best hit so far. A ray's answer is the closest hit over a superset of the shapes it could
+// meet (ties to the lower id, as BestHit::Offer), so it is the exact one whatever the order, and
+// the shapes' own loop has no branch per ray but the rare new best. A group of rays whose best
+// hits all lie clearly before the shape skips it, which keeps the far walls of a long fan cheap.
+//
+// The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
+// possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
+// slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
+//
+// Leaves each ray's best hit in the scratch's best* arrays (bestId kNoHit: none), for
+// WriteFlatHits or WriteFlatEnds.
+SHARD_HOT_LOOP_BODY bool CastFlatFanBody(FanScratch& s, size_t n, const FanRaySummary& steps,
+                                         int minBin, float reach) {
+  const int* rb = s.rayBin.data();
+  const size_t rises = steps.rises, falls = steps.falls;
+  const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;
+  // Position p of the rays in rising bin order is slot (first + p) mod n when rising, and
+  // (first - p) mod n when falling.
+  bool rising;
+  size_t first;
+  if (falls == 0) {
+    rising = true;
+    first = 0;
+  } else if (falls == 1 && rb[n - 1] <= rb[0]) {
+    rising = true;
+    first = lastFall;
+  } else if (rises == 0) {
+    rising = false;
+    first = n - 1;
+  } else if (rises == 1 && rb[0] <= rb[n - 1]) {
+    rising = false;
+    first = lastRise - 1;
+  } else {
+    return false;
+  }
+
+  // How many rays lie in the bins before bin b (relative to minBin): a search over the rays in
+  // rising bin order, without a branch on the bins, for each end of a shape's range. Cheaper
+  // than counting every ray into its bin when a fan meets a few dozen shapes.
+  auto binAt = [&](size_t p) {
+    size_t slot = rising ? first + p : first + n - p;
+    slot -= slot >= n ? n : 0;
+    return rb[slot] - minBin;
+  };
+  // Both ends of a range in one loop: each step of a search waits on its last load, and the
+  // two searches do not wait on each other.
+  auto raysBefore = [&](int b0, int b1, size_t& p0, size_t& p1) {
+    size_t base0 = 0;
+    size_t base1 = 0;
+    size_t len = n;
+    while (len > 1) {
+      const size_t half = len / 2;
+      base0 = binAt(base0 + half) < b0 ? base0 + half : base0;
+      base1 = binAt(base1 + half) < b1 ? base1 + half : base1;
+      len -= half;
+    }
+    p0 = base0 + (binAt(base0) < b0 ? 1 : 0);
+    p1 = base1 + (binAt(base1) < b1 ? 1 : 0);
+  };
+
+  const size_t padded = (n + 3) & ~size_t(3);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Padding lanes meet nothing: a NaN step wins no slab.
+  for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
+  // Both in one pass: on its own the ids' fill is a byte-wise memset.
+  {
+    const __m128 reach4 = _mm_set1_ps(reach);
+    const __m128i none4 = _mm_set1_epi32(int32_t(kNoHit));
+    float* const t = s.bestT.data();
+    uint32_t* const id = s.bestId.data();
+    for (size_t i = 0; i < padded; i += 4) {
+      _mm_store_ps(t + i, reach4);
+      _mm_store_si128(reinterpret_cast<__m128i*>(id + i), none4);
+    }
+  }
+  // Which shape and face won is read only where a shape did.
+  // Shape ci's collider at ci + 1, no collider at 0.
+  s.colliders.resize(s.cands.size() + 1);
+  s.colliders[0] = nullptr;
+
+  const __m128 minusInf = _mm_set1_ps(-kInfinity);
+  const __m128 plusInf = _mm_set1_ps(kInfinity);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 marginBase = _mm_set1_ps(1e-3f);
+  const __m128 marginScale = _mm_set1_ps(1e-5f);
+  const __m128i idBias = _mm_set1_epi32(int32_t(0x80000000u));
+  float* bestT = s.bestT.data();
+  uint32_t* bestId = s.bestId.data();
+  int32_t* bestCand = s.bestCand.data();
+  int32_t* bestAlongZ = s.bestAlongZ.data();
+  const float* invX = s.invX.data();
+  const float* invZ = s.invZ.data();
+
+  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
+    const FanCandidate& c = s.cands[ci];
+    s.colliders[ci + 1] = c.rec->collider;
+    if (c.entry.test != FanTest::Flat) continue;  // flat rays pass above or below it
+    const __m128 nearDist = _mm_set1_ps(c.entry.nearDist);
+    const __m128 loX = _mm_set1_ps(c.entry.loX), hiX = _mm_set1_ps(c.entry.hiX);
+    const __m128 loZ = _mm_set1_ps(c.entry.loZ), hiZ = _mm_set1_ps(c.entry.hiZ);
+    const __m128i id = _mm_set1_epi32(int32_t(c.entry.id));
+    const __m128i idBiased = _mm_xor_si128(id, idBias);
+    const __m128i cand = _mm_set1_epi32(int32_t(ci));
+    // Slots [a, b) in whole groups of four: the extra rays are tested for nothing.
+    auto cast = [&](size_t a, size_t b) {
+      b = std::min((b + 3) & ~size_t(3), padded);
+      for (size_t r = a & ~size_t(3); r < b; r += 4) {
+        const __m128 bt = _mm_load_ps(bestT + r);
+        const __m128 stop = _mm_add_ps(bt, _mm_add_ps(marginBase, _mm_mul_ps(marginScale, bt)));
+        if (_mm_movemask_ps(_mm_cmple_ps(nearDist, stop)) == 0) continue;
+        // The ray-by-ray loop's flat test, lane by lane (see there).
+        const __m128 ix = _mm_load_ps(invX + r);
+        const __m128 iz = _mm_load_ps(invZ + r);
+        __m128 t1 = _mm_mul_ps(loX, ix);
+        __m128 t2 = _mm_mul_ps(hiX, ix);
+        __m128 lo = _mm_min_ps(t1, t2);
+        __m128 hi = _mm_max_ps(t2, t1);
+        const __m128 xWins = _mm_cmpgt_ps(lo, minusInf);
+        __m128 tn = _mm_max_ps(lo, minusInf);
+        __m128 tf = _mm_min_ps(hi, plusInf);
+        t1 = _mm_mul_ps(loZ, iz);
+        t2 = _mm_mul_ps(hiZ, iz);
+        lo = _mm_min_ps(t1, t2);
+        hi = _mm_max_ps(t2, t1);
+        const __m128 zWins = _mm_cmpgt_ps(lo, tn);
+        tn = _mm_max_ps(lo, tn);
+        tf = _mm_min_ps(hi, tf);
+        const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(tn, tf), _mm_cmpge_ps(tn, zero)),
+                                      _mm_or_ps(xWins, zWins));
+        const __m128i bi = _mm_load_si128(reinterpret_cast<const __m128i*>(bestId + r));
+        const __m128 idLess =
+            _mm_castsi128_ps(_mm_cmplt_epi32(idBiased, _mm_xor_si128(bi, idBias)));
+        const __m128 better = _mm_and_ps(
+            hit, _mm_or_ps(_mm_cmplt_ps(tn, bt), _mm_and_ps(_mm_cmpeq_ps(tn, bt), idLess)));
+        if (_mm_movemask_ps(better) == 0) continue;
+        const __m128i m = _mm_castps_si128(better);
+        auto blend = [m](__m128i x, __m128i y) {
+          return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, y));
+        };
+        _mm_store_ps(bestT + r, _mm_or_ps(_mm_and_ps(better, tn), _mm_andnot_ps(better, bt)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bestId + r), blend(id, bi));
+        auto* pc = reinterpret_cast<__m128i*>(bestCand + r);
+        _mm_store_si128(pc, blend(cand, _mm_load_si128(pc)));
+        auto* pz = reinterpret_cast<__m128i*>(bestAlongZ + r);
+        _mm_store_si128(pz, blend(_mm_castps_si128(zWins), _mm_load_si128(pz)));
+      }
+    };
+    for (int k = 0; k < 2; ++k) {
+      if (c.binHi[k] < c.binLo[k]) continue;
+      size_t p0 = 0, p1 = 0;
+      raysBefore(c.binLo[k], c.binHi[k] + 1, p0, p1);
+      if (p0 >= p1) continue;
+      const size_t count = p1 - p0;
+      // first < n and p0 < p1 <= n, so one turn at most is taken off (no division).
+      size_t start = rising ? first + p0 : first + n - (p1 - 1);
+      start -= start >= n ? n : 0;
+      if (start + count <= n) {
+        cast(start, start + count);
+      } else {
+        cast(start, n);
+        cast(0, start + count - n);
+      }
+    }
+  }
+
+  return true;
+}
+
+// CastFlatFan's hits, four at a time: o + dir * t in the same two operations as WriteHit, each
+// hit put together in registers (point and normal x, then normal y and z and the distance) and
+// stored whole; a miss is all zeros, as RaycastHit{}.
+SHARD_HOT_LOOP_BODY void WriteFlatHitsBody(const FanScratch& s, size_t n, const Vec3& o,
+                                           std::span<RaycastHit> results) {
+  const __m128 zero = _mm_setzero_ps();
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const int32_t* const bestCand = s.bestCand.data();
+  const int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
+  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
+                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
+                sizeof(RaycastHit) == 40);
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  const __m128 plusOne = _mm_set1_ps(1.0f);
+  const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
+  const __m128i noHit = _mm_set1_epi32(-1);
+  Collider* const* colliders = s.colliders.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
+  size_t i = 0;
+#if defined(SHARD_FAN_AVX2)
+  if (HotLoop::Avx2()) i = WriteFlatHitsGroups8(s, n, o, results);
+#endif
+  for (; i < n; i += 4) {
+    const __m128 bt = _mm_load_ps(bestT + i);
+    const __m128 found = _mm_castsi128_ps(_mm_xor_si128(
+        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit),
+        noHit));
+    auto sign = [&](const float* inv) {
+      const __m128 up = _mm_cmpgt_ps(_mm_load_ps(inv + i), zero);
+      return _mm_or_ps(_mm_and_ps(up, minusOne), _mm_andnot_ps(up, plusOne));
+    };
+    const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
+    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(dirX + i), bt)));
+    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(dirY + i), bt)));
+    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(dirZ + i), bt)));
+    __m128 nx = _mm_and_ps(found, _mm_andnot_ps(alongZ, sign(invX)));
+    __m128 ny = zero;
+    __m128 nz = _mm_and_ps(found, _mm_and_ps(alongZ, sign(invZ)));
+    __m128 dist = _mm_and_ps(found, bt);
+    __m128 pad = zero;
+    _MM_TRANSPOSE4_PS(px, py, pz, nx);
+    _MM_TRANSPOSE4_PS(ny, nz, dist, pad);
+    const __m128 front[4] = {px, py, pz, nx};
+    const __m128 back[4] = {ny, nz, dist, pad};
+    // Entry 0 of the table is no collider, for the misses.
+    alignas(16) int32_t candPlusOne[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(candPlusOne),
+        _mm_and_si128(
+            _mm_castps_si128(found),
+            _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestCand + i)), noHit)));
+    auto put = [&](size_t k) {
+      auto* out = reinterpret_cast<float*>(&results[i + k]);
+      _mm_storeu_ps(out, front[k]);
+      _mm_storeu_ps(out + 4, back[k]);
+      results[i + k].Collider = colliders[size_t(candPlusOne[k])];
+    };
+    if (i + 4 <= n) {
+      // Written out for whole groups: a loop of unknown length here costs a branch per hit.
+      put(0);
+      put(1);
+      put(2);
+      put(3);
+    } else {
+      for (size_t k = 0; k < n - i; ++k) put(k);
+    }
+  }
+}
+
+#if defined(SHARD_FAN_AVX2)
+// WriteFlatEnds' loop eight rays at a time, for CPUs with AVX2: the same operations lane by
+// lane. Writes the whole groups of eight from ray 0 and returns where it stopped.
+__attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s, const FlatRays& rays,
+                                                         float* endX, float* endY, float* endZ) {
+  const size_t n = rays.n;
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 ox = _mm256_set1_ps(rays.origin.x), oy = _mm256_set1_ps(rays.origin.y),
+               oz = _mm256_set1_ps(rays.origin.z);
+  const __m256 length = _mm256_set1_ps(rays.distance);
+  const __m256i noHit = _mm256_set1_epi32(-1);
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirZ = s.dirZ.data();
+  // A miss's end does not depend on the ray but through its direction's x and z.
+  const __m256 missY = _mm256_add_ps(oy, _mm256_mul_ps(zero, length));
+  size_t i = 0;
+  // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
+  // origin's y gives that y unless it is -0 itself: then every end has the same y.
+  const bool sameY =
+      std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y));
+  for (; i + 8 <= n; i += 8) {
+    const __m256 bt = _mm256_loadu_ps(bestT + i);
+    const __m256 miss = _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
+    const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
+    const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
+    const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
+    const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
+    _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
+    _mm256_storeu_ps(endY + i,
+                     sameY ? missY
+                           : _mm256_blendv_ps(_mm256_add_ps(oy, _mm256_mul_ps(zero, bt)), missY,
+                                              miss));
+    _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
+  }
+  return i;
+}
+#endif
+
+// Where each ray of a flat fan ends, from CastFlatFan's best hits: a hit's point as WriteHit
+// puts it (o + dir * t, dir of unit length, its y +0), or for a miss the end of the ray as given,
+// o + direction * distance, in the same operations as a caller would work it out from the
+// command. The two ways from one RaycastHit to a ray's end, minus the RaycastHit.
+SHARD_HOT_LOOP_BODY void WriteFlatEndsBody(const FanScratch& s, const FlatRays& rays,
+                                           float* endX, float* endY, float* endZ) {
+  const size_t n = rays.n;
+  size_t i = 0;
+#if defined(SHARD_FAN_AVX2)
+  if (HotLoop::Avx2()) i = WriteFlatEndsGroups8(s, rays, endX, endY, endZ);
+#endif
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 ox = _mm_set1_ps(rays.origin.x), oy = _mm_set1_ps(rays.origin.y),
+               oz = _mm_set1_ps(rays.origin.z);
+  const __m128 length = _mm_set1_ps(rays.distance);
+  const __m128i noHit = _mm_set1_epi32(-1);
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirZ = s.dirZ.data();
+  const __m128 missY = _mm_add_ps(oy, _mm_mul_ps(zero, length));
+  auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128 bt = _mm_loadu_ps(bestT + i);
+    const __m128 miss = _mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit));
+    const __m128 hx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(dirX + i), bt));
+    const __m128 hy = _mm_add_ps(oy, _mm_mul_ps(zero, bt));
+    const __m128 hz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(dirZ + i), bt));
+    const __m128 mx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(rays.dirX + i), length));
+    const __m128 mz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(rays.dirZ + i), length));
+    _mm_storeu_ps(endX + i, select(miss, mx, hx));
+    _mm_storeu_ps(endY + i, select(miss, missY, hy));
+    _mm_storeu_ps(endZ + i, select(miss, mz, hz));
+  }
+  const Vec3& o = rays.origin;
+  for (; i < n; ++i) {
+    if (bestId[i] == kNoHit) {
+      endX[i] = o.x + rays.dirX[i] * rays.distance;
+      endY[i] = o.y + 0.0f * rays.distance;
+      endZ[i] = o.z + rays.dirZ[i] * rays.distance;
+    } else {
+      endX[i] = o.x + dirX[i] * bestT[i];
+      endY[i] = o.y + 0.0f * bestT[i];
+      endZ[i] = o.z + dirZ[i] * bestT[i];
+    }
+  }
+}
+}  // namespace
+
+SHARD_HOT_LOOP_DISPATCH(bool, CastFlatFan,
+                        (FanScratch & s, size_t n, const FanRaySummary& steps, int minBin,
+                         float reach),
+                        (s, n, steps, minBin, reach))
+SHARD_HOT_LOOP_DISPATCH(void, WriteFlatHits,
+                        (const FanScratch& s, size_t n, const Vec3& o,
+                         std::span<RaycastHit> results),
+                        (s, n, o, results))
+SHARD_HOT_LOOP_DISPATCH(void, WriteFlatEnds,
+                        (const FanScratch& s, const FlatRays& rays, float* endX, float* endY,
+                         float* endZ),
+                        (s, rays, endX, endY, endZ))
+#endif
+
+void AllowWideFanVectors([[maybe_unused]] bool allowed) {
+#if defined(SHARD_FAN_AVX2)
+  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+#endif
+}
+
+}  // namespace Engine::detail

@@ -1,0 +1,35 @@
+#pragma once
+// The view fan's vector kernels: the passes over all of a fan's rays at once. Private to the
+// physics module. Any thread, each in its own scratch; each kernel runs its AVX2 copy where
+// engine/Math/HotLoop.h says so, with the same bits as its baseline copy.
+#include <cstddef>
+#include <span>
+
+#include "engine/Physics/ViewFan.h"
+
+namespace Engine::detail {
+
+// Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
+size_t FanEnd(std::span<const RaycastCommand> commands, size_t i);
+
+// The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
+// one ray; origin and distance are shared and checked by the caller. Rays: CommandRays or
+// FlatRays.
+template <typename Rays>
+FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s);
+extern template FanRaySummary PrepareFanRays(const CommandRays& rays, FanScratch& s);
+extern template FanRaySummary PrepareFanRays(const FlatRays& rays, FanScratch& s);
+
+#if defined(__SSE2__)
+// Every ray flat and every shape an aligned box: shape by shape over the rays it can meet.
+// False (the scratch's best hits then unusable) when the rays' bins do not run around the
+// circle once; see FanKernels.cpp.
+bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin, float reach);
+// CastFlatFan's best hits as RaycastHits, n of them.
+void WriteFlatHits(const FanScratch& s, size_t n, const Vec3& o, std::span<RaycastHit> results);
+// CastFlatFan's best hits as the rays' ends.
+void WriteFlatEnds(const FanScratch& s, const FlatRays& rays, float* endX, float* endY,
+                   float* endZ);
+#endif
+
+}  // namespace Engine::detail

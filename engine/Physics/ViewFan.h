@@ -1,0 +1,224 @@
+#pragma once
+// The view fan's shared parts: its scratch, candidates and the two forms its rays come in.
+// Private to the physics module. Every function here may run on any thread; each thread works
+// in its own scratch (ThreadFanScratch).
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/Math/HotLoop.h"
+#include "engine/Physics/WorldData.h"
+
+namespace Engine::detail {
+
+// Below this many rays from one origin, walking the grid ray by ray is cheaper than a fan.
+constexpr size_t kMinFanRays = 24;
+// Bins over the full circle of pseudo-angle [0, 4), about 1.4 degrees each: finer bins cost
+// more to fill than they save per ray.
+constexpr int kFanBins = 256;
+constexpr float kBinScale = float(kFanBins) / 4.0f;
+// Slack on a shape's angular extent, in pseudo-angle units (about 0.1 degree): orders of
+// magnitude above the rounding of the corner angles.
+constexpr float kAngleSlack = 1e-3f;
+// Slack on "the origin stands above the shape's footprint", metres.
+constexpr float kFootprintSlack = 1e-3f;
+
+// A cheap angle on x/z: monotone in the true angle, continuous, in [0, 4). (x, z) != (0, 0).
+inline float PseudoAngle(float x, float z) {
+  const float s = std::fabs(x) + std::fabs(z);
+  if (z >= 0.0f) return x >= 0.0f ? z / s : 1.0f - x / s;
+  return x < 0.0f ? 2.0f - z / s : 3.0f + x / s;
+}
+
+// Inputs lie within a turn and a little: pseudo-angles, some with slack added. No floor (a
+// library call on baseline x86-64): this runs per ray, and branches on the angle mispredict.
+inline int BinOf(float pseudoAngle) {
+  const int bin = int(pseudoAngle * kBinScale);
+  return bin < 0 ? 0 : (bin >= kFanBins ? kFanBins - 1 : bin);
+}
+
+
+// How a candidate meets a horizontal ray (one whose 1/dir.y is infinite). For an aligned box
+// that the origin's height lies strictly inside, the y slab spans the whole line and the test
+// reduces to x and z; one entirely above or below is never met. Any other case (the origin in
+// a face plane, other shapes) takes the full test.
+enum class FanTest : uint32_t { Flat, Never, Full };
+
+// A candidate as filed in a bin, holding what the flat test needs so that the ray loop walks
+// one contiguous array and touches the candidate itself only for the full test or a new best.
+struct FanEntry {
+  float nearDist;  // from the origin to the shape's bounds
+  float loX, hiX;  // AlignedBox: origin-relative faces
+  float loZ, hiZ;
+  uint32_t id;
+  uint32_t cand;
+  FanTest test;
+};
+
+struct FanCandidate {
+  const ShapeRecord* rec;
+  uint32_t slot;
+  FanEntry entry;
+  Vec3 a;  // origin-relative inputs, worked out as TestRay does
+  Vec3 b;
+  int binLo[2];
+  int binHi[2];
+};
+
+// Per thread, grown once and reused: a fan allocates nothing after warm-up. Rays are kept as
+// separate arrays of components, which is the form the four-wide setup writes.
+struct FanScratch {
+  std::vector<float> dirX, dirY, dirZ;
+  std::vector<float> invX, invY, invZ;
+  std::vector<int> rayBin;  // -2: no ray, -1: vertical ray (no x/z direction)
+  std::vector<FanCandidate> cands;
+  std::vector<uint32_t> binStart;
+  std::vector<uint32_t> binCursor;
+  std::vector<FanEntry> entries;
+  std::vector<Collider*> colliders;  // per candidate, for the hits written four at a time
+  // The flat fan's best hit so far per ray, shape by shape (CastFlatFan).
+  std::vector<float> bestT;
+  std::vector<uint32_t> bestId;  // kNoHit until the ray hits something
+  std::vector<int32_t> bestCand;
+  std::vector<int32_t> bestAlongZ;  // all ones where the face hit is a z face
+  // Shapes already gathered for the fan: those whose entry equals stamp.
+  std::vector<uint32_t> seen;
+  uint32_t stamp = 0;
+
+  // Room for a fan of n rays among `shapes` shape slots (the world's record storage): ray
+  // arrays for whole groups of four, so four-wide passes never stop short; one candidate and
+  // one "seen" entry per slot, as a fan gathers each shape once at most. Sized by what the world
+  // holds rather than by what one fan happened to meet, the scratch grows only when the world's
+  // own storage does (while it loads), not the first time a monster sees more walls in play.
+  void Reserve(size_t n, size_t shapes) {
+    const size_t padded = (n + 3) & ~size_t(3);
+    if (rayBin.size() < padded) {
+      // A cone's rays are fixed by its settings; the floor covers the usual cones at once.
+      const size_t rays = std::max({padded, kScratchRays, 2 * rayBin.size()});
+      for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
+        v->resize(rays);
+      rayBin.resize(rays);
+      bestId.resize(rays);
+      bestCand.resize(rays);
+      bestAlongZ.resize(rays);
+    }
+    if (seen.size() < shapes) {
+      cands.reserve(shapes);
+      colliders.reserve(shapes + 1);
+      seen.resize(shapes, 0);
+    }
+    if (binStart.capacity() < size_t(kFanBins) + 2) {
+      binStart.reserve(size_t(kFanBins) + 2);
+      binCursor.reserve(size_t(kFanBins) + 2);
+    }
+  }
+  // Filed entries: a shape in several bins is filed in each.
+  void ReserveEntries(size_t count) {
+    if (entries.size() < count) entries.resize(std::max({count, kScratchEntries, 2 * entries.size()}));
+  }
+
+  static constexpr size_t kScratchRays = 2048;
+  static constexpr size_t kScratchEntries = 8192;
+};
+
+// The calling thread's fan scratch.
+FanScratch& ThreadFanScratch();
+
+// What the fan needs to know of its rays as a whole, gathered while they are prepared.
+struct FanRaySummary {
+  size_t valid = 0;
+  int minBin = kFanBins;
+  int maxBin = -1;
+  bool anySloped = false;    // a valid ray with a finite 1/dir.y
+  bool anyVertical = false;  // a valid ray with no x/z direction
+  // Slots whose bin is above (rises) or below (falls) the previous slot's, and the last of each.
+  size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(SHARD_NO_CPU_DISPATCH)
+#define SHARD_FAN_AVX2 1
+#endif
+
+// Where a fan's rays come from: RaycastCommands, or a flat fan's directions on x and z
+// (PhysicsWorld::RaycastFlatFanEnds) with a +0 y, each read the way the four- and eight-wide
+// passes want them. Either gives every ray the same values as the other would for the same
+// command, as PrepareRay gives them.
+struct CommandRays {
+  static constexpr bool kFlat = false;
+  std::span<const RaycastCommand> commands;
+
+  size_t Count() const { return commands.size(); }
+  bool Prepare(size_t i, Ray& ray) const {
+    return PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray);
+  }
+#if defined(__SSE2__)
+  __attribute__((always_inline)) void Load4(size_t i, __m128& x, __m128& y, __m128& z) const {
+    static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
+    // Each direction with the distance after it, then turned into x, y and z lanes.
+    x = _mm_loadu_ps(&commands[i].Direction.x);
+    y = _mm_loadu_ps(&commands[i + 1].Direction.x);
+    z = _mm_loadu_ps(&commands[i + 2].Direction.x);
+    __m128 distances = _mm_loadu_ps(&commands[i + 3].Direction.x);
+    _MM_TRANSPOSE4_PS(x, y, z, distances);
+  }
+#endif
+#if defined(SHARD_FAN_AVX2)
+  __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
+                                                            __m256& z) const {
+    __m128 a[8];
+    for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
+    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+    _MM_TRANSPOSE4_PS(a[4], a[5], a[6], a[7]);
+    x = _mm256_set_m128(a[4], a[0]);
+    y = _mm256_set_m128(a[5], a[1]);
+    z = _mm256_set_m128(a[6], a[2]);
+  }
+#endif
+};
+
+// The y of a flat ray's direction, and so of its unit direction and hit point, is +0 and its
+// 1 / y infinite: the vector passes leave them unwritten (only the flat cast reads these rays).
+struct FlatRays {
+  static constexpr bool kFlat = true;
+  const float* dirX;
+  const float* dirZ;
+  size_t n;
+  Vec3 origin;
+  float distance;
+
+  size_t Count() const { return n; }
+  bool Prepare(size_t i, Ray& ray) const {
+    return PrepareRay(origin, Vec3(dirX[i], 0.0f, dirZ[i]), distance, ray);
+  }
+#if defined(__SSE2__)
+  __attribute__((always_inline)) void Load4(size_t i, __m128& x, __m128& y, __m128& z) const {
+    x = _mm_loadu_ps(dirX + i);
+    y = _mm_setzero_ps();
+    z = _mm_loadu_ps(dirZ + i);
+  }
+#endif
+#if defined(SHARD_FAN_AVX2)
+  __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
+                                                            __m256& z) const {
+    x = _mm256_loadu_ps(dirX + i);
+    y = _mm256_setzero_ps();
+    z = _mm256_loadu_ps(dirZ + i);
+  }
+#endif
+};
+
+#if defined(__SSE2__)
+constexpr uint32_t kNoHit = 0xFFFFFFFFu;
+#endif
+
+}  // namespace Engine::detail
