@@ -1,7 +1,6 @@
 #include "engine/Physics/FanKernels.h"
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -119,7 +118,7 @@ inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
   last = mask ? at + top : last;
 }
 
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // PrepareFanRays' four-wide loop eight rays at a time, for CPUs with AVX2: the same operations
 // lane by lane, so the same bits. Runs the whole groups of eight from slot 0, adds what it saw
 // to `sum` and returns where it stopped; `lastBin` is the bin of the slot before that.
@@ -243,15 +242,6 @@ __attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& source, Fa
   return i;
 }
 
-std::atomic<bool> g_wideVectorsAllowed{true};
-
-bool UseAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && g_wideVectorsAllowed.load(std::memory_order_relaxed);
-}
 #endif
 
 
@@ -292,8 +282,8 @@ FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
   // The previous slot's bin in lane 3 (none before slot 0: lane 0 of the first group is not
   // compared).
   __m128i previous = _mm_setzero_si128();
-#if defined(SHARD_FAN_AVX2)
-  if (UseAvx2()) {
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  if (HotLoop::Avx2()) {
     int lastBin = 0;
     i = PrepareFanRaysAvx2(rays, s, sum, lastBin);
     previous = _mm_set1_epi32(lastBin);
@@ -424,7 +414,7 @@ template FanRaySummary PrepareFanRays(const FlatRays& rays, FanScratch& s);
 namespace {
 
 
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // CastFlatFan's hits eight rays at a time, for CPUs with AVX2: the same operations lane by lane
 // as its four-wide loop, and a hit's first 32 bytes (point, normal, distance and the padding
 // after it) stored whole. Writes the whole groups of eight from ray 0 and returns where it
@@ -706,7 +696,7 @@ SHARD_HOT_LOOP_BODY void WriteFlatHitsBody(const FanScratch& s, size_t n, const 
   const float* const dirY = s.dirY.data();
   const float* const dirZ = s.dirZ.data();
   size_t i = 0;
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
   if (HotLoop::Avx2()) i = WriteFlatHitsGroups8(s, n, o, results);
 #endif
   for (; i < n; i += 4) {
@@ -756,7 +746,7 @@ SHARD_HOT_LOOP_BODY void WriteFlatHitsBody(const FanScratch& s, size_t n, const 
   }
 }
 
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // WriteFlatEnds' loop eight rays at a time, for CPUs with AVX2: the same operations lane by
 // lane. Writes the whole groups of eight from ray 0 and returns where it stopped.
 __attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s, const FlatRays& rays,
@@ -805,7 +795,7 @@ SHARD_HOT_LOOP_BODY void WriteFlatEndsBody(const FanScratch& s, const FlatRays& 
                                            float* endX, float* endY, float* endZ) {
   const size_t n = rays.n;
   size_t i = 0;
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
   if (HotLoop::Avx2()) i = WriteFlatEndsGroups8(s, rays, endX, endY, endZ);
 #endif
   const __m128 zero = _mm_setzero_ps();
@@ -863,10 +853,5 @@ SHARD_HOT_LOOP_DISPATCH(void, WriteFlatEnds,
                         (s, rays, endX, endY, endZ))
 #endif
 
-void AllowWideFanVectors([[maybe_unused]] bool allowed) {
-#if defined(SHARD_FAN_AVX2)
-  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
-#endif
-}
 
 }  // namespace Engine::detail

@@ -7,7 +7,6 @@
 #include "engine/Core/GameObject.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
-#include "engine/Math/HotLoop.h"
 #include "engine/Physics/Collider.h"
 #include "engine/Physics/Rigidbody.h"
 #include "engine/Physics/WorldData.h"
@@ -559,13 +558,6 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Collider
   std::sort(out.begin(), out.begin() + std::ptrdiff_t(n),
             [](const Collider* a, const Collider* b) { return a->Id() < b->Id(); });
   return n;
-}
-
-void PhysicsWorld::AllowWideVectors(bool allowed) {
-  detail::AllowWideFanVectors(allowed);
-  // The AVX2 copies of the fan loops go with the eight-wide paths: off, everything runs the
-  // baseline code.
-  HotLoop::AllowAvx2(allowed);
 }
 
 void PhysicsWorld::RaycastBatch(std::span<const RaycastCommand> commands,

@@ -97,11 +97,6 @@ class PhysicsWorld final : public SceneSystem {
                           std::span<const float> dirX, std::span<const float> dirZ,
                           std::span<float> endX, std::span<float> endY,
                           std::span<float> endZ) const;
-  // Whether batches may use eight-wide vectors where the CPU has them (the default). Off, they
-  // take the four-wide path every x86-64 CPU has, and the hot loops their baseline copies
-  // (engine/Math/HotLoop.h); the answers are the same either way, which is
-  // what tests switch it for. Not while a batch runs.
-  static void AllowWideVectors(bool allowed);
 
   // Takes every collider's pose from its transform now. Main thread.
   void SyncTransforms();

@@ -144,11 +144,6 @@ struct FanRaySummary {
   size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
 };
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(SHARD_NO_CPU_DISPATCH)
-#define SHARD_FAN_AVX2 1
-#endif
-
 // Where a fan's rays come from: RaycastCommands, or a flat fan's directions on x and z
 // (PhysicsWorld::RaycastFlatFanEnds) with a +0 y, each read the way the four- and eight-wide
 // passes want them. Either gives every ray the same values as the other would for the same
@@ -172,7 +167,7 @@ struct CommandRays {
     _MM_TRANSPOSE4_PS(x, y, z, distances);
   }
 #endif
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
   __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
                                                             __m256& z) const {
     __m128 a[8];
@@ -207,7 +202,7 @@ struct FlatRays {
     z = _mm_loadu_ps(dirZ + i);
   }
 #endif
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
   __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
                                                             __m256& z) const {
     x = _mm256_loadu_ps(dirX + i);

@@ -173,7 +173,4 @@ void WorldData::ForEachSphereOverlap(const Vec3& c, float r, LayerSet layers,
   });
 }
 
-// See PhysicsWorld::AllowWideVectors.
-void AllowWideFanVectors(bool allowed);
-
 }  // namespace Engine::detail

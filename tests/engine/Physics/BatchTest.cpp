@@ -10,6 +10,7 @@
 #include "RandomMaze.h"
 #include "engine/Core/Log.h"
 #include "engine/Jobs/Jobs.h"
+#include "engine/Math/HotLoop.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/RaycastCommand.h"
 
@@ -207,9 +208,9 @@ TEST(RaycastBatch, FourWideAndEightWideFansAgree) {
   cmds.resize(cmds.size() - 5);  // the last fan ends mid-group
   std::vector<RaycastHit> wide(cmds.size()), narrow(cmds.size());
   s.world.RaycastBatch(cmds, wide);
-  Engine::PhysicsWorld::AllowWideVectors(false);
+  Engine::HotLoop::AllowAvx2(false);
   s.world.RaycastBatch(cmds, narrow);
-  Engine::PhysicsWorld::AllowWideVectors(true);
+  Engine::HotLoop::AllowAvx2(true);
   ExpectSameAsSingle(s, cmds, narrow);
   ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(RaycastHit)), 0);
 }
@@ -267,9 +268,9 @@ TEST(FlatFanEnds, AreTheCommandsHitPointsOrFullLengths) {
       }
       FlatEnds wide(count), narrow(count);
       const bool wideAnswered = CastFlat(s, origin, fan[first].Distance, dirX, dirZ, wide);
-      Engine::PhysicsWorld::AllowWideVectors(false);
+      Engine::HotLoop::AllowAvx2(false);
       const bool narrowAnswered = CastFlat(s, origin, fan[first].Distance, dirX, dirZ, narrow);
-      Engine::PhysicsWorld::AllowWideVectors(true);
+      Engine::HotLoop::AllowAvx2(true);
       ASSERT_EQ(wideAnswered, narrowAnswered);
       if (!wideAnswered) {
         ++handedBack;
