@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "engine/Physics/Lanes.h"
 
 namespace Engine::detail {
 
@@ -16,7 +20,7 @@ namespace {
 // the run costs nine compares instead of sixteen. Returns the first command of the first group
 // that does not wholly belong (FanEnd's own loop finds the exact end from there).
 __attribute__((target("avx2"))) size_t FanEndGroupsAvx2(std::span<const RaycastCommand> commands,
-                                                         size_t j) {
+                                                        size_t j) {
   constexpr size_t kWords = sizeof(RaycastCommand) / 4;  // 9
   static_assert(sizeof(RaycastCommand) == 36);
   const size_t n = commands.size();
@@ -118,260 +122,11 @@ inline void NoteSteps(int mask, size_t at, size_t& count, size_t& last) {
   last = mask ? at + top : last;
 }
 
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-// PrepareFanRays' four-wide loop eight rays at a time, for CPUs with AVX2: the same operations
-// lane by lane, so the same bits. Runs the whole groups of eight from slot 0, adds what it saw
-// to `sum` and returns where it stopped; `lastBin` is the bin of the slot before that.
+// PrepareFanRays' scalar reference, from slot i on: each ray as PrepareRay and PseudoAngle give
+// it, added to what `sum` holds of the slots before i.
 template <typename Rays>
-__attribute__((target("avx2"))) size_t PrepareFanRaysAvx2(const Rays& source, FanScratch& s,
-                                                          FanRaySummary& sum, int& lastBin) {
-  // A copy of its own: through the reference, every store to the scratch would make the loop
-  // load the rays' pointers again.
-  const Rays rays = source;
+void PrepareRaysScalar(const Rays& rays, FanScratch& s, size_t i, FanRaySummary& sum) {
   const size_t n = rays.Count();
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256 infinity = _mm256_set1_ps(kInfinity);
-  const __m256 signBit = _mm256_set1_ps(-0.0f);
-  const __m256i top = _mm256_set1_epi32(kFanBins - 1);
-  // Lane k of `previous` moved up one lane, with lane 0 from lane 7 of the group before.
-  const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-  __m256i lowest = _mm256_set1_epi32(kFanBins);
-  __m256i highest = _mm256_set1_epi32(-1);
-  __m256i validCount = _mm256_setzero_si256();
-  __m256i rises = _mm256_setzero_si256();
-  __m256i falls = _mm256_setzero_si256();
-  __m256i lastRise = _mm256_set1_epi32(-1);
-  __m256i lastFall = _mm256_set1_epi32(-1);
-  __m256i slots = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256 sloped = zero;
-  __m256 verticals = zero;
-  __m256i previous = _mm256_setzero_si256();
-  size_t i = 0;
-  // The scratch's arrays, read once: through the vectors the compiler reloads their storage
-  // from the thread's scratch after every store.
-  float* const dirX = s.dirX.data();
-  float* const dirY = s.dirY.data();
-  float* const dirZ = s.dirZ.data();
-  float* const invXs = s.invX.data();
-  float* const invYs = s.invY.data();
-  float* const invZs = s.invZ.data();
-  int* const rayBins = s.rayBin.data();
-  for (; i + 8 <= n; i += 8) {
-    __m256 x, y, z;
-    rays.Load8(i, x, y, z);
-    // A flat ray's y terms are +0, and x * x + +0 is x * x: the length is the same either way.
-    const __m256 xxyy = Rays::kFlat ? _mm256_mul_ps(x, x)
-                                    : _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
-    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(xxyy, _mm256_mul_ps(z, z)));
-    const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_GT_OQ),
-                                       _mm256_cmp_ps(len, infinity, _CMP_LT_OQ));
-    const __m256 scale = _mm256_div_ps(one, len);
-    x = _mm256_mul_ps(x, scale);
-    z = _mm256_mul_ps(z, scale);
-    _mm256_storeu_ps(dirX + i, x);
-    _mm256_storeu_ps(dirZ + i, z);
-    _mm256_storeu_ps(invXs + i, _mm256_div_ps(one, x));
-    _mm256_storeu_ps(invZs + i, _mm256_div_ps(one, z));
-    __m256 slopedNow;
-    if constexpr (Rays::kFlat) {
-      // y * scale is +0 but where the scale overflowed (a length below the smallest normal),
-      // which makes y NaN and the ray sloped; the flat cast never reads y or 1 / y.
-      slopedNow = _mm256_cmp_ps(scale, infinity, _CMP_EQ_OQ);
-    } else {
-      y = _mm256_mul_ps(y, scale);
-      _mm256_storeu_ps(dirY + i, y);
-      const __m256 invY = _mm256_movemask_ps(_mm256_cmp_ps(y, zero, _CMP_EQ_OQ)) == 0xFF
-                              ? _mm256_or_ps(_mm256_and_ps(y, signBit), infinity)
-                              : _mm256_div_ps(one, y);
-      _mm256_storeu_ps(invYs + i, invY);
-      slopedNow = _mm256_cmp_ps(_mm256_andnot_ps(signBit, invY), infinity, _CMP_NEQ_UQ);
-    }
-    const __m256 sum8 = _mm256_add_ps(_mm256_andnot_ps(signBit, x), _mm256_andnot_ps(signBit, z));
-    const __m256 xUp = _mm256_cmp_ps(x, zero, _CMP_GE_OQ);
-    const __m256 zUp = _mm256_cmp_ps(z, zero, _CMP_GE_OQ);
-    const __m256 q = _mm256_div_ps(_mm256_blendv_ps(z, x, _mm256_xor_ps(xUp, zUp)), sum8);
-    const __m256 upper = _mm256_blendv_ps(_mm256_sub_ps(one, q), q, xUp);
-    const __m256 lower = _mm256_blendv_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), q),
-                                          _mm256_add_ps(_mm256_set1_ps(3.0f), q), xUp);
-    const __m256 angle = _mm256_blendv_ps(lower, upper, zUp);
-    const __m256i bin =
-        _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(angle, _mm256_set1_ps(kBinScale))), top);
-    // A flat ray of some length has an x or a z of at least 1 / sqrt(2) once scaled (or it is
-    // sloped, above): never vertical.
-    const __m256 vertical =
-        Rays::kFlat ? zero
-                    : _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ),
-                                    _mm256_cmp_ps(z, zero, _CMP_EQ_OQ));
-    const __m256i validI = _mm256_castps_si256(valid);
-    const __m256i binned =
-        _mm256_castps_si256(Rays::kFlat ? valid : _mm256_andnot_ps(vertical, valid));
-    const __m256i rayBin =
-        _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(-2), validI), bin, binned);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rayBins + i), rayBin);
-    const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(rayBin, up),
-                                              _mm256_permutevar8x32_epi32(previous, up), 0x01);
-    const __m256i compared =
-        i == 0 ? _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1) : _mm256_set1_epi32(-1);
-    const __m256i rise = _mm256_and_si256(_mm256_cmpgt_epi32(rayBin, before), compared);
-    const __m256i fall = _mm256_and_si256(_mm256_cmpgt_epi32(before, rayBin), compared);
-    rises = _mm256_sub_epi32(rises, rise);
-    falls = _mm256_sub_epi32(falls, fall);
-    lastRise = _mm256_blendv_epi8(lastRise, slots, rise);
-    lastFall = _mm256_blendv_epi8(lastFall, slots, fall);
-    previous = rayBin;
-    lowest = _mm256_min_epi32(lowest, _mm256_blendv_epi8(lowest, bin, binned));
-    highest = _mm256_max_epi32(highest, _mm256_blendv_epi8(highest, bin, binned));
-    validCount = _mm256_sub_epi32(validCount, validI);
-    sloped = _mm256_or_ps(sloped, _mm256_and_ps(valid, slopedNow));
-    if constexpr (!Rays::kFlat) verticals = _mm256_or_ps(verticals, _mm256_and_ps(valid, vertical));
-    slots = _mm256_add_epi32(slots, _mm256_set1_epi32(8));
-  }
-  alignas(32) int lanes[kLaneRows][8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLowest]), lowest);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kHighest]), highest);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kValid]), validCount);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kRises]), rises);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kFalls]), falls);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLastRise]), lastRise);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[kLastFall]), lastFall);
-  FoldLanes(lanes, sum);
-  sum.anySloped = sum.anySloped || _mm256_movemask_ps(sloped) != 0;
-  sum.anyVertical = sum.anyVertical || _mm256_movemask_ps(verticals) != 0;
-  if (i > 0) lastBin = s.rayBin[i - 1];
-  return i;
-}
-
-#endif
-
-
-}  // namespace
-
-template <typename Rays>
-FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
-  FanRaySummary sum;
-  const size_t n = rays.Count();
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Four rays at a time in the same IEEE operations, in the same order, as the scalar path, so
-  // every value comes out bit for bit the same; only the divisions and the square root run
-  // four-wide, which is most of a ray's setup.
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 infinity = _mm_set1_ps(kInfinity);
-  const __m128 signBit = _mm_set1_ps(-0.0f);
-  auto select = [](__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  };
-  auto selectI = [](__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-  };
-  // Running bounds over the binned lanes; SSE2 has no integer min/max, hence compare-select.
-  __m128i lowest = _mm_set1_epi32(kFanBins);
-  __m128i highest = _mm_set1_epi32(-1);
-  // Per lane: valid rays, steps up and down from the slot before, the slot of the last of each
-  // (-1: none), and whether any ray is sloped or vertical.
-  __m128i validCount = _mm_setzero_si128();
-  __m128i rises = _mm_setzero_si128();
-  __m128i falls = _mm_setzero_si128();
-  __m128i lastRise = _mm_set1_epi32(-1);
-  __m128i lastFall = _mm_set1_epi32(-1);
-  __m128i slots = _mm_setr_epi32(0, 1, 2, 3);
-  __m128 sloped = zero;
-  __m128 verticals = zero;
-  // The previous slot's bin in lane 3 (none before slot 0: lane 0 of the first group is not
-  // compared).
-  __m128i previous = _mm_setzero_si128();
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  if (HotLoop::Avx2()) {
-    int lastBin = 0;
-    i = PrepareFanRaysAvx2(rays, s, sum, lastBin);
-    previous = _mm_set1_epi32(lastBin);
-    lowest = _mm_set1_epi32(sum.minBin);
-    highest = _mm_set1_epi32(sum.maxBin);
-  }
-#endif
-  for (; i + 4 <= n; i += 4) {
-    __m128 x, y, z;
-    rays.Load4(i, x, y, z);
-    // As in the eight-wide loop, a flat fan leaves out its rays' +0 y terms.
-    const __m128 xxyy =
-        Rays::kFlat ? _mm_mul_ps(x, x) : _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-    const __m128 len = _mm_sqrt_ps(_mm_add_ps(xxyy, _mm_mul_ps(z, z)));
-    const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(len, zero), _mm_cmplt_ps(len, infinity));
-    const __m128 scale = _mm_div_ps(one, len);
-    x = _mm_mul_ps(x, scale);
-    z = _mm_mul_ps(z, scale);
-    _mm_storeu_ps(&s.dirX[i], x);
-    _mm_storeu_ps(&s.dirZ[i], z);
-    _mm_storeu_ps(&s.invX[i], _mm_div_ps(one, x));
-    _mm_storeu_ps(&s.invZ[i], _mm_div_ps(one, z));
-    __m128 slopedNow;
-    if constexpr (Rays::kFlat) {
-      slopedNow = _mm_cmpeq_ps(scale, infinity);
-    } else {
-      y = _mm_mul_ps(y, scale);
-      _mm_storeu_ps(&s.dirY[i], y);
-      // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
-      const __m128 invY = _mm_movemask_ps(_mm_cmpeq_ps(y, zero)) == 0xF
-                              ? _mm_or_ps(_mm_and_ps(y, signBit), infinity)
-                              : _mm_div_ps(one, y);
-      _mm_storeu_ps(&s.invY[i], invY);
-      slopedNow = _mm_cmpneq_ps(_mm_andnot_ps(signBit, invY), infinity);
-    }
-    // PseudoAngle's four quadrants, each with its own numerator and offset.
-    const __m128 sum4 = _mm_add_ps(_mm_andnot_ps(signBit, x), _mm_andnot_ps(signBit, z));
-    const __m128 xUp = _mm_cmpge_ps(x, zero);
-    const __m128 zUp = _mm_cmpge_ps(z, zero);
-    const __m128 q = _mm_div_ps(select(_mm_xor_ps(xUp, zUp), x, z), sum4);
-    const __m128 upper = select(xUp, q, _mm_sub_ps(one, q));
-    const __m128 lower =
-        select(xUp, _mm_add_ps(_mm_set1_ps(3.0f), q), _mm_sub_ps(_mm_set1_ps(2.0f), q));
-    const __m128 angle = select(zUp, upper, lower);
-    // The angle is never negative, and NaN only where the lane is replaced below; it reaches 4
-    // only by rounding.
-    __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(angle, _mm_set1_ps(kBinScale)));
-    const __m128i top = _mm_set1_epi32(kFanBins - 1);
-    bin = selectI(_mm_cmpgt_epi32(bin, top), top, bin);
-    const __m128 vertical =
-        Rays::kFlat ? zero : _mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(z, zero));
-    const __m128i validI = _mm_castps_si128(valid);
-    const __m128i binned = _mm_castps_si128(Rays::kFlat ? valid : _mm_andnot_ps(vertical, valid));
-    // -1 for a valid ray without a bin (vertical), -2 for an invalid one.
-    const __m128i rayBin = selectI(binned, bin, _mm_sub_epi32(_mm_set1_epi32(-2), validI));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.rayBin[i]), rayBin);
-    const __m128i before = _mm_or_si128(_mm_slli_si128(rayBin, 4), _mm_srli_si128(previous, 12));
-    const __m128i compared = i == 0 ? _mm_setr_epi32(0, -1, -1, -1) : _mm_set1_epi32(-1);
-    const __m128i rise = _mm_and_si128(_mm_cmpgt_epi32(rayBin, before), compared);
-    const __m128i fall = _mm_and_si128(_mm_cmplt_epi32(rayBin, before), compared);
-    // Counts go up by subtracting the all-ones lanes of the masks.
-    rises = _mm_sub_epi32(rises, rise);
-    falls = _mm_sub_epi32(falls, fall);
-    lastRise = selectI(rise, slots, lastRise);
-    lastFall = selectI(fall, slots, lastFall);
-    previous = rayBin;
-    const __m128i lowCand = selectI(binned, bin, lowest);
-    lowest = selectI(_mm_cmplt_epi32(lowCand, lowest), lowCand, lowest);
-    const __m128i highCand = selectI(binned, bin, highest);
-    highest = selectI(_mm_cmpgt_epi32(highCand, highest), highCand, highest);
-    validCount = _mm_sub_epi32(validCount, validI);
-    sloped = _mm_or_ps(sloped, _mm_and_ps(valid, slopedNow));
-    if constexpr (!Rays::kFlat) verticals = _mm_or_ps(verticals, _mm_and_ps(valid, vertical));
-    slots = _mm_add_epi32(slots, _mm_set1_epi32(4));
-  }
-  alignas(16) int lanes[kLaneRows][4];
-  for (auto [row, value] : {std::pair{kLowest, lowest},
-                            {kHighest, highest},
-                            {kValid, validCount},
-                            {kRises, rises},
-                            {kFalls, falls},
-                            {kLastRise, lastRise},
-                            {kLastFall, lastFall}})
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[row]), value);
-  FoldLanes(lanes, sum);
-  sum.anySloped = sum.anySloped || _mm_movemask_ps(sloped) != 0;
-  sum.anyVertical = sum.anyVertical || _mm_movemask_ps(verticals) != 0;
-#endif
   for (; i < n; ++i) {
     auto noteStep = [&] {
       if (i == 0) return;
@@ -404,15 +159,78 @@ FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s) {
     sum.minBin = bin < sum.minBin ? bin : sum.minBin;
     sum.maxBin = bin > sum.maxBin ? bin : sum.maxBin;
   }
+}
+
+// The kernels over lanes, one source built at each width.
+#if defined(__SSE2__)
+namespace fan4 {
+constexpr int kWidth = 4;
+#include "engine/Physics/FanKernels.inl"
+}  // namespace fan4
+#endif
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+SHARD_LANES_AVX2_BEGIN
+namespace fan8 {
+constexpr int kWidth = 8;
+#include "engine/Physics/FanKernels.inl"
+}  // namespace fan8
+SHARD_LANES_AVX2_END
+#endif
+
+template <typename Rays>
+FanRaySummary PrepareFanRaysOn(FanPath path, const Rays& rays, FanScratch& s) {
+  FanRaySummary sum;
+  size_t i = 0;
+  switch (path) {
+    case FanPath::Lanes8:
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+      i = fan8::PrepareRays(rays, s, sum);
+#endif
+      break;
+    case FanPath::Lanes4:
+#if defined(__SSE2__)
+      i = fan4::PrepareRays(rays, s, sum);
+#endif
+      break;
+    case FanPath::Scalar:
+      break;
+  }
+  PrepareRaysScalar(rays, s, i, sum);
   return sum;
 }
 
-template FanRaySummary PrepareFanRays(const CommandRays& rays, FanScratch& s);
-template FanRaySummary PrepareFanRays(const FlatRays& rays, FanScratch& s);
+}  // namespace
+
+bool CanRun(FanPath path) {
+  switch (path) {
+    case FanPath::Scalar:
+      return true;
+    case FanPath::Lanes4:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case FanPath::Lanes8:
+      return HotLoop::Avx2();
+  }
+  return false;
+}
+
+FanPath WidestFanPath() {
+  if (HotLoop::Avx2()) return FanPath::Lanes8;
+  return CanRun(FanPath::Lanes4) ? FanPath::Lanes4 : FanPath::Scalar;
+}
+
+FanRaySummary PrepareFanRays(FanPath path, const CommandRays& rays, FanScratch& s) {
+  return PrepareFanRaysOn(path, rays, s);
+}
+FanRaySummary PrepareFanRays(FanPath path, const FlatRays& rays, FanScratch& s) {
+  return PrepareFanRaysOn(path, rays, s);
+}
 
 #if defined(__SSE2__)
 namespace {
-
 
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // CastFlatFan's hits eight rays at a time, for CPUs with AVX2: the same operations lane by lane
@@ -420,8 +238,8 @@ namespace {
 // after it) stored whole. Writes the whole groups of eight from ray 0 and returns where it
 // stopped.
 __attribute__((target("avx2"))) size_t WriteFlatHitsGroups8(const FanScratch& s, size_t n,
-                                                         const Vec3& o,
-                                                         std::span<RaycastHit> results) {
+                                                            const Vec3& o,
+                                                            std::span<RaycastHit> results) {
   static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
                 offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
                 sizeof(RaycastHit) == 40);
@@ -446,15 +264,13 @@ __attribute__((target("avx2"))) size_t WriteFlatHitsGroups8(const FanScratch& s,
   for (; i + 8 <= n; i += 8) {
     const __m256 bt = _mm256_loadu_ps(bestT + i);
     const __m256 found = _mm256_castsi256_ps(_mm256_xor_si256(
-        _mm256_cmpeq_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit),
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit),
         noHit));
     const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(invX + i), zero, _CMP_GT_OQ);
     const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(invZ + i), zero, _CMP_GT_OQ);
     const __m256 signX = _mm256_or_ps(_mm256_and_ps(upX, minusOne), _mm256_andnot_ps(upX, plusOne));
     const __m256 signZ = _mm256_or_ps(_mm256_and_ps(upZ, minusOne), _mm256_andnot_ps(upZ, plusOne));
-    const __m256 alongZ =
-        _mm256_loadu_ps(reinterpret_cast<const float*>(bestAlongZ + i));
+    const __m256 alongZ = _mm256_loadu_ps(reinterpret_cast<const float*>(bestAlongZ + i));
     const __m256 r0 =
         _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt)));
     const __m256 r1 =
@@ -490,9 +306,8 @@ __attribute__((target("avx2"))) size_t WriteFlatHitsGroups8(const FanScratch& s,
         reinterpret_cast<__m256i*>(candPlusOne),
         _mm256_and_si256(
             _mm256_castps_si256(found),
-            _mm256_sub_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestCand + i)),
-                noHit)));
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestCand + i)),
+                             noHit)));
     for (size_t k = 0; k < 8; ++k) {
       _mm256_storeu_ps(reinterpret_cast<float*>(out + i + k), hit[k]);
       out[i + k].Collider = colliders[size_t(candPlusOne[k])];
@@ -749,8 +564,9 @@ SHARD_HOT_LOOP_BODY void WriteFlatHitsBody(const FanScratch& s, size_t n, const 
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // WriteFlatEnds' loop eight rays at a time, for CPUs with AVX2: the same operations lane by
 // lane. Writes the whole groups of eight from ray 0 and returns where it stopped.
-__attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s, const FlatRays& rays,
-                                                         float* endX, float* endY, float* endZ) {
+__attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s,
+                                                            const FlatRays& rays, float* endX,
+                                                            float* endY, float* endZ) {
   const size_t n = rays.n;
   const __m256 zero = _mm256_setzero_ps();
   const __m256 ox = _mm256_set1_ps(rays.origin.x), oy = _mm256_set1_ps(rays.origin.y),
@@ -770,17 +586,16 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s,
       std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y));
   for (; i + 8 <= n; i += 8) {
     const __m256 bt = _mm256_loadu_ps(bestT + i);
-    const __m256 miss = _mm256_castsi256_ps(
-        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
+    const __m256 miss = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
     const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
     const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
     const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
     const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
     _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
-    _mm256_storeu_ps(endY + i,
-                     sameY ? missY
-                           : _mm256_blendv_ps(_mm256_add_ps(oy, _mm256_mul_ps(zero, bt)), missY,
-                                              miss));
+    _mm256_storeu_ps(
+        endY + i,
+        sameY ? missY : _mm256_blendv_ps(_mm256_add_ps(oy, _mm256_mul_ps(zero, bt)), missY, miss));
     _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
   }
   return i;
@@ -791,8 +606,8 @@ __attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s,
 // puts it (o + dir * t, dir of unit length, its y +0), or for a miss the end of the ray as given,
 // o + direction * distance, in the same operations as a caller would work it out from the
 // command. The two ways from one RaycastHit to a ray's end, minus the RaycastHit.
-SHARD_HOT_LOOP_BODY void WriteFlatEndsBody(const FanScratch& s, const FlatRays& rays,
-                                           float* endX, float* endY, float* endZ) {
+SHARD_HOT_LOOP_BODY void WriteFlatEndsBody(const FanScratch& s, const FlatRays& rays, float* endX,
+                                           float* endY, float* endZ) {
   const size_t n = rays.n;
   size_t i = 0;
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
@@ -852,6 +667,5 @@ SHARD_HOT_LOOP_DISPATCH(void, WriteFlatEnds,
                          float* endZ),
                         (s, rays, endX, endY, endZ))
 #endif
-
 
 }  // namespace Engine::detail

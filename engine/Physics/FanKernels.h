@@ -12,13 +12,20 @@ namespace Engine::detail {
 // Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
 size_t FanEnd(std::span<const RaycastCommand> commands, size_t i);
 
-// The rays' unit directions, reciprocals and bins, as PrepareRay and PseudoAngle give them for
-// one ray; origin and distance are shared and checked by the caller. Rays: CommandRays or
-// FlatRays.
-template <typename Rays>
-FanRaySummary PrepareFanRays(const Rays& rays, FanScratch& s);
-extern template FanRaySummary PrepareFanRays(const CommandRays& rays, FanScratch& s);
-extern template FanRaySummary PrepareFanRays(const FlatRays& rays, FanScratch& s);
+// Which copy of a kernel runs: the plain scalar reference, four lanes (SSE2, every x86-64 CPU)
+// or eight (AVX2). Every copy gives the same bits as the scalar one.
+enum class FanPath { Scalar, Lanes4, Lanes8 };
+// Whether this build and CPU run `path` now (Lanes8 follows Engine::HotLoop::Avx2()).
+bool CanRun(FanPath path);
+// The widest path CanRun allows, asked once per fan.
+FanPath WidestFanPath();
+
+// The rays' unit directions, reciprocals and bins into the scratch's ray arrays, as PrepareRay
+// and PseudoAngle give them for one ray; origin and distance are shared and checked by the
+// caller. The scratch must have been reserved for the rays (FanScratch::Reserve). A flat fan's
+// y and 1 / y are left unwritten but by the scalar path: nothing reads them.
+FanRaySummary PrepareFanRays(FanPath path, const CommandRays& rays, FanScratch& s);
+FanRaySummary PrepareFanRays(FanPath path, const FlatRays& rays, FanScratch& s);
 
 #if defined(__SSE2__)
 // Every ray flat and every shape an aligned box: shape by shape over the rays it can meet.

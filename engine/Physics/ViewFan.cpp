@@ -307,7 +307,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
-  const FanRaySummary summary = PrepareFanRays(CommandRays{commands}, s);
+  const FanRaySummary summary = PrepareFanRays(WidestFanPath(), CommandRays{commands}, s);
   if (summary.valid == 0) {
     std::fill(results.begin(), results.end(), RaycastHit{});
     return;
@@ -580,7 +580,7 @@ SHARD_HOT_LOOP_BODY bool WorldData::FlatFanEndsBody(const Vec3& o, float reach, 
   FanScratch& s = ThreadFanScratch();
   s.Reserve(n, records.capacity());
   const FlatRays rays{dirX, dirZ, n, o, reach};
-  const FanRaySummary summary = PrepareFanRays(rays, s);
+  const FanRaySummary summary = PrepareFanRays(WidestFanPath(), rays, s);
   if (summary.valid != n || summary.anySloped || summary.anyVertical) return false;
   GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
   if (std::any_of(s.cands.begin(), s.cands.end(),

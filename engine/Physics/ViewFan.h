@@ -46,7 +46,6 @@ inline int BinOf(float pseudoAngle) {
   return bin < 0 ? 0 : (bin >= kFanBins ? kFanBins - 1 : bin);
 }
 
-
 // How a candidate meets a horizontal ray (one whose 1/dir.y is infinite). For an aligned box
 // that the origin's height lies strictly inside, the y slab spans the whole line and the test
 // reduces to x and z; one entirely above or below is never met. Any other case (the origin in
@@ -123,7 +122,8 @@ struct FanScratch {
   }
   // Filed entries: a shape in several bins is filed in each.
   void ReserveEntries(size_t count) {
-    if (entries.size() < count) entries.resize(std::max({count, kScratchEntries, 2 * entries.size()}));
+    if (entries.size() < count)
+      entries.resize(std::max({count, kScratchEntries, 2 * entries.size()}));
   }
 
   static constexpr size_t kScratchRays = 2048;
@@ -145,9 +145,8 @@ struct FanRaySummary {
 };
 
 // Where a fan's rays come from: RaycastCommands, or a flat fan's directions on x and z
-// (PhysicsWorld::RaycastFlatFanEnds) with a +0 y, each read the way the four- and eight-wide
-// passes want them. Either gives every ray the same values as the other would for the same
-// command, as PrepareRay gives them.
+// (PhysicsWorld::RaycastFlatFanEnds) with a +0 y. Either gives every ray the same values as the
+// other would for the same command, as PrepareRay gives them.
 struct CommandRays {
   static constexpr bool kFlat = false;
   std::span<const RaycastCommand> commands;
@@ -156,29 +155,6 @@ struct CommandRays {
   bool Prepare(size_t i, Ray& ray) const {
     return PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray);
   }
-#if defined(__SSE2__)
-  __attribute__((always_inline)) void Load4(size_t i, __m128& x, __m128& y, __m128& z) const {
-    static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
-    // Each direction with the distance after it, then turned into x, y and z lanes.
-    x = _mm_loadu_ps(&commands[i].Direction.x);
-    y = _mm_loadu_ps(&commands[i + 1].Direction.x);
-    z = _mm_loadu_ps(&commands[i + 2].Direction.x);
-    __m128 distances = _mm_loadu_ps(&commands[i + 3].Direction.x);
-    _MM_TRANSPOSE4_PS(x, y, z, distances);
-  }
-#endif
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
-                                                            __m256& z) const {
-    __m128 a[8];
-    for (int k = 0; k < 8; ++k) a[k] = _mm_loadu_ps(&commands[i + size_t(k)].Direction.x);
-    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
-    _MM_TRANSPOSE4_PS(a[4], a[5], a[6], a[7]);
-    x = _mm256_set_m128(a[4], a[0]);
-    y = _mm256_set_m128(a[5], a[1]);
-    z = _mm256_set_m128(a[6], a[2]);
-  }
-#endif
 };
 
 // The y of a flat ray's direction, and so of its unit direction and hit point, is +0 and its
@@ -195,21 +171,6 @@ struct FlatRays {
   bool Prepare(size_t i, Ray& ray) const {
     return PrepareRay(origin, Vec3(dirX[i], 0.0f, dirZ[i]), distance, ray);
   }
-#if defined(__SSE2__)
-  __attribute__((always_inline)) void Load4(size_t i, __m128& x, __m128& y, __m128& z) const {
-    x = _mm_loadu_ps(dirX + i);
-    y = _mm_setzero_ps();
-    z = _mm_loadu_ps(dirZ + i);
-  }
-#endif
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  __attribute__((always_inline, target("avx2"))) void Load8(size_t i, __m256& x, __m256& y,
-                                                            __m256& z) const {
-    x = _mm256_loadu_ps(dirX + i);
-    y = _mm256_setzero_ps();
-    z = _mm256_loadu_ps(dirZ + i);
-  }
-#endif
 };
 
 #if defined(__SSE2__)

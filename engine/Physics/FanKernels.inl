@@ -1,0 +1,152 @@
+// The fan's vector kernels, written once over the lanes L of engine/Physics/Lanes.h. Included
+// by FanKernels.cpp only, once per width: in namespace fan4 for Lanes<4> (baseline x86-64), and
+// in namespace fan8 between SHARD_LANES_AVX2_BEGIN and SHARD_LANES_AVX2_END for Lanes<8>. Each
+// kernel does, lane by lane, the operations of its scalar reference in FanKernels.cpp in the
+// same order, so each gives the same bits as that reference. No include guard, no includes:
+// everything it needs is included before it.
+
+// Lane k gets ray i + k's direction as given.
+template <class L>
+SHARD_HOT_LOOP_BODY void LoadRays(const CommandRays& rays, size_t i, typename L::F& x,
+                                  typename L::F& y, typename L::F& z) {
+  // Each direction with the distance after it as the fourth float.
+  static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
+  L::LoadStrided3(&rays.commands[i].Direction.x, sizeof(RaycastCommand), x, y, z);
+}
+template <class L>
+SHARD_HOT_LOOP_BODY void LoadRays(const FlatRays& rays, size_t i, typename L::F& x,
+                                  typename L::F& y, typename L::F& z) {
+  x = L::Load(rays.dirX + i);
+  y = L::Zero();
+  z = L::Load(rays.dirZ + i);
+}
+
+// PrepareFanRays over whole groups of L::kCount rays from slot i on: writes the rays' slots in
+// the scratch, adds what the groups show to `sum` (which holds what the slots before i showed)
+// and returns the slot after the last group.
+template <class L, class Rays>
+SHARD_HOT_LOOP_BODY size_t PrepareRayGroups(const Rays& source, FanScratch& s, size_t i,
+                                            FanRaySummary& sum) {
+  using F = typename L::F;
+  using I = typename L::I;
+  constexpr size_t kLanes = size_t(L::kCount);
+  // A copy of its own: through the reference, every store to the scratch would make the loop
+  // load the rays' pointers again.
+  const Rays rays = source;
+  const size_t n = rays.Count();
+  const F zero = L::Zero();
+  const F one = L::Set(1.0f);
+  const F infinity = L::Set(kInfinity);
+  const F signBit = L::Set(-0.0f);
+  const I top = L::SetI(kFanBins - 1);
+  // Running bounds over the binned lanes, from what the slots before showed.
+  I lowest = L::SetI(sum.minBin);
+  I highest = L::SetI(sum.maxBin);
+  // Per lane: valid rays, steps up and down from the slot before, the slot of the last of each
+  // (-1: none), and whether any ray is sloped or vertical.
+  I validCount = L::SetI(0);
+  I rises = L::SetI(0);
+  I falls = L::SetI(0);
+  I lastRise = L::SetI(-1);
+  I lastFall = L::SetI(-1);
+  I slots = L::AddI(L::Iota(), L::SetI(int32_t(i)));
+  F sloped = zero;
+  F verticals = zero;
+  // The previous slot's bin in the last lane (none before slot 0: lane 0 of the first group is
+  // not compared).
+  I previous = L::SetI(i > 0 ? s.rayBin[i - 1] : 0);
+  // The scratch's arrays, read once: through the vectors the compiler reloads their storage
+  // from the thread's scratch after every store.
+  float* const dirX = s.dirX.data();
+  float* const dirY = s.dirY.data();
+  float* const dirZ = s.dirZ.data();
+  float* const invXs = s.invX.data();
+  float* const invYs = s.invY.data();
+  float* const invZs = s.invZ.data();
+  int* const rayBins = s.rayBin.data();
+  for (; i + kLanes <= n; i += kLanes) {
+    F x, y, z;
+    LoadRays<L>(rays, i, x, y, z);
+    // A flat ray's y terms are +0, and x * x + +0 is x * x: the length is the same either way.
+    const F xxyy = Rays::kFlat ? L::Mul(x, x) : L::Add(L::Mul(x, x), L::Mul(y, y));
+    const F len = L::Sqrt(L::Add(xxyy, L::Mul(z, z)));
+    const F valid = L::And(L::Gt(len, zero), L::Lt(len, infinity));
+    const F scale = L::Div(one, len);
+    x = L::Mul(x, scale);
+    z = L::Mul(z, scale);
+    L::Store(dirX + i, x);
+    L::Store(dirZ + i, z);
+    L::Store(invXs + i, L::Div(one, x));
+    L::Store(invZs + i, L::Div(one, z));
+    F slopedNow;
+    if constexpr (Rays::kFlat) {
+      // y * scale is +0 but where the scale overflowed (a length below the smallest normal),
+      // which makes y NaN and the ray sloped; the flat cast never reads y or 1 / y.
+      slopedNow = L::Eq(scale, infinity);
+    } else {
+      y = L::Mul(y, scale);
+      L::Store(dirY + i, y);
+      // Flat rays, the usual ones, have a zero y: 1 / +-0 is +-infinity without the division.
+      const F invY = L::MoveMask(L::Eq(y, zero)) == L::kAllSet ? L::Or(L::And(y, signBit), infinity)
+                                                               : L::Div(one, y);
+      L::Store(invYs + i, invY);
+      slopedNow = L::Neq(L::AndNot(signBit, invY), infinity);
+    }
+    // PseudoAngle's four quadrants, each with its own numerator and offset.
+    const F sumXZ = L::Add(L::AndNot(signBit, x), L::AndNot(signBit, z));
+    const F xUp = L::Ge(x, zero);
+    const F zUp = L::Ge(z, zero);
+    const F q = L::Div(L::Select(L::Xor(xUp, zUp), x, z), sumXZ);
+    const F upper = L::Select(xUp, q, L::Sub(one, q));
+    const F lower = L::Select(xUp, L::Add(L::Set(3.0f), q), L::Sub(L::Set(2.0f), q));
+    const F angle = L::Select(zUp, upper, lower);
+    // The angle is never negative, and NaN only where the lane is replaced below; it reaches 4
+    // only by rounding.
+    const I bin = L::MinI(L::Truncate(L::Mul(angle, L::Set(kBinScale))), top);
+    // A flat ray of some length has an x or a z of at least 1 / sqrt(2) once scaled (or it is
+    // sloped, above): never vertical.
+    const F vertical = Rays::kFlat ? zero : L::And(L::Eq(x, zero), L::Eq(z, zero));
+    const I validI = L::AsI(valid);
+    const I binned = L::AsI(Rays::kFlat ? valid : L::AndNot(vertical, valid));
+    // -1 for a valid ray without a bin (vertical), -2 for an invalid one.
+    const I rayBin = L::SelectI(binned, bin, L::SubI(L::SetI(-2), validI));
+    L::StoreI(rayBins + i, rayBin);
+    const I before = L::ShiftIn(previous, rayBin);
+    const I compared = i == 0 ? L::AllButFirst() : L::SetI(-1);
+    const I rise = L::AndI(L::GtI(rayBin, before), compared);
+    const I fall = L::AndI(L::GtI(before, rayBin), compared);
+    // Counts go up by subtracting the all-ones lanes of the masks.
+    rises = L::SubI(rises, rise);
+    falls = L::SubI(falls, fall);
+    lastRise = L::SelectI(rise, slots, lastRise);
+    lastFall = L::SelectI(fall, slots, lastFall);
+    previous = rayBin;
+    lowest = L::MinI(lowest, L::SelectI(binned, bin, lowest));
+    highest = L::MaxI(highest, L::SelectI(binned, bin, highest));
+    validCount = L::SubI(validCount, validI);
+    sloped = L::Or(sloped, L::And(valid, slopedNow));
+    if constexpr (!Rays::kFlat) verticals = L::Or(verticals, L::And(valid, vertical));
+    slots = L::AddI(slots, L::SetI(int32_t(kLanes)));
+  }
+  int lanes[kLaneRows][kLanes];
+  L::StoreI(lanes[kLowest], lowest);
+  L::StoreI(lanes[kHighest], highest);
+  L::StoreI(lanes[kValid], validCount);
+  L::StoreI(lanes[kRises], rises);
+  L::StoreI(lanes[kFalls], falls);
+  L::StoreI(lanes[kLastRise], lastRise);
+  L::StoreI(lanes[kLastFall], lastFall);
+  FoldLanes(lanes, sum);
+  sum.anySloped = sum.anySloped || L::MoveMask(sloped) != 0;
+  sum.anyVertical = sum.anyVertical || L::MoveMask(verticals) != 0;
+  return i;
+}
+
+// PrepareFanRays on kWidth lanes from slot 0: the slots it prepared, and what they show in `sum`.
+template <class Rays>
+size_t PrepareRays(const Rays& rays, FanScratch& s, FanRaySummary& sum) {
+  size_t i = PrepareRayGroups<Lanes<kWidth>>(rays, s, 0, sum);
+  // What whole groups of eight leave, four at a time.
+  if constexpr (kWidth > 4) i = PrepareRayGroups<Lanes<4>>(rays, s, i, sum);
+  return i;
+}

@@ -1,0 +1,127 @@
+// Every copy of the view fan's kernels (four and eight lanes) against the plain scalar one, bit
+// for bit, on the same inputs: awkward directions, lengths that are not whole groups of lanes,
+// and fans that wrap past the zero of the angle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Physics/FanKernels.h"
+
+namespace {
+
+using Engine::RaycastCommand;
+using Engine::Vec3;
+using Engine::detail::CanRun;
+using Engine::detail::CommandRays;
+using Engine::detail::FanPath;
+using Engine::detail::FanRaySummary;
+using Engine::detail::FanScratch;
+using Engine::detail::FlatRays;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+const char* Name(FanPath p) {
+  return p == FanPath::Scalar ? "scalar" : (p == FanPath::Lanes4 ? "4 lanes" : "8 lanes");
+}
+
+// The vector paths to hold against the scalar one; eight lanes only where the CPU has AVX2.
+std::vector<FanPath> VectorPaths() {
+  std::vector<FanPath> paths;
+  for (FanPath p : {FanPath::Lanes4, FanPath::Lanes8})
+    if (CanRun(p)) paths.push_back(p);
+  return paths;
+}
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// Directions of every kind a caller may pass: mostly a fan's, with zeros of both signs,
+// vertical ones, lengths far from one, denormals, overflowing and non-finite components.
+std::vector<Vec3> Directions(uint32_t seed, size_t n, bool flat) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float odd[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-20f, -1e-40f, 3e38f, kInf, -kInf, kNaN};
+  const float heading = 4.0f * unit(rng);
+  std::vector<Vec3> dirs(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float a = heading + 2.2f * float(i) / float(n);  // a fan, possibly wrapping
+    Vec3 d(std::cos(a) * 3.0f, flat ? 0.0f : 0.2f * unit(rng), std::sin(a) * 3.0f);
+    const uint32_t kind = rng() % 10;
+    if (kind == 0) d[int(rng() % 3)] = odd[rng() % std::size(odd)];
+    if (kind == 1 && !flat) d = Vec3(0.0f, rng() % 2 ? 2.0f : -0.5f, rng() % 2 ? 0.0f : -0.0f);
+    if (kind == 2) d *= rng() % 2 ? 1e-30f : 1e20f;
+    if (flat) d.y = 0.0f;
+    dirs[i] = d;
+  }
+  return dirs;
+}
+
+struct Prepared {
+  FanScratch scratch;
+  FanRaySummary sum;
+};
+
+void ExpectSameRays(const Prepared& ref, const Prepared& got, size_t n, bool flat,
+                    const std::string& what) {
+  EXPECT_EQ(ref.sum.valid, got.sum.valid) << what;
+  EXPECT_EQ(ref.sum.minBin, got.sum.minBin) << what;
+  EXPECT_EQ(ref.sum.maxBin, got.sum.maxBin) << what;
+  EXPECT_EQ(ref.sum.anySloped, got.sum.anySloped) << what;
+  EXPECT_EQ(ref.sum.anyVertical, got.sum.anyVertical) << what;
+  EXPECT_EQ(ref.sum.rises, got.sum.rises) << what;
+  EXPECT_EQ(ref.sum.falls, got.sum.falls) << what;
+  EXPECT_EQ(ref.sum.lastRise, got.sum.lastRise) << what;
+  EXPECT_EQ(ref.sum.lastFall, got.sum.lastFall) << what;
+  const FanScratch& a = ref.scratch;
+  const FanScratch& b = got.scratch;
+  for (size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(a.rayBin[i], b.rayBin[i]) << what << " ray " << i;
+    if (a.rayBin[i] == -2) continue;  // an invalid ray's other slots are never read
+    ASSERT_TRUE(SameBits(a.dirX[i], b.dirX[i]) && SameBits(a.dirZ[i], b.dirZ[i]) &&
+                SameBits(a.invX[i], b.invX[i]) && SameBits(a.invZ[i], b.invZ[i]))
+        << what << " ray " << i;
+    if (!flat) {
+      ASSERT_TRUE(SameBits(a.dirY[i], b.dirY[i]) && SameBits(a.invY[i], b.invY[i]))
+          << what << " ray " << i;
+    }
+  }
+}
+
+TEST(FanKernels, PreparedRaysMatchTheScalarPath) {
+  for (uint32_t seed = 1; seed <= 12; ++seed)
+    for (size_t n : {1u, 3u, 4u, 7u, 8u, 9u, 12u, 13u, 31u, 64u, 77u, 181u})
+      for (bool flat : {false, true}) {
+        const std::vector<Vec3> dirs = Directions(seed * 977u + uint32_t(n), n, flat);
+        const Vec3 origin(1.5f, 0.8f, -2.25f);
+        std::vector<RaycastCommand> commands;
+        std::vector<float> dirX, dirZ;
+        for (const Vec3& d : dirs) {
+          commands.emplace_back(origin, d, 9.0f, Engine::LayerSet::All());
+          dirX.push_back(d.x);
+          dirZ.push_back(d.z);
+        }
+        auto run = [&](FanPath path) {
+          Prepared p;
+          p.scratch.Reserve(n, 0);
+          p.sum = flat ? PrepareFanRays(path, FlatRays{dirX.data(), dirZ.data(), n, origin, 9.0f},
+                                        p.scratch)
+                       : PrepareFanRays(path, CommandRays{commands}, p.scratch);
+          return p;
+        };
+        const Prepared ref = run(FanPath::Scalar);
+        for (FanPath path : VectorPaths())
+          ExpectSameRays(ref, run(path), n, flat,
+                         std::string(Name(path)) + (flat ? " flat" : "") + " seed " +
+                             std::to_string(seed) + " n " + std::to_string(n));
+      }
+}
+
+}  // namespace
