@@ -161,6 +161,42 @@ void PrepareRaysScalar(const Rays& rays, FanScratch& s, size_t i, FanRaySummary&
   }
 }
 
+// WriteFlatHits' scalar reference, from slot i on: o + dir * t in the same two operations as
+// WriteHit, the normal of the face the ray entered by.
+void WriteHitsScalar(const FanScratch& s, size_t i, size_t n, const Vec3& o, RaycastHit* out) {
+  for (; i < n; ++i) {
+    RaycastHit& h = out[i];
+    if (s.bestId[i] == kNoHit) {
+      h = RaycastHit{};
+      continue;
+    }
+    const float t = s.bestT[i];
+    h.Point = Vec3(o.x + s.dirX[i] * t, o.y + s.dirY[i] * t, o.z + s.dirZ[i] * t);
+    const float signX = s.invX[i] > 0.0f ? -1.0f : 1.0f;
+    const float signZ = s.invZ[i] > 0.0f ? -1.0f : 1.0f;
+    h.Normal = s.bestAlongZ[i] != 0 ? Vec3(0.0f, 0.0f, signZ) : Vec3(signX, 0.0f, 0.0f);
+    h.Distance = t;
+    h.Collider = s.colliders[size_t(s.bestCand[i]) + 1];
+  }
+}
+
+// WriteFlatEnds' scalar reference, from slot i on.
+void WriteEndsScalar(const FanScratch& s, const FlatRays& rays, size_t i, float* endX, float* endY,
+                     float* endZ) {
+  const Vec3& o = rays.origin;
+  for (; i < rays.n; ++i) {
+    if (s.bestId[i] == kNoHit) {
+      endX[i] = o.x + rays.dirX[i] * rays.distance;
+      endY[i] = o.y + 0.0f * rays.distance;
+      endZ[i] = o.z + rays.dirZ[i] * rays.distance;
+    } else {
+      endX[i] = o.x + s.dirX[i] * s.bestT[i];
+      endY[i] = o.y + 0.0f * s.bestT[i];
+      endZ[i] = o.z + s.dirZ[i] * s.bestT[i];
+    }
+  }
+}
+
 // The kernels over lanes, one source built at each width.
 #if defined(__SSE2__)
 namespace fan4 {
@@ -229,93 +265,48 @@ FanRaySummary PrepareFanRays(FanPath path, const FlatRays& rays, FanScratch& s) 
   return PrepareFanRaysOn(path, rays, s);
 }
 
+void WriteFlatHits(FanPath path, const FanScratch& s, size_t n, const Vec3& o,
+                   std::span<RaycastHit> results) {
+  size_t i = 0;
+  switch (path) {
+    case FanPath::Lanes8:
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+      i = fan8::WriteHits(s, n, o, results.data());
+#endif
+      break;
+    case FanPath::Lanes4:
+#if defined(__SSE2__)
+      i = fan4::WriteHits(s, n, o, results.data());
+#endif
+      break;
+    case FanPath::Scalar:
+      break;
+  }
+  WriteHitsScalar(s, i, n, o, results.data());
+}
+
+void WriteFlatEnds(FanPath path, const FanScratch& s, const FlatRays& rays, float* endX,
+                   float* endY, float* endZ) {
+  size_t i = 0;
+  switch (path) {
+    case FanPath::Lanes8:
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+      i = fan8::WriteEnds(s, rays, endX, endY, endZ);
+#endif
+      break;
+    case FanPath::Lanes4:
+#if defined(__SSE2__)
+      i = fan4::WriteEnds(s, rays, endX, endY, endZ);
+#endif
+      break;
+    case FanPath::Scalar:
+      break;
+  }
+  WriteEndsScalar(s, rays, i, endX, endY, endZ);
+}
+
 #if defined(__SSE2__)
 namespace {
-
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-// CastFlatFan's hits eight rays at a time, for CPUs with AVX2: the same operations lane by lane
-// as its four-wide loop, and a hit's first 32 bytes (point, normal, distance and the padding
-// after it) stored whole. Writes the whole groups of eight from ray 0 and returns where it
-// stopped.
-__attribute__((target("avx2"))) size_t WriteFlatHitsGroups8(const FanScratch& s, size_t n,
-                                                            const Vec3& o,
-                                                            std::span<RaycastHit> results) {
-  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
-                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
-                sizeof(RaycastHit) == 40);
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 minusOne = _mm256_set1_ps(-1.0f);
-  const __m256 plusOne = _mm256_set1_ps(1.0f);
-  const __m256 ox = _mm256_set1_ps(o.x), oy = _mm256_set1_ps(o.y), oz = _mm256_set1_ps(o.z);
-  const __m256i noHit = _mm256_set1_epi32(-1);
-  Collider* const* colliders = s.colliders.data();
-  // Read once: every hit stored would otherwise reload the arrays' storage from the scratch.
-  const float* const bestT = s.bestT.data();
-  const uint32_t* const bestId = s.bestId.data();
-  const int32_t* const bestCand = s.bestCand.data();
-  const int32_t* const bestAlongZ = s.bestAlongZ.data();
-  const float* const dirX = s.dirX.data();
-  const float* const dirY = s.dirY.data();
-  const float* const dirZ = s.dirZ.data();
-  const float* const invX = s.invX.data();
-  const float* const invZ = s.invZ.data();
-  RaycastHit* const out = results.data();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256 bt = _mm256_loadu_ps(bestT + i);
-    const __m256 found = _mm256_castsi256_ps(_mm256_xor_si256(
-        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit),
-        noHit));
-    const __m256 upX = _mm256_cmp_ps(_mm256_loadu_ps(invX + i), zero, _CMP_GT_OQ);
-    const __m256 upZ = _mm256_cmp_ps(_mm256_loadu_ps(invZ + i), zero, _CMP_GT_OQ);
-    const __m256 signX = _mm256_or_ps(_mm256_and_ps(upX, minusOne), _mm256_andnot_ps(upX, plusOne));
-    const __m256 signZ = _mm256_or_ps(_mm256_and_ps(upZ, minusOne), _mm256_andnot_ps(upZ, plusOne));
-    const __m256 alongZ = _mm256_loadu_ps(reinterpret_cast<const float*>(bestAlongZ + i));
-    const __m256 r0 =
-        _mm256_and_ps(found, _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt)));
-    const __m256 r1 =
-        _mm256_and_ps(found, _mm256_add_ps(oy, _mm256_mul_ps(_mm256_loadu_ps(dirY + i), bt)));
-    const __m256 r2 =
-        _mm256_and_ps(found, _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt)));
-    const __m256 r3 = _mm256_and_ps(found, _mm256_andnot_ps(alongZ, signX));
-    const __m256 r4 = zero;
-    const __m256 r5 = _mm256_and_ps(found, _mm256_and_ps(alongZ, signZ));
-    const __m256 r6 = _mm256_and_ps(found, bt);
-    const __m256 r7 = zero;
-    // Rows of fields to rows of hits.
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-    const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
-    const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 hit[8] = {
-        _mm256_permute2f128_ps(u0, u4, 0x20), _mm256_permute2f128_ps(u1, u5, 0x20),
-        _mm256_permute2f128_ps(u2, u6, 0x20), _mm256_permute2f128_ps(u3, u7, 0x20),
-        _mm256_permute2f128_ps(u0, u4, 0x31), _mm256_permute2f128_ps(u1, u5, 0x31),
-        _mm256_permute2f128_ps(u2, u6, 0x31), _mm256_permute2f128_ps(u3, u7, 0x31)};
-    // Entry 0 of the table is no collider, for the misses.
-    alignas(32) int32_t candPlusOne[8];
-    _mm256_store_si256(
-        reinterpret_cast<__m256i*>(candPlusOne),
-        _mm256_and_si256(
-            _mm256_castps_si256(found),
-            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestCand + i)),
-                             noHit)));
-    for (size_t k = 0; k < 8; ++k) {
-      _mm256_storeu_ps(reinterpret_cast<float*>(out + i + k), hit[k]);
-      out[i + k].Collider = colliders[size_t(candPlusOne[k])];
-    }
-  }
-  return i;
-}
-#endif
 
 // The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
 // nearest first, is tested against the rays of its angle bins four at a time, and each ray keeps
@@ -487,185 +478,12 @@ SHARD_HOT_LOOP_BODY bool CastFlatFanBody(FanScratch& s, size_t n, const FanRaySu
   return true;
 }
 
-// CastFlatFan's hits, four at a time: o + dir * t in the same two operations as WriteHit, each
-// hit put together in registers (point and normal x, then normal y and z and the distance) and
-// stored whole; a miss is all zeros, as RaycastHit{}.
-SHARD_HOT_LOOP_BODY void WriteFlatHitsBody(const FanScratch& s, size_t n, const Vec3& o,
-                                           std::span<RaycastHit> results) {
-  const __m128 zero = _mm_setzero_ps();
-  const float* const bestT = s.bestT.data();
-  const uint32_t* const bestId = s.bestId.data();
-  const int32_t* const bestCand = s.bestCand.data();
-  const int32_t* const bestAlongZ = s.bestAlongZ.data();
-  const float* const invX = s.invX.data();
-  const float* const invZ = s.invZ.data();
-  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
-                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
-                sizeof(RaycastHit) == 40);
-  const __m128 minusOne = _mm_set1_ps(-1.0f);
-  const __m128 plusOne = _mm_set1_ps(1.0f);
-  const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
-  const __m128i noHit = _mm_set1_epi32(-1);
-  Collider* const* colliders = s.colliders.data();
-  const float* const dirX = s.dirX.data();
-  const float* const dirY = s.dirY.data();
-  const float* const dirZ = s.dirZ.data();
-  size_t i = 0;
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  if (HotLoop::Avx2()) i = WriteFlatHitsGroups8(s, n, o, results);
-#endif
-  for (; i < n; i += 4) {
-    const __m128 bt = _mm_load_ps(bestT + i);
-    const __m128 found = _mm_castsi128_ps(_mm_xor_si128(
-        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit),
-        noHit));
-    auto sign = [&](const float* inv) {
-      const __m128 up = _mm_cmpgt_ps(_mm_load_ps(inv + i), zero);
-      return _mm_or_ps(_mm_and_ps(up, minusOne), _mm_andnot_ps(up, plusOne));
-    };
-    const __m128 alongZ = _mm_load_ps(reinterpret_cast<const float*>(bestAlongZ + i));
-    __m128 px = _mm_and_ps(found, _mm_add_ps(ox, _mm_mul_ps(_mm_load_ps(dirX + i), bt)));
-    __m128 py = _mm_and_ps(found, _mm_add_ps(oy, _mm_mul_ps(_mm_load_ps(dirY + i), bt)));
-    __m128 pz = _mm_and_ps(found, _mm_add_ps(oz, _mm_mul_ps(_mm_load_ps(dirZ + i), bt)));
-    __m128 nx = _mm_and_ps(found, _mm_andnot_ps(alongZ, sign(invX)));
-    __m128 ny = zero;
-    __m128 nz = _mm_and_ps(found, _mm_and_ps(alongZ, sign(invZ)));
-    __m128 dist = _mm_and_ps(found, bt);
-    __m128 pad = zero;
-    _MM_TRANSPOSE4_PS(px, py, pz, nx);
-    _MM_TRANSPOSE4_PS(ny, nz, dist, pad);
-    const __m128 front[4] = {px, py, pz, nx};
-    const __m128 back[4] = {ny, nz, dist, pad};
-    // Entry 0 of the table is no collider, for the misses.
-    alignas(16) int32_t candPlusOne[4];
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(candPlusOne),
-        _mm_and_si128(
-            _mm_castps_si128(found),
-            _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bestCand + i)), noHit)));
-    auto put = [&](size_t k) {
-      auto* out = reinterpret_cast<float*>(&results[i + k]);
-      _mm_storeu_ps(out, front[k]);
-      _mm_storeu_ps(out + 4, back[k]);
-      results[i + k].Collider = colliders[size_t(candPlusOne[k])];
-    };
-    if (i + 4 <= n) {
-      // Written out for whole groups: a loop of unknown length here costs a branch per hit.
-      put(0);
-      put(1);
-      put(2);
-      put(3);
-    } else {
-      for (size_t k = 0; k < n - i; ++k) put(k);
-    }
-  }
-}
-
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-// WriteFlatEnds' loop eight rays at a time, for CPUs with AVX2: the same operations lane by
-// lane. Writes the whole groups of eight from ray 0 and returns where it stopped.
-__attribute__((target("avx2"))) size_t WriteFlatEndsGroups8(const FanScratch& s,
-                                                            const FlatRays& rays, float* endX,
-                                                            float* endY, float* endZ) {
-  const size_t n = rays.n;
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 ox = _mm256_set1_ps(rays.origin.x), oy = _mm256_set1_ps(rays.origin.y),
-               oz = _mm256_set1_ps(rays.origin.z);
-  const __m256 length = _mm256_set1_ps(rays.distance);
-  const __m256i noHit = _mm256_set1_epi32(-1);
-  const float* const bestT = s.bestT.data();
-  const uint32_t* const bestId = s.bestId.data();
-  const float* const dirX = s.dirX.data();
-  const float* const dirZ = s.dirZ.data();
-  // A miss's end does not depend on the ray but through its direction's x and z.
-  const __m256 missY = _mm256_add_ps(oy, _mm256_mul_ps(zero, length));
-  size_t i = 0;
-  // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
-  // origin's y gives that y unless it is -0 itself: then every end has the same y.
-  const bool sameY =
-      std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y));
-  for (; i + 8 <= n; i += 8) {
-    const __m256 bt = _mm256_loadu_ps(bestT + i);
-    const __m256 miss = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bestId + i)), noHit));
-    const __m256 hx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(dirX + i), bt));
-    const __m256 hz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(dirZ + i), bt));
-    const __m256 mx = _mm256_add_ps(ox, _mm256_mul_ps(_mm256_loadu_ps(rays.dirX + i), length));
-    const __m256 mz = _mm256_add_ps(oz, _mm256_mul_ps(_mm256_loadu_ps(rays.dirZ + i), length));
-    _mm256_storeu_ps(endX + i, _mm256_blendv_ps(hx, mx, miss));
-    _mm256_storeu_ps(
-        endY + i,
-        sameY ? missY : _mm256_blendv_ps(_mm256_add_ps(oy, _mm256_mul_ps(zero, bt)), missY, miss));
-    _mm256_storeu_ps(endZ + i, _mm256_blendv_ps(hz, mz, miss));
-  }
-  return i;
-}
-#endif
-
-// Where each ray of a flat fan ends, from CastFlatFan's best hits: a hit's point as WriteHit
-// puts it (o + dir * t, dir of unit length, its y +0), or for a miss the end of the ray as given,
-// o + direction * distance, in the same operations as a caller would work it out from the
-// command. The two ways from one RaycastHit to a ray's end, minus the RaycastHit.
-SHARD_HOT_LOOP_BODY void WriteFlatEndsBody(const FanScratch& s, const FlatRays& rays, float* endX,
-                                           float* endY, float* endZ) {
-  const size_t n = rays.n;
-  size_t i = 0;
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  if (HotLoop::Avx2()) i = WriteFlatEndsGroups8(s, rays, endX, endY, endZ);
-#endif
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 ox = _mm_set1_ps(rays.origin.x), oy = _mm_set1_ps(rays.origin.y),
-               oz = _mm_set1_ps(rays.origin.z);
-  const __m128 length = _mm_set1_ps(rays.distance);
-  const __m128i noHit = _mm_set1_epi32(-1);
-  const float* const bestT = s.bestT.data();
-  const uint32_t* const bestId = s.bestId.data();
-  const float* const dirX = s.dirX.data();
-  const float* const dirZ = s.dirZ.data();
-  const __m128 missY = _mm_add_ps(oy, _mm_mul_ps(zero, length));
-  auto select = [](__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  };
-  for (; i + 4 <= n; i += 4) {
-    const __m128 bt = _mm_loadu_ps(bestT + i);
-    const __m128 miss = _mm_castsi128_ps(
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bestId + i)), noHit));
-    const __m128 hx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(dirX + i), bt));
-    const __m128 hy = _mm_add_ps(oy, _mm_mul_ps(zero, bt));
-    const __m128 hz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(dirZ + i), bt));
-    const __m128 mx = _mm_add_ps(ox, _mm_mul_ps(_mm_loadu_ps(rays.dirX + i), length));
-    const __m128 mz = _mm_add_ps(oz, _mm_mul_ps(_mm_loadu_ps(rays.dirZ + i), length));
-    _mm_storeu_ps(endX + i, select(miss, mx, hx));
-    _mm_storeu_ps(endY + i, select(miss, missY, hy));
-    _mm_storeu_ps(endZ + i, select(miss, mz, hz));
-  }
-  const Vec3& o = rays.origin;
-  for (; i < n; ++i) {
-    if (bestId[i] == kNoHit) {
-      endX[i] = o.x + rays.dirX[i] * rays.distance;
-      endY[i] = o.y + 0.0f * rays.distance;
-      endZ[i] = o.z + rays.dirZ[i] * rays.distance;
-    } else {
-      endX[i] = o.x + dirX[i] * bestT[i];
-      endY[i] = o.y + 0.0f * bestT[i];
-      endZ[i] = o.z + dirZ[i] * bestT[i];
-    }
-  }
-}
 }  // namespace
 
 SHARD_HOT_LOOP_DISPATCH(bool, CastFlatFan,
                         (FanScratch & s, size_t n, const FanRaySummary& steps, int minBin,
                          float reach),
                         (s, n, steps, minBin, reach))
-SHARD_HOT_LOOP_DISPATCH(void, WriteFlatHits,
-                        (const FanScratch& s, size_t n, const Vec3& o,
-                         std::span<RaycastHit> results),
-                        (s, n, o, results))
-SHARD_HOT_LOOP_DISPATCH(void, WriteFlatEnds,
-                        (const FanScratch& s, const FlatRays& rays, float* endX, float* endY,
-                         float* endZ),
-                        (s, rays, endX, endY, endZ))
 #endif
 
 }  // namespace Engine::detail

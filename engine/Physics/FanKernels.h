@@ -32,11 +32,17 @@ FanRaySummary PrepareFanRays(FanPath path, const FlatRays& rays, FanScratch& s);
 // False (the scratch's best hits then unusable) when the rays' bins do not run around the
 // circle once; see FanKernels.cpp.
 bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin, float reach);
-// CastFlatFan's best hits as RaycastHits, n of them.
-void WriteFlatHits(const FanScratch& s, size_t n, const Vec3& o, std::span<RaycastHit> results);
-// CastFlatFan's best hits as the rays' ends.
-void WriteFlatEnds(const FanScratch& s, const FlatRays& rays, float* endX, float* endY,
-                   float* endZ);
 #endif
+
+// CastFlatFan's best hits as RaycastHits, n of them (results holds n at least): a hit's point
+// as WriteHit puts it, o + dir * t; a miss a RaycastHit{}.
+void WriteFlatHits(FanPath path, const FanScratch& s, size_t n, const Vec3& o,
+                   std::span<RaycastHit> results);
+// Where each ray of a flat fan ends, from CastFlatFan's best hits: a hit's point as WriteHit
+// puts it (o + dir * t, dir of unit length, its y +0), or for a miss the end of the ray as given,
+// o + direction * distance, in the same operations as a caller would work it out from the
+// command. endX, endY and endZ hold rays.n floats each.
+void WriteFlatEnds(FanPath path, const FanScratch& s, const FlatRays& rays, float* endX,
+                   float* endY, float* endZ);
 
 }  // namespace Engine::detail

@@ -150,3 +150,104 @@ size_t PrepareRays(const Rays& rays, FanScratch& s, FanRaySummary& sum) {
   if constexpr (kWidth > 4) i = PrepareRayGroups<Lanes<4>>(rays, s, i, sum);
   return i;
 }
+
+// WriteFlatHits over whole groups of L::kCount rays from slot i on; returns the slot after the
+// last group. A hit's first 32 bytes (point, normal, distance and the padding after it) are put
+// together in registers and stored whole; a miss is all zeros, as RaycastHit{}.
+template <class L>
+SHARD_HOT_LOOP_BODY size_t WriteHitGroups(const FanScratch& s, size_t i, size_t n, const Vec3& o,
+                                          RaycastHit* out) {
+  using F = typename L::F;
+  using I = typename L::I;
+  constexpr size_t kLanes = size_t(L::kCount);
+  static_assert(offsetof(RaycastHit, Point) == 0 && offsetof(RaycastHit, Normal) == 12 &&
+                offsetof(RaycastHit, Distance) == 24 && offsetof(RaycastHit, Collider) == 32 &&
+                sizeof(RaycastHit) == 40);
+  const F zero = L::Zero();
+  const F minusOne = L::Set(-1.0f);
+  const F plusOne = L::Set(1.0f);
+  const F ox = L::Set(o.x), oy = L::Set(o.y), oz = L::Set(o.z);
+  const I noHit = L::SetI(-1);
+  Collider* const* colliders = s.colliders.data();
+  // Read once: every hit stored would otherwise reload the arrays' storage from the scratch.
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const int32_t* const bestCand = s.bestCand.data();
+  const int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirY = s.dirY.data();
+  const float* const dirZ = s.dirZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
+  for (; i + kLanes <= n; i += kLanes) {
+    const F bt = L::Load(bestT + i);
+    const F found = L::AsF(L::XorI(L::EqI(L::LoadI(bestId + i), noHit), noHit));
+    const F signX = L::Select(L::Gt(L::Load(invX + i), zero), minusOne, plusOne);
+    const F signZ = L::Select(L::Gt(L::Load(invZ + i), zero), minusOne, plusOne);
+    const F alongZ = L::AsF(L::LoadI(bestAlongZ + i));
+    // Rows of fields, stored as rows of hits.
+    const F rows[8] = {L::And(found, L::Add(ox, L::Mul(L::Load(dirX + i), bt))),
+                       L::And(found, L::Add(oy, L::Mul(L::Load(dirY + i), bt))),
+                       L::And(found, L::Add(oz, L::Mul(L::Load(dirZ + i), bt))),
+                       L::And(found, L::AndNot(alongZ, signX)),
+                       zero,
+                       L::And(found, L::And(alongZ, signZ)),
+                       L::And(found, bt),
+                       zero};
+    L::StoreColumns8(rows, reinterpret_cast<float*>(out + i), sizeof(RaycastHit));
+    // Entry 0 of the table is no collider, for the misses.
+    int32_t candPlusOne[kLanes];
+    L::StoreI(candPlusOne, L::AndI(L::AsI(found), L::SubI(L::LoadI(bestCand + i), noHit)));
+    for (size_t k = 0; k < kLanes; ++k) out[i + k].Collider = colliders[size_t(candPlusOne[k])];
+  }
+  return i;
+}
+
+// WriteFlatEnds over whole groups of L::kCount rays from slot i on; returns the slot after the
+// last group.
+template <class L>
+SHARD_HOT_LOOP_BODY size_t WriteEndGroups(const FanScratch& s, const FlatRays& rays, size_t i,
+                                          float* endX, float* endY, float* endZ) {
+  using F = typename L::F;
+  using I = typename L::I;
+  constexpr size_t kLanes = size_t(L::kCount);
+  const size_t n = rays.n;
+  const F zero = L::Zero();
+  const F ox = L::Set(rays.origin.x), oy = L::Set(rays.origin.y), oz = L::Set(rays.origin.z);
+  const F length = L::Set(rays.distance);
+  const I noHit = L::SetI(-1);
+  const float* const bestT = s.bestT.data();
+  const uint32_t* const bestId = s.bestId.data();
+  const float* const dirX = s.dirX.data();
+  const float* const dirZ = s.dirZ.data();
+  // A miss's end does not depend on the ray but through its direction's x and z.
+  const F missY = L::Add(oy, L::Mul(zero, length));
+  // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
+  // origin's y gives that y unless it is -0 itself: then every end has the same y.
+  const bool sameY =
+      std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y));
+  for (; i + kLanes <= n; i += kLanes) {
+    const F bt = L::Load(bestT + i);
+    const F miss = L::AsF(L::EqI(L::LoadI(bestId + i), noHit));
+    const F hx = L::Add(ox, L::Mul(L::Load(dirX + i), bt));
+    const F hz = L::Add(oz, L::Mul(L::Load(dirZ + i), bt));
+    const F mx = L::Add(ox, L::Mul(L::Load(rays.dirX + i), length));
+    const F mz = L::Add(oz, L::Mul(L::Load(rays.dirZ + i), length));
+    L::Store(endX + i, L::Select(miss, mx, hx));
+    L::Store(endY + i, sameY ? missY : L::Select(miss, missY, L::Add(oy, L::Mul(zero, bt))));
+    L::Store(endZ + i, L::Select(miss, mz, hz));
+  }
+  return i;
+}
+
+// WriteFlatHits and WriteFlatEnds on kWidth lanes from slot 0: the slots written.
+size_t WriteHits(const FanScratch& s, size_t n, const Vec3& o, RaycastHit* out) {
+  size_t i = WriteHitGroups<Lanes<kWidth>>(s, 0, n, o, out);
+  if constexpr (kWidth > 4) i = WriteHitGroups<Lanes<4>>(s, i, n, o, out);
+  return i;
+}
+size_t WriteEnds(const FanScratch& s, const FlatRays& rays, float* endX, float* endY, float* endZ) {
+  size_t i = WriteEndGroups<Lanes<kWidth>>(s, rays, 0, endX, endY, endZ);
+  if constexpr (kWidth > 4) i = WriteEndGroups<Lanes<4>>(s, rays, i, endX, endY, endZ);
+  return i;
+}

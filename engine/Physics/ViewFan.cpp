@@ -307,7 +307,8 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
-  const FanRaySummary summary = PrepareFanRays(WidestFanPath(), CommandRays{commands}, s);
+  const FanPath path = WidestFanPath();
+  const FanRaySummary summary = PrepareFanRays(path, CommandRays{commands}, s);
   if (summary.valid == 0) {
     std::fill(results.begin(), results.end(), RaycastHit{});
     return;
@@ -326,7 +327,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
       std::none_of(s.cands.begin(), s.cands.end(),
                    [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
       CastFlatFan(s, n, summary, minBin, reach)) {
-    WriteFlatHits(s, n, o, results);
+    WriteFlatHits(path, s, n, o, results);
     return;
   }
 #endif
@@ -580,14 +581,15 @@ SHARD_HOT_LOOP_BODY bool WorldData::FlatFanEndsBody(const Vec3& o, float reach, 
   FanScratch& s = ThreadFanScratch();
   s.Reserve(n, records.capacity());
   const FlatRays rays{dirX, dirZ, n, o, reach};
-  const FanRaySummary summary = PrepareFanRays(WidestFanPath(), rays, s);
+  const FanPath path = WidestFanPath();
+  const FanRaySummary summary = PrepareFanRays(path, rays, s);
   if (summary.valid != n || summary.anySloped || summary.anyVertical) return false;
   GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
   if (std::any_of(s.cands.begin(), s.cands.end(),
                   [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) ||
       !CastFlatFan(s, n, summary, FanBins(summary).first, reach))
     return false;
-  WriteFlatEnds(s, rays, endX, endY, endZ);
+  WriteFlatEnds(path, s, rays, endX, endY, endZ);
   return true;
 #else
   (void)o, (void)reach, (void)layers, (void)triggers, (void)dirX, (void)dirZ, (void)n;

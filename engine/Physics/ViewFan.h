@@ -173,8 +173,6 @@ struct FlatRays {
   }
 };
 
-#if defined(__SSE2__)
 constexpr uint32_t kNoHit = 0xFFFFFFFFu;
-#endif
 
 }  // namespace Engine::detail

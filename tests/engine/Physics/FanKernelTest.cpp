@@ -23,6 +23,8 @@ using Engine::detail::FanPath;
 using Engine::detail::FanRaySummary;
 using Engine::detail::FanScratch;
 using Engine::detail::FlatRays;
+using Engine::detail::WriteFlatEnds;
+using Engine::detail::WriteFlatHits;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -122,6 +124,75 @@ TEST(FanKernels, PreparedRaysMatchTheScalarPath) {
                          std::string(Name(path)) + (flat ? " flat" : "") + " seed " +
                              std::to_string(seed) + " n " + std::to_string(n));
       }
+}
+
+// A scratch as CastFlatFan leaves it: rays prepared, and each with a best hit on one of `cands`
+// shapes or none. The colliders are stand-ins, only ever copied.
+FanScratch BestHits(uint32_t seed, size_t n, const FlatRays& rays, float reach,
+                    std::vector<double>& shapes) {
+  std::mt19937 rng(seed);
+  FanScratch s;
+  s.Reserve(n, 0);
+  PrepareFanRays(FanPath::Scalar, rays, s);
+  s.colliders.assign(shapes.size() + 1, nullptr);
+  for (size_t c = 0; c < shapes.size(); ++c)
+    s.colliders[c + 1] = reinterpret_cast<Engine::Collider*>(&shapes[c]);
+  std::uniform_real_distribution<float> along(0.0f, reach);
+  for (size_t i = 0; i < n; ++i) {
+    const bool hit = rng() % 3 != 0;
+    s.bestT[i] = hit ? along(rng) : reach;
+    s.bestId[i] = hit ? rng() % 1000u : Engine::detail::kNoHit;
+    s.bestCand[i] = int32_t(rng() % shapes.size());
+    s.bestAlongZ[i] = rng() % 2 ? -1 : 0;
+  }
+  return s;
+}
+
+TEST(FanKernels, FlatHitsAndEndsMatchTheScalarPath) {
+  std::vector<double> shapes(17);
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    for (size_t n : {1u, 3u, 4u, 5u, 8u, 11u, 12u, 16u, 29u, 181u})
+      for (const Vec3 origin : {Vec3(1.5f, 0.8f, -2.25f), Vec3(-7.0f, -0.0f, 3.0f)})
+        for (float reach : {9.0f, kInf}) {
+          const std::vector<Vec3> dirs = Directions(seed * 31u + uint32_t(n), n, true);
+          std::vector<float> dirX, dirZ;
+          for (const Vec3& d : dirs) {
+            dirX.push_back(d.x);
+            dirZ.push_back(d.z);
+          }
+          const FlatRays rays{dirX.data(), dirZ.data(), n, origin, reach};
+          const FanScratch s =
+              BestHits(seed, n, rays, std::isfinite(reach) ? reach : 50.0f, shapes);
+          auto hits = [&](FanPath path) {
+            std::vector<Engine::RaycastHit> out(n);
+            std::memset(static_cast<void*>(out.data()), 0xAB, n * sizeof(Engine::RaycastHit));
+            WriteFlatHits(path, s, n, origin, out);
+            return out;
+          };
+          auto ends = [&](FanPath path) {
+            std::vector<float> out(3 * n, kNaN);
+            WriteFlatEnds(path, s, rays, out.data(), out.data() + n, out.data() + 2 * n);
+            return out;
+          };
+          const std::vector<Engine::RaycastHit> refHits = hits(FanPath::Scalar);
+          const std::vector<float> refEnds = ends(FanPath::Scalar);
+          for (FanPath path : VectorPaths()) {
+            const std::string what = std::string(Name(path)) + " seed " + std::to_string(seed) +
+                                     " n " + std::to_string(n);
+            const std::vector<Engine::RaycastHit> got = hits(path);
+            for (size_t i = 0; i < n; ++i) {
+              const Engine::RaycastHit& a = refHits[i];
+              const Engine::RaycastHit& b = got[i];
+              ASSERT_TRUE(std::memcmp(&a.Point, &b.Point, sizeof(Vec3)) == 0 &&
+                          std::memcmp(&a.Normal, &b.Normal, sizeof(Vec3)) == 0 &&
+                          SameBits(a.Distance, b.Distance) && a.Collider == b.Collider)
+                  << what << " hit " << i;
+            }
+            const std::vector<float> gotEnds = ends(path);
+            for (size_t i = 0; i < 3 * n; ++i)
+              ASSERT_TRUE(SameBits(refEnds[i], gotEnds[i])) << what << " end " << i % n;
+          }
+        }
 }
 
 }  // namespace
