@@ -8,10 +8,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define SHARD_FAN_AVX2 1
-#include <immintrin.h>
-#endif
 
 #include "engine/Core/Log.h"
 #include "engine/Math/HotLoop.h"
@@ -201,10 +197,8 @@ void Mesh::RecalculateNormals() {
 #if defined(__SSE2__)
 namespace {
 
-#define SHARD_FAN_INLINE __attribute__((always_inline))
-
 // Lanes [c3, a0, a1, a2]: the values one vertex behind, the last of the previous group first.
-SHARD_FAN_INLINE inline __m128 Behind(__m128 carry, __m128 a) {
+SHARD_HOT_LOOP_BODY __m128 Behind(__m128 carry, __m128 a) {
   const __m128 t = _mm_shuffle_ps(carry, a, _MM_SHUFFLE(0, 0, 3, 3));
   return _mm_shuffle_ps(t, a, _MM_SHUFFLE(2, 1, 2, 0));
 }
@@ -213,8 +207,8 @@ SHARD_FAN_INLINE inline __m128 Behind(__m128 carry, __m128 a) {
 // parts start from laneX/Y/Z, which hold faces 0 .. j - 2 already (j - 1 a multiple of 4).
 // Inlined into the SSE2 entry point and, for what its eight-wide loop leaves, the AVX2 one,
 // where the same operations are only encoded differently and so give the same bits.
-SHARD_FAN_INLINE inline void FanKernel(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last,
-                                       bool withOrigin, __m128 laneX, __m128 laneY, __m128 laneZ) {
+SHARD_HOT_LOOP_BODY void FanKernel(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last,
+                                   bool withOrigin, __m128 laneX, __m128 laneY, __m128 laneZ) {
   const size_t faces = n >= 3 ? n - 2 : 0;
   const __m128 zero = _mm_setzero_ps();
   const __m128 one = _mm_set1_ps(1.0f);
@@ -243,7 +237,7 @@ SHARD_FAN_INLINE inline void FanKernel(const Vec3* v, Vec3* out, size_t n, size_
   }
   // Faces jj - 1 .. jj + 2 into a*, "before" faces into b*, the offsets of vertices jj + 1 ..
   // jj + 4 into d* for the next group. Needs 1 <= jj < n; a group the fan ends in must say so.
-  auto group = [&](size_t jj, bool fanEnds) SHARD_FAN_INLINE {
+  auto group = [&](size_t jj, bool fanEnds) SHARD_HOT_LOOP_INLINE {
     __m128 p0, p1, p2;  // x1 y1 z1 x2 | y2 z2 x3 y3 | z3 x4 y4 z4 (vertices jj + 1 .. jj + 4)
     __m128 exists = _mm_castsi128_ps(_mm_set1_epi32(-1));
     if (!fanEnds) {
@@ -297,7 +291,7 @@ SHARD_FAN_INLINE inline void FanKernel(const Vec3* v, Vec3* out, size_t n, size_
   };
   // Vertices jj .. jj + 3 from the group's faces, as RecalculateNormals' Normalize does it. With
   // rangeEnds only the vertices before `last` are written: the rest may be another thread's.
-  auto emit = [&](size_t jj, bool rangeEnds) SHARD_FAN_INLINE {
+  auto emit = [&](size_t jj, bool rangeEnds) SHARD_HOT_LOOP_INLINE {
     const __m128 sx = _mm_add_ps(_mm_add_ps(zero, bx), ax);
     const __m128 sy = _mm_add_ps(_mm_add_ps(zero, by), ay);
     const __m128 sz = _mm_add_ps(_mm_add_ps(zero, bz), az);
@@ -331,7 +325,7 @@ SHARD_FAN_INLINE inline void FanKernel(const Vec3* v, Vec3* out, size_t n, size_
   };
   // Vertex 0's lanes: faces jj - 1 .. jj + 2 are lanes 0 .. 3 as jj - 1 is a multiple of 4.
   // Left-out faces are +0 here, which leaves a sum that started at +0 unchanged.
-  auto addToOrigin = [&]() SHARD_FAN_INLINE {
+  auto addToOrigin = [&]() SHARD_HOT_LOOP_INLINE {
     laneX = _mm_add_ps(laneX, ax);
     laneY = _mm_add_ps(laneY, ay);
     laneZ = _mm_add_ps(laneZ, az);
@@ -375,26 +369,22 @@ SHARD_FAN_INLINE inline void FanKernel(const Vec3* v, Vec3* out, size_t n, size_
   }
 }
 
-#undef SHARD_FAN_INLINE
-
 void FanKernelSse2(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last, bool withOrigin) {
   const __m128 zero = _mm_setzero_ps();
   FanKernel(v, out, n, j, last, withOrigin, zero, zero, zero);
 }
 
-#if defined(SHARD_FAN_AVX2)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
 std::atomic<bool> g_flatFansAllowed{true};
 
-#define SHARD_FAN_AVX2_INLINE __attribute__((always_inline, target("avx2")))
-
 // Lanes [c7, a0 .. a6]. The carry is the previous group's `rotated`, whose lane 0 is its a7.
-SHARD_FAN_AVX2_INLINE inline __m256 Behind8(__m256 carry, __m256 a, __m256& rotated) {
+SHARD_HOT_LOOP_AVX2_INLINE __m256 Behind8(__m256 carry, __m256 a, __m256& rotated) {
   rotated = _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
   return _mm256_blend_ps(rotated, carry, 0x01);
 }
 
 // Eight vertices from `at` apart by axis, vertices 0 .. 3 in the low half, 4 .. 7 in the high.
-SHARD_FAN_AVX2_INLINE inline void Load8(const Vec3* at, __m256& x, __m256& y, __m256& z) {
+SHARD_HOT_LOOP_AVX2_INLINE void Load8(const Vec3* at, __m256& x, __m256& y, __m256& z) {
   const float* p = &at->x;
   const __m256 p0 = _mm256_loadu2_m128(p + 12, p);
   const __m256 p1 = _mm256_loadu2_m128(p + 16, p + 4);
@@ -409,9 +399,8 @@ SHARD_FAN_AVX2_INLINE inline void Load8(const Vec3* at, __m256& x, __m256& y, __
 // The y of the eight faces that end at vertices p[0] .. p[7] of a level fan, each face formed with
 // the vertex before it (the carries dx, dz hold the last offset from the apex and move on by
 // eight). Vertices whose y's bits are not wantY's are marked in otherY.
-SHARD_FAN_AVX2_INLINE inline __m256 FlatFaceY8(const Vec3* at, __m256 vox, __m256 voz,
-                                               __m256i wantY, __m256i& otherY, __m256& dx,
-                                               __m256& dz) {
+SHARD_HOT_LOOP_AVX2_INLINE __m256 FlatFaceY8(const Vec3* at, __m256 vox, __m256 voz, __m256i wantY,
+                                             __m256i& otherY, __m256& dx, __m256& dz) {
   __m256 x, y, z;
   Load8(at, x, y, z);
   const __m256 d2x = _mm256_sub_ps(x, vox);
@@ -445,8 +434,7 @@ SHARD_FAN_AVX2_INLINE inline __m256 FlatFaceY8(const Vec3* at, __m256 vox, __m25
 // Needs j >= 1 and n >= 10; the vertices' loop runs eight at a time where j + 8 <= min(last,
 // n - 1), and vertex 0's faces beyond the range eight at a time as well.
 template <bool withOrigin>
-__attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_t n, size_t j,
-                                                 size_t last) {
+SHARD_HOT_LOOP_AVX2 bool FlatFanAvx2(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last) {
   const float y0 = v[0].y;
   if (!std::isfinite(y0)) return false;
   uint32_t yBits;
@@ -582,8 +570,8 @@ __attribute__((target("avx2"))) bool FlatFanAvx2(const Vec3* v, Vec3* out, size_
 // so the transposes are the same), then the four-wide kernel for what is left: about half the
 // instructions per vertex, and three-operand encodings spare the register copies that SSE2's
 // two-operand forms need. No FMA: every product and sum must round on its own.
-__attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, size_t n, size_t j,
-                                                   size_t last, bool withOrigin) {
+SHARD_HOT_LOOP_AVX2 void FanKernelAvx2(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last,
+                                       bool withOrigin) {
   __m128 laneX = _mm_setzero_ps(), laneY = _mm_setzero_ps(), laneZ = _mm_setzero_ps();
   const size_t wholeEnd = std::min(last, n - 1);
   if ((j + 8 <= wholeEnd || (withOrigin && n >= 18)) &&
@@ -667,39 +655,20 @@ __attribute__((target("avx2"))) void FanKernelAvx2(const Vec3* v, Vec3* out, siz
   FanKernel(v, out, n, j, last, withOrigin, laneX, laneY, laneZ);
 }
 
-#undef SHARD_FAN_AVX2_INLINE
-
-using FanKernelFn = void (*)(const Vec3*, Vec3*, size_t, size_t, size_t, bool);
-std::atomic<bool> g_wideVectorsAllowed{true};
-// The CPU is asked on the first call (a function-local static, so thread-safe and valid even
-// from another file's static initialisation); later calls only read it.
-FanKernelFn ChosenFanKernel() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2 && g_wideVectorsAllowed.load(std::memory_order_relaxed) ? &FanKernelAvx2
-                                                                      : &FanKernelSse2;
-}
-#define SHARD_FAN_WIDE_SWITCH 1
-#else
-auto ChosenFanKernel() {
-  return &FanKernelSse2;
-}
 #endif
+
+void FanKernelChosen(const Vec3* v, Vec3* out, size_t n, size_t j, size_t last, bool withOrigin) {
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+  if (HotLoop::Avx2()) return FanKernelAvx2(v, out, n, j, last, withOrigin);
+#endif
+  FanKernelSse2(v, out, n, j, last, withOrigin);
+}
 
 }  // namespace
 #endif
 
-void Mesh::AllowWideVectors([[maybe_unused]] bool allowed) {
-  HotLoop::AllowAvx2(allowed);
-#if defined(SHARD_FAN_WIDE_SWITCH)
-  g_wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
-#endif
-}
-
 void Mesh::AllowFlatFans([[maybe_unused]] bool allowed) {
-#if defined(SHARD_FAN_WIDE_SWITCH)
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
   g_flatFansAllowed.store(allowed, std::memory_order_relaxed);
 #endif
 }
@@ -721,7 +690,7 @@ void Mesh::FanNormals(std::span<const Vec3> vertices, std::span<Vec3> normals, s
   const bool withOrigin = first == 0;
   size_t j = withOrigin ? 1 : first;
 #if defined(__SSE2__)
-  ChosenFanKernel()(vertices.data(), normals.data(), n, j, last, withOrigin);
+  FanKernelChosen(vertices.data(), normals.data(), n, j, last, withOrigin);
 #else
   const Vec3* v = vertices.data();
   Vec3* out = normals.data();

@@ -5,9 +5,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "engine/Math/HotLoop.h"
 
@@ -55,11 +52,9 @@ inline __m128 Select(__m128 mask, __m128 ifSet, __m128 ifClear) {
 }
 
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
-#define SHARD_CALC_AVX2_INLINE __attribute__((always_inline, target("avx2"))) inline
-
 // GatherPairs for eight records: records 0 .. 3 in the low half, 4 .. 7 in the high half.
-SHARD_CALC_AVX2_INLINE void GatherPairs8(const float* first, size_t stride, size_t offset,
-                                         __m256& a, __m256& b) {
+SHARD_HOT_LOOP_AVX2_INLINE void GatherPairs8(const float* first, size_t stride, size_t offset,
+                                             __m256& a, __m256& b) {
   const float* p = first + offset;
   auto pair = [&](size_t k) {
     return _mm_loadh_pi(
@@ -72,7 +67,7 @@ SHARD_CALC_AVX2_INLINE void GatherPairs8(const float* first, size_t stride, size
   b = _mm256_shuffle_ps(r0145, r2367, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-SHARD_CALC_AVX2_INLINE __m256 Wide(__m128 v) {
+SHARD_HOT_LOOP_AVX2_INLINE __m256 Wide(__m128 v) {
   return _mm256_set_m128(v, v);
 }
 #endif
@@ -91,7 +86,7 @@ struct HitPoints {
     }
     return hit.Point;
   }
-  __attribute__((always_inline)) void Points4(int32_t i, __m128& x, __m128& y, __m128& z) const {
+  SHARD_HOT_LOOP_INLINE void Points4(int32_t i, __m128& x, __m128& y, __m128& z) const {
     const auto* h = reinterpret_cast<const float*>(hits + i);
     const auto* r = reinterpret_cast<const float*>(commands + i);
     const __m128 zero = _mm_setzero_ps();
@@ -128,7 +123,7 @@ struct HitPoints {
     }
   }
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  SHARD_CALC_AVX2_INLINE void Points8(int32_t i, __m256& x, __m256& y, __m256& z) const {
+  SHARD_HOT_LOOP_AVX2_INLINE void Points8(int32_t i, __m256& x, __m256& y, __m256& z) const {
     const auto* h = reinterpret_cast<const float*>(hits + i);
     const auto* r = reinterpret_cast<const float*>(commands + i);
     const __m256 zero = _mm256_setzero_ps();
@@ -166,14 +161,13 @@ struct EndPoints {
   const float* z;
 
   Engine::Vec3 Point(int32_t i) const { return {x[i], y[i], z[i]}; }
-  __attribute__((always_inline)) void Points4(int32_t i, __m128& px, __m128& py,
-                                              __m128& pz) const {
+  SHARD_HOT_LOOP_INLINE void Points4(int32_t i, __m128& px, __m128& py, __m128& pz) const {
     px = _mm_loadu_ps(x + i);
     py = _mm_loadu_ps(y + i);
     pz = _mm_loadu_ps(z + i);
   }
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  SHARD_CALC_AVX2_INLINE void Points8(int32_t i, __m256& px, __m256& py, __m256& pz) const {
+  SHARD_HOT_LOOP_AVX2_INLINE void Points8(int32_t i, __m256& px, __m256& py, __m256& pz) const {
     px = _mm256_loadu_ps(x + i);
     py = _mm256_loadu_ps(y + i);
     pz = _mm256_loadu_ps(z + i);
@@ -240,11 +234,10 @@ SHARD_HOT_LOOP_BODY int32_t CalculateGroupsBody(const Points& points, Engine::Ve
 // same bits; no FMA), then the four-wide body for what is left: most of the loop's work is
 // arithmetic and shuffles, which this halves.
 template <typename Points>
-__attribute__((target("avx2"))) int32_t CalculateGroupsAvx2(const Points& points,
-                                                            Engine::Vec3* vertices,
-                                                            int32_t* triangles, int32_t first,
-                                                            int32_t end, int32_t last, __m128 c0,
-                                                            __m128 c1, __m128 c2, __m128 c3) {
+SHARD_HOT_LOOP_AVX2 int32_t CalculateGroupsAvx2(const Points& points, Engine::Vec3* vertices,
+                                                int32_t* triangles, int32_t first, int32_t end,
+                                                int32_t last, __m128 c0, __m128 c1, __m128 c2,
+                                                __m128 c3) {
   const int32_t stop = std::min(end, last);
   int32_t i = first;
   if (i + 8 <= stop) {

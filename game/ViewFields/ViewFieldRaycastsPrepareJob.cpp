@@ -8,9 +8,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "engine/Math/HotLoop.h"
 
@@ -65,8 +62,7 @@ SHARD_HOT_LOOP_BODY void LoadXZ4(const Engine::Vec3* from, __m128& dx, __m128& d
 
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // LoadXZ4 for eight directions, four to each half.
-__attribute__((target("avx2"), always_inline)) inline void LoadXZ8(const Engine::Vec3* from,
-                                                                   __m256& dx, __m256& dz) {
+SHARD_HOT_LOOP_AVX2_INLINE void LoadXZ8(const Engine::Vec3* from, __m256& dx, __m256& dz) {
   const auto* d = reinterpret_cast<const float*>(from);
   const __m256 l0 = _mm256_loadu2_m128(d + 12, d);
   const __m256 l1 = _mm256_loadu2_m128(d + 16, d + 4);
@@ -127,9 +123,9 @@ SHARD_HOT_LOOP_BODY void TurnRunBody(const Engine::Vec3* local, RaycastCommand* 
 // halves of the registers and the next four in the high halves, each lane with the same
 // operations as the four-wide body (no FMA), so the same bits. Eight commands are 288 bytes,
 // stored as nine whole 32-byte pieces. The four-wide body finishes the run.
-__attribute__((target("avx2"))) void TurnRunAvx2(const Engine::Vec3* local, RaycastCommand* out,
-                                                 int32_t first, int32_t end, __m128 sin4,
-                                                 __m128 cos4, const RaycastCommand& pattern) {
+SHARD_HOT_LOOP_AVX2 void TurnRunAvx2(const Engine::Vec3* local, RaycastCommand* out, int32_t first,
+                                     int32_t end, __m128 sin4, __m128 cos4,
+                                     const RaycastCommand& pattern) {
   int32_t k = first;
   if (k + 8 <= end) {
     RaycastCommand group[4] = {pattern, pattern, pattern, pattern};
@@ -211,9 +207,8 @@ SHARD_HOT_LOOP_BODY void TurnFlatBody(const Engine::Vec3* local, float* outX, fl
 
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
 // TurnFlatBody eight directions at a time, the same operations per lane.
-__attribute__((target("avx2"))) void TurnFlatAvx2(const Engine::Vec3* local, float* outX,
-                                                  float* outZ, int32_t first, int32_t end,
-                                                  __m128 sin4, __m128 cos4) {
+SHARD_HOT_LOOP_AVX2 void TurnFlatAvx2(const Engine::Vec3* local, float* outX, float* outZ,
+                                      int32_t first, int32_t end, __m128 sin4, __m128 cos4) {
   const __m256 sin8 = _mm256_set_m128(sin4, sin4);
   const __m256 cos8 = _mm256_set_m128(cos4, cos4);
   int32_t k = first;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math/HotLoop.h"
 #include "engine/Render/Mesh.h"
 
 namespace {
@@ -125,8 +126,8 @@ std::vector<Fan> Fans() {
 // path every x86-64 CPU takes (the only one where the CPU has no AVX2).
 class FanNormalsTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { Mesh::AllowWideVectors(GetParam()); }
-  void TearDown() override { Mesh::AllowWideVectors(true); }
+  void SetUp() override { Engine::HotLoop::AllowAvx2(GetParam()); }
+  void TearDown() override { Engine::HotLoop::AllowAvx2(true); }
 };
 
 TEST_P(FanNormalsTest, EveryRangeOfShortFansWritesTheMeshNormalsAndNothingElse) {
@@ -328,12 +329,12 @@ void ExpectEveryPath(const Fan& fan, const std::vector<std::pair<size_t, size_t>
     const char* name;
   } paths[] = {{true, true, "shortcut"}, {true, false, "eight-wide"}, {false, false, "four-wide"}};
   for (const auto& path : paths) {
-    Mesh::AllowWideVectors(path.wide);
+    Engine::HotLoop::AllowAvx2(path.wide);
     Mesh::AllowFlatFans(path.flat);
     for (const auto& [first, last] : ranges)
       ExpectRange(fan.vertices, expected, first, last, fan.name + " (" + path.name + ")");
   }
-  Mesh::AllowWideVectors(true);
+  Engine::HotLoop::AllowAvx2(true);
   Mesh::AllowFlatFans(true);
 }
 
