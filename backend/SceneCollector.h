@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "backend/DrawList.h"
+#include "backend/FigurePoser.h"
 
 namespace Engine {
+class Animator;
 class Graphic;
+class Look;
 class Mesh;
 class Scene;
 }  // namespace Engine
@@ -32,6 +35,15 @@ class SceneCollector {
 
   // GPU meshes made for engine meshes so far (shared ones counted once).
   size_t UploadedMeshes() const { return _uploads; }
+
+  // What an object's drawing takes from its Engine::Look (null when it has none); Collect asks
+  // these for every renderer, sprite and particle system it draws.
+  static Surface SurfaceOf(const Engine::Look* look);
+  static Engine::FigureModel FigureOf(const Engine::Look* look);
+  // The pose for the states `animator` (on the figure or an ancestor; may be null) is in.
+  static FigurePose PoseOf(const Engine::Look* look, const Engine::Animator* animator);
+  // The shape drawn when no picture ships under the sprite's or particle material's name.
+  static QuadShape ShapeOf(const Engine::Look* look, bool additive);
 
  private:
   struct MeshEntry {
