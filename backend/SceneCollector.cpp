@@ -47,16 +47,6 @@ constexpr int kAttackLayer = 1;
 
 Rgba Multiply(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
-}
-
-uint64_t Quantise(float f) {
-  const float q = std::isfinite(f) ? std::round(f * 4096.0f) : 0.0f;
-  return static_cast<uint64_t>(static_cast<int64_t>(q));
-}
-
 }  // namespace
 
 Surface SceneCollector::SurfaceOf(const Engine::Look* look) {
@@ -152,20 +142,15 @@ void SceneCollector::Upload(MeshEntry& entry, const Engine::Mesh& mesh) {
     if (!(size[i] > 1e-6f)) size[i] = 1.0f;
   entry.fromUnit = glm::translate(Mat4(1.0f), centre) * glm::scale(Mat4(1.0f), size);
   _unitPositions.resize(mesh.VertexCount());
-  uint64_t hash = Mix(0, mesh.VertexCount());
-  for (size_t i = 0; i < mesh.VertexCount(); ++i) {
+  for (size_t i = 0; i < mesh.VertexCount(); ++i)
     _unitPositions[i] = (mesh.Vertices()[i] - centre) / size;
-    for (int k = 0; k < 3; ++k) hash = Mix(hash, Quantise(_unitPositions[i][k]));
-  }
-  for (int32_t index : mesh.Triangles()) hash = Mix(hash, static_cast<uint64_t>(index));
-  auto found = _shared.find(hash);
-  if (found != _shared.end()) {
-    entry.gpu = found->second;
+  if (const MeshId* shared = _shared.Find(_unitPositions, mesh.Normals(), mesh.Triangles())) {
+    entry.gpu = *shared;
     return;
   }
   entry.gpu = _renderer.CreateMesh(MeshData{});
   _renderer.Mesh(entry.gpu).Upload(_unitPositions, mesh.Normals(), {}, mesh.Triangles());
-  _shared.emplace(hash, entry.gpu);
+  _shared.Add(_unitPositions, mesh.Normals(), mesh.Triangles(), entry.gpu);
   ++_uploads;
 }
 

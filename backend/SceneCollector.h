@@ -1,8 +1,8 @@
 #pragma once
 // Reads what a scene holds for drawing (the RenderRegistry's renderers, sprites, trails,
 // particles and camera, RenderSettings, the interface canvases) into a DrawList. Engine meshes
-// are uploaded once per version; meshes that differ only by size (a wall box of any length) share
-// one GPU mesh, so they draw in one instanced call.
+// are uploaded once per version; static meshes that differ only by size (a wall box of any length)
+// share one GPU mesh, so they draw in one instanced call (see SharedMeshTable).
 //
 // Main thread, after Scene::Frame and before Renderer::Render. Needs the renderer's GL context.
 #include <chrono>
@@ -13,6 +13,7 @@
 
 #include "backend/DrawList.h"
 #include "backend/FigurePoser.h"
+#include "backend/SharedMeshTable.h"
 
 namespace Engine {
 class Animator;
@@ -67,7 +68,7 @@ class SceneCollector {
 
   Renderer& _renderer;
   std::unordered_map<const Engine::Mesh*, MeshEntry> _meshes;
-  std::unordered_map<uint64_t, MeshId> _shared;
+  SharedMeshTable _shared;
   std::vector<MeshId> _freeDynamic;
   std::vector<Engine::Graphic*> _graphics;
   std::vector<Engine::Vec3> _ribbonPoints;
