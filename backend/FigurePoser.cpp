@@ -1,7 +1,6 @@
 #include "backend/FigurePoser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include <glm/gtc/constants.hpp>
@@ -9,6 +8,8 @@
 
 namespace Backend {
 
+using Engine::FigureModel;
+using Engine::FigureMotion;
 using Engine::Mat4;
 using Engine::Rgba;
 using Engine::Vec3;
@@ -21,18 +22,6 @@ constexpr float kTwoPi = glm::two_pi<float>();
 // floor-coloured figure off the floor without looking drawn.
 constexpr float kStickOutline = 0.03f;
 constexpr float kMonsterOutline = 0.045f;
-
-bool Contains(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    bool match = true;
-    for (size_t j = 0; j < word.size() && match; ++j)
-      match = std::tolower(static_cast<unsigned char>(text[i + j])) ==
-              std::tolower(static_cast<unsigned char>(word[j]));
-    if (match) return true;
-  }
-  return false;
-}
 
 float Safe(float t) { return std::isfinite(t) ? t : 0.0f; }
 float Fract(float t) { return t - std::floor(t); }
@@ -104,13 +93,13 @@ struct StickPose {
   float elbow[2] = {0.2f, 0.2f};
 };
 
-StickPose StickFor(FigureAction action, float time) {
+StickPose StickFor(FigureMotion action, float time) {
   StickPose p;
   const float phase = Fract(time) * kTwoPi;
   const float once = std::clamp(time, 0.0f, 1.0f);
   switch (action) {
-    case FigureAction::Run:
-    case FigureAction::Walk: {
+    case FigureMotion::Run:
+    case FigureMotion::Walk: {
       const float s = std::sin(phase);
       p.bob = 0.06f * std::abs(std::cos(phase));
       p.lean = 0.22f;
@@ -124,7 +113,7 @@ StickPose StickFor(FigureAction action, float time) {
       p.armRoll[0] = p.armRoll[1] = 0.12f;
       break;
     }
-    case FigureAction::Finish1: {
+    case FigureMotion::Finish1: {
       const float jump = std::max(0.0f, std::sin(phase));
       p.bob = 0.35f * jump;
       p.armPitch[0] = p.armPitch[1] = kPi * 0.92f;
@@ -134,7 +123,7 @@ StickPose StickFor(FigureAction action, float time) {
       p.legPitch[0] = p.legPitch[1] = 0.3f * (1.0f - jump);
       break;
     }
-    case FigureAction::Finish2: {
+    case FigureMotion::Finish2: {
       p.armPitch[1] = kPi * 0.85f;
       p.armRoll[1] = 0.35f + 0.35f * std::sin(phase * 2.0f);
       p.elbow[1] = 0.4f;
@@ -143,7 +132,7 @@ StickPose StickFor(FigureAction action, float time) {
       p.bob = 0.03f * std::sin(phase * 2.0f);
       break;
     }
-    case FigureAction::Finish3: {
+    case FigureMotion::Finish3: {
       p.yaw = phase;
       p.armPitch[0] = p.armPitch[1] = kPi * 0.5f;
       p.armRoll[0] = p.armRoll[1] = 1.35f;
@@ -152,7 +141,7 @@ StickPose StickFor(FigureAction action, float time) {
       p.legRoll[0] = p.legRoll[1] = 0.15f;
       break;
     }
-    case FigureAction::Finish4: {
+    case FigureMotion::Finish4: {
       const float pump = 0.5f + 0.5f * std::sin(phase * 2.0f);
       p.armPitch[0] = p.armPitch[1] = kPi * (0.55f + 0.35f * pump);
       p.armRoll[0] = p.armRoll[1] = 0.3f;
@@ -161,7 +150,7 @@ StickPose StickFor(FigureAction action, float time) {
       p.knee[0] = p.knee[1] = 0.3f * (1.0f - pump);
       break;
     }
-    case FigureAction::Stunned: {
+    case FigureMotion::Stunned: {
       p.tilt = 0.18f * std::sin(phase);
       p.lean = 0.1f + 0.08f * std::cos(phase);
       p.headRoll = 0.5f * std::sin(phase + 0.6f);
@@ -173,13 +162,13 @@ StickPose StickFor(FigureAction action, float time) {
       p.legRoll[0] = p.legRoll[1] = 0.14f;
       break;
     }
-    case FigureAction::Fall: {
+    case FigureMotion::Fall: {
       p.armPitch[0] = p.armPitch[1] = kPi * 0.8f + 0.3f * std::sin(phase * 3.0f);
       p.armRoll[0] = p.armRoll[1] = 0.5f;
       p.knee[0] = p.knee[1] = 0.6f;
       break;
     }
-    case FigureAction::Land: {
+    case FigureMotion::Land: {
       const float squat = std::sin(once * kPi);
       p.bob = -0.25f * squat;
       p.knee[0] = p.knee[1] = 1.4f * squat;
@@ -188,12 +177,12 @@ StickPose StickFor(FigureAction action, float time) {
       p.armRoll[0] = p.armRoll[1] = 0.8f;
       break;
     }
-    case FigureAction::Attack: {
+    case FigureMotion::Attack: {
       p.lean = 0.4f * std::sin(once * kPi);
       p.armPitch[0] = p.armPitch[1] = kPi * (0.9f - 0.5f * once);
       break;
     }
-    case FigureAction::Idle:
+    case FigureMotion::Idle:
     default: {
       p.bob = 0.015f * std::sin(phase);
       p.armRoll[0] = p.armRoll[1] = 0.16f + 0.03f * std::sin(phase);
@@ -204,7 +193,7 @@ StickPose StickFor(FigureAction action, float time) {
 }
 
 int PoseStickman(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& out) {
-  const StickPose p = StickFor(pose.action, Safe(pose.time));
+  const StickPose p = StickFor(pose.motion, Safe(pose.time));
   const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
                         glm::rotate(Mat4(1.0f), p.yaw, Vec3(0, 1, 0)) *
                         glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1));
@@ -240,11 +229,11 @@ int PoseStickman(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& 
 }
 
 int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& out) {
-  StickPose p = StickFor(pose.action == FigureAction::Run ? FigureAction::Walk : pose.action,
+  StickPose p = StickFor(pose.motion == FigureMotion::Run ? FigureMotion::Walk : pose.motion,
                          Safe(pose.time));
   const float phase = Fract(Safe(pose.time)) * kTwoPi;
   float squash = 1.0f;
-  if (pose.action == FigureAction::Walk || pose.action == FigureAction::Run) {
+  if (pose.motion == FigureMotion::Walk || pose.motion == FigureMotion::Run) {
     // A heavy waddle rather than a run.
     p.tilt = 0.08f * std::sin(phase);
     p.lean = 0.1f;
@@ -252,9 +241,9 @@ int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& o
     p.armPitch[1] *= 0.4f;
     p.elbow[0] = p.elbow[1] = 0.6f;
     p.armRoll[0] = p.armRoll[1] = 0.45f;
-  } else if (pose.action == FigureAction::Land) {
+  } else if (pose.motion == FigureMotion::Land) {
     squash = 1.0f - 0.25f * std::sin(std::clamp(Safe(pose.time), 0.0f, 1.0f) * kPi);
-  } else if (pose.action == FigureAction::Idle) {
+  } else if (pose.motion == FigureMotion::Idle) {
     p.armRoll[0] = p.armRoll[1] = 0.4f;
     p.elbow[0] = p.elbow[1] = 0.5f;
   }
@@ -313,34 +302,12 @@ int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& o
 
 }  // namespace
 
-FigureAction FigurePoser::ActionFromState(std::string_view name, FigureKind kind) {
-  if (Contains(name, "finish") || Contains(name, "celebrat") || Contains(name, "dance")) {
-    for (char c = '1'; c <= '4'; ++c) {
-      if (name.find(c) != std::string_view::npos)
-        return static_cast<FigureAction>(static_cast<int>(FigureAction::Finish1) + (c - '1'));
-    }
-    return FigureAction::Finish1;
-  }
-  if (Contains(name, "stun") || Contains(name, "dizzy")) return FigureAction::Stunned;
-  if (Contains(name, "attack") || Contains(name, "catch")) return FigureAction::Attack;
-  if (Contains(name, "land") || Contains(name, "rage") || Contains(name, "roar"))
-    return FigureAction::Land;
-  if (Contains(name, "fall") || Contains(name, "drop")) return FigureAction::Fall;
-  if (Contains(name, "run") || Contains(name, "move") || Contains(name, "walk"))
-    return kind == FigureKind::Monster ? FigureAction::Walk : FigureAction::Run;
-  return FigureAction::Idle;
-}
-
-FigureKind FigurePoser::KindFromName(std::string_view modelKind) {
-  return Contains(modelKind, "monster") ? FigureKind::Monster : FigureKind::Stickman;
-}
-
-int FigurePoser::Pose(FigureKind kind, const FigurePose& pose, const Mat4& root, Rgba body,
+int FigurePoser::Pose(FigureModel model, const FigurePose& pose, const Mat4& root, Rgba body,
                       DrawList& out) {
-  return kind == FigureKind::Monster ? PoseMonster(pose, root, body, out)
+  return model == FigureModel::Monster ? PoseMonster(pose, root, body, out)
                                      : PoseStickman(pose, root, body, out);
 }
 
-float FigurePoser::Height(FigureKind kind) { return kind == FigureKind::Monster ? 2.3f : 1.7f; }
+float FigurePoser::Height(FigureModel model) { return model == FigureModel::Monster ? 2.3f : 1.7f; }
 
 }  // namespace Backend

@@ -1,10 +1,8 @@
 #include "backend/SceneCollector.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
-#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -18,6 +16,7 @@
 #include "engine/Core/Scene.h"
 #include "engine/Debug/DebugDraw.h"
 #include "engine/Render/Camera.h"
+#include "engine/Render/Look.h"
 #include "engine/Render/Material.h"
 #include "engine/Render/Mesh.h"
 #include "engine/Render/MeshFilter.h"
@@ -46,38 +45,59 @@ namespace {
 // The monster's attack plays on its own animator layer (see the monster's animator).
 constexpr int kAttackLayer = 1;
 
-bool NameHas(std::string_view text, std::string_view word) {
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-  if (word.size() > text.size()) return false;
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    size_t j = 0;
-    while (j < word.size() && lower(text[i + j]) == word[j]) ++j;
-    if (j == word.size()) return true;
-  }
-  return false;
-}
-
 Rgba Multiply(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
-}
-
-uint64_t Quantise(float f) {
-  const float q = std::isfinite(f) ? std::round(f * 4096.0f) : 0.0f;
-  return static_cast<uint64_t>(static_cast<int64_t>(q));
-}
-
-// A sprite without a picture file still has to read as what it is named.
-QuadShape ShapeForName(std::string_view name) {
-  if (NameHas(name, "foot") || NameHas(name, "print")) return QuadShape::Footprint;
-  if (NameHas(name, "spark") || NameHas(name, "star") || NameHas(name, "glint"))
-    return QuadShape::Sparkle;
-  return QuadShape::SoftDisc;
-}
-
 }  // namespace
+
+Surface SceneCollector::SurfaceOf(const Engine::Look* look) {
+  Surface surface;
+  surface.facets = 1.0f;
+  switch (look ? look->Finish() : Engine::SurfaceFinish::Matte) {
+    case Engine::SurfaceFinish::CappedWall:
+      surface.topEdge = 1.0f;
+      break;
+    case Engine::SurfaceFinish::Glossy:
+      surface.gloss = 1.0f;
+      break;
+    case Engine::SurfaceFinish::Matte:
+      break;
+  }
+  return surface;
+}
+
+Engine::FigureModel SceneCollector::FigureOf(const Engine::Look* look) {
+  return look ? look->Figure() : Engine::FigureModel::Stickman;
+}
+
+FigurePose SceneCollector::PoseOf(const Engine::Look* look, const Engine::Animator* animator) {
+  FigurePose pose;
+  if (!look || !animator || !animator->Controller() || animator->LayerCount() <= 0) return pose;
+  const Engine::AnimatorStateInfo base = animator->GetCurrentStateInfo(0);
+  pose.motion = look->MotionFor(base.name);
+  pose.time = base.normalizedTime;
+  if (animator->LayerCount() > kAttackLayer) {
+    const Engine::AnimatorStateInfo attack = animator->GetCurrentStateInfo(kAttackLayer);
+    if (look->MotionFor(attack.name) == Engine::FigureMotion::Attack) {
+      pose.attack = animator->GetLayerWeight(kAttackLayer);
+      pose.attackTime = attack.normalizedTime;
+    }
+  }
+  return pose;
+}
+
+QuadShape SceneCollector::ShapeOf(const Engine::Look* look, bool additive) {
+  switch (look ? look->Shape() : Engine::SpriteShape::Auto) {
+    case Engine::SpriteShape::SoftDisc:
+      return QuadShape::SoftDisc;
+    case Engine::SpriteShape::Footprint:
+      return QuadShape::Footprint;
+    case Engine::SpriteShape::Sparkle:
+      return QuadShape::Sparkle;
+    case Engine::SpriteShape::Auto:
+      break;
+  }
+  return additive ? QuadShape::Sparkle : QuadShape::SoftDisc;
+}
 
 const SceneCollector::MeshEntry* SceneCollector::Resolve(const std::shared_ptr<Engine::Mesh>& mesh) {
   if (!mesh) return nullptr;
@@ -122,20 +142,15 @@ void SceneCollector::Upload(MeshEntry& entry, const Engine::Mesh& mesh) {
     if (!(size[i] > 1e-6f)) size[i] = 1.0f;
   entry.fromUnit = glm::translate(Mat4(1.0f), centre) * glm::scale(Mat4(1.0f), size);
   _unitPositions.resize(mesh.VertexCount());
-  uint64_t hash = Mix(0, mesh.VertexCount());
-  for (size_t i = 0; i < mesh.VertexCount(); ++i) {
+  for (size_t i = 0; i < mesh.VertexCount(); ++i)
     _unitPositions[i] = (mesh.Vertices()[i] - centre) / size;
-    for (int k = 0; k < 3; ++k) hash = Mix(hash, Quantise(_unitPositions[i][k]));
-  }
-  for (int32_t index : mesh.Triangles()) hash = Mix(hash, static_cast<uint64_t>(index));
-  auto found = _shared.find(hash);
-  if (found != _shared.end()) {
-    entry.gpu = found->second;
+  if (const MeshId* shared = _shared.Find(_unitPositions, mesh.Normals(), mesh.Triangles())) {
+    entry.gpu = *shared;
     return;
   }
   entry.gpu = _renderer.CreateMesh(MeshData{});
   _renderer.Mesh(entry.gpu).Upload(_unitPositions, mesh.Normals(), {}, mesh.Triangles());
-  _shared.emplace(hash, entry.gpu);
+  _shared.Add(_unitPositions, mesh.Normals(), mesh.Triangles(), entry.gpu);
   ++_uploads;
 }
 
@@ -221,12 +236,7 @@ void SceneCollector::CollectRenderers(Engine::Scene& scene, DrawList& out) {
     const Engine::ShaderKind kind = material ? material->Shader() : Engine::ShaderKind::Lit;
     if (kind == Engine::ShaderKind::Sky) continue;
     Rgba color = material ? material->Color() : Rgba();
-    const std::string_view name = material ? std::string_view(material->Name()) : std::string_view();
-    const std::string_view meshName = filter->GetMesh()->Name();
-    Surface surface;
-    surface.facets = 1.0f;
-    if (NameHas(name, "wall")) surface.topEdge = 1.0f;
-    if (NameHas(name, "crystal") || NameHas(meshName, "crystal")) surface.gloss = 1.0f;
+    Surface surface = SurfaceOf(r->GetGameObject().GetComponent<Engine::Look>());
     if (material) {
       const Rgba e = material->Emission();
       if (e.r + e.g + e.b > 0.0f) {
@@ -257,32 +267,22 @@ void SceneCollector::CollectFigures(Engine::Scene& scene, DrawList& out) {
   Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
   for (Engine::SkinnedModelRenderer* r : registry.SkinnedModels()) {
     if (!r || !r->IsVisible()) continue;
-    const FigureKind kind = FigurePoser::KindFromName(r->ModelKind());
-    FigurePose pose;
-    const Engine::Animator* animator = r->GetGameObject().GetComponentInParent<Engine::Animator>();
-    if (animator && animator->Controller() && animator->LayerCount() > 0) {
-      const Engine::AnimatorStateInfo base = animator->GetCurrentStateInfo(0);
-      pose.action = FigurePoser::ActionFromState(base.name, kind);
-      pose.time = base.normalizedTime;
-      if (animator->LayerCount() > kAttackLayer) {
-        const Engine::AnimatorStateInfo attack = animator->GetCurrentStateInfo(kAttackLayer);
-        if (FigurePoser::ActionFromState(attack.name, kind) == FigureAction::Attack) {
-          pose.attack = animator->GetLayerWeight(kAttackLayer);
-          pose.attackTime = attack.normalizedTime;
-        }
-      }
-    }
+    const Engine::Look* look = r->GetGameObject().GetComponent<Engine::Look>();
+    const Engine::FigureModel model = FigureOf(look);
+    const FigurePose pose =
+        PoseOf(look, r->GetGameObject().GetComponentInParent<Engine::Animator>());
     const Engine::Material* material = r->SharedMaterial().get();
     const Rgba body = material ? material->Color() : Rgba(0.95f, 0.95f, 0.95f, 1.0f);
     const Engine::Transform& t = r->GetTransform();
-    FigurePoser::Pose(kind, pose, t.LocalToWorldMatrix(), body.WithAlpha(1.0f), out);
+    FigurePoser::Pose(model, pose, t.LocalToWorldMatrix(), body.WithAlpha(1.0f), out);
     // The floor is the plane y = 0: a figure high above it (a monster dropping in) casts a
     // smaller, fainter shadow.
     const Vec3 p = t.Position();
     const float scale = std::max(t.LossyScale().x, t.LossyScale().z);
     const float height = std::max(p.y, 0.0f);
     const float fade = std::clamp(1.0f - height / 12.0f, 0.2f, 1.0f);
-    const float radius = (kind == FigureKind::Monster ? 0.95f : 0.5f) * scale * (0.6f + 0.4f * fade);
+    const float radius =
+        (model == Engine::FigureModel::Monster ? 0.95f : 0.5f) * scale * (0.6f + 0.4f * fade);
     out.AddBlobShadow({p.x, std::min(p.y, 0.0f) + 0.01f, p.z}, radius, fade);
   }
 }
@@ -297,7 +297,8 @@ void SceneCollector::CollectSprites(Engine::Scene& scene, DrawList& out) {
     q.center = Vec3(m[3]);
     q.color = s->Color();
     q.texture = _renderer.SpriteTexture(s->SpriteName());
-    q.shape = q.texture != 0 ? QuadShape::Texture : ShapeForName(s->SpriteName());
+    q.shape = q.texture != 0 ? QuadShape::Texture
+                             : ShapeOf(s->GetGameObject().GetComponent<Engine::Look>(), false);
     switch (s->Facing()) {
       case Engine::SpriteFacing::Floor:
         q.axisX = Vec3(m[0]) * half.x;
@@ -327,11 +328,10 @@ void SceneCollector::CollectEffects(Engine::Scene& scene, DrawList& out) {
     const Engine::Material* material = ps->GetMaterial().get();
     WorldQuad q;
     q.additive = material && material->Shader() == Engine::ShaderKind::Additive;
-    const std::string texName = material ? material->Texture() : std::string();
-    q.texture = _renderer.SpriteTexture(texName);
-    q.shape = q.texture != 0 ? QuadShape::Texture
-                             : (texName.empty() && q.additive ? QuadShape::Sparkle
-                                                              : ShapeForName(texName));
+    q.texture = material ? _renderer.SpriteTexture(material->Texture()) : 0;
+    q.shape = q.texture != 0
+                  ? QuadShape::Texture
+                  : ShapeOf(ps->GetGameObject().GetComponent<Engine::Look>(), q.additive);
     const Rgba tint = material ? material->Color() : Rgba();
     for (size_t i = 0; i < ps->ParticleCount(); ++i) {
       const Engine::ParticleSystem::Particle& p = ps->ParticleAt(i);

@@ -1,8 +1,8 @@
 #pragma once
 // Reads what a scene holds for drawing (the RenderRegistry's renderers, sprites, trails,
 // particles and camera, RenderSettings, the interface canvases) into a DrawList. Engine meshes
-// are uploaded once per version; meshes that differ only by size (a wall box of any length) share
-// one GPU mesh, so they draw in one instanced call.
+// are uploaded once per version; static meshes that differ only by size (a wall box of any length)
+// share one GPU mesh, so they draw in one instanced call (see SharedMeshTable).
 //
 // Main thread, after Scene::Frame and before Renderer::Render. Needs the renderer's GL context.
 #include <chrono>
@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "backend/DrawList.h"
+#include "backend/FigurePoser.h"
+#include "backend/SharedMeshTable.h"
 
 namespace Engine {
+class Animator;
 class Graphic;
+class Look;
 class Mesh;
 class Scene;
 }  // namespace Engine
@@ -32,6 +36,15 @@ class SceneCollector {
 
   // GPU meshes made for engine meshes so far (shared ones counted once).
   size_t UploadedMeshes() const { return _uploads; }
+
+  // What an object's drawing takes from its Engine::Look (null when it has none); Collect asks
+  // these for every renderer, sprite and particle system it draws.
+  static Surface SurfaceOf(const Engine::Look* look);
+  static Engine::FigureModel FigureOf(const Engine::Look* look);
+  // The pose for the states `animator` (on the figure or an ancestor; may be null) is in.
+  static FigurePose PoseOf(const Engine::Look* look, const Engine::Animator* animator);
+  // The shape drawn when no picture ships under the sprite's or particle material's name.
+  static QuadShape ShapeOf(const Engine::Look* look, bool additive);
 
  private:
   struct MeshEntry {
@@ -55,7 +68,7 @@ class SceneCollector {
 
   Renderer& _renderer;
   std::unordered_map<const Engine::Mesh*, MeshEntry> _meshes;
-  std::unordered_map<uint64_t, MeshId> _shared;
+  SharedMeshTable _shared;
   std::vector<MeshId> _freeDynamic;
   std::vector<Engine::Graphic*> _graphics;
   std::vector<Engine::Vec3> _ribbonPoints;

@@ -6,6 +6,7 @@
 #include "engine/Physics/BoxCollider.h"
 #include "engine/Physics/Rigidbody.h"
 #include "engine/Physics/SphereCollider.h"
+#include "engine/Render/Look.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
 #include "engine/Render/ParticleSystem.h"
@@ -39,6 +40,7 @@ void AddCrystalMesh(Engine::GameObject& object, const Engine::MeshPtr& mesh,
                     const Engine::MaterialPtr& material) {
   object.AddComponent<Engine::MeshFilter>().SetMesh(mesh);
   object.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(material);
+  object.AddComponent<Engine::Look>().SetFinish(Engine::SurfaceFinish::Glossy);
 }
 
 Engine::ParticleSystem& AddSparkle(Engine::GameObject& object) {

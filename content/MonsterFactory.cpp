@@ -8,6 +8,7 @@
 #include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Physics/Rigidbody.h"
 #include "engine/Physics/SphereCollider.h"
+#include "engine/Render/Look.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
 #include "engine/Render/ParticleSystem.h"
@@ -45,18 +46,41 @@ Engine::MaterialPtr ConeMaterial(const std::string& name, Engine::Rgba tint, flo
 
 namespace {
 
+// The monster's animator states (MakeController) and the motion each one is posed in. The roar
+// on seeing a target plays the landing's roar again; the attack layer's resting state is not
+// posed at all.
+constexpr const char* kFallState = "Fall";
+constexpr const char* kRageState = "Rage";
+constexpr const char* kIdleState = "Idle";
+constexpr const char* kWalkState = "Walk";
+constexpr const char* kRoarState = "Rage Seen";
+constexpr const char* kRestState = "Empty";
+constexpr const char* kAttackState = "Attack";
+
+void AddMonsterLook(Engine::GameObject& model) {
+  auto& look = model.AddComponent<Engine::Look>();
+  look.SetFigure(Engine::FigureModel::Monster);
+  look.SetMotion(kFallState, Engine::FigureMotion::Fall);
+  look.SetMotion(kRageState, Engine::FigureMotion::Land);
+  look.SetMotion(kIdleState, Engine::FigureMotion::Idle);
+  look.SetMotion(kWalkState, Engine::FigureMotion::Walk);
+  look.SetMotion(kRoarState, Engine::FigureMotion::Land);
+  look.SetMotion(kAttackState, Engine::FigureMotion::Attack);
+}
+
 std::shared_ptr<const Engine::AnimatorController> MakeController() {
   auto c = std::make_shared<Engine::AnimatorController>();
   const int moving = c->AddBool("IsMoving");
   const int attack = c->AddTrigger("Attack");
   const int seen = c->AddTrigger("TargetSeen");
 
-  const int fall = c->AddState(0, "Fall", {"Fall", 0.2f, false, {}});
+  const int fall = c->AddState(0, kFallState, {kFallState, 0.2f, false, {}});
   // The monster begins near the end of the landing, once it has roared.
-  const int rage = c->AddState(0, "Rage", {"Rage", 1.2f, false, {{"OnRaged", 0.9f, true}}});
-  const int idle = c->AddState(0, "Idle", {"Idle", 1.5f, true, {}});
-  const int walk = c->AddState(0, "Walk", {"Walk", 0.9f, true, {}});
-  const int roar = c->AddState(0, "Rage Seen", {"Rage Seen", 0.7f, false, {}});
+  const int rage =
+      c->AddState(0, kRageState, {kRageState, 1.2f, false, {{"OnRaged", 0.9f, true}}});
+  const int idle = c->AddState(0, kIdleState, {kIdleState, 1.5f, true, {}});
+  const int walk = c->AddState(0, kWalkState, {kWalkState, 0.9f, true, {}});
+  const int roar = c->AddState(0, kRoarState, {kRoarState, 0.7f, false, {}});
   c->SetDefaultState(0, fall);
   c->AddTransition(0, fall, rage).ExitTime(1.0f);
   c->AddTransition(0, rage, idle).ExitTime(1.0f).Duration(0.15f);
@@ -68,8 +92,9 @@ std::shared_ptr<const Engine::AnimatorController> MakeController() {
   c->AddTransition(0, roar, idle).IfNot(moving).ExitTime(1.0f).Duration(0.1f);
 
   const int layer = c->AddLayer("Attack", 0.0f);
-  const int rest = c->AddState(layer, "Empty", {"Empty", 1.0f, true, {}});
-  const int blow = c->AddState(layer, "Attack", {"Attack", 0.6f, false, {{"OnAttacked", 1.0f, true}}});
+  const int rest = c->AddState(layer, kRestState, {kRestState, 1.0f, true, {}});
+  const int blow =
+      c->AddState(layer, kAttackState, {kAttackState, 0.6f, false, {{"OnAttacked", 1.0f, true}}});
   c->SetDefaultState(layer, rest);
   c->AddTransition(layer, Engine::AnimatorTransition::kAnyState, blow).If(attack);
   c->AddTransition(layer, blow, rest).ExitTime(1.0f);
@@ -149,8 +174,8 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
         Engine::GameObject& model = Child(scene, root, "Model", Engine::Vec3{0.0f});
         model.GetTransform().SetLocalScale(Engine::Vec3{monster->scale});
         auto& figure = model.AddComponent<Engine::SkinnedModelRenderer>();
-        figure.SetModelKind("Monster");
         figure.SetSharedMaterial(body);
+        AddMonsterLook(model);
 
         Engine::GameObject& dust = Child(scene, root, "Grounded", Engine::Vec3{0.0f});
         auto& grounded = dust.AddComponent<Engine::ParticleSystem>();

@@ -9,6 +9,7 @@
 #include "engine/Physics/CapsuleCollider.h"
 #include "engine/Physics/Rigidbody.h"
 #include "engine/Physics/SphereCollider.h"
+#include "engine/Render/Look.h"
 #include "engine/Render/ParticleSystem.h"
 #include "engine/Render/SkinnedModelRenderer.h"
 #include "engine/Render/SpriteRenderer.h"
@@ -32,6 +33,26 @@
 namespace Content {
 
 namespace {
+
+// The figure's animator states (StickmanController) and the motion each one is posed in.
+constexpr const char* kIdleState = "Idle";
+constexpr const char* kRunState = "Run";
+constexpr const char* kStunState = "Stun";
+constexpr int kFinishPlaces = 4;
+std::string FinishState(int place) { return "Finish " + std::to_string(place); }
+
+void AddStickmanLook(Engine::GameObject& model) {
+  auto& look = model.AddComponent<Engine::Look>();
+  look.SetFigure(Engine::FigureModel::Stickman);
+  look.SetMotion(kIdleState, Engine::FigureMotion::Idle);
+  look.SetMotion(kRunState, Engine::FigureMotion::Run);
+  look.SetMotion(kStunState, Engine::FigureMotion::Stunned);
+  constexpr Engine::FigureMotion kFinish[kFinishPlaces] = {
+      Engine::FigureMotion::Finish1, Engine::FigureMotion::Finish2, Engine::FigureMotion::Finish3,
+      Engine::FigureMotion::Finish4};
+  for (int place = 1; place <= kFinishPlaces; ++place)
+    look.SetMotion(FinishState(place), kFinish[place - 1]);
+}
 
 Engine::GameObject& Child(Engine::Scene& scene, Engine::GameObject& parent, std::string name,
                           Engine::Vec3 localPosition) {
@@ -203,6 +224,7 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
 
   f.model = &Child(scene, root, "Model", Engine::Vec3{0.0f});
   participant.SetSkinnedModel(&f.model->template AddComponent<Engine::SkinnedModelRenderer>());
+  AddStickmanLook(*f.model);
   auto& rotator = f.model->template AddComponent<Participants::FinishModelRotator>();
   rotator.SetParticipant(&participant);
 
@@ -244,8 +266,9 @@ std::unique_ptr<Engine::Template> ParticipantTemplates::MakeFootprint(const Cont
         Engine::GameObject& root = scene.CreateObject("Footprint");
         auto& print = root.AddComponent<Participants::Footprint>();
         auto& sprite = root.AddComponent<Engine::SpriteRenderer>();
-        // No picture file: the renderer draws a sole for this name.
+        // No picture file ships under this name: the renderer draws a sole.
         sprite.SetSpriteName("Footprint");
+        root.AddComponent<Engine::Look>().SetShape(Engine::SpriteShape::Footprint);
         sprite.SetFacing(Engine::SpriteFacing::Floor);
         sprite.SetSize({prints->width, prints->length});
         print.SetSprite(&sprite);
@@ -260,16 +283,16 @@ std::shared_ptr<const Engine::AnimatorController> ParticipantTemplates::Stickman
     auto c = std::make_shared<Engine::AnimatorController>();
     const int moving = c->AddBool("IsMoving");
     const int stunned = c->AddBool("IsStunned");
-    const int idle = c->AddState(0, "Idle", {"Idle", 1.2f, true, {}});
+    const int idle = c->AddState(0, kIdleState, {kIdleState, 1.2f, true, {}});
     const int run =
-        c->AddState(0, "Run",
-                    {"Run",
+        c->AddState(0, kRunState,
+                    {kRunState,
                      0.5f,
                      true,
                      {{"SetLeftFootprint", 0.25f, true}, {"SetRightFootprint", 0.75f, true}}});
-    const int stun = c->AddState(0, "Stun", {"Stun", 1.0f, true, {}});
-    for (int place = 1; place <= 4; ++place) {
-      const std::string name = "Finish " + std::to_string(place);
+    const int stun = c->AddState(0, kStunState, {kStunState, 1.0f, true, {}});
+    for (int place = 1; place <= kFinishPlaces; ++place) {
+      const std::string name = FinishState(place);
       const int trigger = c->AddTrigger(name);
       const int state = c->AddState(0, name, {name, 2.0f, true, {}});
       c->AddTransition(0, Engine::AnimatorTransition::kAnyState, state).If(trigger).Duration(0.1f);

@@ -46,8 +46,8 @@ class ParticipantTemplates {
   static std::unique_ptr<Engine::Template> MakeFootprint(const ContentSet& data);
 
   // The figure's state machine: Idle and Run on the bool "IsMoving", "Finish 1".."Finish 4"
-  // from any state on their triggers, Stun while "IsStunned". The renderer poses the figure from
-  // these state names.
+  // from any state on their triggers, Stun while "IsStunned". Each figure's Engine::Look says
+  // which motion the renderer poses for each of these states.
   static std::shared_ptr<const Engine::AnimatorController> StickmanController();
 };
 

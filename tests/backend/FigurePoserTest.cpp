@@ -8,43 +8,13 @@
 namespace {
 
 using Backend::DrawList;
-using Backend::FigureAction;
-using Backend::FigureKind;
 using Backend::FigurePose;
 using Backend::FigurePoser;
-
-TEST(FigurePoser, StateNamesMapToActions) {
-  struct Case {
-    const char* name;
-    FigureKind kind;
-    FigureAction action;
-  };
-  const Case cases[] = {
-      {"Idle", FigureKind::Stickman, FigureAction::Idle},
-      {"Run", FigureKind::Stickman, FigureAction::Run},
-      {"IsMoving Running", FigureKind::Stickman, FigureAction::Run},
-      {"Finish 1", FigureKind::Stickman, FigureAction::Finish1},
-      {"Finish 3", FigureKind::Stickman, FigureAction::Finish3},
-      {"finish4", FigureKind::Stickman, FigureAction::Finish4},
-      {"Stunned", FigureKind::Stickman, FigureAction::Stunned},
-      {"Walk", FigureKind::Monster, FigureAction::Walk},
-      {"Run", FigureKind::Monster, FigureAction::Walk},
-      {"Falling", FigureKind::Monster, FigureAction::Fall},
-      {"Landing", FigureKind::Monster, FigureAction::Land},
-      {"Rage", FigureKind::Monster, FigureAction::Land},
-      {"Attack", FigureKind::Monster, FigureAction::Attack},
-      {"", FigureKind::Monster, FigureAction::Idle},
-      {"Something Else", FigureKind::Stickman, FigureAction::Idle},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(FigurePoser::ActionFromState(c.name, c.kind), c.action) << c.name;
-  EXPECT_EQ(FigurePoser::KindFromName("Monster"), FigureKind::Monster);
-  EXPECT_EQ(FigurePoser::KindFromName("big_monster_2"), FigureKind::Monster);
-  EXPECT_EQ(FigurePoser::KindFromName("Stickman"), FigureKind::Stickman);
-}
+using Engine::FigureModel;
+using Engine::FigureMotion;
 
 // Positions of every part, to compare two poses.
-std::vector<Engine::Vec3> Parts(FigureKind kind, FigurePose pose, const Engine::Mat4& root = Engine::Mat4(1.0f)) {
+std::vector<Engine::Vec3> Parts(FigureModel kind, FigurePose pose, const Engine::Mat4& root = Engine::Mat4(1.0f)) {
   DrawList list;
   FigurePoser::Pose(kind, pose, root, {1, 0, 0, 1}, list);
   std::vector<Engine::Vec3> out;
@@ -52,11 +22,11 @@ std::vector<Engine::Vec3> Parts(FigureKind kind, FigurePose pose, const Engine::
   return out;
 }
 
-TEST(FigurePoser, EveryActionGivesAFiniteBodyAboveTheFeet) {
-  for (FigureKind kind : {FigureKind::Stickman, FigureKind::Monster}) {
-    for (int a = 0; a <= static_cast<int>(FigureAction::Attack); ++a) {
+TEST(FigurePoser, EveryMotionGivesAFiniteBodyAboveTheFeet) {
+  for (FigureModel kind : {FigureModel::Stickman, FigureModel::Monster}) {
+    for (int a = 0; a <= static_cast<int>(FigureMotion::Attack); ++a) {
       for (float t : {0.0f, 0.37f, 2.9f, std::numeric_limits<float>::quiet_NaN()}) {
-        const auto parts = Parts(kind, {static_cast<FigureAction>(a), t, 0.0f, 0.0f});
+        const auto parts = Parts(kind, {static_cast<FigureMotion>(a), t, 0.0f, 0.0f});
         ASSERT_GE(parts.size(), 10u);
         for (const auto& p : parts) {
           EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
@@ -69,9 +39,9 @@ TEST(FigurePoser, EveryActionGivesAFiniteBodyAboveTheFeet) {
 }
 
 TEST(FigurePoser, RunningMovesTheLimbsOverACycle) {
-  const auto a = Parts(FigureKind::Stickman, {FigureAction::Run, 0.25f, 0.0f, 0.0f});
-  const auto b = Parts(FigureKind::Stickman, {FigureAction::Run, 0.75f, 0.0f, 0.0f});
-  const auto lap = Parts(FigureKind::Stickman, {FigureAction::Run, 1.25f, 0.0f, 0.0f});
+  const auto a = Parts(FigureModel::Stickman, {FigureMotion::Run, 0.25f, 0.0f, 0.0f});
+  const auto b = Parts(FigureModel::Stickman, {FigureMotion::Run, 0.75f, 0.0f, 0.0f});
+  const auto lap = Parts(FigureModel::Stickman, {FigureMotion::Run, 1.25f, 0.0f, 0.0f});
   ASSERT_EQ(a.size(), b.size());
   float moved = 0.0f;
   for (size_t i = 0; i < a.size(); ++i) moved += glm::length(a[i] - b[i]);
@@ -80,9 +50,9 @@ TEST(FigurePoser, RunningMovesTheLimbsOverACycle) {
 }
 
 TEST(FigurePoser, AttackLayerWeightBlendsTheArmsIn) {
-  const auto walk = Parts(FigureKind::Monster, {FigureAction::Walk, 0.3f, 0.0f, 0.5f});
-  const auto half = Parts(FigureKind::Monster, {FigureAction::Walk, 0.3f, 0.5f, 0.5f});
-  const auto full = Parts(FigureKind::Monster, {FigureAction::Walk, 0.3f, 1.0f, 0.5f});
+  const auto walk = Parts(FigureModel::Monster, {FigureMotion::Walk, 0.3f, 0.0f, 0.5f});
+  const auto half = Parts(FigureModel::Monster, {FigureMotion::Walk, 0.3f, 0.5f, 0.5f});
+  const auto full = Parts(FigureModel::Monster, {FigureMotion::Walk, 0.3f, 1.0f, 0.5f});
   float toHalf = 0.0f, toFull = 0.0f;
   for (size_t i = 0; i < walk.size(); ++i) {
     toHalf += glm::length(walk[i] - half[i]);
@@ -95,8 +65,8 @@ TEST(FigurePoser, AttackLayerWeightBlendsTheArmsIn) {
 TEST(FigurePoser, PartsFollowTheRootMatrix) {
   Engine::Mat4 root(1.0f);
   root[3] = Engine::Vec4(10.0f, 0.0f, -4.0f, 1.0f);
-  const auto here = Parts(FigureKind::Stickman, {});
-  const auto there = Parts(FigureKind::Stickman, {}, root);
+  const auto here = Parts(FigureModel::Stickman, {});
+  const auto there = Parts(FigureModel::Stickman, {}, root);
   for (size_t i = 0; i < here.size(); ++i)
     EXPECT_NEAR(glm::length(there[i] - here[i] - Engine::Vec3(10.0f, 0.0f, -4.0f)), 0.0f, 1e-4f);
 }

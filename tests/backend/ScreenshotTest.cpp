@@ -26,43 +26,14 @@
 #include "engine/UI/Image.h"
 #include "engine/UI/RectTransform.h"
 #include "engine/UI/Text.h"
+#include "tests/backend/VirtualDisplay.h"
 
 namespace {
 
 using Backend::DemoScene;
+using Testing::DisplayPlan;
+using Testing::PlanDisplay;
 using Engine::Rgba;
-
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (d && *d) || (w && *w);
-}
-
-bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
-
-// Runs the named tests of this binary under xvfb-run; true when they passed there.
-bool RunUnderXvfb(const std::string& filter) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string cmd = "SHARD_UNDER_XVFB=1 xvfb-run -a -s \"-screen 0 1280x720x24\" \"" + self +
-                          "\" --gtest_filter=" + filter + " > /dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-enum class DisplayPlan { Here, Delegated, Skip };
-
-// Sends the test to a virtual display when there is none (Delegated: the result is already
-// recorded here).
-DisplayPlan PlanDisplay(const char* filter) {
-  if (HaveDisplay()) return DisplayPlan::Here;
-  if (std::getenv("SHARD_UNDER_XVFB")) {
-    ADD_FAILURE() << "no display even under xvfb-run";
-    return DisplayPlan::Delegated;
-  }
-  if (!HaveXvfb()) return DisplayPlan::Skip;
-  EXPECT_TRUE(RunUnderXvfb(filter)) << "failed under xvfb-run; run with a display for details";
-  return DisplayPlan::Delegated;
-}
 
 float Hue(float r, float g, float b) {
   const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
