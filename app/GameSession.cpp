@@ -25,13 +25,12 @@ std::unique_ptr<GameSession> GameSession::Create(const AppOptions& options) {
 
 GameSession::GameSession(std::unique_ptr<Content::GameContent> content, const AppOptions& options)
     : _content(std::move(content)), _levelOverride(options.level) {
-  // The movers' shared generator (monsters' and bots' wandering) is seeded too, so that one seed
+  // The movers' generator (monsters' and bots' wandering) is seeded too, so that one seed
   // repeats the whole run.
   if (options.seed) {
     _scene.SetSystemRandomSeed(*options.seed);
-    Participants::AiMovement::SeedRandom(*options.seed);
+    _scene.System<Participants::WanderRandom>().Seed(*options.seed);
   }
-  Engine::SceneManager::SetActiveScene(&_scene);
   _scene.SetBuilder([this](Engine::Scene& scene) {
     _objects = Content::GameScene::Build(scene, *_content);
     // The level picked on the command line holds (restarts replay it) until a level finishes;
@@ -44,8 +43,6 @@ GameSession::GameSession(std::unique_ptr<Content::GameContent> content, const Ap
   _scene.Load();
 }
 
-GameSession::~GameSession() {
-  if (Engine::SceneManager::ActiveScene() == &_scene) Engine::SceneManager::SetActiveScene(nullptr);
-}
+GameSession::~GameSession() = default;
 
 }  // namespace App

@@ -71,8 +71,6 @@ void BM_WholeLevel(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(int(state.range(1)));
   double frames = 0, allocations = 0, steadyAllocations = 0, cpu = 0, layout = 0, later = 0;
   for (auto _ : state) {
-    Participants::AiMovement::SeedRandom(1);
-    Participants::Monsters::MonsterMovement::SeedRandom(1);
     App::AppOptions options;
     options.contentRoot = Content::ContentLoader::DefaultRoot();
     // Lets two builds be timed on the same content.

@@ -11,8 +11,6 @@
 namespace Engine {
 
 namespace {
-Scene* g_activeScene = nullptr;
-
 // Lifecycle callbacks are the game's code: an exception in one is reported and the frame goes on,
 // as one broken behaviour must not take the whole game down.
 template <typename F>
@@ -38,7 +36,6 @@ Scene::Scene() : _routines(_time) {
 
 Scene::~Scene() {
   Unload();
-  if (g_activeScene == this) g_activeScene = nullptr;
   _systems.clear();
 }
 
@@ -472,14 +469,6 @@ void Scene::Unload() {
   _constructionDepth = 0;
   _needsCompaction = true;
   Compact();
-}
-
-// ---- scene manager --------------------------------------------------------------------------
-
-void SceneManager::SetActiveScene(Scene* scene) { g_activeScene = scene; }
-Scene* SceneManager::ActiveScene() { return g_activeScene; }
-void SceneManager::ReloadActiveScene() {
-  if (g_activeScene) g_activeScene->RequestReload();
 }
 
 }  // namespace Engine

@@ -192,13 +192,30 @@ class Scene {
   uint64_t _seedState = 0;
 };
 
-// Reload of the active scene, for game code that does not hold its Scene.
-class SceneManager {
+// The scene's one component of class C that other objects reach through the scene rather than
+// through a global, so two scenes of one process never see each other's: C enters itself on
+// creation (Awake) and leaves on destruction; a later C of the same scene replaces an earlier one.
+// The system is made by the first C that enters and, like every system, outlives reloads; between
+// a reload's teardown and the new C's creation Get() is null. Main thread.
+template <typename C>
+class SceneInstance final : public SceneSystem {
  public:
-  static void SetActiveScene(Scene* scene);
-  static Scene* ActiveScene();
-  // Everything is destroyed at the end of the current frame and the scene builder runs anew.
-  static void ReloadActiveScene();
+  explicit SceneInstance(Scene& scene) : SceneSystem(scene) {}
+
+  C* Get() const { return _instance; }
+  void Enter(C& instance) { _instance = &instance; }
+  void Leave(const C& instance) {
+    if (_instance == &instance) _instance = nullptr;
+  }
+
+  // The scene's C, or null when it has none.
+  static C* Of(const Scene& scene) {
+    const SceneInstance* self = scene.FindSystem<SceneInstance>();
+    return self ? self->Get() : nullptr;
+  }
+
+ private:
+  C* _instance = nullptr;
 };
 
 }  // namespace Engine

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/Core/Log.h"
-#include "engine/Core/Scene.h"
 #include "engine/Jobs/Jobs.h"
 #include "engine/Physics/PhysicsWorld.h"
 
@@ -86,20 +84,6 @@ JobHandle RaycastCommand::ScheduleBatch(const PhysicsWorld& world,
                         std::span<RaycastHit>(res + begin, end - begin));
       },
       dependsOn);
-}
-
-JobHandle RaycastCommand::ScheduleBatch(std::span<const RaycastCommand> commands,
-                                        std::span<RaycastHit> results, size_t minCommandsPerJob,
-                                        JobHandle dependsOn) {
-  Scene* scene = SceneManager::ActiveScene();
-  if (!scene) {
-    Log::Error("RaycastCommand::ScheduleBatch: no active scene; every ray reported as a miss");
-    dependsOn.Complete();
-    std::fill(results.begin(), results.end(), RaycastHit{});
-    return {};
-  }
-  return ScheduleBatch(scene->System<PhysicsWorld>(), commands, results, minCommandsPerJob,
-                       dependsOn);
 }
 
 }  // namespace Engine

@@ -41,11 +41,6 @@ struct RaycastCommand {
   static JobHandle ScheduleBatch(const PhysicsWorld& world, std::span<const RaycastCommand> commands,
                                  std::span<RaycastHit> results, size_t minCommandsPerJob,
                                  JobHandle dependsOn = {});
-  // The same against the active scene's world (SceneManager::ActiveScene). With no active scene
-  // every result is a miss and an error is logged.
-  static JobHandle ScheduleBatch(std::span<const RaycastCommand> commands,
-                                 std::span<RaycastHit> results, size_t minCommandsPerJob,
-                                 JobHandle dependsOn = {});
 };
 
 }  // namespace Engine

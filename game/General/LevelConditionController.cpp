@@ -65,7 +65,9 @@ void LevelConditionController::Replay() {
 
 void LevelConditionController::Next() { LoadScene(); }
 
-void LevelConditionController::LoadScene() { Engine::SceneManager::ReloadActiveScene(); }
+void LevelConditionController::LoadScene() {
+  GetScene().RequestReload();
+}
 
 }  // namespace General
 

@@ -46,7 +46,8 @@ class LevelConditionController final : public Engine::Component {
  private:
   enum class LevelResult { Win = 0, Lose = 1, ManualRestart = 2 };
 
-  static void LoadScene();
+  // Asks this controller's scene to reload at the end of the frame.
+  void LoadScene();
   Engine::SettingsStore& Store() const;
   void ReportLevelStart() const;
   void ReportLevelFinished(LevelResult result) const;

@@ -1,5 +1,6 @@
 #include "game/General/StartGameController.h"
 
+#include "engine/Core/Scene.h"
 #include "game/General/EnvironmentColorSetter.h"
 #include "game/General/LevelConditionController.h"
 #include "game/General/ParticipantsSpawner.h"
@@ -14,7 +15,7 @@ namespace General {
 void StartGameController::Awake() {
   _level->Begun.Subscribe(this, &StartGameController::OnLevelBegun);
   if (_colorSetter) _colorSetter->Init();
-  Participants::ParticipantAnimator::Refresh();
+  GetScene().System<Participants::FinishCelebrations>().Refresh();
 }
 
 void StartGameController::Start() {

@@ -1,23 +1,16 @@
 #include "game/Participants/AiMovement.h"
 
+#include "engine/Core/Scene.h"
 #include "engine/Core/Transform.h"
 #include "engine/Navigation/NavMeshAgent.h"
 
 namespace Participants {
 
-Engine::SystemRandom& AiMovement::Random() {
-  // One clock-seeded generator for every mover: wandering need not repeat from the level seed.
-  static Engine::SystemRandom random;
-  return random;
-}
-
-void AiMovement::SeedRandom(uint64_t seed) { Random() = Engine::SystemRandom(seed); }
-
-Engine::Vec3 AiMovement::GetOffset(float radius) {
-  const float u1 = float(Random().NextDouble());
-  const float u2 = float(Random().NextDouble());
-  const float u3 = float(Random().NextDouble());
-  const float u4 = float(Random().NextDouble());
+Engine::Vec3 AiMovement::GetOffset(Engine::SystemRandom& random, float radius) {
+  const float u1 = float(random.NextDouble());
+  const float u2 = float(random.NextDouble());
+  const float u3 = float(random.NextDouble());
+  const float u4 = float(random.NextDouble());
   float x = (0.5f + 0.5f * u1) * radius;
   float z = (0.5f + 0.5f * u2) * radius;
   if (u3 > 0.5f) x = -x;
@@ -51,7 +44,8 @@ void AiMovement::OnDisabled() {
 void AiMovement::MoveTo(Engine::Vec3 position) { SetDestination(position); }
 
 void AiMovement::MoveToRandomPositionInRadius(float radius) {
-  SetDestination(GetTransform().Position() + GetOffset(radius));
+  Engine::SystemRandom& random = GetScene().System<WanderRandom>().Generator();
+  SetDestination(GetTransform().Position() + GetOffset(random, radius));
 }
 
 void AiMovement::SetDestination(Engine::Vec3 position) {

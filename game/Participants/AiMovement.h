@@ -1,6 +1,7 @@
 #pragma once
 // Movement of computer-driven bodies (bots, monsters): sends the agent to a destination, watches
-// for arrival and reports it once, and picks random nearby destinations.
+// for arrival and reports it once, and picks random nearby destinations from its scene's
+// WanderRandom.
 //
 // Callbacks, in order: OnEnable subscribes the mover to its own Enabled/Disabled (OnDisable
 // removes them); Start makes it active. Enabled makes it active again; Disabled stops the arrival
@@ -14,9 +15,27 @@
 
 #include "engine/Core/Random.h"
 #include "engine/Core/Routine.h"
+#include "engine/Core/SceneSystem.h"
 #include "game/Participants/MovementController.h"
 
 namespace Participants {
+
+// The wandering generator of one scene: every bot and monster of the scene draws its random
+// destinations from it and nothing else does, so neither the level's generator nor the movers of
+// another scene shift its sequence. Made on first use: by GameSession, when it is made with a
+// seed, before the scene first loads; else by the first mover that wanders, seeded from the
+// clock. Kept across reloads, so a next level goes on with the sequence. Main thread.
+class WanderRandom final : public Engine::SceneSystem {
+ public:
+  explicit WanderRandom(Engine::Scene& scene) : SceneSystem(scene) {}
+
+  // Restarts the sequence from a seed (one seed repeats a whole run's wandering).
+  void Seed(uint64_t seed) { _random = Engine::SystemRandom(seed); }
+  Engine::SystemRandom& Generator() { return _random; }
+
+ private:
+  Engine::SystemRandom _random;
+};
 
 class AiMovement : public MovementController {
  public:
@@ -36,10 +55,9 @@ class AiMovement : public MovementController {
   // [Units: metres; Limits: radius >= 0]
   void MoveToRandomPositionInRadius(float radius);
 
-  // The offset MoveToRandomPositionInRadius aims at, drawn from the generator every mover shares.
-  static Engine::Vec3 GetOffset(float radius);
-  // Tests seed the shared generator to repeat a walk; the game leaves it clock-seeded.
-  static void SeedRandom(uint64_t seed);
+  // The offset MoveToRandomPositionInRadius aims at: four draws from `random` (the scene's
+  // WanderRandom in play). [Units: metres; Limits: radius >= 0]
+  static Engine::Vec3 GetOffset(Engine::SystemRandom& random, float radius);
 
   void OnEnable() override;
   void OnDisable() override;
@@ -50,7 +68,6 @@ class AiMovement : public MovementController {
   Engine::Routine CheckDestinationRoutine();
   void OnEnabled();
   void OnDisabled();
-  static Engine::SystemRandom& Random();
 
   Engine::RoutineHandle _checkDestinationRoutine;
   bool _isActive = false;

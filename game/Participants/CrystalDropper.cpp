@@ -15,12 +15,12 @@ constexpr size_t kReservedDrop = 64;
 }  // namespace
 
 void CrystalDropper::Start() {
-  _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   _dropped.reserve(kReservedDrop);
 }
 
 Tarvix::Pooling::PoolManager& CrystalDropper::Pools() {
-  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   if (_poolManager == nullptr) throw std::logic_error("no pool manager in the scene");
   return *_poolManager;
 }

@@ -18,14 +18,14 @@ constexpr size_t kReservedCrystals = 64;
 }  // namespace
 
 void CrystalStacksController::Start() {
-  _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   _crystals.reserve(kReservedCrystals);
 }
 
 Tarvix::Pooling::PoolManager& CrystalStacksController::Pools() {
   // A pick-up can come before this component's first frame (it is on a child object that may
   // start later than the collector).
-  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   if (_poolManager == nullptr) throw std::logic_error("no pool manager in the scene");
   return *_poolManager;
 }

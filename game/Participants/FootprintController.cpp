@@ -9,7 +9,7 @@
 namespace Participants {
 
 void FootprintController::Start() {
-  _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   // Said once here rather than thrown at every step of the walk.
   if (_poolManager && !_poolManager->FindPool(std::type_index(typeid(Footprint)))) {
     Engine::Log::Error("footprints: '" + GetGameObject().Name() +

@@ -2,17 +2,30 @@
 
 #include "engine/Animation/Animator.h"
 #include "engine/Core/Random.h"
+#include "engine/Core/Scene.h"
 
 namespace Participants {
 
-int ParticipantAnimator::IsMovingHash() {
-  static const int hash = Engine::Animator::StringToHash("IsMoving");
+FinishCelebrations::FinishCelebrations(Engine::Scene& scene) : SceneSystem(scene) {
+  _free.reserve(4);
+  Refresh();
+}
+
+void FinishCelebrations::Refresh() {
+  _free = {Engine::Animator::StringToHash("Finish 1"), Engine::Animator::StringToHash("Finish 2"),
+           Engine::Animator::StringToHash("Finish 3"), Engine::Animator::StringToHash("Finish 4")};
+}
+
+std::optional<int> FinishCelebrations::Take(Engine::Random& random) {
+  if (_free.empty()) return std::nullopt;
+  const int index = random.Range(0, int(_free.size()));
+  const int hash = _free[size_t(index)];
+  _free.erase(_free.begin() + index);
   return hash;
 }
 
-void ParticipantAnimator::Refresh() {
-  _finishHash = {Engine::Animator::StringToHash("Finish 1"), Engine::Animator::StringToHash("Finish 2"),
-                 Engine::Animator::StringToHash("Finish 3"), Engine::Animator::StringToHash("Finish 4")};
+int ParticipantAnimator::IsMovingHash() {
+  return Engine::Animator::StringToHash("IsMoving");
 }
 
 void ParticipantAnimator::OnMoving() {
@@ -32,11 +45,8 @@ void ParticipantAnimator::OnRespawned() {
 }
 
 void ParticipantAnimator::OnFinished(Participant& /*participant*/) {
-  if (_finishHash.empty()) return;
-  const int index = GetRandom().Range(0, int(_finishHash.size()));
-  const int hash = _finishHash[size_t(index)];
-  _finishHash.erase(_finishHash.begin() + index);
-  if (_animator) _animator->SetTrigger(hash);
+  const std::optional<int> hash = GetScene().System<FinishCelebrations>().Take(GetRandom());
+  if (hash && _animator) _animator->SetTrigger(*hash);
 }
 
 }  // namespace Participants

@@ -10,7 +10,9 @@
 
 namespace UI {
 
-void JoystickHandler::Awake() { _input.Reset(Participants::Player::InputManager::Instance()); }
+void JoystickHandler::Awake() {
+  _input.Reset(Participants::Player::InputManager::Of(GetScene()));
+}
 
 void JoystickHandler::OnEnable() {
   Participants::Player::InputManager* input = _input.Get();

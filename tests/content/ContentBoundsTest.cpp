@@ -153,7 +153,7 @@ TEST(ContentBounds, PoolsAtTheirBoundStillPlay) {
   });
   scene.Load();
   for (int i = 0; i < 3; ++i) scene.Frame(0.02);
-  ASSERT_NE(Tarvix::Pooling::PoolManager::Instance(), nullptr);
+  ASSERT_NE(Tarvix::Pooling::PoolManager::Of(scene), nullptr);
   o.level->Begin();
   for (int i = 0; i < 120; ++i) scene.Frame(0.02);
   EXPECT_EQ(o.level->Number(), 10);

@@ -146,9 +146,9 @@ bool SameColor(Engine::Rgba a, Engine::Rgba b) {
 }
 
 // Prints on the floor now in the colour of `team`, in the order the pool handed them out.
-std::vector<Participants::Footprint*> PrintsOf(General::Team team) {
+std::vector<Participants::Footprint*> PrintsOf(const Engine::Scene& scene, General::Team team) {
   std::vector<Participants::Footprint*> all;
-  Tarvix::Pooling::PoolManager::Instance()->GetGameObject().GetComponentsInChildren(all);
+  Tarvix::Pooling::PoolManager::Of(scene)->GetGameObject().GetComponentsInChildren(all);
   const Engine::Rgba color =
       Shipped().Data().teams[size_t(General::TeamIndex(team))].stickman.footPrint;
   std::vector<Participants::Footprint*> out;
@@ -163,7 +163,7 @@ TEST(GameScene, ARunningPlayerLeavesFootprintsInItsTeamColourThatGoBackToThePool
   rig.o.level->Begin();
   rig.Step(2);
   auto* player = rig.o.participants->Player();
-  ASSERT_TRUE(PrintsOf(General::Team::PlayerTeam).empty());
+  ASSERT_TRUE(PrintsOf(rig.scene, General::Team::PlayerTeam).empty());
   const Engine::Vec3 start = player->GetTransform().Position();
   // Only through the finger, as a person plays: press, then hold a drag straight up.
   auto& input = rig.scene.System<Engine::Input>();
@@ -171,7 +171,8 @@ TEST(GameScene, ARunningPlayerLeavesFootprintsInItsTeamColourThatGoBackToThePool
   rig.Step(1);
   input.SetPointer(true, {540, 900});
   rig.Step(50);
-  const std::vector<Participants::Footprint*> prints = PrintsOf(General::Team::PlayerTeam);
+  const std::vector<Participants::Footprint*> prints =
+      PrintsOf(rig.scene, General::Team::PlayerTeam);
   // A run cycle of half a second sets a foot down twice.
   ASSERT_GE(prints.size(), 3u);
   const Engine::Vec3 at = player->GetTransform().Position();
@@ -190,7 +191,7 @@ TEST(GameScene, ARunningPlayerLeavesFootprintsInItsTeamColourThatGoBackToThePool
   input.SetPointer(false, {540, 900});
   const auto& f = Shipped().Data().footprints;
   rig.Step(int((f.lifetime + f.fadeDuration) / 0.02f) + 15);
-  EXPECT_TRUE(PrintsOf(General::Team::PlayerTeam).empty())
+  EXPECT_TRUE(PrintsOf(rig.scene, General::Team::PlayerTeam).empty())
       << "a standing player leaves no more, and every print faded back into its pool";
 }
 
@@ -202,7 +203,7 @@ TEST(GameScene, EveryBotsFeetPrintInItsOwnColour) {
     ASSERT_TRUE(racer->GetGameObject().SendMessage("SetLeftFootprint"));
     bool found = false;
     const Engine::Vec3 at = racer->GetTransform().Position();
-    for (const auto* print : PrintsOf(racer->Team()))
+    for (const auto* print : PrintsOf(rig.scene, racer->Team()))
       found |= glm::distance(print->GetTransform().Position(), at) < 0.5f;
     EXPECT_TRUE(found) << "team " << General::TeamIndex(racer->Team());
   }

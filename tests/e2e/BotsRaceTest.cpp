@@ -45,8 +45,6 @@ struct Race {
 
   Race(bool autoplay, double boundSeconds) {
     Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
-    Participants::AiMovement::SeedRandom(kSeed);
-    Participants::Monsters::MonsterMovement::SeedRandom(kSeed);
     App::AppOptions options;
     options.contentRoot = Content::ContentLoader::DefaultRoot();
     options.level = kLevel;

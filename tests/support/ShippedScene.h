@@ -51,8 +51,8 @@ inline General::LevelData TwoMazeLevel() {
 
 // The authored game scene with `level` stored, its settings in a folder of its own under the
 // temp folder (gone again afterwards). The scene is not loaded yet, so a test can size the
-// screen or make the scene active first. The scene's random draws and the walkers' (bots'
-// and monsters' wander targets) come from a fixed seed, so every run plays the same game.
+// screen first. The scene's random draws and the walkers' (bots' and monsters' wander targets)
+// come from a fixed seed, so every run plays the same game.
 struct ShippedScene {
   static constexpr uint64_t kSeed = 20261223;
   std::filesystem::path folder;
@@ -74,7 +74,7 @@ struct ShippedScene {
     store = std::make_unique<Engine::SettingsStore>(folder);
     store->SetInt(General::LevelConditionController::LevelKey, level);
     scene.SetSystemRandomSeed(kSeed);
-    Participants::AiMovement::SeedRandom(kSeed);
+    scene.System<Participants::WanderRandom>().Seed(kSeed);
     scene.SetBuilder([this](Engine::Scene& s) {
       o = Content::GameScene::Build(s, own ? *own : ShippedContent());
       o.level->SetSettingsStore(store.get());

@@ -20,7 +20,7 @@ constexpr size_t kReservedDrops = 64;
 
 void CrystalManager::Start() {
   _random = GetScene().NewSystemRandom();
-  _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   _freePoints.assign(_points.begin(), _points.end());
   _crystals.clear();
   _crystals.reserve(_points.size() + kReservedDrops);
@@ -30,7 +30,7 @@ void CrystalManager::Start() {
 }
 
 Tarvix::Pooling::PoolManager& CrystalManager::Pools() {
-  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Instance();
+  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
   if (_poolManager == nullptr) throw std::logic_error("no pool manager in the scene");
   return *_poolManager;
 }

@@ -28,7 +28,7 @@ void Portal::Start() {
   // A forced opening before the first frame raised its change before anyone listened; it must
   // still open the portal, once. A cost merely set to 0 keeps the portal closed.
   if (!_forcedBeforeStart) _data->CostChanged.Subscribe(this, &Portal::OnCostChanged);
-  _appearance.Init(Team());
+  _appearance.Init(GetScene(), Team());
   _effectController.Init(_appearance.GetActiveEffect(Team()));
   if (_forcedBeforeStart) Activate();
 }

@@ -6,8 +6,8 @@
 
 namespace Mazes::Portals {
 
-void PortalAppearance::Init(General::Team team) {
-  const General::ColorManager* manager = General::ColorManager::Instance();
+void PortalAppearance::Init(const Engine::Scene& scene, General::Team team) {
+  const General::ColorManager* manager = General::ColorManager::Of(scene);
   if (!manager) return;
   const General::PortalColors& colors = manager->GetPortalColors(team);
   // Shared on purpose: every portal of a team shows the one team material, and nothing tints a

@@ -13,13 +13,15 @@
 namespace Engine {
 class ParticleSystem;
 class Renderer;
+class Scene;
 }  // namespace Engine
 
 namespace Mazes::Portals {
 
 class PortalAppearance {
  public:
-  void Init(General::Team team);
+  // Applies the team look from the scene's ColorManager.
+  void Init(const Engine::Scene& scene, General::Team team);
   // The open effect of `team`; null when none is authored for it or the value is not a team.
   Engine::ParticleSystem* GetActiveEffect(General::Team team) const;
 

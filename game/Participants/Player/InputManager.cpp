@@ -7,10 +7,12 @@
 
 namespace Participants::Player {
 
-void InputManager::Awake() { _instance = this; }
+void InputManager::Awake() {
+  GetScene().System<Engine::SceneInstance<InputManager>>().Enter(*this);
+}
 
 void InputManager::OnDestroy() {
-  if (_instance == this) _instance = nullptr;
+  GetScene().System<Engine::SceneInstance<InputManager>>().Leave(*this);
 }
 
 void InputManager::Update() {

@@ -8,18 +8,22 @@
 // Handlers may change the world. While the component is disabled (the game is paused) nothing is
 // raised, and presses or releases that happen meanwhile are never reported.
 //
-// Consumers fetch Instance() on their creation and subscribe when they are enabled, so the input
-// manager must exist in the scene before them.
+// Made at scene build (content's GameScene::Build) before the player and the interface, which
+// fetch it through their scene (Of) on their creation and subscribe when they are enabled.
 #include "engine/Core/Component.h"
 #include "engine/Core/Event.h"
+#include "engine/Core/Scene.h"
 #include "engine/Math/Vec.h"
 
 namespace Participants::Player {
 
 class InputManager final : public Engine::Component {
  public:
-  // The scene's input manager, set on creation; a second one replaces the first.
-  static InputManager* Instance() { return _instance; }
+  // The scene's input manager from its creation until it is destroyed (a second one replaces the
+  // first); null before, after, or in a scene without one.
+  static InputManager* Of(const Engine::Scene& scene) {
+    return Engine::SceneInstance<InputManager>::Of(scene);
+  }
 
   // The primary button went down this frame; the argument is the press position (pixels,
   // lower-left origin).
@@ -48,7 +52,6 @@ class InputManager final : public Engine::Component {
  private:
   void GetMouseButton();
 
-  static inline InputManager* _instance = nullptr;
   float _minOffset = 10.0f;
   bool _isDragging = false;
   Engine::Vec2 _start{0.0f, 0.0f};

@@ -13,7 +13,7 @@ namespace Participants::Player {
 
 void PlayerMovement::Awake() {
   MovementController::Awake();
-  _input = InputManager::Instance();
+  _input = InputManager::Of(GetScene());
 }
 
 void PlayerMovement::OnEnable() {

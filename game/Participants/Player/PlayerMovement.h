@@ -3,7 +3,7 @@
 // drag direction and steps it along the navigation mesh at a constant speed. Screen right is
 // world +x, screen up is world +z; the length of the drag does not matter.
 //
-// Callbacks: Awake fetches InputManager::Instance() (the input manager must already exist);
+// Callbacks: Awake fetches its scene's InputManager (the input manager must already exist);
 // OnEnable subscribes to the five input events and to the participant's Died, OnDisable removes
 // exactly those. Touched stores the press point; DragStarted raises Moving; Dragging steers;
 // DragStopped, Released and Died raise Staying. While the component is disabled (dead, finished)

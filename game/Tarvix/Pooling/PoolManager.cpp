@@ -13,7 +13,7 @@ Pool* PoolManager::FindPool(std::type_index type) const {
 }
 
 void PoolManager::Awake() {
-  _instance = this;
+  GetScene().System<Engine::SceneInstance<PoolManager>>().Enter(*this);
   for (const PoolParams& params : _params) {
     const Engine::Template* pooledTemplate = params.Template();
     if (pooledTemplate == nullptr) {
@@ -34,7 +34,7 @@ void PoolManager::Awake() {
 void PoolManager::OnDestroy() {
   // Now, while every copy still exists: later in the teardown they may already be freed.
   _pools.clear();
-  if (_instance == this) _instance = nullptr;
+  GetScene().System<Engine::SceneInstance<PoolManager>>().Leave(*this);
 }
 
 }  // namespace Tarvix::Pooling

@@ -1,6 +1,8 @@
 #pragma once
 // The scene's pools, one per configured template, keyed on the template's root class. Built on
-// creation (Awake), so users can take objects from their first frame on.
+// creation (Awake), so users can take objects from their first frame on. Made at scene build
+// (content's CrystalTemplates::BuildPoolManager), on its own object; users reach it through
+// their scene (Of), never another scene's.
 //
 // Threads: main thread only.
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "engine/Core/Component.h"
+#include "engine/Core/Scene.h"
 #include "game/Tarvix/Pooling/Pool.h"
 #include "game/Tarvix/Pooling/PoolParams.h"
 
@@ -21,8 +24,11 @@ class PoolManager final : public Engine::Component {
   static constexpr const char* kUnknownTypeMessage =
       "Pool manager does not contain this type of object";
 
-  // The pool manager of the current scene, set when it is created and cleared when it goes.
-  static PoolManager* Instance() { return _instance; }
+  // The scene's pool manager from its creation until it is destroyed (a reload makes a new one);
+  // null before, after, or in a scene without one.
+  static PoolManager* Of(const Engine::Scene& scene) {
+    return Engine::SceneInstance<PoolManager>::Of(scene);
+  }
 
   // An object of the pool keyed exactly on T, active and ready to be placed. A base class
   // (Crystal, PoolObject) or an unconfigured class throws std::invalid_argument with
@@ -46,8 +52,6 @@ class PoolManager final : public Engine::Component {
   void OnDestroy() override;
 
  private:
-  static inline PoolManager* _instance = nullptr;
-
   std::vector<PoolParams> _params;
   // Pools stay where they were built: their copies hold the pool as their Used subscriber.
   std::unordered_map<std::type_index, std::unique_ptr<Pool>> _pools;

@@ -37,8 +37,6 @@ class WholeLevelAllocation : public testing::TestWithParam<Case> {
 TEST_P(WholeLevelAllocation, SteadyFramesOfAShippedLevelMakeNoAllocation) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
   Engine::Jobs::SetWorkerCount(GetParam().workers);
-  Participants::AiMovement::SeedRandom(1);
-  Participants::Monsters::MonsterMovement::SeedRandom(1);
   App::AppOptions options;
   options.contentRoot = Content::ContentLoader::DefaultRoot();
   options.level = GetParam().level;

@@ -364,27 +364,4 @@ TEST_P(ScheduledBatch, RunsAfterTheJobThatWritesItsCommands) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, ScheduledBatch, ::testing::Values(1, 2, 4));
 
-TEST(ScheduledBatch, WithoutAnActiveSceneEveryRayMisses) {
-  Engine::SceneManager::SetActiveScene(nullptr);
-  Engine::LogCapture capture;
-  std::vector<RaycastCommand> cmds(4);
-  std::vector<RaycastHit> results(4);
-  results[1].Distance = 3.0f;
-  RaycastCommand::ScheduleBatch(cmds, results, 1).Complete();
-  for (const RaycastHit& r : results) EXPECT_FALSE(r.Hit());
-  EXPECT_EQ(results[1].Distance, 0.0f);
-  EXPECT_TRUE(capture.Contains("no active scene"));
-}
-
-TEST(ScheduledBatch, UsesTheActiveScenesWorld) {
-  PhysicsScene s;
-  s.Box("wall", {0, 1, 5}, {2, 2, 2});
-  Engine::SceneManager::SetActiveScene(&s.scene);
-  std::vector<RaycastCommand> cmds(300, RaycastCommand({0, 1, 0}, {0, 0, 1}, 10, LayerSet::All()));
-  std::vector<RaycastHit> results(cmds.size());
-  RaycastCommand::ScheduleBatch(cmds, results, 1).Complete();
-  Engine::SceneManager::SetActiveScene(nullptr);
-  for (const RaycastHit& r : results) EXPECT_NEAR(r.Distance, 4.0f, 1e-5f);
-}
-
 }  // namespace

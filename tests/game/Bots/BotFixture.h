@@ -74,7 +74,7 @@ struct BotScene {
     Engine::Log::SetConsoleEnabled(false);
     scene.SetSystemRandomSeed(SeedForTests());
     // Wandering bots and monsters draw from the movers' own generator, not the scene's.
-    Participants::AiMovement::SeedRandom(SeedForTests());
+    scene.System<Participants::WanderRandom>().Seed(SeedForTests());
   }
   ~BotScene() { Engine::Log::SetConsoleEnabled(true); }
 

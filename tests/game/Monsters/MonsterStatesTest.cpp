@@ -25,10 +25,10 @@ struct Counts {
 };
 
 TEST(MonsterMovement, OffsetsLieInTheSquareRing) {
-  MonsterMovement::SeedRandom(7);
+  Engine::SystemRandom random(7);
   for (float radius : {4.0f, 6.0f, 0.5f}) {
     for (int i = 0; i < 200; ++i) {
-      const Vec3 o = MonsterMovement::GetOffset(radius);
+      const Vec3 o = MonsterMovement::GetOffset(random, radius);
       EXPECT_GE(std::abs(o.x), radius * 0.5f);
       EXPECT_LT(std::abs(o.x), radius);
       EXPECT_GE(std::abs(o.z), radius * 0.5f);

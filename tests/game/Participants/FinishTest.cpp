@@ -16,7 +16,7 @@ class Finishing : public ParticipantTest::OneMazeCourse {
  protected:
   void SetUp() override {
     OneMazeCourse::SetUp();
-    Participants::ParticipantAnimator::Refresh();
+    scene.System<Participants::FinishCelebrations>().Refresh();
     spawner->Spawn(*maze, General::LevelData(12.0f, 4.5f, 1, {{4, false}}));
     level->Finished.SubscribeFn([this](bool won, int32_t place) {
       results.push_back({won, place});

@@ -113,11 +113,11 @@ TEST(InputManager, DisabledReportsNothingAndKeepsItsState) {
   rig.Run({{true, {420, 400}, "Dragging(420,400)"}}, "resumed");
 }
 
-TEST(InputManager, TheLatestManagerIsTheInstance) {
+TEST(InputManager, TheLatestManagerIsTheScenesOne) {
   InputRig rig;
-  EXPECT_EQ(InputManager::Instance(), rig.input);
+  EXPECT_EQ(InputManager::Of(rig.scene), rig.input);
   auto& second = rig.scene.CreateObject("Second").AddComponent<InputManager>();
-  EXPECT_EQ(InputManager::Instance(), &second);
+  EXPECT_EQ(InputManager::Of(rig.scene), &second);
 }
 
 }  // namespace

@@ -125,14 +125,14 @@ TEST_F(Movement, DisableStopsTheCheckAndEnableMakesTheMoverActiveAgain) {
 }
 
 TEST(AiMovementOffset, LiesInTheSquareRingWithBothSigns) {
-  AiMovement::SeedRandom(7);
+  Engine::SystemRandom random(7);
   struct Case {
     float radius;
   };
   for (Case c : {Case{4.0f}, Case{1.0f}, Case{10.0f}}) {
     bool signs[2][2] = {};
     for (int i = 0; i < 400; ++i) {
-      const Engine::Vec3 o = AiMovement::GetOffset(c.radius);
+      const Engine::Vec3 o = AiMovement::GetOffset(random, c.radius);
       EXPECT_EQ(o.y, 0.0f);
       EXPECT_GE(std::fabs(o.x), c.radius * 0.5f);
       EXPECT_LT(std::fabs(o.x), c.radius);
@@ -142,7 +142,7 @@ TEST(AiMovementOffset, LiesInTheSquareRingWithBothSigns) {
     }
     EXPECT_TRUE(signs[0][0] && signs[0][1] && signs[1][0] && signs[1][1]) << c.radius;
   }
-  EXPECT_EQ(AiMovement::GetOffset(0.0f), Engine::Vec3(0.0f));
+  EXPECT_EQ(AiMovement::GetOffset(random, 0.0f), Engine::Vec3(0.0f));
 }
 
 TEST_F(Movement, ARandomDestinationIsAimedAtFromThePresentPosition) {

@@ -73,7 +73,7 @@ std::vector<Mazes::Portals::PortalPart*> PartsOf(const Portal& portal) {
 TEST(ShippedPortal, EachPortalWearsItsTeamsColoursAndShowsItsCostOverItself) {
   ShippedRig rig;
   ASSERT_EQ(rig.FirstPortals().size(), 4u);
-  const General::ColorManager& colors = *General::ColorManager::Instance();
+  const General::ColorManager& colors = *General::ColorManager::Of(rig.scene);
   const Engine::Camera& camera = *rig.scene.System<Engine::RenderRegistry>().MainCamera();
   const Engine::Vec2 screen = rig.scene.System<Engine::Screen>().Size();
   std::vector<Engine::MaterialPtr> materials;

@@ -29,7 +29,7 @@ TEST(PoolManager, BuildsOneIdlePoolPerEntryOnCreation) {
   PoolScene s;
   s.BuildManager({{s.tokenTemplate.get(), 3}, {s.otherTemplate.get(), 2}});
 
-  EXPECT_EQ(PoolManager::Instance(), s.manager);
+  EXPECT_EQ(PoolManager::Of(s.scene), s.manager);
   EXPECT_EQ(s.TokenPool().Size(), 3u);
   EXPECT_EQ(s.TokenPool().IdleCount(), 3u);
   ASSERT_EQ(s.managerObject->GetTransform().ChildCount(), 5u);
@@ -212,7 +212,7 @@ TEST(PoolManager, DestroyedManagerLeavesNoCopySubscribedToItsPools) {
   s.scene.Destroy(*manager);
   s.scene.Frame(0.02);
 
-  EXPECT_EQ(PoolManager::Instance(), nullptr);
+  EXPECT_EQ(PoolManager::Of(s.scene), nullptr);
   // Its pool is gone: a later return must not reach it.
   EXPECT_TRUE(inUse.Used.Empty());
   inUse.Return();

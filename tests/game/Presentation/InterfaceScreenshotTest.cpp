@@ -70,7 +70,6 @@ void Shoot(int width, int height, const std::string& suffix) {
   Engine::Log::SetConsoleEnabled(false);
 
   Engine::Scene scene;
-  Engine::SceneManager::SetActiveScene(&scene);
   scene.SetBuilder([&content](Engine::Scene& s) { Content::GameScene::Build(s, content); });
   scene.Load();
   Screens screens;
@@ -124,7 +123,6 @@ void Shoot(int width, int height, const std::string& suffix) {
   shot(260, "finish");
   EXPECT_TRUE(Shown(screens.finish));
   EXPECT_FALSE(screens.pauseButton->ActiveInHierarchy());
-  Engine::SceneManager::SetActiveScene(nullptr);
 }
 
 class InterfaceScreens : public testing::Test {

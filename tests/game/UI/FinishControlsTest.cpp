@@ -27,11 +27,9 @@ struct Game : Testing::ShippedScene {
   explicit Game(int level) : ShippedScene(level, "shard-finish-controls") {
     Engine::Log::SetConsoleEnabled(false);
     scene.System<Engine::Screen>().SetSize(720, 1280);
-    Engine::SceneManager::SetActiveScene(&scene);
     scene.Load();
     Step(3);
   }
-  ~Game() { Engine::SceneManager::SetActiveScene(nullptr); }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
   }

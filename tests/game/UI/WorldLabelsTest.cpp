@@ -38,10 +38,8 @@ struct Level : Testing::ShippedScene {
   explicit Level(int level) : ShippedScene(level, "shard-world-labels") {
     Engine::Log::SetConsoleEnabled(false);
     scene.System<Engine::Screen>().SetSize(720, 1280);
-    Engine::SceneManager::SetActiveScene(&scene);
     scene.Load();
   }
-  ~Level() { Engine::SceneManager::SetActiveScene(nullptr); }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
   }

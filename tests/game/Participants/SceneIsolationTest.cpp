@@ -1,0 +1,141 @@
+// Two shipped levels in one process, as in-process level runs and threaded balance batches hold
+// them: each scene reaches only its own pools, colours, input, wandering generator and finish
+// celebrations, so one level plays the same whether another runs beside it or not.
+#include <gtest/gtest.h>
+
+#include <typeindex>
+#include <vector>
+
+#include "engine/Core/Log.h"
+#include "engine/Input/Input.h"
+#include "game/General/ColorManager.h"
+#include "game/General/ParticipantsSpawner.h"
+#include "game/Participants/AiMovement.h"
+#include "game/Participants/Footprint.h"
+#include "game/Participants/Monsters/Monster.h"
+#include "game/Participants/Participant.h"
+#include "game/Participants/ParticipantAnimator.h"
+#include "game/Participants/Player/InputManager.h"
+#include "game/Tarvix/Pooling/PoolManager.h"
+#include "tests/support/ShippedScene.h"
+
+namespace ParticipantTest {
+namespace {
+
+using General::ColorManager;
+using Participants::Player::InputManager;
+using Tarvix::Pooling::PoolManager;
+
+struct Level : Testing::ShippedScene {
+  Level(int level, const char* folderName) : ShippedScene(level, folderName) {
+    Engine::Log::SetConsoleEnabled(false);
+    scene.Load();
+    Step(3);
+  }
+  ~Level() { Engine::Log::SetConsoleEnabled(true); }
+  void Step(int frames) {
+    for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
+  }
+  // Where every racer and monster stands, in scene order.
+  std::vector<Engine::Vec3> Bodies() const {
+    std::vector<Engine::Vec3> at;
+    for (const Participants::Participant* p : o.participants->Participants())
+      at.push_back(p->GetTransform().Position());
+    std::vector<Engine::GameObject*> roots;
+    scene.GetRootObjects(roots);
+    std::vector<Participants::Monsters::Monster*> monsters;
+    for (const Engine::GameObject* root : roots) root->GetComponentsInChildren(monsters);
+    for (const auto* m : monsters) at.push_back(m->GetTransform().Position());
+    return at;
+  }
+};
+
+struct Touches {
+  int count = 0;
+  void OnTouched(Engine::Vec2) { ++count; }
+};
+
+TEST(SceneIsolation, EachSceneReachesOnlyItsOwnServices) {
+  Level a(2, "shard-isolation-a");
+  Level b(3, "shard-isolation-b");
+
+  for (Level* l : {&a, &b}) {
+    ASSERT_NE(PoolManager::Of(l->scene), nullptr);
+    EXPECT_EQ(&PoolManager::Of(l->scene)->GetScene(), &l->scene);
+    EXPECT_EQ(ColorManager::Of(l->scene), l->o.colors);
+    EXPECT_EQ(InputManager::Of(l->scene), l->o.input);
+  }
+  EXPECT_NE(ColorManager::Of(a.scene), ColorManager::Of(b.scene));
+
+  // A clone taken from one scene's pool leaves the other's pool as it was.
+  const std::type_index footprint(typeid(Participants::Footprint));
+  Tarvix::Pooling::Pool* poolA = PoolManager::Of(a.scene)->FindPool(footprint);
+  Tarvix::Pooling::Pool* poolB = PoolManager::Of(b.scene)->FindPool(footprint);
+  ASSERT_TRUE(poolA && poolB);
+  const size_t idleA = poolA->IdleCount(), idleB = poolB->IdleCount();
+  PoolManager::Of(a.scene)->Take<Participants::Footprint>();
+  EXPECT_EQ(poolA->IdleCount(), idleA - 1);
+  EXPECT_EQ(poolB->IdleCount(), idleB);
+
+  // A press in one scene is heard by its input manager alone.
+  Touches heardA, heardB;
+  a.o.input->Touched.Subscribe(&heardA, &Touches::OnTouched);
+  b.o.input->Touched.Subscribe(&heardB, &Touches::OnTouched);
+  a.scene.System<Engine::Input>().SetPointer(true, {540, 700});
+  a.Step(1);
+  b.Step(1);
+  EXPECT_EQ(heardA.count, 1);
+  EXPECT_EQ(heardB.count, 0);
+  a.o.input->Touched.Unsubscribe(&heardA, &Touches::OnTouched);
+  b.o.input->Touched.Unsubscribe(&heardB, &Touches::OnTouched);
+
+  // Draws from one scene's wandering generator do not move the other's sequence on.
+  Engine::SystemRandom expected = b.scene.System<Participants::WanderRandom>().Generator();
+  for (int i = 0; i < 16; ++i) a.scene.System<Participants::WanderRandom>().Generator().Next();
+  EXPECT_EQ(b.scene.System<Participants::WanderRandom>().Generator().Next(), expected.Next());
+
+  // A celebration taken in one scene is still free in the other.
+  ASSERT_TRUE(a.scene.System<Participants::FinishCelebrations>().Take(a.scene.GetRandom()));
+  EXPECT_EQ(a.scene.System<Participants::FinishCelebrations>().Free().size(), 3u);
+  EXPECT_EQ(b.scene.System<Participants::FinishCelebrations>().Free().size(), 4u);
+
+  // One scene's colours going leaves the other's in place.
+  a.scene.Destroy(a.o.colors->GetGameObject());
+  a.Step(1);
+  EXPECT_EQ(ColorManager::Of(a.scene), nullptr);
+  EXPECT_EQ(ColorManager::Of(b.scene), b.o.colors);
+}
+
+// The wanderers of a level draw only from their own scene, so frames of another level run in
+// between change nothing of where its bodies go.
+TEST(SceneIsolation, ALevelPlaysTheSameWithAnotherBesideIt) {
+  constexpr int kFrames = 360;
+  std::vector<Engine::Vec3> alone;
+  {
+    Level solo(3, "shard-isolation-solo");
+    solo.o.level->Begin();
+    solo.Step(kFrames);
+    alone = solo.Bodies();
+  }
+  Level other(2, "shard-isolation-other");
+  Level twin(3, "shard-isolation-twin");
+  other.o.level->Begin();
+  twin.o.level->Begin();
+  for (int i = 0; i < kFrames; ++i) {
+    other.Step(1);
+    twin.Step(1);
+  }
+  const std::vector<Engine::Vec3> beside = twin.Bodies();
+  const std::vector<Engine::Vec3> start = Level(3, "shard-isolation-start").Bodies();
+  ASSERT_EQ(beside.size(), alone.size());
+  ASSERT_EQ(start.size(), alone.size());
+  bool moved = false;
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(beside[i], alone[i]) << "body " << i;
+    moved |= alone[i] != start[i];
+  }
+  EXPECT_TRUE(moved) << "nothing moved, so the run shows nothing";
+}
+
+}  // namespace
+}  // namespace ParticipantTest
