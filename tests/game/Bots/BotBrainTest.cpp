@@ -274,6 +274,13 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
        E},
+      {"payment done while stunned", kStunned, S,
+       [](TableRig& r) {
+         // Ends the stun from inside its exit: the stun's own follow-up is entered and left again.
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+         EXPECT_FALSE(r.bot.bot->IsStunned());
+       },
+       T},
       {"payment that opened the portal ends", kNothing, C,
        [](TableRig& r) {
          // The portal opens as the last crystal lands; the payment's end is announced after,
@@ -367,11 +374,13 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   EXPECT_TRUE(rig.bot.In(W)) << "a monster close by that does not hunt";
   rig.monster->GetTransform().SetPosition({0, 0, 18});
   rig.s.Step(2);
-  // Lost again while pushing on: no calm-down runs, the errand stays as it is.
+  // Lost again while pushing on: no calm-down runs, the errand stays as it is, and the window
+  // is not drawn out: one drawn out from this calm-down would still hold when the monster comes
+  // back below, after the first window has ended.
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
-  EXPECT_FALSE(rig.bot.Is(E));
-  rig.s.StepSeconds(3.0);
+  EXPECT_FALSE(rig.bot.Is(E)) << rig.bot.StateName();
+  rig.s.StepSeconds(2.0);
   rig.SeeMonster();
   EXPECT_TRUE(rig.bot.In(E)) << "past the window it flees again";
 }
