@@ -130,8 +130,10 @@ void BotAI::Unsubscribe() {
 }
 
 void BotAI::SetState(BotState& state) {
-  // Exiting a cut-short stun chooses a follow-up from inside (its Finished handler); the machine
-  // exits that one again, as this call is the later word. No exit revives or kills the bot.
+  // A dead bot enters nothing: the state it died in is exited again and stays current until the
+  // respawn chooses. Deciding before the exit is sound, as no state's exit kills or revives the
+  // bot. (Exiting a cut-short stun chooses a follow-up from inside, in its Finished handler; the
+  // machine exits that one again, this call being the later word.)
   if (_bot && _bot->IsDead())
     _machine.Leave();
   else

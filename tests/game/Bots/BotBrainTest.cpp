@@ -274,13 +274,6 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
        E},
-      {"payment done while stunned", kStunned, S,
-       [](TableRig& r) {
-         // Ends the stun from inside its exit: the stun's own follow-up is entered and left again.
-         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
-         EXPECT_FALSE(r.bot.bot->IsStunned());
-       },
-       T},
       {"payment that opened the portal ends", kNothing, C,
        [](TableRig& r) {
          // The portal opens as the last crystal lands; the payment's end is announced after,
@@ -475,6 +468,23 @@ TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
     EXPECT_EQ(wandered, stuckSeconds > 0.0f)
         << "stuck " << stuckSeconds << ": " << rig.bot.StateName();
   }
+}
+
+TEST(BotBrain, APaymentEndingDuringAStunLeavesNoFollowUpRunningUnderTheRegrouping) {
+  // Leaving the stun ends it from inside its exit, whose handler chooses the stun's follow-up
+  // (here walking, saved from collecting). The regrouping is the later word: walking must be
+  // exited again, or its arrivals would go on re-planning under the regrouping.
+  TableRig rig;
+  kStunned(rig);
+  ASSERT_TRUE(rig.bot.In(S));
+  int wanderArrivals = 0;
+  rig.bot.ai->Walking().PointReached.SubscribeFn([&] { ++wanderArrivals; });
+  kToCenter(rig);
+  EXPECT_TRUE(rig.bot.In(T));
+  EXPECT_FALSE(rig.bot.bot->IsStunned());
+  rig.bot.movement->Reached.Raise();
+  EXPECT_EQ(wanderArrivals, 0);
+  EXPECT_TRUE(rig.bot.In(C)) << "the centre reached, it collects again";
 }
 
 TEST(BotBrain, SeeingAMonsterWhileCollectingSavesWalking) {
