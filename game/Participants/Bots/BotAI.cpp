@@ -60,7 +60,7 @@ void BotAI::Update() {
   const double now = GetScene().GetTime().Now();
   KeepFleeing(now);
   const Engine::Vec3 at = GetTransform().Position();
-  const bool waiting = !_currentState || _isFinished || IsCurrent(_stunState) ||
+  const bool waiting = !_machine.Current() || _isFinished || _machine.IsIn(_stunState) ||
                        (_bot && _bot->IsDead()) ||
                        (_stacksController && _stacksController->IsPaying());
   if (_stuckSeconds <= 0.0f || waiting || _stillSince < 0.0 ||
@@ -130,23 +130,22 @@ void BotAI::Unsubscribe() {
 }
 
 void BotAI::SetState(BotState& state) {
-  if (BotState* finishing = _currentState) {
-    finishing->Finish();
-    // Finishing a cut-short stun chooses a follow-up from inside (its Finished handler). This
-    // call is the later word, so the follow-up must not go on running under it.
-    if (_currentState != finishing && _currentState) _currentState->Finish();
-  }
-  _state = state.QualifiedName();
-  if (_bot && _bot->IsDead()) return;
-  _currentState = &state;
-  state.Begin();
+  // A dead bot enters nothing: the state it died in is exited again and stays current until the
+  // respawn chooses. Deciding before the exit is sound, as no state's exit kills or revives the
+  // bot. (Exiting a cut-short stun chooses a follow-up from inside, in its Finished handler; the
+  // machine exits that one again, this call being the later word.)
+  if (_bot && _bot->IsDead())
+    _machine.Leave();
+  else
+    _machine.ChangeTo(state);
+  _chosen = &state;
 }
 
 void BotAI::SaveCurrentState() {
-  if (IsCurrent(_escapeState) || IsCurrent(_stunState) || IsCurrent(_collectingState))
+  if (_machine.IsIn(_escapeState) || _machine.IsIn(_stunState) || _machine.IsIn(_collectingState))
     _savedState = &_walkingState;
   else
-    _savedState = _currentState;
+    _savedState = _machine.Current();
 }
 
 void BotAI::StartCollecting() {
@@ -184,8 +183,8 @@ void BotAI::ChooseDestination() {
 }
 
 void BotAI::CheckUpCrystalCount() {
-  if (IsCurrent(_quitState) || IsCurrent(_payState) || IsCurrent(_escapeState) ||
-      IsCurrent(_stunState))
+  if (_machine.IsIn(_quitState) || _machine.IsIn(_payState) || _machine.IsIn(_escapeState) ||
+      _machine.IsIn(_stunState))
     return;
   const int32_t count = _collector ? _collector->Count() : 0;
   if (count < _currentLimitOfCrystals) {
@@ -243,7 +242,7 @@ void BotAI::OnPayPointReached() {
 void BotAI::OnMonsterSeen(Engine::Transform& monster) {
   _escapeState.SetMonster(monster);
   if (_calmRoutine.IsValid()) StopRoutine(_calmRoutine);
-  if (IsCurrent(_stunState) || IsCurrent(_escapeState)) return;
+  if (_machine.IsIn(_stunState) || _machine.IsIn(_escapeState)) return;
   if (GetScene().GetTime().Now() < _braveUntil) return;
   // Watched by FleeFromDanger until it turns this way or comes near.
   if (_watchFacing && !IsLookedAt(monster) &&
@@ -256,7 +255,7 @@ void BotAI::OnMonsterSeen(Engine::Transform& monster) {
 void BotAI::KeepFleeing(double now) {
   // A monster still in view that looks elsewhere and keeps its distance ends a flight as a
   // lost one does: a bot in sight of a monster standing still otherwise fled for good.
-  if (IsCurrent(_escapeState) && _watchFacing && _vision && _vision->IsMonsterSeen()) {
+  if (_machine.IsIn(_escapeState) && _watchFacing && _vision && _vision->IsMonsterSeen()) {
     Engine::Transform* monster = _vision->NearestSeen();
     const bool calm = !monster || (!IsLookedAt(*monster) &&
                       !(_vision->NearestSeenDistance() <= _dangerRadius));
@@ -272,7 +271,7 @@ void BotAI::KeepFleeing(double now) {
   } else {
     _calmSince = -1.0;
   }
-  if (!IsCurrent(_escapeState)) {
+  if (!_machine.IsIn(_escapeState)) {
     _flightSince = -1.0;
   } else if (_flightSince < 0.0) {
     _flightSince = now;
@@ -285,7 +284,7 @@ void BotAI::KeepFleeing(double now) {
     return;
   }
   const Engine::Vec3 at = GetTransform().Position();
-  if (!IsCurrent(_escapeState) || (_bot && _bot->IsDead()) || _fleeingSince < 0.0 ||
+  if (!_machine.IsIn(_escapeState) || (_bot && _bot->IsDead()) || _fleeingSince < 0.0 ||
       glm::length(at - _fleeingAt) > kFleeingStallMetres) {
     _fleeingAt = at;
     _fleeingSince = now;
@@ -310,7 +309,7 @@ bool BotAI::FleeFromDanger() {
   // point turned the bot back on every approach. A payment under way is finished first: it
   // takes a moment, and stepping off loses it.
   if (!_vision || !_vision->IsMonsterSeen() || _isFinished) return false;
-  if (!_currentState || IsCurrent(_escapeState) || IsCurrent(_stunState)) return false;
+  if (!_machine.Current() || _machine.IsIn(_escapeState) || _machine.IsIn(_stunState)) return false;
   if ((_bot && _bot->IsDead()) || (_stacksController && _stacksController->IsPaying()))
     return false;
   Engine::Transform* monster = _vision->NearestSeen();
@@ -328,7 +327,7 @@ bool BotAI::FleeFromDanger() {
 
 bool BotAI::IsHunting(const Engine::Transform& monster) const {
   auto* ai = monster.GetGameObject().GetComponent<Monsters::MonsterAi>();
-  return ai && ai->CurrentState() == &ai->HuntingState();
+  return ai && ai->IsIn(ai->HuntingState());
 }
 
 bool BotAI::IsLookedAt(const Engine::Transform& monster) const {
@@ -351,7 +350,7 @@ Engine::Routine BotAI::CalmRoutine() {
 void BotAI::StopEscape() {
   // Only a flight ends here: a monster seen and lost while the bot pushed on, or while it was
   // stunned, left it on its errand.
-  if (!IsCurrent(_escapeState)) return;
+  if (!_machine.IsIn(_escapeState)) return;
   _braveUntil = GetScene().GetTime().Now() + double(_braveDuration);
   _pushOnRegardless = false;
   if (_isPortalActive)
@@ -362,7 +361,7 @@ void BotAI::StopEscape() {
 
 void BotAI::OnPayed() {
   _needPay = false;
-  if (IsCurrent(_escapeState)) return;
+  if (_machine.IsIn(_escapeState)) return;
   // Even the payment that opened the portal regroups first: reaching the centre with the
   // portal open sends the bot on to quit.
   SetState(_toCenterState);
@@ -380,11 +379,11 @@ void BotAI::OnCenterReached() {
 void BotAI::OnPortalActivated() {
   if (auto* portal = _portal.Get()) portal->Activated.Unsubscribe(this, &BotAI::OnPortalActivated);
   _isPortalActive = true;
-  if (!IsCurrent(_stunState) && !IsCurrent(_escapeState)) SetState(_quitState);
+  if (!_machine.IsIn(_stunState) && !_machine.IsIn(_escapeState)) SetState(_quitState);
 }
 
 void BotAI::OnStunned() {
-  if ((_bot && _bot->IsDead()) || IsCurrent(_stunState)) return;
+  if ((_bot && _bot->IsDead()) || _machine.IsIn(_stunState)) return;
   SaveCurrentState();
   SetState(_stunState);
 }
@@ -407,7 +406,7 @@ void BotAI::OnStunFinished() {
 
 void BotAI::OnDied(Participant& /*participant*/) {
   if (_vision) _vision->SetEnable(false);
-  if (_currentState) _currentState->Finish();
+  _machine.Leave();
 }
 
 void BotAI::OnRespawned() {

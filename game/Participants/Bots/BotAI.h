@@ -1,5 +1,6 @@
 #pragma once
-// The bot's brain: it owns the seven behaviour states and keeps exactly one current. It acts
+// The bot's brain: it owns the seven behaviour states and keeps one current in a state machine
+// (Engine::StateMachine: when Enter and Exit run, and how changes nest). It acts
 // only on events: of the bot and its participant life, its collector and stacks, its sight, its
 // portal, the crystals it targets and its own states.
 //
@@ -17,7 +18,11 @@
 // Subscriptions are made in OnEnable and removed in OnDisable (and when the bot finishes); the
 // portal's Activated comes and goes with the maze, each targeted crystal's Taken until it is
 // raised. Every handler runs synchronously inside the raising code on the main thread, and
-// handlers nest: finishing a cut-short stun raises its Finished, whose handler changes state.
+// handlers nest: exiting a cut-short stun raises its Finished, whose handler changes state.
+//
+// A dead bot enters no state: its death exits the current one, which stays current (exited)
+// until the respawn, and every state chosen meanwhile only exits it again and is recorded as
+// ChosenState.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -25,6 +30,7 @@
 #include "engine/Core/Component.h"
 #include "engine/Core/GameObject.h"
 #include "engine/Core/Routine.h"
+#include "engine/Core/StateMachine.h"
 #include "engine/Math/Vec.h"
 #include "game/Mazes/Portals/Portal.h"
 #include "game/Participants/Bots/CollectingState.h"
@@ -59,10 +65,15 @@ class BotVision;
 
 class BotAI final : public Engine::Component {
  public:
-  // Diagnostics: the namespace-qualified class name of the state last passed to SetState
-  // (empty before the first), e.g. "Participants.Bots.EscapeState".
-  std::string_view State() const { return _state; }
-  const BotState* CurrentState() const { return _currentState; }
+  // The state entered last (null before the first); while the bot is dead, the state it died in.
+  const BotState* CurrentState() const { return _machine.Current(); }
+  bool IsIn(const BotState& state) const { return _machine.IsIn(state); }
+  // The state chosen last (null before the first): the current one, except while the bot is
+  // dead, when a state is chosen but not entered.
+  const BotState* ChosenState() const { return _chosen; }
+  // Diagnostics: the chosen state's class name with its namespace, empty before the first.
+  std::string_view State() const { return _chosen ? _chosen->Name() : std::string_view{}; }
+  // The state a flight or a stun returns to.
   const BotState* SavedState() const { return _savedState; }
   int32_t CurrentLimitOfCrystals() const { return _currentLimitOfCrystals; }
   bool IsPortalActive() const { return _isPortalActive; }
@@ -121,7 +132,6 @@ class BotAI final : public Engine::Component {
   void Unsubscribe();
   void SetState(BotState& state);
   void SaveCurrentState();
-  bool IsCurrent(const BotState& state) const { return _currentState == &state; }
 
   void StartCollecting();
   void UpdateCrystalLimit();
@@ -192,10 +202,10 @@ class BotAI final : public Engine::Component {
   bool _isPortalActive = false;
   bool _needPay = false;
   bool _isSubscribed = false;
-  BotState* _currentState = nullptr;
+  Engine::StateMachine<BotState> _machine;
+  BotState* _chosen = nullptr;
   BotState* _savedState = nullptr;
   Engine::RoutineHandle _calmRoutine;
-  std::string_view _state;
 };
 
 }  // namespace Participants::Bots

@@ -4,7 +4,7 @@
 
 namespace Participants::Bots {
 
-void BotState::Finish() {
+void BotState::Exit() {
   if (Movement) Movement->Stop();
 }
 

@@ -5,15 +5,15 @@
 
 namespace Participants::Bots {
 
-void CollectingState::Begin() {
+void CollectingState::Enter() {
   _isHeadingForTarget = false;
   Movement->Reached.Subscribe(this, &CollectingState::OnReached);
   Movement->StartRoutine(CollectingRoutine());
 }
 
-void CollectingState::Finish() {
+void CollectingState::Exit() {
   Movement->Reached.Unsubscribe(this, &CollectingState::OnReached);
-  BotState::Finish();
+  BotState::Exit();
 }
 
 Engine::Routine CollectingState::CollectingRoutine() {

@@ -1,7 +1,7 @@
 #pragma once
 // Walks to the crystal the brain picked. The short wait before setting off lets the pick-up that
 // triggered the choice settle; the target is read when the wait ends, so a re-planned target
-// wins over the one that was current at Begin.
+// wins over the one that was current at Enter.
 #include "engine/Core/Event.h"
 #include "engine/Core/Routine.h"
 #include "game/Participants/Bots/BotState.h"
@@ -14,9 +14,9 @@ namespace Participants::Bots {
 
 class CollectingState final : public BotState {
  public:
-  static constexpr float Delay = 0.05f;  // seconds between Begin and setting off
+  static constexpr float Delay = 0.05f;  // seconds between Enter and setting off
 
-  // Set by the brain before Begin; may be none only before the first choice.
+  // Set by the brain before Enter; may be none only before the first choice.
   Mazes::Crystals::Crystal* Target = nullptr;
 
   // The bot arrived where it headed for Target without picking it up: the crystal lies out of
@@ -24,11 +24,11 @@ class CollectingState final : public BotState {
   // the wait has sent the bot off; a pick-up replans before arrival and never gets here.
   Engine::Event<> TargetMissed;
 
-  // The wait is not stopped by Finish: when it ends the bot heads for the then-current Target if
+  // The wait is not stopped by Exit: when it ends the bot heads for the then-current Target if
   // its movement is active, whatever state is current.
-  void Begin() override;
-  void Finish() override;
-  std::string_view QualifiedName() const override { return "Participants.Bots.CollectingState"; }
+  void Enter() override;
+  void Exit() override;
+  std::string_view Name() const override { return "Participants::Bots::CollectingState"; }
 
  private:
   Engine::Routine CollectingRoutine();

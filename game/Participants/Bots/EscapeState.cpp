@@ -78,14 +78,14 @@ void EscapeState::Init(BotMovement& movement) {
   _walls.assign(kMaxWalls, nullptr);
 }
 
-void EscapeState::Begin() {
+void EscapeState::Enter() {
   _isHided = false;
   Movement->Reached.Subscribe(this, &EscapeState::OnPointReached);
   SetEscapePoint();
 }
 
-void EscapeState::Finish() {
-  BotState::Finish();
+void EscapeState::Exit() {
+  BotState::Exit();
   Movement->Reached.Unsubscribe(this, &EscapeState::OnPointReached);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Flight from a monster in view. The first point after Begin is a hiding place behind the
+// Flight from a monster in view. The first point after Enter is a hiding place behind the
 // nearest suitable wall (the navigation-mesh point two metres behind the wall as seen from the
 // monster), taken only where it lies farther from the monster than the bot; every later one,
 // each time the bot arrives, is a flight point up to EscapeRadius metres away from the monster.
@@ -31,9 +31,9 @@ class EscapeState final : public BotState {
   static constexpr size_t kMaxWalls = 128;
 
   void Init(BotMovement& movement) override;
-  void Begin() override;
-  void Finish() override;
-  std::string_view QualifiedName() const override { return "Participants.Bots.EscapeState"; }
+  void Enter() override;
+  void Exit() override;
+  std::string_view Name() const override { return "Participants::Bots::EscapeState"; }
 
   // The brain calls this when the bot has stopped short of its point: the walk stops at the
   // mesh's edge, up to half a metre before a point by a wall, and never reports arrival, so the

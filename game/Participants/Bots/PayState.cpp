@@ -6,15 +6,15 @@
 
 namespace Participants::Bots {
 
-void PayState::Begin() {
+void PayState::Enter() {
   _leg = Leg::Waiting;
   Movement->Reached.Subscribe(this, &PayState::OnReached);
   Movement->StartRoutine(PaymentRoutine());
 }
 
-void PayState::Finish() {
+void PayState::Exit() {
   Movement->Reached.Unsubscribe(this, &PayState::OnReached);
-  BotState::Finish();
+  BotState::Exit();
 }
 
 Engine::Routine PayState::PaymentRoutine() {

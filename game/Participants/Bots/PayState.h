@@ -13,7 +13,7 @@ namespace Participants::Bots {
 
 class PayState final : public BotState {
  public:
-  static constexpr float Delay = 0.15f;  // seconds between Begin and setting off
+  static constexpr float Delay = 0.15f;  // seconds between Enter and setting off
 
   // The bot's portal in its current maze; set by the brain.
   Mazes::Portals::Portal* Portal = nullptr;
@@ -27,14 +27,14 @@ class PayState final : public BotState {
   // calls StepOff.
   Engine::Event<> PayPointReached;
 
-  // As with collecting, Finish leaves the wait running: it still sends an active bot to the pay
+  // As with collecting, Exit leaves the wait running: it still sends an active bot to the pay
   // point when it ends.
-  void Begin() override;
-  void Finish() override;
+  void Enter() override;
+  void Exit() override;
   // Walks StepOffDistance off the pay point and back onto it, so that the trigger is entered
   // again. Does nothing while the movement is inactive.
   void StepOff();
-  std::string_view QualifiedName() const override { return "Participants.Bots.PayState"; }
+  std::string_view Name() const override { return "Participants::Bots::PayState"; }
 
  private:
   enum class Leg { Waiting, ToPayPoint, OffPayPoint };

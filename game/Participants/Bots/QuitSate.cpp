@@ -6,16 +6,16 @@
 
 namespace Participants::Bots {
 
-void QuitSate::Begin() {
+void QuitSate::Enter() {
   if (!Movement->IsActive() || !Portal) return;
   _resumes = 0;
   Movement->Reached.Subscribe(this, &QuitSate::OnReached);
   Movement->MoveTo(Portal->GetTransform().Position());
 }
 
-void QuitSate::Finish() {
+void QuitSate::Exit() {
   Movement->Reached.Unsubscribe(this, &QuitSate::OnReached);
-  BotState::Finish();
+  BotState::Exit();
 }
 
 void QuitSate::OnReached() {

@@ -23,9 +23,9 @@ class QuitSate final : public BotState {
   // PortalReach of is not retried every frame.
   static constexpr int32_t MaxResumes = 3;
 
-  void Begin() override;
-  void Finish() override;
-  std::string_view QualifiedName() const override { return "Participants.Bots.QuitSate"; }
+  void Enter() override;
+  void Exit() override;
+  std::string_view Name() const override { return "Participants::Bots::QuitSate"; }
 
  private:
   void OnReached();

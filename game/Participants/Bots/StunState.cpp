@@ -11,15 +11,17 @@ void StunState::Init(BotMovement& movement) {
   _secondsDelay = Engine::Seconds{_preFinish};
 }
 
-void StunState::Begin() { _routine = Movement->StartRoutine(StunRoutine()); }
+void StunState::Enter() {
+  _routine = Movement->StartRoutine(StunRoutine());
+}
 
-void StunState::Finish() {
+void StunState::Exit() {
   if (_routine.IsValid()) Movement->StopRoutine(_routine);
   if (_isStunned) {
     Reset();
     return;
   }
-  BotState::Finish();
+  BotState::Exit();
 }
 
 Engine::Routine StunState::StunRoutine() {

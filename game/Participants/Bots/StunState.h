@@ -2,12 +2,12 @@
 // The bot stands after the player bumped into it. The stun lasts Duration seconds; PreFinished
 // comes PreFinish seconds before the end so the stun effect can shrink away in time.
 //
-// Timeline from Begin (the routine's first pass runs inside Begin):
+// Timeline from Enter (the routine's first pass runs inside Enter):
 //   0                      the path is dropped (silently: BotMovement::Stun)
 //   Duration - PreFinish   PreFinished (a wait of 0 or fewer seconds ends on the next frame)
 //   Duration               Finished
-// Finish during the stun stops the routine and raises Finished at once, from inside Finish, and
-// leaves the movement alone; Finish after the routine ended raises nothing and stops the movement.
+// Exit during the stun stops the routine and raises Finished at once, from inside Exit, and
+// leaves the movement alone; Exit after the routine ended raises nothing and stops the movement.
 #include "engine/Core/Event.h"
 #include "engine/Core/Routine.h"
 #include "game/Participants/Bots/BotState.h"
@@ -21,9 +21,9 @@ class StunState final : public BotState {
 
   // Builds the two waits from the values authored at this moment.
   void Init(BotMovement& movement) override;
-  void Begin() override;
-  void Finish() override;
-  std::string_view QualifiedName() const override { return "Participants.Bots.StunState"; }
+  void Enter() override;
+  void Exit() override;
+  std::string_view Name() const override { return "Participants::Bots::StunState"; }
 
   bool IsStunned() const { return _isStunned; }
 

@@ -4,14 +4,14 @@
 
 namespace Participants::Bots {
 
-void ToCenterState::Begin() {
+void ToCenterState::Enter() {
   if (!Movement->IsActive()) return;
   Movement->Reached.Subscribe(this, &ToCenterState::OnReached);
   Movement->MoveTo(Center);
 }
 
-void ToCenterState::Finish() {
-  BotState::Finish();
+void ToCenterState::Exit() {
+  BotState::Exit();
   Movement->Reached.Unsubscribe(this, &ToCenterState::OnReached);
 }
 

@@ -15,9 +15,9 @@ class ToCenterState final : public BotState {
   // Set by the brain when the bot enters a maze.
   Engine::Vec3 Center{0.0f};
 
-  void Begin() override;
-  void Finish() override;
-  std::string_view QualifiedName() const override { return "Participants.Bots.ToCenterState"; }
+  void Enter() override;
+  void Exit() override;
+  std::string_view Name() const override { return "Participants::Bots::ToCenterState"; }
 
  private:
   void OnReached() { Reached.Raise(); }

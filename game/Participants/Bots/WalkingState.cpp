@@ -4,15 +4,15 @@
 
 namespace Participants::Bots {
 
-void WalkingState::Begin() {
+void WalkingState::Enter() {
   if (!Movement->IsActive()) return;
   Movement->MoveToRandomPositionInRadius(_radius);
   Movement->Reached.Subscribe(this, &WalkingState::OnReached);
 }
 
-void WalkingState::Finish() {
+void WalkingState::Exit() {
   Movement->Reached.Unsubscribe(this, &WalkingState::OnReached);
-  BotState::Finish();
+  BotState::Exit();
 }
 
 }  // namespace Participants::Bots

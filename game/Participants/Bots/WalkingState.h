@@ -11,9 +11,9 @@ class WalkingState final : public BotState {
   // turn begun with the movement inactive.
   Engine::Event<> PointReached;
 
-  void Begin() override;
-  void Finish() override;
-  std::string_view QualifiedName() const override { return "Participants.Bots.WalkingState"; }
+  void Enter() override;
+  void Exit() override;
+  std::string_view Name() const override { return "Participants::Bots::WalkingState"; }
 
   // Authoring: wander distance scale, metres (each of x and z lies in [radius/2, radius)).
   // The code default 0 does not play; the bot template sets it. [Limits: >= 0]

@@ -53,15 +53,12 @@ void MonsterAi::Begin() {
 void MonsterAi::Stop() {
   _isActing = false;
   Cancel();
-  if (_currentState) _currentState->Finish();
+  _machine.Leave();
   if (_monsterVision) _monsterVision->GetGameObject().SetActive(false);
 }
 
 void MonsterAi::SetState(States::MonsterState& state) {
-  _state = state.Name();
-  if (_currentState) _currentState->Finish();
-  _currentState = &state;
-  state.Begin();
+  _machine.ChangeTo(state);
   if (_movement) _movement->SetSpeed(state.Speed());
   if (_viewFieldRenderer && state.FovMaterial()) _viewFieldRenderer->SetColor(*state.FovMaterial());
 }
@@ -79,20 +76,20 @@ void MonsterAi::Cancel() { StopAllRoutines(); }
 void MonsterAi::OnTargetFound(Participant& target) {
   _attentionState.SetTarget(&target);
   _huntingState.SetTarget(&target);
-  if (_currentState == &_huntingState) {
+  if (_machine.IsIn(_huntingState)) {
     Cancel();
-  } else if (_currentState == &_attentionState) {
+  } else if (_machine.IsIn(_attentionState)) {
     if (_isAngry) SetState(_huntingState);
-  } else if (_currentState == &_walkingState || _currentState == &_toCenterState) {
+  } else if (_machine.IsIn(_walkingState) || _machine.IsIn(_toCenterState)) {
     StartRoutine(AttentionToHuntRoutine());
     SetState(_attentionState);
   }
 }
 
 void MonsterAi::OnTargetLost() {
-  if (_currentState == &_huntingState)
+  if (_machine.IsIn(_huntingState))
     StartRoutine(HuntToAttentionRoutine());
-  else if (_currentState == &_attentionState)
+  else if (_machine.IsIn(_attentionState))
     StartRoutine(AttentionToCalmRoutine());
 }
 
@@ -103,7 +100,7 @@ void MonsterAi::OnTargetDied() {
 
 void MonsterAi::OnEdgeReached() {
   _isEdgeReached = true;
-  if (_currentState == &_walkingState) SetState(_toCenterState);
+  if (_machine.IsIn(_walkingState)) SetState(_toCenterState);
 }
 
 void MonsterAi::OnCenterReached() {
@@ -120,7 +117,7 @@ Engine::Routine MonsterAi::AttentionToHuntRoutine() {
 
 Engine::Routine MonsterAi::HuntToAttentionRoutine() {
   co_await Engine::Seconds{_huntingState.LossDelay()};
-  if (_currentState != &_huntingState) co_return;
+  if (!_machine.IsIn(_huntingState)) co_return;
   _attentionState.SetTarget(_huntingState.Target());
   StartRoutine(AttentionToCalmRoutine());
   SetState(_attentionState);
@@ -128,7 +125,7 @@ Engine::Routine MonsterAi::HuntToAttentionRoutine() {
 
 Engine::Routine MonsterAi::AttentionToCalmRoutine() {
   co_await Engine::Seconds{_attentionState.FindingDuration()};
-  if (_currentState == &_attentionState) SetMovingState();
+  if (_machine.IsIn(_attentionState)) SetMovingState();
 }
 
 }  // namespace Participants::Monsters

@@ -1,8 +1,9 @@
 #pragma once
-// The monster's state machine. It listens to the vision and to the return-to-centre state and
-// switches between wandering, attention, hunting and the walk back to the centre; every switch
-// sets the mover's speed and tints the cone with the new state's colour. Timed transitions are
-// routines of the brain; the states' own routines run on the mover and are not affected when
+// The monster's brain. It listens to the vision and to the return-to-centre state and switches
+// between wandering, attention, hunting and the walk back to the centre, one current in a state
+// machine (Engine::StateMachine: when Enter and Exit run); every switch, once the new state is
+// entered, sets the mover's speed and tints the cone with the new state's colour. Timed transitions
+// are routines of the brain; the states' own routines run on the mover and are not affected when
 // the brain cancels its own.
 //
 // Lifecycle:
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "engine/Core/Component.h"
+#include "engine/Core/StateMachine.h"
 #include "engine/Math/Vec.h"
 #include "game/Participants/Monsters/States/AttentionState.h"
 #include "game/Participants/Monsters/States/HuntingState.h"
@@ -42,14 +44,16 @@ class MonsterAi final : public Engine::Component {
   Engine::Vec3 Center() const { return _center; }
   // Between Begin and Stop.
   bool IsActing() const { return _isActing; }
-  // The class name of the current state, empty before Begin. Diagnostic only.
-  std::string_view StateName() const { return _state; }
-  const States::MonsterState* CurrentState() const { return _currentState; }
+  // The state entered last; null before Begin. After Stop, the state it stopped in.
+  const States::MonsterState* CurrentState() const { return _machine.Current(); }
+  bool IsIn(const States::MonsterState& state) const { return _machine.IsIn(state); }
+  // The current state's class name with its namespace, empty before Begin. Diagnostic only.
+  std::string_view StateName() const { return _machine.CurrentName(); }
   bool IsEdgeReached() const { return _isEdgeReached; }
   bool IsAngry() const { return _isAngry; }
 
   void Begin();
-  // Finishes the current state (it stays recorded as current), cancels the brain's routines and
+  // Exits the current state (it stays recorded as current), cancels the brain's routines and
   // deactivates the vision's object. Nothing restarts a stopped brain.
   void Stop();
 
@@ -87,12 +91,11 @@ class MonsterAi final : public Engine::Component {
   States::HuntingState _huntingState;
   States::AttentionState _attentionState;
   States::ToCenterState _toCenterState;
-  std::string_view _state;
   bool _isEdgeReached = false;
   bool _isAngry = false;
   bool _isActing = false;
   MonsterMovement* _movement = nullptr;
-  States::MonsterState* _currentState = nullptr;
+  Engine::StateMachine<States::MonsterState> _machine;
   Engine::Vec3 _center{0.0f};
 };
 

@@ -45,7 +45,7 @@ TEST(BotStun, Timelines) {
   for (const Case c : {Case{3.0f, 0.5f, 2.5, 3.0}, Case{0.4f, 0.5f, frame, frame + 0.5}}) {
     StunRig rig(c.duration, c.preFinish);
     const double begun = rig.s.Now();
-    rig.stun.Begin();
+    rig.stun.Enter();
     EXPECT_TRUE(rig.stun.IsStunned());
     rig.s.StepSeconds(3.5);
     EXPECT_NEAR(rig.preFinished - begun, c.preFinishedAfter, frame * 0.5) << c.duration;
@@ -55,14 +55,14 @@ TEST(BotStun, Timelines) {
   }
 }
 
-TEST(BotStun, CutShortFinishesAtOnceAndNeverPreFinishes) {
+TEST(BotStun, ExitedEarlyFinishesAtOnceAndNeverPreFinishes) {
   StunRig rig(3.0f, 0.5f);
   int staying = 0;
   rig.bot.movement->Staying.SubscribeFn([&] { ++staying; });
-  rig.stun.Begin();
+  rig.stun.Enter();
   rig.s.StepSeconds(1.0);
   const double cut = rig.s.Now();
-  rig.stun.Finish();
+  rig.stun.Exit();
   EXPECT_EQ(rig.finished, cut);
   EXPECT_EQ(staying, 0);  // a stun cut short leaves the movement alone
   rig.s.StepSeconds(3.0);
@@ -70,14 +70,14 @@ TEST(BotStun, CutShortFinishesAtOnceAndNeverPreFinishes) {
   EXPECT_EQ(rig.finishedCount, 1);
 }
 
-TEST(BotStun, FinishAfterTheStunEndedRaisesNothingAndStops) {
+TEST(BotStun, ExitAfterTheStunEndedRaisesNothingAndStops) {
   StunRig rig(1.0f, 0.5f);
   int staying = 0;
   rig.bot.movement->Staying.SubscribeFn([&] { ++staying; });
-  rig.stun.Begin();
+  rig.stun.Enter();
   rig.s.StepSeconds(1.5);
   ASSERT_EQ(rig.finishedCount, 1);
-  rig.stun.Finish();
+  rig.stun.Exit();
   EXPECT_EQ(rig.finishedCount, 1);
   EXPECT_EQ(staying, 1);
 }

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <set>
-#include <string_view>
 
 #include "game/Mazes/Portals/PortalData.h"
 #include "game/Participants/CrystalStacksController.h"
@@ -15,13 +14,17 @@ namespace {
 using BotTest::BotParts;
 using BotTest::BotScene;
 
-constexpr std::string_view C = "Participants.Bots.CollectingState";
-constexpr std::string_view W = "Participants.Bots.WalkingState";
-constexpr std::string_view S = "Participants.Bots.StunState";
-constexpr std::string_view E = "Participants.Bots.EscapeState";
-constexpr std::string_view P = "Participants.Bots.PayState";
-constexpr std::string_view T = "Participants.Bots.ToCenterState";
-constexpr std::string_view Q = "Participants.Bots.QuitSate";
+using BotTest::Pick;
+using Participants::Bots::BotAI;
+using Participants::Bots::BotState;
+
+constexpr Pick C = [](BotAI& ai) -> BotState& { return ai.Collecting(); };
+constexpr Pick W = [](BotAI& ai) -> BotState& { return ai.Walking(); };
+constexpr Pick S = [](BotAI& ai) -> BotState& { return ai.Stun(); };
+constexpr Pick E = [](BotAI& ai) -> BotState& { return ai.Escape(); };
+constexpr Pick P = [](BotAI& ai) -> BotState& { return ai.Pay(); };
+constexpr Pick T = [](BotAI& ai) -> BotState& { return ai.ToCenter(); };
+constexpr Pick Q = [](BotAI& ai) -> BotState& { return ai.Quit(); };
 
 struct LimitRig {
   BotScene s;
@@ -102,7 +105,7 @@ TEST(BotBrain, TakingTheTargetReplansTwice) {
 
   ASSERT_TRUE(s.RunUntil([&] { return bot.collector->Count() == 1; }, 3.0));
   EXPECT_EQ(bot.ai->Collecting().Target, n2Crystal);
-  EXPECT_EQ(bot.State(), C);
+  EXPECT_TRUE(bot.In(C));
 
   // N1 was targeted on the way and is still watched: anyone taking it re-plans again.
   n1Crystal->Take();
@@ -128,8 +131,8 @@ TEST(BotBrain, ACrystalOutOfReachSendsTheBotWandering) {
 
   // Just after setting off the bot is still heading for the crystal.
   s.StepSeconds(0.3);
-  EXPECT_EQ(bot.State(), C);
-  ASSERT_TRUE(s.RunUntil([&] { return bot.State() == W; }, 5.0)) << bot.State();
+  EXPECT_TRUE(bot.In(C));
+  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(W); }, 5.0)) << bot.StateName();
   EXPECT_EQ(bot.collector->Count(), 0);
   EXPECT_EQ(bot.ai->Collecting().Target, high) << "still the one the next choice excludes";
 }
@@ -148,11 +151,11 @@ TEST(BotBrain, ABotAlreadyOnThePayPointStepsOffAndBackToPay) {
   s.EnterMaze(bot, portal);
   bot.bot->Begin();
   ASSERT_EQ(bot.ai->CurrentLimitOfCrystals(), 0) << "a cost of 1 sends the first crystal to pay";
-  ASSERT_TRUE(s.RunUntil([&] { return bot.State() == P; }, 2.0)) << bot.State();
+  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(P); }, 2.0)) << bot.StateName();
   EXPECT_EQ(bot.collector->Count(), 1);
   ASSERT_TRUE(s.RunUntil([&] { return portal.CurrentCost() == 0; }, 6.0))
-      << bot.State() << " carrying " << bot.collector->Count();
-  EXPECT_TRUE(s.RunUntil([&] { return bot.State() == Q; }, 3.0)) << bot.State();
+      << bot.StateName() << " carrying " << bot.collector->Count();
+  EXPECT_TRUE(s.RunUntil([&] { return bot.Is(Q); }, 3.0)) << bot.StateName();
 }
 
 TEST(BotBrain, APortalOpenedWhileTheBotLayStunnedOnItsWayToPayIsWalkedThrough) {
@@ -168,11 +171,11 @@ TEST(BotBrain, APortalOpenedWhileTheBotLayStunnedOnItsWayToPayIsWalkedThrough) {
   s.Step();
   s.EnterMaze(bot, portal);
   bot.bot->Begin();
-  ASSERT_TRUE(s.RunUntil([&] { return bot.State() == P; }, 2.0)) << bot.State();
+  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(P); }, 2.0)) << bot.StateName();
   bot.bot->OnTriggerEnter(*player->GetComponent<Engine::CapsuleCollider>());
-  ASSERT_EQ(bot.State(), S);
+  ASSERT_TRUE(bot.In(S));
   portal.ForceActivate();
-  EXPECT_TRUE(s.RunUntil([&] { return bot.State() == Q; }, 2.0)) << bot.State();
+  EXPECT_TRUE(s.RunUntil([&] { return bot.Is(Q); }, 2.0)) << bot.StateName();
 }
 
 // The pay state's wait is left running when the state finishes, and when it ends it sends the bot
@@ -189,10 +192,10 @@ TEST(BotBrain, AWaitLeftRunningDoesNotKeepAQuittingBotFromItsPortal) {
   s.Step();
   s.EnterMaze(bot, portal);
   bot.bot->Begin();
-  bot.ai->Pay().Begin();
-  bot.ai->Pay().Finish();
+  bot.ai->Pay().Enter();
+  bot.ai->Pay().Exit();
   portal.ForceActivate();
-  ASSERT_EQ(bot.State(), Q);
+  ASSERT_TRUE(bot.In(Q));
   auto near = [&](Engine::Vec3 at) {
     return glm::length(Engine::Vec2{bot.Position().x - at.x, bot.Position().z - at.z}) < 1.0f;
   };
@@ -236,9 +239,9 @@ using Step = std::function<void(TableRig&)>;
 struct Transition {
   const char* trigger;
   Step from;
-  std::string_view fromState;
+  Pick fromState;
   Step act;
-  std::string_view to;
+  Pick to;
 };
 
 const Step kNothing = [](TableRig&) {};
@@ -335,10 +338,11 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
   for (const Transition& t : table) {
     TableRig rig;
     t.from(rig);
-    ASSERT_EQ(rig.bot.State(), t.fromState) << t.trigger;
+    ASSERT_TRUE(rig.bot.In(t.fromState)) << t.trigger;
     t.act(rig);
-    EXPECT_EQ(rig.bot.State(), t.to) << t.trigger;
-    EXPECT_EQ(rig.bot.ai->CurrentState()->QualifiedName(), t.to) << t.trigger;
+    EXPECT_TRUE(rig.bot.In(t.to)) << t.trigger;
+    EXPECT_TRUE(rig.bot.Same(rig.bot.ai->ChosenState(), t.to))
+        << t.trigger << ": alive, chosen is current";
   }
 }
 
@@ -351,25 +355,27 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   rig.SeeMonster();
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
-  ASSERT_EQ(rig.bot.State(), W);
+  ASSERT_TRUE(rig.bot.In(W));
   rig.SeeMonster();
-  EXPECT_EQ(rig.bot.State(), W) << "within the brave window";
+  EXPECT_TRUE(rig.bot.In(W)) << "within the brave window";
   // Not even close by: only a hunting monster ends the window, or one standing by the way to
   // the pay point turns the bot back on every approach.
   rig.monster->GetTransform().SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
   rig.monster->GetTransform().LookAt(rig.bot.Position());
   rig.s.Step(2);
   ASSERT_TRUE(rig.bot.vision->IsMonsterSeen());
-  EXPECT_EQ(rig.bot.State(), W) << "a monster close by that does not hunt";
+  EXPECT_TRUE(rig.bot.In(W)) << "a monster close by that does not hunt";
   rig.monster->GetTransform().SetPosition({0, 0, 18});
   rig.s.Step(2);
-  // Lost again while pushing on: no calm-down runs, the errand stays as it is.
+  // Lost again while pushing on: no calm-down runs, the errand stays as it is, and the window
+  // is not drawn out: one drawn out from this calm-down would still hold when the monster comes
+  // back below, after the first window has ended.
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
-  EXPECT_NE(rig.bot.State(), E);
-  rig.s.StepSeconds(3.0);
+  EXPECT_FALSE(rig.bot.Is(E)) << rig.bot.StateName();
+  rig.s.StepSeconds(2.0);
   rig.SeeMonster();
-  EXPECT_EQ(rig.bot.State(), E) << "past the window it flees again";
+  EXPECT_TRUE(rig.bot.In(E)) << "past the window it flees again";
 }
 
 TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
@@ -378,7 +384,7 @@ TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
     const char* name;
     float share;  // of the sight radius; the danger radius is half of it
     bool turnsToTheBot;
-    std::string_view after;
+    Pick after;
   };
   const Case cases[] = {
       {"far, looking away", 0.8f, false, C},
@@ -397,11 +403,11 @@ TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
     rig.s.Step();
     ASSERT_TRUE(rig.bot.vision->IsMonsterSeen()) << c.name;
     if (c.turnsToTheBot) {
-      EXPECT_EQ(rig.bot.State(), C) << c.name;
+      EXPECT_TRUE(rig.bot.In(C)) << c.name;
       monster.LookAt(rig.bot.Position());
     }
     rig.s.Step();
-    EXPECT_EQ(rig.bot.State(), c.after) << c.name;
+    EXPECT_TRUE(rig.bot.In(c.after)) << c.name;
   }
 }
 
@@ -411,7 +417,7 @@ TEST(BotBrain, AFlightThatNeverShakesTheMonsterOffEndsInTheErrand) {
   TableRig rig;
   rig.bot.ai->SetBraveDuration(3.0f);
   rig.Open();
-  ASSERT_EQ(rig.bot.State(), Q);
+  ASSERT_TRUE(rig.bot.In(Q));
   auto& monster = rig.monster->GetTransform();
   auto onItsHeels = [&] {
     monster.SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
@@ -419,31 +425,31 @@ TEST(BotBrain, AFlightThatNeverShakesTheMonsterOffEndsInTheErrand) {
   };
   onItsHeels();
   rig.s.Step(2);
-  ASSERT_EQ(rig.bot.State(), E);
+  ASSERT_TRUE(rig.bot.In(E));
   double fled = 0.0;
-  while (rig.bot.State() == E && fled < 12.0) {
+  while (rig.bot.Is(E) && fled < 12.0) {
     onItsHeels();
     rig.s.Step();
     fled += BotScene::kFrame;
   }
   EXPECT_GT(fled, 6.0) << "a flight is given its time first";
-  EXPECT_EQ(rig.bot.State(), Q) << "after " << fled << " s";
+  EXPECT_TRUE(rig.bot.In(Q)) << "after " << fled << " s";
   for (int i = 0; i < 50; ++i) {
     onItsHeels();
     rig.s.Step();
   }
-  EXPECT_EQ(rig.bot.State(), Q) << "and pushes on, the monster still there";
+  EXPECT_TRUE(rig.bot.In(Q)) << "and pushes on, the monster still there";
 }
 
 TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {
   TableRig rig;
   kToCenter(rig);
-  ASSERT_EQ(rig.bot.State(), T);
+  ASSERT_TRUE(rig.bot.In(T));
   rig.SeeMonster();
   rig.bot.vision->MonsterLost.Raise();
   rig.SeeMonster();  // before the calm-down ends
-  EXPECT_EQ(rig.bot.State(), E);
-  EXPECT_EQ(rig.bot.ai->SavedState()->QualifiedName(), T);
+  EXPECT_TRUE(rig.bot.In(E));
+  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->SavedState(), T));
 }
 
 TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
@@ -452,36 +458,55 @@ TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
   for (float stuckSeconds : {0.0f, 2.0f}) {
     TableRig rig;
     rig.bot.ai->SetStuckSeconds(stuckSeconds);
-    ASSERT_EQ(rig.bot.State(), C);
+    ASSERT_TRUE(rig.bot.In(C));
     rig.bot.agent->SetIsStopped(true);
     bool wandered = false;
     for (int i = 0; i < 5 * 60 && !wandered; ++i) {
       rig.s.Step();
-      wandered = rig.bot.State() == W;
+      wandered = rig.bot.Is(W);
     }
-    EXPECT_EQ(wandered, stuckSeconds > 0.0f) << "stuck " << stuckSeconds << ": " << rig.bot.State();
+    EXPECT_EQ(wandered, stuckSeconds > 0.0f)
+        << "stuck " << stuckSeconds << ": " << rig.bot.StateName();
   }
+}
+
+TEST(BotBrain, APaymentEndingDuringAStunLeavesNoFollowUpRunningUnderTheRegrouping) {
+  // Leaving the stun ends it from inside its exit, whose handler chooses the stun's follow-up
+  // (here walking, saved from collecting). The regrouping is the later word: walking must be
+  // exited again, or its arrivals would go on re-planning under the regrouping.
+  TableRig rig;
+  kStunned(rig);
+  ASSERT_TRUE(rig.bot.In(S));
+  int wanderArrivals = 0;
+  rig.bot.ai->Walking().PointReached.SubscribeFn([&] { ++wanderArrivals; });
+  kToCenter(rig);
+  EXPECT_TRUE(rig.bot.In(T));
+  EXPECT_FALSE(rig.bot.bot->IsStunned());
+  rig.bot.movement->Reached.Raise();
+  EXPECT_EQ(wanderArrivals, 0);
+  EXPECT_TRUE(rig.bot.In(C)) << "the centre reached, it collects again";
 }
 
 TEST(BotBrain, SeeingAMonsterWhileCollectingSavesWalking) {
   TableRig rig;
   rig.SeeMonster();
-  EXPECT_EQ(rig.bot.ai->SavedState()->QualifiedName(), W);
+  ASSERT_TRUE(rig.bot.In(E));
+  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->SavedState(), W));
 }
 
 TEST(BotBrain, DiedWhileStunnedChoosesButBeginsNothing) {
   TableRig rig;
   rig.s.StepSeconds(2.0);
   rig.Stun();
-  ASSERT_EQ(rig.bot.State(), S);
+  ASSERT_TRUE(rig.bot.In(S));
   int finished = 0;
   rig.bot.bot->StunFinished.SubscribeFn([&] { ++finished; });
   rig.bot.bot->Die();
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(rig.bot.bot->IsStunned());
-  // The follow-up was named but not begun: the current state is still the finished stun.
-  EXPECT_EQ(rig.bot.ai->CurrentState()->QualifiedName(), S);
-  EXPECT_EQ(rig.bot.State(), W);
+  // The follow-up was chosen but not entered: the current state is still the exited stun.
+  EXPECT_TRUE(rig.bot.In(S));
+  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->ChosenState(), W));
   EXPECT_FALSE(rig.bot.vision->Enabled());
 }
 
@@ -507,7 +532,7 @@ TEST(BotBrain, EnteringAMazeWhosePortalIsAlreadyOpenQuits) {
   ASSERT_TRUE(open.IsOpen());
   rig.s.EnterMaze(rig.bot, open);
   EXPECT_TRUE(rig.bot.ai->IsPortalActive());
-  EXPECT_EQ(rig.bot.State(), Q);
+  EXPECT_TRUE(rig.bot.In(Q));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // A small walled floor with a navigation mesh, the shipped crystal templates and layer matrix,
 // and bots built from the shipped bot template. Tests place crystals, walls, monsters and a
-// portal by hand and step the scene at 1/50 s.
+// portal by hand and step the scene at 1/50 s. States are compared by identity: a Pick names one
+// of the brain's own state objects.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -39,6 +42,8 @@
 
 namespace BotTest {
 
+using Pick = Participants::Bots::BotState& (*)(Participants::Bots::BotAI&);
+
 struct BotParts {
   Participants::Bots::Bot* bot = nullptr;
   Participants::Bots::BotAI* ai = nullptr;
@@ -48,7 +53,20 @@ struct BotParts {
   Engine::NavMeshAgent* agent = nullptr;
 
   Engine::Vec3 Position() const { return bot->GetTransform().Position(); }
-  std::string_view State() const { return ai->State(); }
+  // The brain's current state is the one `state` picks.
+  bool Is(Pick state) const { return ai->IsIn(state(*ai)); }
+  // `actual` (a state of this bot's brain, or null) is the one `expected` picks; a failure
+  // names both.
+  testing::AssertionResult Same(const Participants::Bots::BotState* actual, Pick expected) const {
+    const Participants::Bots::BotState& want = expected(*ai);
+    if (actual == &want) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << (actual ? actual->Name() : "no state") << " where " << want.Name() << " was expected";
+  }
+  testing::AssertionResult In(Pick expected) const { return Same(ai->CurrentState(), expected); }
+  std::string_view StateName() const {
+    return ai->CurrentState() ? ai->CurrentState()->Name() : std::string_view("no state");
+  }
 };
 
 // BOT_TEST_SEED picks the scene's random stream and the movers' wander stream, so a failing

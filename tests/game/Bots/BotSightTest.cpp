@@ -191,7 +191,7 @@ struct EscapeRig {
 
 TEST(BotEscape, FirstPointHidesBehindTheNearestWallLaterOnesFlee) {
   EscapeRig rig(true);
-  rig.escape.Begin();
+  rig.escape.Enter();
   const Engine::Vec3 hide = rig.Destination();
   EXPECT_GT(hide.x, 3.5f) << hide.y << " " << hide.z;  // past the wall, as seen from the monster
   Engine::RaycastHit hit;
@@ -243,7 +243,7 @@ TEST(BotEscape, AWallOnTheMonstersSideHidesNothing) {
   EscapeRig rig({{{-4, 0.8f, 3}, {1.0f, 1.6f, 2.0f}}}, {0, 0, 0}, {-6, 0, 0});
   Engine::Vec3 hide{0.0f};
   EXPECT_FALSE(rig.escape.TryFindHidePosition(hide)) << hide.x << " " << hide.z;
-  rig.escape.Begin();
+  rig.escape.Enter();
   EXPECT_GT(rig.Destination().x, 5.0f);
 }
 
@@ -254,7 +254,7 @@ TEST(BotEscape, AFlightDoesNotRunThroughTheStandingPlayer) {
     EscapeRig rig(hide ? std::vector<EscapeRig::Wall>{{{3, 0.8f, 0}, {1.0f, 1.6f, 4.0f}}}
                        : std::vector<EscapeRig::Wall>{});
     rig.s.AddPlayerBody(hide ? Engine::Vec3{4.5f, 0, 0} : Engine::Vec3{5, 0, 0});
-    rig.escape.Begin();
+    rig.escape.Enter();
     const Engine::Vec3 from = rig.bot.Position();
     const Engine::Vec3 to = rig.Destination();
     const Engine::Vec3 player = hide ? Engine::Vec3{4.5f, 0, 0} : Engine::Vec3{5, 0, 0};
@@ -274,7 +274,7 @@ TEST(BotEscape, AFlightDoesNotRunThroughTheStandingPlayer) {
 
 TEST(BotEscape, WithoutAWallTheFirstPointIsAlreadyAFlightPoint) {
   EscapeRig rig(false);
-  rig.escape.Begin();
+  rig.escape.Enter();
   EXPECT_NEAR(rig.Destination().x, 10.0f, 0.3f);
   EXPECT_NEAR(rig.Destination().z, 0.0f, 0.3f);
 }

@@ -22,10 +22,11 @@ bool SameRgb(Engine::Rgba a, Engine::Rgba b) { return a.r == b.r && a.g == b.g &
 
 TEST(MonsterAi, BeginsWalkingWithSightOnAndTheWalkingTint) {
   MonsterRig rig;
-  EXPECT_TRUE(rig.State().empty());
+  EXPECT_TRUE(rig.ai->StateName().empty());
   EXPECT_EQ(rig.ai->CurrentState(), nullptr);
   rig.ai->Begin();
-  EXPECT_EQ(rig.State(), kWalking);
+  EXPECT_TRUE(rig.In(Walking));
+  EXPECT_EQ(rig.ai->StateName(), rig.ai->WalkingState().Name()) << "what the overlay shows";
   EXPECT_TRUE(rig.vision->Enabled());
   EXPECT_TRUE(SameRgb(rig.ConeColor(), rig.walking->Color()));
   EXPECT_FLOAT_EQ(rig.ConeColor().a, 0.0f) << "the tint keeps the alpha the fade is at";
@@ -40,40 +41,40 @@ TEST(MonsterAi, CenterIsTheSpawnPoint) {
 TEST(MonsterAi, ASightingForOneStepStillEscalatesToAHunt) {
   Brain b;
   b.Found();
-  EXPECT_EQ(b.State(), kAttention);
+  EXPECT_TRUE(b.In(Attention));
   EXPECT_TRUE(SameRgb(b.ConeColor(), b.attention->Color()));
   b.s.Step();
   b.Lost();
   b.s.StepSeconds(0.9);
-  EXPECT_EQ(b.State(), kAttention);
+  EXPECT_TRUE(b.In(Attention));
   b.s.StepSeconds(0.2);
-  EXPECT_EQ(b.State(), kHunting);
+  EXPECT_TRUE(b.In(Hunting));
   EXPECT_TRUE(b.ai->IsAngry());
   EXPECT_EQ(b.ai->HuntingState().Target(), &b.target);
   b.s.StepSeconds(3.0);
-  EXPECT_EQ(b.State(), kHunting) << "the calming routine finds a hunt and does nothing";
+  EXPECT_TRUE(b.In(Hunting)) << "the calming routine finds a hunt and does nothing";
 }
 
 // Starts a hunt: found, and hunting after FindingDuration.
 void Hunt(Brain& b) {
   b.Found();
   b.s.StepSeconds(1.1);
-  ASSERT_EQ(b.State(), kHunting);
+  ASSERT_TRUE(b.In(Hunting));
 }
 
 TEST(MonsterAi, LostAndSeenAgainWithinTheLossDelayChangesNothing) {
   Brain b;
   Hunt(b);
-  std::vector<std::string_view> states;
   b.s.Step();
   b.Lost();
   b.s.StepSeconds(1.0);
   b.Found();
+  int framesOutOfTheHunt = 0;
   for (int i = 0; i < 150; ++i) {
     b.s.Step();
-    states.push_back(b.State());
+    framesOutOfTheHunt += b.Is(Hunting) ? 0 : 1;
   }
-  EXPECT_EQ(states, std::vector<std::string_view>(150, kHunting));
+  EXPECT_EQ(framesOutOfTheHunt, 0);
 }
 
 TEST(MonsterAi, LostForGoodHuntsForTheDelayThenAttendsThenCalms) {
@@ -81,14 +82,14 @@ TEST(MonsterAi, LostForGoodHuntsForTheDelayThenAttendsThenCalms) {
   Hunt(b);
   b.Lost();
   b.s.StepSeconds(1.4);
-  EXPECT_EQ(b.State(), kHunting);
+  EXPECT_TRUE(b.In(Hunting));
   b.s.StepSeconds(0.2);
-  EXPECT_EQ(b.State(), kAttention);
+  EXPECT_TRUE(b.In(Attention));
   EXPECT_EQ(b.ai->AttentionState().Target(), &b.target) << "follows the last target";
   b.s.StepSeconds(0.8);
-  EXPECT_EQ(b.State(), kAttention);
+  EXPECT_TRUE(b.In(Attention));
   b.s.StepSeconds(0.3);
-  EXPECT_EQ(b.State(), kWalking);
+  EXPECT_TRUE(b.In(Walking));
   EXPECT_FALSE(b.ai->IsAngry());
 }
 
@@ -97,11 +98,11 @@ TEST(MonsterAi, SeenDuringTheCalmingAttentionHuntsAgainAtOnce) {
   Hunt(b);
   b.Lost();
   b.s.StepSeconds(1.6);
-  ASSERT_EQ(b.State(), kAttention);
+  ASSERT_TRUE(b.In(Attention));
   b.Found();
-  EXPECT_EQ(b.State(), kHunting) << "still angry: no new attention phase";
+  EXPECT_TRUE(b.In(Hunting)) << "still angry: no new attention phase";
   b.s.StepSeconds(3.0);
-  EXPECT_EQ(b.State(), kHunting);
+  EXPECT_TRUE(b.In(Hunting));
 }
 
 TEST(MonsterAi, ANewTargetDuringAHuntIsChasedWithoutAttention) {
@@ -109,7 +110,7 @@ TEST(MonsterAi, ANewTargetDuringAHuntIsChasedWithoutAttention) {
   Hunt(b);
   Player& other = b.AddPlayer({5, 0, 5});
   b.Found(other);
-  EXPECT_EQ(b.State(), kHunting);
+  EXPECT_TRUE(b.In(Hunting));
   EXPECT_EQ(b.ai->HuntingState().Target(), &other);
 }
 
@@ -118,16 +119,16 @@ TEST(MonsterAi, ACatchCancelsPendingTransitionsAndCalmsAtOnce) {
   b.Found();
   b.s.StepSeconds(0.5);
   b.Died();
-  EXPECT_EQ(b.State(), kWalking);
+  EXPECT_TRUE(b.In(Walking));
   b.s.StepSeconds(2.0);
-  EXPECT_EQ(b.State(), kWalking) << "the pending hunt was cancelled";
+  EXPECT_TRUE(b.In(Walking)) << "the pending hunt was cancelled";
 
   Hunt(b);
   b.Lost();
   b.s.StepSeconds(0.5);
   b.Died();  // the same handler serves a warp
   b.s.StepSeconds(3.0);
-  EXPECT_EQ(b.State(), kWalking);
+  EXPECT_TRUE(b.In(Walking));
   EXPECT_FALSE(b.ai->IsAngry());
 }
 
@@ -137,20 +138,20 @@ TEST(MonsterAi, ACatchFollowedBySeeingAnotherTurnsAttentiveAtOnce) {
   Player& far = rig.AddPlayer({1, 0, 10});
   rig.ai->Begin();
   rig.s.Step(2);  // the vision starts in the first, looks in the second
-  ASSERT_EQ(rig.State(), kAttention);
+  ASSERT_TRUE(rig.In(Attention));
   near.GetTransform().SetPosition({0, 0, 4});
   rig.s.Step();
   EXPECT_TRUE(near.IsDead());
-  EXPECT_EQ(rig.State(), kAttention);
+  EXPECT_TRUE(rig.In(Attention));
   EXPECT_EQ(rig.ai->AttentionState().Target(), &far);
   rig.s.StepSeconds(1.1);
-  EXPECT_EQ(rig.State(), kHunting) << "the new escalation, not the cancelled one";
+  EXPECT_TRUE(rig.In(Hunting)) << "the new escalation, not the cancelled one";
 }
 
 TEST(MonsterAi, AnEdgeWhileWalkingSendsItToTheCentre) {
   Brain b;
   b.Edge();
-  EXPECT_EQ(b.State(), kToCenter);
+  EXPECT_TRUE(b.In(ToCenter));
   EXPECT_TRUE(SameRgb(b.ConeColor(), b.toCenter->Color()));
   EXPECT_TRUE(b.ai->IsEdgeReached());
 }
@@ -159,9 +160,9 @@ TEST(MonsterAi, AnEdgeDuringAHuntWaitsForTheCalming) {
   Brain b;
   Hunt(b);
   b.Edge();
-  EXPECT_EQ(b.State(), kHunting);
+  EXPECT_TRUE(b.In(Hunting));
   b.Died();
-  EXPECT_EQ(b.State(), kToCenter);
+  EXPECT_TRUE(b.In(ToCenter));
 }
 
 TEST(MonsterAi, ArrivingAtTheCentreClearsTheFlagAndWanders) {
@@ -169,7 +170,7 @@ TEST(MonsterAi, ArrivingAtTheCentreClearsTheFlagAndWanders) {
   Brain b;
   b.Edge();
   b.s.Step(2);
-  EXPECT_EQ(b.State(), kWalking);
+  EXPECT_TRUE(b.In(Walking));
   EXPECT_FALSE(b.ai->IsEdgeReached());
 }
 
@@ -187,7 +188,7 @@ TEST(MonsterAi, DiedWhileWalkingRestartsWalkingWithANewPoint) {
   b.movement->Moving.SubscribeFn([&] { ++moving; });
   b.movement->Staying.SubscribeFn([&] { ++staying; });
   b.Died();
-  EXPECT_EQ(b.State(), kWalking);
+  EXPECT_TRUE(b.In(Walking));
   EXPECT_EQ(staying, 1);
   EXPECT_EQ(moving, 1);
 }
@@ -199,10 +200,10 @@ TEST(MonsterAi, StopFinishesTheStateCancelsAndBlindsTheVision) {
   b.movement->Staying.SubscribeFn([&] { ++staying; });
   b.ai->Stop();
   EXPECT_EQ(staying, 1);
-  EXPECT_EQ(b.State(), kAttention) << "stays recorded as current";
+  EXPECT_TRUE(b.In(Attention)) << "stays recorded as current";
   EXPECT_FALSE(b.vision->GetGameObject().ActiveSelf());
   b.s.StepSeconds(2.0);
-  EXPECT_EQ(b.State(), kAttention) << "no hunt after the stop";
+  EXPECT_TRUE(b.In(Attention)) << "no hunt after the stop";
   EXPECT_FALSE(b.ai->IsActing());
 }
 

@@ -35,6 +35,23 @@ inline constexpr int kWallLayer = 9;
 inline constexpr int kEdgeLayer = 12;
 inline constexpr float kEyeHeight = 1.0f;
 
+// Names one of the brain's own state objects: states are compared by identity.
+using Participants::Monsters::MonsterAi;
+using Participants::Monsters::States::MonsterState;
+using MonsterPick = MonsterState& (*)(MonsterAi&);
+inline constexpr MonsterPick Walking = [](MonsterAi& ai) -> MonsterState& {
+  return ai.WalkingState();
+};
+inline constexpr MonsterPick Attention = [](MonsterAi& ai) -> MonsterState& {
+  return ai.AttentionState();
+};
+inline constexpr MonsterPick Hunting = [](MonsterAi& ai) -> MonsterState& {
+  return ai.HuntingState();
+};
+inline constexpr MonsterPick ToCenter = [](MonsterAi& ai) -> MonsterState& {
+  return ai.ToCenterState();
+};
+
 struct MonsterRig {
   struct Options {
     float killRange = 5.0f;
@@ -145,13 +162,16 @@ struct MonsterRig {
     s.Step();
   }
 
-  std::string_view State() const { return ai->StateName(); }
+  // The brain's current state is the one `state` picks; a failure names both.
+  testing::AssertionResult In(MonsterPick state) const {
+    const MonsterState& want = state(*ai);
+    if (ai->IsIn(want)) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << (ai->CurrentState() ? ai->CurrentState()->Name() : "no state") << " where "
+           << want.Name() << " was expected";
+  }
+  bool Is(MonsterPick state) const { return ai->IsIn(state(*ai)); }
   Engine::Rgba ConeColor() const { return cone->GetMaterial()->Color(); }
 };
-
-inline constexpr std::string_view kWalking = "Participants::Monsters::States::WalkingState";
-inline constexpr std::string_view kAttention = "Participants::Monsters::States::AttentionState";
-inline constexpr std::string_view kHunting = "Participants::Monsters::States::HuntingState";
-inline constexpr std::string_view kToCenter = "Participants::Monsters::States::ToCenterState";
 
 }  // namespace MonstersTest

@@ -69,8 +69,9 @@ TEST(MonsterInALevel, AParticipantWalkingIntoTheConeDiesAndRespawnsAfterTheDelay
   }
   ASSERT_TRUE(player.IsDead()) << "walked into the cone and was caught";
   EXPECT_EQ(died, 1);
-  EXPECT_NE(ai->StateName(), "Participants::Monsters::States::HuntingState")
-      << "the catch calmed it down";
+  EXPECT_TRUE(ai->IsIn(ai->WalkingState()) || ai->IsIn(ai->ToCenterState()))
+      << "the catch calmed it down: " << ai->StateName();
+  EXPECT_FALSE(ai->IsAngry());
   // The maze's own delay, as authored.
   double delay = -1.0;
   for (const auto& m : Testing::ShippedContent().Data().mazes)

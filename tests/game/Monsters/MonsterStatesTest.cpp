@@ -67,15 +67,15 @@ TEST(MonsterMovement, DisableStopsTheArrivalCheck) {
   EXPECT_TRUE(rig.movement->IsActive());
 }
 
-TEST(FollowingStates, BegunAndFinishedWithinATenthSetsNoDestination) {
+TEST(FollowingStates, EnteredAndExitedWithinATenthSetsNoDestination) {
   MonsterRig rig;
   Player& p = rig.AddPlayer({0, 0, 9});
   Counts c(*rig.movement);
   States::HuntingState& hunting = rig.ai->HuntingState();
   hunting.SetTarget(&p);
-  hunting.Begin();
+  hunting.Enter();
   rig.s.StepSeconds(0.06);
-  hunting.Finish();
+  hunting.Exit();
   rig.s.StepSeconds(0.5);
   EXPECT_EQ(c.moving, 0);
   EXPECT_EQ(c.staying, 1);
@@ -90,7 +90,7 @@ TEST(FollowingStates, FollowEveryTenthAndSwitchTargetsOnTheNextStep) {
   Counts c(*rig.movement);
   States::AttentionState& attention = rig.ai->AttentionState();
   attention.SetTarget(&a);
-  attention.Begin();
+  attention.Enter();
   rig.s.StepSeconds(0.5);
   EXPECT_GE(c.moving, 4);
   EXPECT_LE(c.moving, 5);
@@ -102,8 +102,8 @@ TEST(FollowingStates, FollowEveryTenthAndSwitchTargetsOnTheNextStep) {
   b.GetTransform().SetPosition({-10, 0, 10});
   rig.s.StepSeconds(0.12);
   EXPECT_LT(Flat(rig.agent->Destination(), {-10, 0, 10}), 0.1f) << "a dead target is still followed";
-  attention.Finish();
-  EXPECT_FALSE(rig.agent->HasPath()) << "finishing leaves the monster standing";
+  attention.Exit();
+  EXPECT_FALSE(rig.agent->HasPath()) << "exiting leaves the monster standing";
 }
 
 TEST(WalkingState, WandersFromPointToPointInTheRing) {
@@ -113,7 +113,7 @@ TEST(WalkingState, WandersFromPointToPointInTheRing) {
   rig.movement->SetSpeed(6.0f);
   Counts c(*rig.movement);
   States::WalkingState& walking = rig.ai->WalkingState();
-  walking.Begin();
+  walking.Enter();
   const Vec3 first = rig.agent->Destination();
   const float d = Flat(first, {0, 0, 0});
   EXPECT_GE(d, 6.0f / std::sqrt(2.0f) - 0.01f);
@@ -121,11 +121,11 @@ TEST(WalkingState, WandersFromPointToPointInTheRing) {
   rig.s.StepSeconds(6.0);
   EXPECT_GE(c.reached, 1);
   EXPECT_EQ(c.moving, c.reached + 1) << "a new point on every arrival";
-  walking.Finish();
+  walking.Exit();
   EXPECT_EQ(c.staying, 1);
   const int moves = c.moving;
   rig.s.StepSeconds(3.0);
-  EXPECT_EQ(c.moving, moves) << "no new point once finished";
+  EXPECT_EQ(c.moving, moves) << "no new point once exited";
 }
 
 TEST(ToCenterState, WalksBackAndReportsArrivalOnce) {
@@ -138,22 +138,22 @@ TEST(ToCenterState, WalksBackAndReportsArrivalOnce) {
   EXPECT_EQ(state.Center(), Vec3(0, 0, 0)) << "the centre lies on the floor";
   int reached = 0;
   state.Reached.SubscribeFn([&] { ++reached; });
-  state.Begin();
+  state.Enter();
   rig.s.StepSeconds(0.5);
   EXPECT_EQ(reached, 0);
   rig.s.StepSeconds(3.0);
   EXPECT_EQ(reached, 1);
   EXPECT_LE(Flat(rig.root->GetTransform().Position(), {0, 0, 0}), 1.0f);
-  state.Finish();
+  state.Exit();
 }
 
-TEST(ToCenterState, BegunWithinAMetreArrivesOnTheFirstCheck) {
+TEST(ToCenterState, EnteredWithinAMetreArrivesOnTheFirstCheck) {
   MonsterRig rig({}, {0.5f, 0, 0.5f});
   States::ToCenterState state;
   state.Init({0, 0, 0}, rig.movement);
   int reached = 0;
   state.Reached.SubscribeFn([&] { ++reached; });
-  state.Begin();
+  state.Enter();
   EXPECT_EQ(reached, 0);
   rig.s.Step();
   EXPECT_EQ(reached, 1);

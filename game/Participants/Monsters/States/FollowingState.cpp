@@ -5,16 +5,16 @@
 
 namespace Participants::Monsters::States {
 
-void FollowingState::Begin() {
+void FollowingState::Enter() {
   if (!Movement()) return;
   _isActive = true;
   _delay = Engine::Seconds{kFollowInterval};
   _following = Movement()->StartRoutine(SetPositionRoutine());
 }
 
-void FollowingState::Finish() {
+void FollowingState::Exit() {
   if (!Movement()) return;
-  MonsterState::Finish();
+  MonsterState::Exit();
   if (_following.IsValid()) Movement()->StopRoutine(_following);
   _following.Reset();
   _isActive = false;

@@ -1,7 +1,7 @@
 #pragma once
 // What attention and hunting share: while active, the monster heads for its target's position,
 // refreshed every 0.1 s of game time, whether or not it still sees the target. The first
-// destination is set 0.1 s after Begin, so a state begun and finished within that time sets none.
+// destination is set 0.1 s after Enter, so a state entered and exited within that time sets none.
 #include "engine/Core/Routine.h"
 #include "game/Participants/Monsters/States/MonsterState.h"
 
@@ -14,9 +14,9 @@ namespace Participants::Monsters::States {
 class FollowingState : public MonsterState {
  public:
   // Starts the following routine on the mover.
-  void Begin() override;
+  void Enter() override;
   // Halts the monster, then stops the routine.
-  void Finish() override;
+  void Exit() override;
 
   // Followed from the next 0.1 s step on. May be null: the monster then keeps its last path.
   void SetTarget(Participant* target) { _target = target; }

@@ -4,7 +4,7 @@
 
 namespace Participants::Monsters::States {
 
-void MonsterState::Finish() {
+void MonsterState::Exit() {
   if (_movement) _movement->Stop();
 }
 

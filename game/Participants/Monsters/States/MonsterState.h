@@ -1,9 +1,9 @@
 #pragma once
-// One way a monster can behave. The brain owns one of each kind as plain values, begins the one it
-// switches to after finishing the old one, and applies its speed and cone tint. A state is inert
-// until Begin and can be begun again after Finish; each Begin starts fresh.
-#include <string_view>
-
+// One way a monster can behave. The brain owns one of each kind as plain values, keeps one current
+// in an Engine::StateMachine (see there for when Enter and Exit run) and applies the entered
+// state's speed and cone tint. A state is inert until Enter and can be entered again after Exit;
+// each Enter starts fresh.
+#include "engine/Core/StateMachine.h"
 #include "engine/Render/Material.h"
 
 namespace Participants::Monsters {
@@ -12,20 +12,14 @@ class MonsterMovement;
 
 namespace Participants::Monsters::States {
 
-class MonsterState {
+class MonsterState : public Engine::MachineState {
  public:
-  virtual ~MonsterState() = default;
-
   // Stores the mover every routine of the state runs on. The brain calls it once, on its own
   // creation. A null mover leaves the state inert: nothing moves, no routine starts.
   void Init(MonsterMovement* movement) { _movement = movement; }
 
-  virtual void Begin() = 0;
   // Leaves the monster standing: path cleared, Staying raised.
-  virtual void Finish();
-
-  // The class name, namespace included, that the brain shows as its state.
-  virtual std::string_view Name() const = 0;
+  void Exit() override;
 
   // Navigation speed while the state is active, metres per second. [Limits: >= 0]
   float Speed() const { return _speed; }

@@ -9,15 +9,15 @@ void ToCenterState::Init(Engine::Vec3 center, MonsterMovement* movement) {
   _center = {center.x, 0.0f, center.z};
 }
 
-void ToCenterState::Begin() {
+void ToCenterState::Enter() {
   if (!Movement()) return;
   Movement()->MoveTo(_center);
   _reachChecking = Movement()->StartRoutine(ReachChecking());
 }
 
-void ToCenterState::Finish() {
+void ToCenterState::Exit() {
   if (!Movement()) return;
-  MonsterState::Finish();
+  MonsterState::Exit();
   if (_reachChecking.IsValid()) Movement()->StopRoutine(_reachChecking);
   _reachChecking.Reset();
 }

@@ -10,7 +10,7 @@ namespace Participants::Monsters::States {
 
 class ToCenterState final : public MonsterState {
  public:
-  // Raised once per Begin, from the arrival check (a frame routine on the mover), when the
+  // Raised once per Enter, from the arrival check (a frame routine on the mover), when the
   // monster is within 1 m of the centre. Handlers may switch the state.
   Engine::Event<> Reached;
 
@@ -19,8 +19,8 @@ class ToCenterState final : public MonsterState {
   void Init(Engine::Vec3 center, MonsterMovement* movement);
 
   // Heads for the centre and starts the arrival check; the first check runs on the next frame.
-  void Begin() override;
-  void Finish() override;
+  void Enter() override;
+  void Exit() override;
   std::string_view Name() const override { return "Participants::Monsters::States::ToCenterState"; }
 
   Engine::Vec3 Center() const { return _center; }

@@ -4,13 +4,13 @@
 
 namespace Participants::Monsters::States {
 
-void WalkingState::Begin() {
+void WalkingState::Enter() {
   if (!Movement()) return;
   MoveToRandomPosition();
   Movement()->Reached.Subscribe(this, &WalkingState::OnReached);
 }
 
-void WalkingState::Finish() {
+void WalkingState::Exit() {
   if (!Movement()) return;
   Movement()->Reached.Unsubscribe(this, &WalkingState::OnReached);
   Movement()->Stop();

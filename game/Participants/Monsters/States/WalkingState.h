@@ -8,8 +8,8 @@ namespace Participants::Monsters::States {
 class WalkingState final : public MonsterState {
  public:
   // Picks the first point, then a new one on every arrival.
-  void Begin() override;
-  void Finish() override;
+  void Enter() override;
+  void Exit() override;
   std::string_view Name() const override { return "Participants::Monsters::States::WalkingState"; }
 
   // How far from its present position the monster picks its next point, metres. [Limits: >= 0]
