@@ -9,7 +9,9 @@
 
 #include "content/ContentLimits.h"
 #include "content/DataFile.h"
+#include "content/GameContent.h"
 #include "content/JsonReader.h"
+#include "content/TemplateWiring.h"
 #include "engine/Navigation/NavMeshBuilder.h"
 #include "engine/Navigation/NavigationSystem.h"
 #include "game/ViewFields/ViewFieldSettings.h"
@@ -168,6 +170,12 @@ bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& r
   LoadCrystalData(root, out.crystals, report);
   // Limits across files only mean something once each file is sound on its own.
   if (!report.HasErrors()) CheckLimits(out, report);
+  // The templates are built once here, so a component that would miss what it needs is found
+  // now and not at its Awake in the middle of a level.
+  if (!report.HasErrors()) {
+    const GameContent templates(out);
+    TemplateWiring::CheckAll(templates, report);
+  }
   return !report.HasErrors();
 }
 

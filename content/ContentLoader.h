@@ -21,7 +21,8 @@ class ContentLoader {
   static std::filesystem::path DefaultRoot();
 
   // True when the content is usable; `out` is then complete. On false, `report` holds the errors
-  // and `out` is only partly filled.
+  // and `out` is only partly filled. Once every file is sound, the game's templates are built
+  // once and checked for what their components need (TemplateWiring).
   static bool Load(const std::filesystem::path& root, ContentSet& out, ContentReport& report);
 
   // Loads the one data file `file` (a name of DataFiles()) of `root` into `out`, with none of the

@@ -6,24 +6,15 @@
 #include "engine/Tween/Tween.h"
 #include "engine/UI/Text.h"
 #include "engine/UI/WorldAnchor.h"
+#include "game/General/PlaceLabel.h"
 
 namespace Participants {
-
-std::string_view FinishBanner::PlaceText(int place) {
-  switch (place) {
-    case 1: return "1st";
-    case 2: return "2nd";
-    case 3: return "3rd";
-    case 4: return "4th";
-    default: return {};
-  }
-}
 
 void FinishBanner::Show(int place) {
   if (place < 1 || place > 4) throw std::out_of_range("Invalid place number");
   if (!_text) return;
   _shown = true;
-  _text->SetText(std::string(PlaceText(place)));
+  _text->SetText(std::string(General::PlaceLabel(place)));
   Engine::Tween::Scale(_text->GetTransform(), _size, _showDuration);
 }
 

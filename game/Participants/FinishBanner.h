@@ -4,6 +4,8 @@
 // within the screen (to keep banners apart and on screen) without fighting the anchor.
 #include <string_view>
 
+#include "game/General/PlaceLabel.h"
+
 namespace Engine {
 class Text;
 class WorldAnchor;
@@ -14,10 +16,11 @@ namespace Participants {
 class FinishBanner {
  public:
   // [Limits: place 1..4] Anything else throws std::out_of_range("Invalid place number") before
-  // the label is touched. Sets "1st".."4th" and grows the label to Size() over ShowDuration().
+  // the label is touched. Sets General::PlaceLabel(place) and grows the label to Size() over
+  // ShowDuration().
   void Show(int place);
-  // The label for a place 1..4; empty for anything else.
-  static std::string_view PlaceText(int place);
+  // Kept for callers that name the banner; the wording lives in General::PlaceLabel.
+  static constexpr std::string_view PlaceText(int place) { return General::PlaceLabel(place); }
 
   // Authoring. [Units: seconds; Limits: >= 0] Default 0.25.
   void SetShowDuration(float seconds) { _showDuration = seconds; }

@@ -36,10 +36,13 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace EngineTest {
-AllocationCounter::AllocationCounter() {
-  g_count = 0;
+AllocationCounter::AllocationCounter() : _start(g_count) {
   ++g_armed;
 }
-AllocationCounter::~AllocationCounter() { --g_armed; }
-size_t AllocationCounter::Count() const { return g_count; }
+AllocationCounter::~AllocationCounter() {
+  --g_armed;
+}
+size_t AllocationCounter::Count() const {
+  return g_count - _start;
+}
 }  // namespace EngineTest

@@ -8,7 +8,7 @@
 #include "engine/Core/Scene.h"
 #include "engine/Jobs/FrameArena.h"
 #include "engine/Jobs/Jobs.h"
-#include "tests/engine/Jobs/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace Engine {
 namespace {
@@ -73,7 +73,7 @@ TEST(FrameArena, GrowsByChunksThenSettlesIntoOneWithNoAllocationPerFrame) {
   EXPECT_EQ(arena.ChunkCount(), 1u);  // the chunks of the first frame were merged at its end
   const size_t capacity = arena.Capacity();
   frame();
-  Testing::AllocationCounter counter;
+  EngineTest::AllocationCounter counter;
   for (int i = 0; i < 5; ++i) frame();
   EXPECT_EQ(counter.Count(), 0u);
   EXPECT_EQ(arena.Capacity(), capacity);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/Jobs/Jobs.h"
-#include "tests/engine/Jobs/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace Engine {
 namespace {
@@ -147,7 +147,7 @@ TEST_P(JobsTest, LargeFunctorsAreStoredOutOfLine) {
 TEST_P(JobsTest, SchedulingAndCompletingAllocateNothingAfterWarmUp) {
   Chain chain(2048);
   for (int warm = 0; warm < 10; ++warm) chain.Schedule(32).Complete();
-  Testing::AllocationCounter counter;
+  EngineTest::AllocationCounter counter;
   for (int round = 0; round < 10; ++round) chain.Schedule(32).Complete();
   EXPECT_EQ(counter.Count(), 0u);
   chain.Check();

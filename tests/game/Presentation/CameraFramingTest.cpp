@@ -2,39 +2,28 @@
 // screen, centred, with the maze ahead in view, on a portrait phone and on a landscape window.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
 #include "engine/Render/Camera.h"
 #include "engine/Render/RenderRegistry.h"
-#include "engine/Storage/SettingsStore.h"
-#include "game/General/LevelConditionController.h"
 #include "game/General/ParticipantsSpawner.h"
 #include "game/Participants/Player/Player.h"
+#include "tests/support/ShippedScene.h"
 
 namespace {
 
-TEST(CameraFraming, TheRunnerSitsLowInTheMiddleWithTheMazeAheadInView) {
+// The first maze and the runner's start point are drawn from the level number, so each level
+// frames another start; the scene's fixed seed makes every other draw repeat.
+class CameraFraming : public ::testing::TestWithParam<int> {};
+
+TEST_P(CameraFraming, TheRunnerSitsLowInTheMiddleWithTheMazeAheadInView) {
   Engine::Log::SetConsoleEnabled(false);
-  Content::ContentSet data;
-  Content::ContentReport report;
-  ASSERT_TRUE(Content::ContentLoader::Load(Content::ContentLoader::DefaultRoot(), data, report));
-  const Content::GameContent content(std::move(data));
-  const auto folder = std::filesystem::temp_directory_path() / "shard-camera-framing";
-  std::filesystem::remove_all(folder);
-  Engine::SettingsStore store(folder);
-  Engine::Scene scene;
-  Content::GameScene::Objects o;
-  scene.SetBuilder([&](Engine::Scene& s) {
-    o = Content::GameScene::Build(s, content);
-    o.level->SetSettingsStore(&store);
-  });
+  Testing::ShippedScene shipped(GetParam(), "shard-camera-framing");
+  Engine::Scene& scene = shipped.scene;
   scene.Load();
   for (int i = 0; i < 3; ++i) scene.Frame(1.0 / 60.0);
+  const Content::GameScene::Objects& o = shipped.o;
   Engine::Camera* camera = scene.System<Engine::RenderRegistry>().MainCamera();
   ASSERT_NE(camera, nullptr) << "the game scene draws through a camera of its own";
   ASSERT_NE(o.participants->Player(), nullptr);
@@ -57,7 +46,8 @@ TEST(CameraFraming, TheRunnerSitsLowInTheMiddleWithTheMazeAheadInView) {
       EXPECT_LE(p.y, size.y) << size.x << "x" << size.y << " offset " << off.x << "," << off.z;
     }
   }
-  std::filesystem::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, CameraFraming, ::testing::Values(1, 7, 20));
 
 }  // namespace
