@@ -82,7 +82,7 @@ HeadlessRun::HeadlessRun(GameSession& session, Settings settings)
     : _session(session), _settings(settings) {
   if (!(_settings.frameSeconds > 0.0)) _settings.frameSeconds = 1.0 / 60.0;
   if (_settings.maxFrames < 0) _settings.maxFrames = 0;
-  if (_settings.autoplay) _autopilot = std::make_unique<Autopilot>(session.GetScene());
+  if (_settings.autoplay) _autopilot = std::make_unique<Autoplay::Autopilot>(session.GetScene());
   _result.seed = _settings.seed;
 }
 
@@ -123,11 +123,11 @@ bool HeadlessRun::Step() {
   }
   if (_autopilot) {
     _autopilot->Step(_session.Objects());
-  } else if (_settings.idle && _framesSinceLoad <= Autopilot::kTapFrame + 1) {
+  } else if (_settings.idle && _framesSinceLoad <= Autoplay::Autopilot::kTapFrame + 1) {
     // The same tap as the autopilot's: pressed once the level is laid out, released next frame.
     const Engine::Screen& screen = scene.System<Engine::Screen>();
     scene.System<Engine::Input>().SetPointer(
-        _framesSinceLoad == Autopilot::kTapFrame,
+        _framesSinceLoad == Autoplay::Autopilot::kTapFrame,
         {float(screen.Width()) * 0.5f, float(screen.Height()) * 0.5f});
   }
   ++_framesSinceLoad;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/Autopilot.h"
 #include "app/GameSession.h"
+#include "autoplay/Autopilot.h"
 #include "game/General/Team.h"
 
 namespace General {
@@ -87,7 +87,7 @@ class HeadlessRun {
   const HeadlessResult& Run();
   bool Done() const;
   const HeadlessResult& Result();
-  Autopilot* GetAutopilot() { return _autopilot.get(); }
+  Autoplay::Autopilot* GetAutopilot() { return _autopilot.get(); }
 
  private:
   void Track();
@@ -95,7 +95,7 @@ class HeadlessRun {
 
   GameSession& _session;
   Settings _settings;
-  std::unique_ptr<Autopilot> _autopilot;
+  std::unique_ptr<Autoplay::Autopilot> _autopilot;
   HeadlessResult _result;
   uint64_t _trackedLoad = UINT64_MAX;
   size_t _trackedParticipants = 0;

@@ -9,10 +9,10 @@
 #include "app/AppOptions.h"
 #include "app/Balance.h"
 #include "app/MazeDrawing.h"
-#include "app/Autopilot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
 #include "app/LevelSeries.h"
+#include "autoplay/Autopilot.h"
 #include "backend/AudioOutput.h"
 #include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
@@ -137,8 +137,8 @@ int RunScreenshot(const App::AppOptions& options) {
   shot.presenter.spriteFolders.push_back(
       (options.contentRoot / "sprites").string());
   // The same pointer a finger would give, fed before every frame as the headless run does.
-  std::unique_ptr<App::Autopilot> autopilot;
-  if (options.autoplay) autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+  std::unique_ptr<Autoplay::Autopilot> autopilot;
+  if (options.autoplay) autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
   shot.beforeFrame = [&autopilot, &session](Engine::Scene&, int) {
     if (autopilot) autopilot->Step(session->Objects());
   };
@@ -188,9 +188,9 @@ int RunWindow(const App::AppOptions& options) {
   run.title = &Content::InterfaceTemplates::WindowTitle;
   // A bounded window run (smoke checks under a virtual display) closes by itself.
   if (options.frames > 0) run.maxFrames = uint64_t(options.frames);
-  std::unique_ptr<App::Autopilot> autopilot;
+  std::unique_ptr<Autoplay::Autopilot> autopilot;
   if (options.autoplay) {
-    autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+    autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
     run.beforeFrame = [&autopilot, &session](Engine::Scene&) { autopilot->Step(session->Objects()); };
   }
   const auto result = Backend::RunWindow(session->GetScene(), run);

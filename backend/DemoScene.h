@@ -1,33 +1,9 @@
 #pragma once
-// A small finished-looking scene built from engine components only, for looking at the renderer
-// without the game: a maze floor with pastel walls, stick figures in team colours (running,
-// celebrating, stunned), crystals, portals, a monster with its translucent view cone, footprints,
-// sparkles, a trail and a HUD. The stress variant is the frame budget case of the draw-call
-// figures: 4 figures, 6 monsters, 100 crystals, 200 walls.
-#include "engine/Math/Rgba.h"
-
-namespace Engine {
-class Scene;
-}
+// Moved to demo/DemoScene.h (library shard_demo); this name is kept only until the renderer's
+// tests and benchmark include the new one.
+#include "demo/DemoScene.h"
 
 namespace Backend {
-
-struct DemoOptions {
-  int monsters = 1;
-  int crystals = 24;
-  int walls = 0;  // 0: the hand-laid demo maze; otherwise this many walls in a grid of mazes
-  bool interface = true;
-};
-
-class DemoScene {
- public:
-  // Sets the scene's builder and loads it.
-  static void Build(Engine::Scene& scene, const DemoOptions& options = {});
-  static DemoOptions Stress();
-
-  // Team colours of the four participants (player first) and the floor, as authored here.
-  static Engine::Rgba TeamColor(int team);
-  static Engine::Rgba FloorColor();
-};
-
+using Demo::DemoOptions;
+using Demo::DemoScene;
 }  // namespace Backend

@@ -1,2 +1,2 @@
 # Needs a display (run under xvfb-run on CI machines).
-target_link_libraries(bench_backend PRIVATE backend)
+target_link_libraries(bench_backend PRIVATE backend shard_demo)

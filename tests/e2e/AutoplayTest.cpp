@@ -6,6 +6,7 @@
 
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
+#include "autoplay/Autopilot.h"
 #include "content/ContentLoader.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Transform.h"
@@ -176,7 +177,7 @@ TEST(Autoplay, WalkedIntoAConeThePlayerDiesDropsItsCrystalsAndRespawnsAfterTheDe
   Engine::Scene& scene = session->GetScene();
   const auto& o = session->Objects();
   constexpr double kFrame = 1.0 / 60.0;
-  App::Autopilot autopilot(scene);
+  Autoplay::Autopilot autopilot(scene);
   int frames = 0;
   // The first frames lay the level out.
   for (; frames < 3; ++frames) {

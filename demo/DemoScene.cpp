@@ -1,4 +1,4 @@
-#include "backend/DemoScene.h"
+#include "demo/DemoScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@
 #include "engine/UI/RectTransform.h"
 #include "engine/UI/Text.h"
 
-namespace Backend {
+namespace Demo {
 
 using Engine::GameObject;
 using Engine::MaterialPtr;
@@ -409,4 +409,4 @@ DemoOptions DemoScene::Stress() {
 Rgba DemoScene::TeamColor(int team) { return kTeams[std::clamp(team, 0, 3)]; }
 Rgba DemoScene::FloorColor() { return kFloor; }
 
-}  // namespace Backend
+}  // namespace Demo

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "autoplay/Perception.h"
+#include "autoplay/Planner.h"
+#include "tests/engine/Navigation/NavTestScene.h"
+
+namespace {
+
+using Autoplay::Perception;
+using Autoplay::Planner;
+using Autoplay::Threat;
+using Engine::Vec3;
+
+// The navigation tests' course (a 20 m floor, a wall along z = 0 with a gap at x 6 to 10) and an
+// island 30 m off it that no path reaches.
+class PlannerTest : public Engine::NavTest::NavScene {
+ protected:
+  void SetUp() override {
+    NavScene::SetUp();
+    Engine::NavTest::AddBox(scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f),
+                            Engine::NavMeshSourceRole::Walkable);
+  }
+
+  // A monster standing in the gap, looking out of it along +x.
+  static Threat InTheGap() {
+    Threat t;
+    t.eyes = {9.0f, 1.2f, 0.0f};
+    t.forward = {1.0f, 0.0f, 0.0f};
+    return t;
+  }
+
+  Perception perception{scene};
+  Planner planner{scene, perception};
+};
+
+const Vec3 kSouth{0.0f, 0.0f, -5.0f};
+const Vec3 kNorth{0.0f, 0.0f, 5.0f};
+
+TEST_F(PlannerTest, WithoutAMeshTheWayIsTheStraightLine) {
+  bool reaches = false;
+  EXPECT_FLOAT_EQ(planner.PlanPath(kSouth, Vec3(0.0f, 3.0f, 5.0f), &reaches), 10.0f)
+      << "flat length: height is not walked";
+  EXPECT_TRUE(reaches);
+  ASSERT_EQ(planner.Corners().size(), 2u);
+  EXPECT_EQ(planner.Corners().front(), kSouth);
+}
+
+TEST_F(PlannerTest, TheWayRoundsTheWallAndAnIslandIsNotWithinReach) {
+  ASSERT_TRUE(Build());
+  bool reaches = false;
+  const float length = planner.PlanPath(kSouth, kNorth, &reaches);
+  EXPECT_TRUE(reaches);
+  EXPECT_GT(length, 2.0f * std::sqrt(6.5f * 6.5f + 5.0f * 5.0f) - 0.5f) << "through the gap";
+  EXPECT_GE(planner.Corners().size(), 3u);
+
+  // The mesh gives a way as near as it gets, but a crystal there cannot be picked up.
+  planner.PlanPath(kSouth, Vec3(40.0f, 0.0f, 0.0f), &reaches);
+  EXPECT_FALSE(reaches);
+}
+
+TEST_F(PlannerTest, PathDangerIsJudgedAlongTheWayWalkedNotTheLineBetweenItsEnds) {
+  perception.SetThreats({InTheGap()});
+  float worst = -1.0f;
+  float sum = -1.0f;
+  // Through the wall the line passes 9 m behind the monster: it would not notice.
+  planner.PathDanger(planner.PlanPath(kSouth, kNorth), 0.5f, worst, sum);
+  EXPECT_LT(worst, Perception::kSeenDanger);
+
+  ASSERT_TRUE(Build());
+  const float length = planner.PlanPath(kSouth, kNorth);
+  planner.PathDanger(length, 0.5f, worst, sum);
+  EXPECT_GE(worst, Perception::kCaughtDanger) << "the way through the gap brushes past it";
+  float finerWorst = 0.0f;
+  float finerSum = 0.0f;
+  planner.PathDanger(length, 0.25f, finerWorst, finerSum);
+  // Summed per metre: how finely the way is sampled barely changes it.
+  EXPECT_NEAR(finerSum, sum, 0.15f * sum);
+  // Only as far as asked: the first metre, well south of the wall, is safe.
+  planner.PathDanger(1.0f, 0.5f, worst, sum);
+  EXPECT_EQ(worst, 0.0f);
+  EXPECT_EQ(sum, 0.0f);
+}
+
+TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
+  perception.SetThreats({InTheGap()});
+  ASSERT_TRUE(Build());
+  const float length = planner.PlanPath(kSouth, kNorth);
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float length;
+    float spacing;
+    bool none;  // no danger reported
+  } cases[] = {
+      {"no length", 0.0f, 0.5f, true},
+      {"a negative length", -3.0f, 0.5f, true},
+      {"a length that is not a number", kNaN, 0.5f, true},
+      {"an infinite length", kInf, 0.5f, true},
+      {"no spacing", length, 0.0f, true},
+      {"a spacing that is not a number", length, kNaN, true},
+      {"a spacing far too fine to walk", length, 1e-12f, false},
+      {"a spacing longer than the path: its end alone", length, 1e6f, false},
+  };
+  for (const Case& c : cases) {
+    float worst = -1.0f;
+    float sum = -1.0f;
+    planner.PathDanger(c.length, c.spacing, worst, sum);
+    if (c.none) {
+      EXPECT_EQ(worst, 0.0f) << c.what;
+      EXPECT_EQ(sum, 0.0f) << c.what;
+    } else {
+      EXPECT_TRUE(std::isfinite(worst) && std::isfinite(sum)) << c.what;
+    }
+  }
+  // The fine walk still finds the worst of it.
+  float worst = 0.0f;
+  float sum = 0.0f;
+  planner.PathDanger(length, 1e-12f, worst, sum);
+  EXPECT_GE(worst, Perception::kCaughtDanger);
+}
+
+}  // namespace
