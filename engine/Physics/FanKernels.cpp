@@ -197,6 +197,131 @@ void WriteEndsScalar(const FanScratch& s, const FlatRays& rays, size_t i, float*
   }
 }
 
+// The rays of a fan in rising bin order, for CastFlatFan: position p is slot (first + p) mod n
+// when the bins rise from slot to slot, (first - p) mod n when they fall.
+struct RayOrder {
+  const int* rayBin;
+  size_t n;
+  size_t first;
+  int minBin;
+  bool rising;
+
+  int BinAt(size_t p) const {
+    size_t slot = rising ? first + p : first + n - p;
+    slot -= slot >= n ? n : 0;
+    return rayBin[slot] - minBin;
+  }
+  // How many rays lie in the bins before b0 and before b1 (relative to minBin): a search over
+  // the rays in rising bin order, without a branch on the bins, for each end of a shape's
+  // range. Cheaper than counting every ray into its bin when a fan meets a few dozen shapes.
+  // Both ends in one loop: each step of a search waits on its last load, and the two searches
+  // do not wait on each other.
+  void RaysBefore(int b0, int b1, size_t& p0, size_t& p1) const {
+    size_t base0 = 0;
+    size_t base1 = 0;
+    size_t len = n;
+    while (len > 1) {
+      const size_t half = len / 2;
+      base0 = BinAt(base0 + half) < b0 ? base0 + half : base0;
+      base1 = BinAt(base1 + half) < b1 ? base1 + half : base1;
+      len -= half;
+    }
+    p0 = base0 + (BinAt(base0) < b0 ? 1 : 0);
+    p1 = base1 + (BinAt(base1) < b1 ? 1 : 0);
+  }
+  // The slots of the rays in a candidate's bins, as runs [start, end).
+  void Runs(const FanCandidate& c, RayRuns& runs) const {
+    runs.count = 0;
+    for (int k = 0; k < 2; ++k) {
+      if (c.binHi[k] < c.binLo[k]) continue;
+      size_t p0 = 0, p1 = 0;
+      RaysBefore(c.binLo[k], c.binHi[k] + 1, p0, p1);
+      if (p0 >= p1) continue;
+      const size_t count = p1 - p0;
+      // first < n and p0 < p1 <= n, so one turn at most is taken off (no division).
+      size_t start = rising ? first + p0 : first + n - (p1 - 1);
+      start -= start >= n ? n : 0;
+      if (start + count <= n) {
+        runs.Add(start, start + count);
+      } else {
+        runs.Add(start, n);
+        runs.Add(0, start + count - n);
+      }
+    }
+  }
+};
+
+// Finds the order of a fan's rays by bin; false when the bins do not run around the circle
+// once.
+bool OrderRays(const FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
+               RayOrder& order) {
+  const int* rb = s.rayBin.data();
+  order.rayBin = rb;
+  order.n = n;
+  order.minBin = minBin;
+  if (steps.falls == 0) {
+    order.rising = true;
+    order.first = 0;
+  } else if (steps.falls == 1 && rb[n - 1] <= rb[0]) {
+    order.rising = true;
+    order.first = steps.lastFall;
+  } else if (steps.rises == 0) {
+    order.rising = false;
+    order.first = n - 1;
+  } else if (steps.rises == 1 && rb[0] <= rb[n - 1]) {
+    order.rising = false;
+    order.first = steps.lastRise - 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// CastFlatFan's scalar reference: each flat candidate against each ray of its bins whose best
+// hit does not lie clearly before it, in the operations the vector copies do lane by lane (the
+// compares and picks written as minps and maxps make them, NaNs and signed zeros included).
+void CastFlatScalar(FanScratch& s, size_t n, const RayOrder& order, float reach) {
+  for (size_t i = 0; i < n; ++i) {
+    s.bestT[i] = reach;
+    s.bestId[i] = kNoHit;
+  }
+  s.colliders.resize(s.cands.size() + 1);
+  s.colliders[0] = nullptr;
+  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
+    const FanCandidate& c = s.cands[ci];
+    s.colliders[ci + 1] = c.rec->collider;
+    if (c.entry.test != FanTest::Flat) continue;
+    const FanEntry& e = c.entry;
+    RayRuns runs;
+    order.Runs(c, runs);
+    for (int run = 0; run < runs.count; ++run)
+      for (size_t r = runs.start[run]; r < runs.end[run]; ++r) {
+        const float bt = s.bestT[r];
+        if (!(e.nearDist <= bt + (1e-3f + 1e-5f * bt))) continue;
+        float t1 = e.loX * s.invX[r];
+        float t2 = e.hiX * s.invX[r];
+        float lo = t1 < t2 ? t1 : t2;
+        float hi = t2 > t1 ? t2 : t1;
+        const bool xWins = lo > -kInfinity;
+        float tn = lo > -kInfinity ? lo : -kInfinity;
+        float tf = hi < kInfinity ? hi : kInfinity;
+        t1 = e.loZ * s.invZ[r];
+        t2 = e.hiZ * s.invZ[r];
+        lo = t1 < t2 ? t1 : t2;
+        hi = t2 > t1 ? t2 : t1;
+        const bool zWins = lo > tn;
+        tn = lo > tn ? lo : tn;
+        tf = hi < tf ? hi : tf;
+        const bool hit = tn <= tf && tn >= 0.0f && (xWins || zWins);
+        if (!hit || !(tn < bt || (tn == bt && e.id < s.bestId[r]))) continue;
+        s.bestT[r] = tn;
+        s.bestId[r] = e.id;
+        s.bestCand[r] = int32_t(ci);
+        s.bestAlongZ[r] = zWins ? -1 : 0;
+      }
+  }
+}
+
 // The kernels over lanes, one source built at each width.
 #if defined(__SSE2__)
 namespace fan4 {
@@ -265,6 +390,45 @@ FanRaySummary PrepareFanRays(FanPath path, const FlatRays& rays, FanScratch& s) 
   return PrepareFanRaysOn(path, rays, s);
 }
 
+// The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
+// nearest first, is tested against the rays of its angle bins a group of lanes at a time, and each
+// ray keeps its best hit so far. A ray's answer is the closest hit over a superset of the shapes it
+// could meet (ties to the lower id, as BestHit::Offer), so it is the exact one whatever the order,
+// and the shapes' own loop has no branch per ray but the rare new best. A group of rays whose best
+// hits all lie clearly before the shape skips it, which keeps the far walls of a long fan cheap.
+//
+// The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
+// possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
+// slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
+//
+// Leaves each ray's best hit in the scratch's best* arrays (bestId kNoHit: none), for
+// WriteFlatHits or WriteFlatEnds.
+bool CastFlatFan(FanPath path, FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
+                 float reach) {
+  RayOrder order;
+  if (!OrderRays(s, n, steps, minBin, order)) return false;
+  switch (path) {
+    case FanPath::Lanes8:
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+      fan8::CastFlat(s, n, order, reach);
+      return true;
+#else
+      break;
+#endif
+    case FanPath::Lanes4:
+#if defined(__SSE2__)
+      fan4::CastFlat(s, n, order, reach);
+      return true;
+#else
+      break;
+#endif
+    case FanPath::Scalar:
+      break;
+  }
+  CastFlatScalar(s, n, order, reach);
+  return true;
+}
+
 void WriteFlatHits(FanPath path, const FanScratch& s, size_t n, const Vec3& o,
                    std::span<RaycastHit> results) {
   size_t i = 0;
@@ -304,186 +468,5 @@ void WriteFlatEnds(FanPath path, const FanScratch& s, const FlatRays& rays, floa
   }
   WriteEndsScalar(s, rays, i, endX, endY, endZ);
 }
-
-#if defined(__SSE2__)
-namespace {
-
-// The fan turned inside out for its common case, flat rays among aligned boxes: each shape,
-// nearest first, is tested against the rays of its angle bins four at a time, and each ray keeps
-// its best hit so far. A ray's answer is the closest hit over a superset of the shapes it could
-// meet (ties to the lower id, as BestHit::Offer), so it is the exact one whatever the order, and
-// the shapes' own loop has no branch per ray but the rare new best. A group of rays whose best
-// hits all lie clearly before the shape skips it, which keeps the far walls of a long fan cheap.
-//
-// The rays' bins must run around the circle once, rising or falling (a fan, laid out by angle,
-// possibly wrapping past the bins' zero), so that the rays of a range of bins are a range of
-// slots; otherwise this returns false and leaves the answer to the ray-by-ray loop.
-//
-// Leaves each ray's best hit in the scratch's best* arrays (bestId kNoHit: none), for
-// WriteFlatHits or WriteFlatEnds.
-SHARD_HOT_LOOP_BODY bool CastFlatFanBody(FanScratch& s, size_t n, const FanRaySummary& steps,
-                                         int minBin, float reach) {
-  const int* rb = s.rayBin.data();
-  const size_t rises = steps.rises, falls = steps.falls;
-  const size_t lastRise = steps.lastRise, lastFall = steps.lastFall;
-  // Position p of the rays in rising bin order is slot (first + p) mod n when rising, and
-  // (first - p) mod n when falling.
-  bool rising;
-  size_t first;
-  if (falls == 0) {
-    rising = true;
-    first = 0;
-  } else if (falls == 1 && rb[n - 1] <= rb[0]) {
-    rising = true;
-    first = lastFall;
-  } else if (rises == 0) {
-    rising = false;
-    first = n - 1;
-  } else if (rises == 1 && rb[0] <= rb[n - 1]) {
-    rising = false;
-    first = lastRise - 1;
-  } else {
-    return false;
-  }
-
-  // How many rays lie in the bins before bin b (relative to minBin): a search over the rays in
-  // rising bin order, without a branch on the bins, for each end of a shape's range. Cheaper
-  // than counting every ray into its bin when a fan meets a few dozen shapes.
-  auto binAt = [&](size_t p) {
-    size_t slot = rising ? first + p : first + n - p;
-    slot -= slot >= n ? n : 0;
-    return rb[slot] - minBin;
-  };
-  // Both ends of a range in one loop: each step of a search waits on its last load, and the
-  // two searches do not wait on each other.
-  auto raysBefore = [&](int b0, int b1, size_t& p0, size_t& p1) {
-    size_t base0 = 0;
-    size_t base1 = 0;
-    size_t len = n;
-    while (len > 1) {
-      const size_t half = len / 2;
-      base0 = binAt(base0 + half) < b0 ? base0 + half : base0;
-      base1 = binAt(base1 + half) < b1 ? base1 + half : base1;
-      len -= half;
-    }
-    p0 = base0 + (binAt(base0) < b0 ? 1 : 0);
-    p1 = base1 + (binAt(base1) < b1 ? 1 : 0);
-  };
-
-  const size_t padded = (n + 3) & ~size_t(3);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  // Padding lanes meet nothing: a NaN step wins no slab.
-  for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
-  // Both in one pass: on its own the ids' fill is a byte-wise memset.
-  {
-    const __m128 reach4 = _mm_set1_ps(reach);
-    const __m128i none4 = _mm_set1_epi32(int32_t(kNoHit));
-    float* const t = s.bestT.data();
-    uint32_t* const id = s.bestId.data();
-    for (size_t i = 0; i < padded; i += 4) {
-      _mm_store_ps(t + i, reach4);
-      _mm_store_si128(reinterpret_cast<__m128i*>(id + i), none4);
-    }
-  }
-  // Which shape and face won is read only where a shape did.
-  // Shape ci's collider at ci + 1, no collider at 0.
-  s.colliders.resize(s.cands.size() + 1);
-  s.colliders[0] = nullptr;
-
-  const __m128 minusInf = _mm_set1_ps(-kInfinity);
-  const __m128 plusInf = _mm_set1_ps(kInfinity);
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 marginBase = _mm_set1_ps(1e-3f);
-  const __m128 marginScale = _mm_set1_ps(1e-5f);
-  const __m128i idBias = _mm_set1_epi32(int32_t(0x80000000u));
-  float* bestT = s.bestT.data();
-  uint32_t* bestId = s.bestId.data();
-  int32_t* bestCand = s.bestCand.data();
-  int32_t* bestAlongZ = s.bestAlongZ.data();
-  const float* invX = s.invX.data();
-  const float* invZ = s.invZ.data();
-
-  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
-    const FanCandidate& c = s.cands[ci];
-    s.colliders[ci + 1] = c.rec->collider;
-    if (c.entry.test != FanTest::Flat) continue;  // flat rays pass above or below it
-    const __m128 nearDist = _mm_set1_ps(c.entry.nearDist);
-    const __m128 loX = _mm_set1_ps(c.entry.loX), hiX = _mm_set1_ps(c.entry.hiX);
-    const __m128 loZ = _mm_set1_ps(c.entry.loZ), hiZ = _mm_set1_ps(c.entry.hiZ);
-    const __m128i id = _mm_set1_epi32(int32_t(c.entry.id));
-    const __m128i idBiased = _mm_xor_si128(id, idBias);
-    const __m128i cand = _mm_set1_epi32(int32_t(ci));
-    // Slots [a, b) in whole groups of four: the extra rays are tested for nothing.
-    auto cast = [&](size_t a, size_t b) {
-      b = std::min((b + 3) & ~size_t(3), padded);
-      for (size_t r = a & ~size_t(3); r < b; r += 4) {
-        const __m128 bt = _mm_load_ps(bestT + r);
-        const __m128 stop = _mm_add_ps(bt, _mm_add_ps(marginBase, _mm_mul_ps(marginScale, bt)));
-        if (_mm_movemask_ps(_mm_cmple_ps(nearDist, stop)) == 0) continue;
-        // The ray-by-ray loop's flat test, lane by lane (see there).
-        const __m128 ix = _mm_load_ps(invX + r);
-        const __m128 iz = _mm_load_ps(invZ + r);
-        __m128 t1 = _mm_mul_ps(loX, ix);
-        __m128 t2 = _mm_mul_ps(hiX, ix);
-        __m128 lo = _mm_min_ps(t1, t2);
-        __m128 hi = _mm_max_ps(t2, t1);
-        const __m128 xWins = _mm_cmpgt_ps(lo, minusInf);
-        __m128 tn = _mm_max_ps(lo, minusInf);
-        __m128 tf = _mm_min_ps(hi, plusInf);
-        t1 = _mm_mul_ps(loZ, iz);
-        t2 = _mm_mul_ps(hiZ, iz);
-        lo = _mm_min_ps(t1, t2);
-        hi = _mm_max_ps(t2, t1);
-        const __m128 zWins = _mm_cmpgt_ps(lo, tn);
-        tn = _mm_max_ps(lo, tn);
-        tf = _mm_min_ps(hi, tf);
-        const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(tn, tf), _mm_cmpge_ps(tn, zero)),
-                                      _mm_or_ps(xWins, zWins));
-        const __m128i bi = _mm_load_si128(reinterpret_cast<const __m128i*>(bestId + r));
-        const __m128 idLess =
-            _mm_castsi128_ps(_mm_cmplt_epi32(idBiased, _mm_xor_si128(bi, idBias)));
-        const __m128 better = _mm_and_ps(
-            hit, _mm_or_ps(_mm_cmplt_ps(tn, bt), _mm_and_ps(_mm_cmpeq_ps(tn, bt), idLess)));
-        if (_mm_movemask_ps(better) == 0) continue;
-        const __m128i m = _mm_castps_si128(better);
-        auto blend = [m](__m128i x, __m128i y) {
-          return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, y));
-        };
-        _mm_store_ps(bestT + r, _mm_or_ps(_mm_and_ps(better, tn), _mm_andnot_ps(better, bt)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(bestId + r), blend(id, bi));
-        auto* pc = reinterpret_cast<__m128i*>(bestCand + r);
-        _mm_store_si128(pc, blend(cand, _mm_load_si128(pc)));
-        auto* pz = reinterpret_cast<__m128i*>(bestAlongZ + r);
-        _mm_store_si128(pz, blend(_mm_castps_si128(zWins), _mm_load_si128(pz)));
-      }
-    };
-    for (int k = 0; k < 2; ++k) {
-      if (c.binHi[k] < c.binLo[k]) continue;
-      size_t p0 = 0, p1 = 0;
-      raysBefore(c.binLo[k], c.binHi[k] + 1, p0, p1);
-      if (p0 >= p1) continue;
-      const size_t count = p1 - p0;
-      // first < n and p0 < p1 <= n, so one turn at most is taken off (no division).
-      size_t start = rising ? first + p0 : first + n - (p1 - 1);
-      start -= start >= n ? n : 0;
-      if (start + count <= n) {
-        cast(start, start + count);
-      } else {
-        cast(start, n);
-        cast(0, start + count - n);
-      }
-    }
-  }
-
-  return true;
-}
-
-}  // namespace
-
-SHARD_HOT_LOOP_DISPATCH(bool, CastFlatFan,
-                        (FanScratch & s, size_t n, const FanRaySummary& steps, int minBin,
-                         float reach),
-                        (s, n, steps, minBin, reach))
-#endif
 
 }  // namespace Engine::detail

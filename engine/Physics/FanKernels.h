@@ -27,12 +27,13 @@ FanPath WidestFanPath();
 FanRaySummary PrepareFanRays(FanPath path, const CommandRays& rays, FanScratch& s);
 FanRaySummary PrepareFanRays(FanPath path, const FlatRays& rays, FanScratch& s);
 
-#if defined(__SSE2__)
-// Every ray flat and every shape an aligned box: shape by shape over the rays it can meet.
-// False (the scratch's best hits then unusable) when the rays' bins do not run around the
-// circle once; see FanKernels.cpp.
-bool CastFlatFan(FanScratch& s, size_t n, const FanRaySummary& steps, int minBin, float reach);
-#endif
+// Every ray flat and every shape an aligned box (the scratch's candidates as
+// GatherFanCandidates leaves them, its n rays as PrepareFanRays with `steps` and the fan's
+// lowest bin `minBin`): shape by shape over the rays it can meet, each ray's best hit into the
+// scratch's best* arrays. False, the arrays then unusable, when the rays' bins do not run around
+// the circle once; see FanKernels.cpp. reach: the rays' length, metres, >= 0.
+bool CastFlatFan(FanPath path, FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
+                 float reach);
 
 // CastFlatFan's best hits as RaycastHits, n of them (results holds n at least): a hit's point
 // as WriteHit puts it, o + dir * t; a miss a RaycastHit{}.

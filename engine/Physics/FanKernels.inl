@@ -251,3 +251,92 @@ size_t WriteEnds(const FanScratch& s, const FlatRays& rays, float* endX, float* 
   if constexpr (kWidth > 4) i = WriteEndGroups<Lanes<4>>(s, rays, i, endX, endY, endZ);
   return i;
 }
+
+// CastFlatFan's cast over the lanes: each flat candidate against the rays of its bins,
+// kCount at a time; the padding lanes meet nothing. Lane by lane the scalar reference's test.
+template <class L>
+SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder& order,
+                                        float reach) {
+  using F = typename L::F;
+  using I = typename L::I;
+  constexpr size_t kLanes = size_t(L::kCount);
+  const size_t padded = (n + kLanes - 1) & ~(kLanes - 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Padding lanes meet nothing: a NaN step wins no slab.
+  for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
+  float* const bestT = s.bestT.data();
+  uint32_t* const bestId = s.bestId.data();
+  int32_t* const bestCand = s.bestCand.data();
+  int32_t* const bestAlongZ = s.bestAlongZ.data();
+  const float* const invX = s.invX.data();
+  const float* const invZ = s.invZ.data();
+  // Both in one pass: on its own the ids' fill is a byte-wise memset.
+  for (size_t i = 0; i < padded; i += kLanes) {
+    L::Store(bestT + i, L::Set(reach));
+    L::StoreI(bestId + i, L::SetI(int32_t(kNoHit)));
+  }
+  // Which shape and face won is read only where a shape did.
+  // Shape ci's collider at ci + 1, no collider at 0.
+  s.colliders.resize(s.cands.size() + 1);
+  s.colliders[0] = nullptr;
+
+  const F minusInf = L::Set(-kInfinity);
+  const F plusInf = L::Set(kInfinity);
+  const F zero = L::Zero();
+  const F marginBase = L::Set(1e-3f);
+  const F marginScale = L::Set(1e-5f);
+  const I idBias = L::SetI(int32_t(0x80000000u));
+  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
+    const FanCandidate& c = s.cands[ci];
+    s.colliders[ci + 1] = c.rec->collider;
+    if (c.entry.test != FanTest::Flat) continue;  // flat rays pass above or below it
+    const F nearDist = L::Set(c.entry.nearDist);
+    const F loX = L::Set(c.entry.loX), hiX = L::Set(c.entry.hiX);
+    const F loZ = L::Set(c.entry.loZ), hiZ = L::Set(c.entry.hiZ);
+    const I id = L::SetI(int32_t(c.entry.id));
+    const I idBiased = L::XorI(id, idBias);
+    const I cand = L::SetI(int32_t(ci));
+    RayRuns runs;
+    order.Runs(c, runs);
+    for (int run = 0; run < runs.count; ++run) {
+      // Slots [a, b) in whole groups: the extra rays are tested for nothing.
+      const size_t b = std::min((runs.end[run] + kLanes - 1) & ~(kLanes - 1), padded);
+      for (size_t r = runs.start[run] & ~(kLanes - 1); r < b; r += kLanes) {
+        const F bt = L::Load(bestT + r);
+        const F stop = L::Add(bt, L::Add(marginBase, L::Mul(marginScale, bt)));
+        if (L::MoveMask(L::Le(nearDist, stop)) == 0) continue;
+        const F ix = L::Load(invX + r);
+        const F iz = L::Load(invZ + r);
+        F t1 = L::Mul(loX, ix);
+        F t2 = L::Mul(hiX, ix);
+        F lo = L::Min(t1, t2);
+        F hi = L::Max(t2, t1);
+        const F xWins = L::Gt(lo, minusInf);
+        F tn = L::Max(lo, minusInf);
+        F tf = L::Min(hi, plusInf);
+        t1 = L::Mul(loZ, iz);
+        t2 = L::Mul(hiZ, iz);
+        lo = L::Min(t1, t2);
+        hi = L::Max(t2, t1);
+        const F zWins = L::Gt(lo, tn);
+        tn = L::Max(lo, tn);
+        tf = L::Min(hi, tf);
+        const F hit = L::And(L::And(L::Le(tn, tf), L::Ge(tn, zero)), L::Or(xWins, zWins));
+        const I bi = L::LoadI(bestId + r);
+        const F idLess = L::AsF(L::GtI(L::XorI(bi, idBias), idBiased));
+        const F better = L::And(hit, L::Or(L::Lt(tn, bt), L::And(L::Eq(tn, bt), idLess)));
+        if (L::MoveMask(better) == 0) continue;
+        const I m = L::AsI(better);
+        L::Store(bestT + r, L::Select(better, tn, bt));
+        L::StoreI(bestId + r, L::SelectI(m, id, bi));
+        L::StoreI(bestCand + r, L::SelectI(m, cand, L::LoadI(bestCand + r)));
+        L::StoreI(bestAlongZ + r, L::SelectI(m, L::AsI(zWins), L::LoadI(bestAlongZ + r)));
+      }
+    }
+  }
+}
+
+// CastFlatFan's cast on kWidth lanes.
+void CastFlat(FanScratch& s, size_t n, const RayOrder& order, float reach) {
+  CastFlatGroups<Lanes<kWidth>>(s, n, order, reach);
+}

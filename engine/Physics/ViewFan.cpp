@@ -326,7 +326,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   if (summary.valid == n && !anySloped && !anyVertical &&
       std::none_of(s.cands.begin(), s.cands.end(),
                    [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
-      CastFlatFan(s, n, summary, minBin, reach)) {
+      CastFlatFan(path, s, n, summary, minBin, reach)) {
     WriteFlatHits(path, s, n, o, results);
     return;
   }
@@ -587,7 +587,7 @@ SHARD_HOT_LOOP_BODY bool WorldData::FlatFanEndsBody(const Vec3& o, float reach, 
   GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
   if (std::any_of(s.cands.begin(), s.cands.end(),
                   [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) ||
-      !CastFlatFan(s, n, summary, FanBins(summary).first, reach))
+      !CastFlatFan(path, s, n, summary, FanBins(summary).first, reach))
     return false;
   WriteFlatEnds(path, s, rays, endX, endY, endZ);
   return true;

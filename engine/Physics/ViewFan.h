@@ -94,12 +94,12 @@ struct FanScratch {
   uint32_t stamp = 0;
 
   // Room for a fan of n rays among `shapes` shape slots (the world's record storage): ray
-  // arrays for whole groups of four, so four-wide passes never stop short; one candidate and
+  // arrays for whole groups of eight, so vector passes never stop short; one candidate and
   // one "seen" entry per slot, as a fan gathers each shape once at most. Sized by what the world
   // holds rather than by what one fan happened to meet, the scratch grows only when the world's
   // own storage does (while it loads), not the first time a monster sees more walls in play.
   void Reserve(size_t n, size_t shapes) {
-    const size_t padded = (n + 3) & ~size_t(3);
+    const size_t padded = (n + 7) & ~size_t(7);
     if (rayBin.size() < padded) {
       // A cone's rays are fixed by its settings; the floor covers the usual cones at once.
       const size_t rays = std::max({padded, kScratchRays, 2 * rayBin.size()});
@@ -128,6 +128,19 @@ struct FanScratch {
 
   static constexpr size_t kScratchRays = 2048;
   static constexpr size_t kScratchEntries = 8192;
+};
+
+// The slots of the rays one candidate is cast against, as up to four runs [start, end).
+struct RayRuns {
+  size_t start[4];
+  size_t end[4];
+  int count = 0;
+
+  void Add(size_t a, size_t b) {
+    start[count] = a;
+    end[count] = b;
+    ++count;
+  }
 };
 
 // The calling thread's fan scratch.

@@ -3,6 +3,7 @@
 // and fans that wrap past the zero of the angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace {
 using Engine::RaycastCommand;
 using Engine::Vec3;
 using Engine::detail::CanRun;
+using Engine::detail::CastFlatFan;
 using Engine::detail::CommandRays;
 using Engine::detail::FanPath;
 using Engine::detail::FanRaySummary;
@@ -193,6 +195,113 @@ TEST(FanKernels, FlatHitsAndEndsMatchTheScalarPath) {
               ASSERT_TRUE(SameBits(refEnds[i], gotEnds[i])) << what << " end " << i % n;
           }
         }
+}
+
+// Aligned boxes about a flat fan (some twins, to tie; some never met by flat rays, some that
+// need the full test), rising and falling fans, some wrapping past the zero of the angle:
+// every path must leave the same best hits.
+TEST(FanKernels, FlatCastMatchesTheScalarPath) {
+  using Engine::detail::FanCandidate;
+  using Engine::detail::FanTest;
+  using Engine::detail::ShapeRecord;
+  std::vector<double> colliders(48);
+  for (uint32_t seed = 1; seed <= 8; ++seed)
+    for (size_t n : {24u, 29u, 64u, 181u}) {
+      std::mt19937 rng(seed * 7919u + uint32_t(n));
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      const Vec3 o(0.3f, 1.0f, -0.7f);
+      const float reach = 14.0f;
+      const float heading = 4.0f * unit(rng);
+      const bool falling = seed % 2 == 0;
+      std::vector<float> dirX, dirZ;
+      for (size_t i = 0; i < n; ++i) {
+        const float a = heading + (falling ? -1.9f : 1.9f) * float(i) / float(n);
+        dirX.push_back(std::cos(a));
+        dirZ.push_back(std::sin(a));
+      }
+      FanScratch s;
+      s.Reserve(n, colliders.size());
+      const FanRaySummary sum =
+          PrepareFanRays(FanPath::Scalar, FlatRays{dirX.data(), dirZ.data(), n, o, reach}, s);
+      ASSERT_EQ(sum.valid, n);
+      const int bins = sum.maxBin - sum.minBin + 1;
+      std::vector<ShapeRecord> records(colliders.size());
+      for (size_t k = 0; k < records.size(); ++k) {
+        const Vec3 c(o.x + 24.0f * unit(rng) - 12.0f, o.y, o.z + 24.0f * unit(rng) - 12.0f);
+        const Vec3 h(0.1f + 1.5f * unit(rng), 1.0f, 0.1f + 1.5f * unit(rng));
+        Engine::Aabb box{c - h, c + h};
+        if (k % 7 == 6) box = records[k - 1].shape.bounds;  // a twin
+        records[k].shape.bounds = box;
+        records[k].collider = reinterpret_cast<Engine::Collider*>(&colliders[k]);
+        FanCandidate cand{};
+        cand.rec = &records[k];
+        cand.slot = uint32_t(k);
+        const float dx = std::max(std::max(box.Min.x - o.x, o.x - box.Max.x), 0.0f);
+        const float dz = std::max(std::max(box.Min.z - o.z, o.z - box.Max.z), 0.0f);
+        const FanTest test =
+            k % 11 == 3 ? FanTest::Never : (k % 13 == 5 ? FanTest::Full : FanTest::Flat);
+        cand.entry = {std::sqrt(dx * dx + dz * dz),
+                      box.Min.x - o.x,
+                      box.Max.x - o.x,
+                      box.Min.z - o.z,
+                      box.Max.z - o.z,
+                      uint32_t(k + 1),
+                      0,
+                      test};
+        // Every bin: a group of lanes also tests the rays beside a shape's own, which only
+        // a range as wide as what the shape can meet leaves without effect. Some shapes are
+        // filed twice, as one spanning the zero of the angle is.
+        cand.binLo[0] = cand.binLo[1] = 0;
+        cand.binHi[0] = bins - 1;
+        cand.binHi[1] = k % 4 == 1 ? bins - 1 : -1;
+        s.cands.push_back(cand);
+      }
+      std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& a, const FanCandidate& b) {
+        return a.entry.nearDist < b.entry.nearDist ||
+               (a.entry.nearDist == b.entry.nearDist && a.entry.id < b.entry.id);
+      });
+      auto cast = [&](FanPath path) {
+        FanScratch copy = s;
+        EXPECT_TRUE(CastFlatFan(path, copy, n, sum, sum.minBin, reach));
+        return copy;
+      };
+      const FanScratch ref = cast(FanPath::Scalar);
+      size_t hits = 0;
+      for (size_t i = 0; i < n; ++i) hits += ref.bestId[i] != Engine::detail::kNoHit ? 1 : 0;
+      EXPECT_GT(hits, 0u) << "seed " << seed;
+      for (FanPath path : VectorPaths()) {
+        const FanScratch got = cast(path);
+        for (size_t i = 0; i < n; ++i) {
+          const std::string what = std::string(Name(path)) + " seed " + std::to_string(seed) +
+                                   " ray " + std::to_string(i);
+          ASSERT_TRUE(SameBits(ref.bestT[i], got.bestT[i])) << what;
+          ASSERT_EQ(ref.bestId[i], got.bestId[i]) << what;
+          if (ref.bestId[i] == Engine::detail::kNoHit) continue;
+          ASSERT_EQ(ref.bestCand[i], got.bestCand[i]) << what;
+          ASSERT_EQ(ref.bestAlongZ[i], got.bestAlongZ[i]) << what;
+        }
+        ASSERT_EQ(ref.colliders, got.colliders);
+      }
+    }
+}
+
+// Rays whose bins go up and down again are no fan: every path hands them back.
+TEST(FanKernels, FlatCastRefusesRaysOutOfAngleOrder) {
+  const size_t n = 32;
+  std::vector<float> dirX, dirZ;
+  for (size_t i = 0; i < n; ++i) {
+    const float a = 0.05f * float(i % 8);
+    dirX.push_back(std::cos(a));
+    dirZ.push_back(std::sin(a));
+  }
+  for (FanPath path : {FanPath::Scalar, FanPath::Lanes4, FanPath::Lanes8}) {
+    if (!CanRun(path)) continue;
+    FanScratch s;
+    s.Reserve(n, 0);
+    const FanRaySummary sum =
+        PrepareFanRays(path, FlatRays{dirX.data(), dirZ.data(), n, Vec3(0.0f), 5.0f}, s);
+    EXPECT_FALSE(CastFlatFan(path, s, n, sum, sum.minBin, 5.0f)) << Name(path);
+  }
 }
 
 }  // namespace
