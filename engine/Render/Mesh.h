@@ -83,8 +83,8 @@ class Mesh {
                            std::span<Vec3> sums);
   // Vertex 0's normal from every block's sum; +y when they add up to (nearly) nothing.
   static Vec3 FanOriginNormal(std::span<const Vec3> sums);
-  // FanNormals and FanBlockSums run eight vertices at a time where engine/Math/HotLoop.h chooses
-  // AVX2, and four at a time (the path every x86-64 CPU has) otherwise, with the same results.
+  // FanNormals runs eight vertices at a time where engine/Math/HotLoop.h chooses AVX2, and four
+  // at a time (the path every x86-64 CPU has) otherwise, with the same results.
   // Whether the eight-wide path may take its shortcut for fans whose vertices all have the same
   // y (the default), which writes the same bits; tests switch it off to reach the general
   // eight-wide path on such fans. Not while FanNormals runs.
