@@ -19,6 +19,7 @@ Engine::Vec3 AiMovement::GetOffset(Engine::SystemRandom& random, float radius) {
 }
 
 void AiMovement::OnEnable() {
+  GetScene().System<WanderRandom>();
   Enabled.Subscribe(this, &AiMovement::OnEnabled);
   Disabled.Subscribe(this, &AiMovement::OnDisabled);
 }

@@ -23,8 +23,9 @@ namespace Participants {
 // The wandering generator of one scene: every bot and monster of the scene draws its random
 // destinations from it and nothing else does, so neither the level's generator nor the movers of
 // another scene shift its sequence. Made on first use: by GameSession, when it is made with a
-// seed, before the scene first loads; else by the first mover that wanders, seeded from the
-// clock. Kept across reloads, so a next level goes on with the sequence. Main thread.
+// seed, before the scene first loads; else, seeded from the clock, by the first mover enabled
+// (at scene build, so play never allocates it). Kept across reloads, so a next level goes on
+// with the sequence. Main thread.
 class WanderRandom final : public Engine::SceneSystem {
  public:
   explicit WanderRandom(Engine::Scene& scene) : SceneSystem(scene) {}
