@@ -185,7 +185,16 @@ size_t TemplateWiring::CheckAll(const GameContent& content, ContentReport& repor
     inspect(*monsters[i], {"monsters.json", Entry("monsters", i, data.monsters[i].name)});
   inspect(content.PlayerTemplate(), {"participants.json", "player"});
   inspect(content.BotTemplate(), {"participants.json", "bot"});
-  inspect(content.Interface().ProgressCellTemplate(), {"interface.json", "elements.progressCell"});
+  {
+    const TemplateSource source{"interface.json", "elements.progressCell"};
+    const Inspection in(content.Interface().ProgressCellTemplate(), source, report);
+    ++built;
+    if (in.Root()) {
+      CheckComponents(in);
+      if (!in.Root()->GetComponent<UI::ProgressCell>())
+        in.Error("has no ProgressCell at its root: the progress bar could not show its cells");
+    }
+  }
 
   // The pooled objects: a pool hands its copies out by the class the template reports, so the
   // root must be a pooled object of exactly that class.
