@@ -7,7 +7,9 @@
 
 #include "content/DataFile.h"
 #include "content/GameContent.h"
+#include "engine/Animation/Animator.h"
 #include "engine/Core/Scene.h"
+#include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
 #include "game/Mazes/Crystals/CrystalManager.h"
@@ -19,7 +21,9 @@
 #include "game/Participants/CrystalDropper.h"
 #include "game/Participants/CrystalStacksController.h"
 #include "game/Participants/FootprintController.h"
+#include "game/Participants/Monsters/Monster.h"
 #include "game/Participants/Monsters/MonsterAi.h"
+#include "game/Participants/Monsters/MonsterAnimator.h"
 #include "game/Participants/Monsters/MonsterMovement.h"
 #include "game/Tarvix/Pooling/PoolObject.h"
 #include "game/UI/ProgressCell.h"
@@ -119,6 +123,11 @@ void CheckComponents(const Inspection& in) {
   for (const Mazes::Maze* maze : in.All<Mazes::Maze>())
     for (const Mazes::Portals::Portal* portal : maze->Portals())
       if (!portal) in.Fault(*maze, "Maze", "lists an empty portal");
+  in.NeedOnObject<Monsters::Monster, Engine::NavMeshAgent>("Monster", "NavMeshAgent",
+                                                           "the monster could not walk");
+  // The landing animation's event is what begins the monster.
+  in.NeedOnObject<Monsters::MonsterAnimator, Engine::Animator>("MonsterAnimator", "Animator",
+                                                               "the monster would never begin");
   in.NeedOnObject<Monsters::MonsterAi, Monsters::MonsterMovement>("MonsterAi", "MonsterMovement",
                                                                   "the monster would not move");
   in.NeedOnObject<Bots::BotAI, Bots::Bot>("BotAI", "Bot", "the bot could not be steered");
@@ -176,7 +185,16 @@ size_t TemplateWiring::CheckAll(const GameContent& content, ContentReport& repor
     inspect(*monsters[i], {"monsters.json", Entry("monsters", i, data.monsters[i].name)});
   inspect(content.PlayerTemplate(), {"participants.json", "player"});
   inspect(content.BotTemplate(), {"participants.json", "bot"});
-  inspect(content.Interface().ProgressCellTemplate(), {"interface.json", "elements.progressCell"});
+  {
+    const TemplateSource source{"interface.json", "elements.progressCell"};
+    const Inspection in(content.Interface().ProgressCellTemplate(), source, report);
+    ++built;
+    if (in.Root()) {
+      CheckComponents(in);
+      if (!in.Root()->GetComponent<UI::ProgressCell>())
+        in.Error("has no ProgressCell at its root: the progress bar could not show its cells");
+    }
+  }
 
   // The pooled objects: a pool hands its copies out by the class the template reports, so the
   // root must be a pooled object of exactly that class.

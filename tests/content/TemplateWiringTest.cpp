@@ -7,7 +7,9 @@
 #include "content/ContentLoader.h"
 #include "content/GameContent.h"
 #include "content/TemplateWiring.h"
+#include "engine/Animation/Animator.h"
 #include "engine/Core/Scene.h"
+#include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
 #include "game/Mazes/Crystals/CrystalManager.h"
@@ -18,6 +20,7 @@
 #include "game/Participants/Bots/BotMovement.h"
 #include "game/Participants/Monsters/Monster.h"
 #include "game/Participants/Monsters/MonsterAi.h"
+#include "game/Participants/Monsters/MonsterAnimator.h"
 #include "game/Participants/Monsters/MonsterMovement.h"
 #include "game/ViewFields/ViewFieldDrawer.h"
 #include "game/ViewFields/ViewFieldRenderer.h"
@@ -42,7 +45,10 @@ Monster& BuildMonster(Scene& scene, const std::string& leaveOut) {
   GameObject& root = scene.CreateObject("Monster Grunt");
   auto& monster = root.AddComponent<Monster>();
   root.AddComponent<Participants::Monsters::MonsterAi>();
+  root.AddComponent<Engine::NavMeshAgent>();
   if (leaveOut != "movement") root.AddComponent<Participants::Monsters::MonsterMovement>();
+  if (leaveOut != "animator") root.AddComponent<Engine::Animator>();
+  root.AddComponent<Participants::Monsters::MonsterAnimator>();
   auto& drawer = root.AddComponent<ViewFields::ViewFieldDrawer>();
   GameObject& cone = scene.CreateObject("ViewField", &root.GetTransform());
   if (leaveOut != "mesh filter") cone.AddComponent<Engine::MeshFilter>();
@@ -66,6 +72,11 @@ TEST(TemplateWiring, ATemplateMissingWhatAComponentNeedsIsAnErrorNamingItsFileAn
        "monsters.json: monsters[0] \"Grunt\": template \"Monster Grunt\" has a MonsterAi on "
        "\"Monster Grunt\" that has no MonsterMovement on its object: the monster would not "
        "move\n"},
+      {"animator without an animation",
+       [](Scene& s) -> GameObject& { return BuildMonster(s, "animator").GetGameObject(); },
+       "monsters.json: monsters[0] \"Grunt\": template \"Monster Grunt\" has a MonsterAnimator "
+       "on \"Monster Grunt\" that has no Animator on its object: the monster would never "
+       "begin\n"},
       {"drawer without a cone",
        [](Scene& s) -> GameObject& { return BuildMonster(s, "view field").GetGameObject(); },
        "monsters.json: monsters[0] \"Grunt\": template \"Monster Grunt\" has a ViewFieldDrawer "
