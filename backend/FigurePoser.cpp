@@ -305,9 +305,11 @@ int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& o
 int FigurePoser::Pose(FigureModel model, const FigurePose& pose, const Mat4& root, Rgba body,
                       DrawList& out) {
   return model == FigureModel::Monster ? PoseMonster(pose, root, body, out)
-                                     : PoseStickman(pose, root, body, out);
+                                       : PoseStickman(pose, root, body, out);
 }
 
-float FigurePoser::Height(FigureModel model) { return model == FigureModel::Monster ? 2.3f : 1.7f; }
+float FigurePoser::Height(FigureModel model) {
+  return model == FigureModel::Monster ? 2.3f : 1.7f;
+}
 
 }  // namespace Backend

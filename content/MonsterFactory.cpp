@@ -76,8 +76,7 @@ std::shared_ptr<const Engine::AnimatorController> MakeController() {
 
   const int fall = c->AddState(0, kFallState, {kFallState, 0.2f, false, {}});
   // The monster begins near the end of the landing, once it has roared.
-  const int rage =
-      c->AddState(0, kRageState, {kRageState, 1.2f, false, {{"OnRaged", 0.9f, true}}});
+  const int rage = c->AddState(0, kRageState, {kRageState, 1.2f, false, {{"OnRaged", 0.9f, true}}});
   const int idle = c->AddState(0, kIdleState, {kIdleState, 1.5f, true, {}});
   const int walk = c->AddState(0, kWalkState, {kWalkState, 0.9f, true, {}});
   const int roar = c->AddState(0, kRoarState, {kRoarState, 0.7f, false, {}});

@@ -39,7 +39,9 @@ constexpr const char* kIdleState = "Idle";
 constexpr const char* kRunState = "Run";
 constexpr const char* kStunState = "Stun";
 constexpr int kFinishPlaces = 4;
-std::string FinishState(int place) { return "Finish " + std::to_string(place); }
+std::string FinishState(int place) {
+  return "Finish " + std::to_string(place);
+}
 
 void AddStickmanLook(Engine::GameObject& model) {
   auto& look = model.AddComponent<Engine::Look>();

@@ -14,7 +14,8 @@ using Engine::FigureModel;
 using Engine::FigureMotion;
 
 // Positions of every part, to compare two poses.
-std::vector<Engine::Vec3> Parts(FigureModel kind, FigurePose pose, const Engine::Mat4& root = Engine::Mat4(1.0f)) {
+std::vector<Engine::Vec3> Parts(FigureModel kind, FigurePose pose,
+                                const Engine::Mat4& root = Engine::Mat4(1.0f)) {
   DrawList list;
   FigurePoser::Pose(kind, pose, root, {1, 0, 0, 1}, list);
   std::vector<Engine::Vec3> out;
