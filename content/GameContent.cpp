@@ -14,6 +14,7 @@
 #include "engine/Physics/CapsuleCollider.h"
 #include "engine/Physics/Rigidbody.h"
 #include "engine/Physics/SphereCollider.h"
+#include "engine/Render/Look.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
 #include "engine/Render/ParticleSystem.h"
@@ -56,9 +57,11 @@ Engine::GameObject& Child(Engine::Scene& scene, Engine::GameObject& parent, std:
   return child;
 }
 
-void AddMesh(Engine::GameObject& object, Engine::MeshPtr mesh, Engine::MaterialPtr material) {
+void AddMesh(Engine::GameObject& object, Engine::MeshPtr mesh, Engine::MaterialPtr material,
+             Engine::SurfaceFinish finish = Engine::SurfaceFinish::Matte) {
   object.AddComponent<Engine::MeshFilter>().SetMesh(std::move(mesh));
   object.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(std::move(material));
+  if (finish != Engine::SurfaceFinish::Matte) object.AddComponent<Engine::Look>().SetFinish(finish);
 }
 
 Engine::BoxCollider& AddBox(Engine::GameObject& object, Engine::Vec3 center, Engine::Vec3 size,
@@ -284,8 +287,9 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
   pay.SetLayer(Layers::PortalZones);
   AddBox(pay, {0.0f, 0.5f, 0.0f}, {cell * 0.9f, 1.0f, cell * 0.9f}, true);
   std::vector<Engine::Renderer*> colorParts;
-  auto colored = [&](Engine::GameObject& object, Engine::MeshPtr mesh) {
-    AddMesh(object, std::move(mesh), look.neutral);
+  auto colored = [&](Engine::GameObject& object, Engine::MeshPtr mesh,
+                     Engine::SurfaceFinish finish = Engine::SurfaceFinish::Matte) {
+    AddMesh(object, std::move(mesh), look.neutral, finish);
     colorParts.push_back(object.GetComponent<Engine::MeshRenderer>());
   };
   colored(Child(scene, pay, "Pad", {0.0f, 0.02f, 0.0f}),
@@ -302,11 +306,12 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
   Engine::GameObject& ghost = Child(scene, p, "FrameGhost", Engine::Vec3{0.0f});
   // Child order is build-up order. Each part's ghost is a little smaller, so the built part
   // covers it whole instead of fighting it for the same surface.
-  auto part = [&](const char* name, Engine::Vec3 at, Engine::MeshPtr mesh) {
-    colored(Child(scene, frame, name, at), mesh);
+  auto part = [&](const char* name, Engine::Vec3 at, Engine::MeshPtr mesh,
+                  Engine::SurfaceFinish finish = Engine::SurfaceFinish::Matte) {
+    colored(Child(scene, frame, name, at), mesh, finish);
     Engine::GameObject& outline = Child(scene, ghost, name, at);
     outline.GetTransform().SetLocalScale(Engine::Vec3{0.96f});
-    AddMesh(outline, std::move(mesh), look.ghost[size_t(team)]);
+    AddMesh(outline, std::move(mesh), look.ghost[size_t(team)], finish);
   };
   for (int level = 0; level < 2; ++level)
     for (float side : {-1.0f, 1.0f})
@@ -314,7 +319,7 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
            Engine::Primitives::Box({postWidth, block, 0.45f}));
   part("Lintel", {0.0f, kPortalHeight + 0.15f, 0.0f},
        Engine::Primitives::Box({cell + 0.3f, 0.3f, 0.4f}));
-  part("Crest", {0.0f, kPortalHeight + 0.3f, 0.0f}, look.crest);
+  part("Crest", {0.0f, kPortalHeight + 0.3f, 0.0f}, look.crest, Engine::SurfaceFinish::Glossy);
   CrystalTemplates::AddPortalPayment(scene, p, portalData, pay, take.GetTransform(), frame,
                                      data.crystals);
 
@@ -427,10 +432,11 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
           AddBox(w, Engine::Vec3{0.0f}, box.size, false);
           w.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, box.size,
                                                          Engine::NavMeshSourceRole::Obstacle);
-          AddMesh(w, Engine::Primitives::Box(box.size), wall);
+          AddMesh(w, Engine::Primitives::Box(box.size), wall, Engine::SurfaceFinish::CappedWall);
           // A darker cap so the maze reads from above.
           Engine::GameObject& top = Child(scene, w, "Top", {0.0f, box.size.y * 0.5f + 0.03f, 0.0f});
-          AddMesh(top, Engine::Primitives::Box({box.size.x, 0.06f, box.size.z}), wallTop);
+          AddMesh(top, Engine::Primitives::Box({box.size.x, 0.06f, box.size.z}), wallTop,
+                  Engine::SurfaceFinish::CappedWall);
         }
 
         Engine::GameObject& edges = Child(scene, root, "Edges", Engine::Vec3{0.0f});

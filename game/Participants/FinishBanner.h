@@ -2,9 +2,6 @@
 // The place label that grows over a participant when it finishes. The label (Text) sits inside
 // the element its world anchor keeps over the participant, so the interface may shift the label
 // within the screen (to keep banners apart and on screen) without fighting the anchor.
-#include <string_view>
-
-#include "game/General/PlaceLabel.h"
 
 namespace Engine {
 class Text;
@@ -19,8 +16,6 @@ class FinishBanner {
   // the label is touched. Sets General::PlaceLabel(place) and grows the label to Size() over
   // ShowDuration().
   void Show(int place);
-  // Kept for callers that name the banner; the wording lives in General::PlaceLabel.
-  static constexpr std::string_view PlaceText(int place) { return General::PlaceLabel(place); }
 
   // Authoring. [Units: seconds; Limits: >= 0] Default 0.25.
   void SetShowDuration(float seconds) { _showDuration = seconds; }

@@ -9,6 +9,7 @@
 
 #include "backend/SceneCollector.h"
 #include "backend/Screenshot.h"
+#include "content/Layers.h"
 #include "engine/Animation/Animator.h"
 #include "engine/Render/Look.h"
 #include "engine/Render/MeshFilter.h"
@@ -19,6 +20,7 @@
 #include "engine/Render/SpriteRenderer.h"
 #include "engine/Render/Trail.h"
 #include "game/Mazes/Crystals/MazeCrystal.h"
+#include "game/Mazes/Portals/Portal.h"
 #include "game/Participants/Footprint.h"
 #include "game/Participants/Monsters/Monster.h"
 #include "game/Participants/Participant.h"
@@ -139,6 +141,27 @@ TEST(Look, TheShippedFiguresCrystalsAndFootprintsCarryTheirLooks) {
               1.0f);
   }
   EXPECT_GE(crystals, 5);
+
+  // Walls and their caps read from above; a portal's crest glints like the crystals it takes.
+  int walls = 0, crests = 0;
+  for (Engine::MeshRenderer* r : registry.MeshRenderers()) {
+    const Engine::GameObject& go = r->GetGameObject();
+    const Backend::Surface surface = SceneCollector::SurfaceOf(go.GetComponent<Engine::Look>());
+    const Engine::Transform* parent = go.GetTransform().Parent();
+    if (go.Layer() == Content::Layers::Walls ||
+        (parent && parent->GetGameObject().Layer() == Content::Layers::Walls)) {
+      ++walls;
+      EXPECT_EQ(surface.topEdge, 1.0f);
+    } else if (go.GetComponentInParent<Mazes::Portals::Portal>() && r->GetMesh() &&
+               r->GetMesh()->Name() == "Crystal") {
+      ++crests;
+      EXPECT_EQ(surface.gloss, 1.0f);
+    } else {
+      EXPECT_EQ(surface.topEdge, 0.0f) << "only walls have caps";
+    }
+  }
+  EXPECT_GE(walls, 20);
+  EXPECT_GE(crests, 3);
 
   int prints = 0;
   for (Engine::SpriteRenderer* sprite : registry.Sprites()) {

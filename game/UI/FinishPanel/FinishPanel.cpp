@@ -8,14 +8,11 @@
 #include "engine/UI/Image.h"
 #include "engine/UI/Text.h"
 #include "game/General/LevelConditionController.h"
+#include "game/General/PlaceLabel.h"
 #include "game/General/SoundCues.h"
 #include "game/UI/FinishPanel/RaysRotator.h"
 
 namespace UI::FinishPanel {
-
-namespace {
-constexpr const char* kPlaceTexts[4] = {"1st!", "2nd!", "3rd!", "4th!"};
-}  // namespace
 
 void FinishPanel::Start() {
   if (_level) _level->Finished.Subscribe(this, &FinishPanel::OnGameFinished);
@@ -37,7 +34,7 @@ void FinishPanel::OnGameFinished(bool hasWin, int place) {
 
 void FinishPanel::SetValues(int place) {
   if (place < 1 || place > 4) throw std::out_of_range(kInvalidPlaceMessage);
-  if (_resultText) _resultText->SetText(std::string("YOU ARE ") + kPlaceTexts[place - 1]);
+  if (_resultText) _resultText->SetText("YOU ARE " + std::string(General::PlaceLabel(place)) + "!");
   if (_resultImage) _resultImage->SetSprite(_resultSprites[size_t(place - 1)]);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Physics/Collider.h"
 #include "engine/Render/SkinnedModelRenderer.h"
 #include "engine/UI/Text.h"
+#include "game/General/PlaceLabel.h"
 #include "game/Participants/FinishModelRotator.h"
 #include "game/Participants/MovementController.h"
 #include "game/Participants/ParticipantAnimator.h"
@@ -108,7 +109,7 @@ TEST_F(ParticipantLife, FinishShowsThePlaceOrFailsOutsideOneToFour) {
   EXPECT_FALSE(player.IsDead());
   const char* texts[] = {"1st", "2nd", "3rd", "4th"};
   for (int place = 1; place <= 4; ++place)
-    EXPECT_EQ(Participants::FinishBanner::PlaceText(place), texts[place - 1]);
+    EXPECT_EQ(General::PlaceLabel(place), texts[place - 1]);
 }
 
 TEST_F(ParticipantLife, FinishersCelebrateDifferentlyUntilTheListIsRefreshed) {
