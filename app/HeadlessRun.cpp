@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "autoplay/Finger.h"
 #include "engine/Core/Scene.h"
-#include "engine/Input/Input.h"
 #include "engine/Storage/SettingsStore.h"
-#include "engine/UI/Screen.h"
 #include "game/General/Finish.h"
 #include "game/General/LevelConditionController.h"
 #include "game/General/ParticipantsSpawner.h"
@@ -125,10 +124,7 @@ bool HeadlessRun::Step() {
     _autopilot->Step(_session.Objects());
   } else if (_settings.idle && _framesSinceLoad <= Autoplay::Autopilot::kTapFrame + 1) {
     // The same tap as the autopilot's: pressed once the level is laid out, released next frame.
-    const Engine::Screen& screen = scene.System<Engine::Screen>();
-    scene.System<Engine::Input>().SetPointer(
-        _framesSinceLoad == Autoplay::Autopilot::kTapFrame,
-        {float(screen.Width()) * 0.5f, float(screen.Height()) * 0.5f});
+    Autoplay::Finger(scene).Touch(_framesSinceLoad == Autoplay::Autopilot::kTapFrame);
   }
   ++_framesSinceLoad;
   scene.Frame(_settings.frameSeconds);

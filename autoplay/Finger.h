@@ -4,8 +4,8 @@
 // gesture: press at the screen's centre, then hold the finger kDragRadius pixels from the press
 // point in the direction to run; lifting it stops the player.
 //
-// Every call sets the pointer for the coming frame, so at most one is made per frame, on the
-// main thread, before Scene::Frame.
+// At most one call per frame, on the main thread, before Scene::Frame: each sets the pointer for
+// the coming frame (releasing a finger that is up sets nothing).
 #include "engine/Math/Vec.h"
 
 namespace Engine {
@@ -21,7 +21,7 @@ class Finger {
 
   explicit Finger(Engine::Scene& scene) : _scene(&scene) {}
 
-  // A new load: the input of the old one was reset with it, so no press is held.
+  // A new load: a press of the old one is not carried on; the next drag presses afresh.
   void Forget() { _pressed = false; }
   // Touches (true) or leaves (false) the screen's centre without steering: taps on the start
   // screen. The press, if any, is not taken as the start of a drag.

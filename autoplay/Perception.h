@@ -5,8 +5,8 @@
 // chasing), and from those how dangerous a spot on the floor looks.
 //
 // Read runs once per frame on the main thread, before the frame, after the player was found
-// alive and steerable; every query answers from that reading until the next one. It keeps no
-// pointer past the load it was read in: Forget drops them when the scene is reloaded.
+// alive and steerable; every query answers from that reading until the next one. Its pointers
+// belong to the load they were read in: Forget drops them when the scene is reloaded.
 #include <vector>
 
 #include "content/GameScene.h"

@@ -2,10 +2,18 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "autoplay/Perception.h"
 #include "autoplay/Planner.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/ParticipantsSpawner.h"
+#include "game/Mazes/Crystals/Crystal.h"
+#include "game/Mazes/Crystals/CrystalManager.h"
+#include "game/Mazes/Maze.h"
+#include "game/Participants/Player/Player.h"
 #include "tests/engine/Navigation/NavTestScene.h"
+#include "tests/support/ShippedScene.h"
 
 namespace {
 
@@ -121,6 +129,87 @@ TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
   float sum = 0.0f;
   planner.PathDanger(length, 1e-12f, worst, sum);
   EXPECT_GE(worst, Perception::kCaughtDanger);
+}
+
+// The first level as it ships, begun, its crystals laid out, the player at the start.
+struct ShippedLevel : Testing::ShippedScene {
+  Perception perception{scene};
+  Planner planner{scene, perception};
+  Participants::Player::Player* player = nullptr;
+
+  ShippedLevel() : ShippedScene(1, "shard-autoplay-planner") {
+    Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
+    scene.Load();
+    scene.Frame(0.02);
+    scene.Frame(0.02);
+    o.level->Begin();
+    for (int i = 0; i < 150; ++i) scene.Frame(0.02);
+    player = o.participants->Player();
+    perception.Read(o, *player);
+  }
+  Vec3 From() const { return player->GetTransform().Position(); }
+  std::vector<const Mazes::Crystals::Crystal*> Lying() const {
+    std::vector<const Mazes::Crystals::Crystal*> lying;
+    for (const Mazes::Crystals::Crystal* c :
+         perception.Maze()->GetComponent<Mazes::Crystals::CrystalManager>()->Crystals())
+      if (c && c->GetGameObject().ActiveInHierarchy()) lying.push_back(c);
+    return lying;
+  }
+  // A monster sitting at `at`, looking away from the player.
+  Threat SittingAt(Vec3 at) const {
+    Threat t;
+    t.eyes = at + Vec3(0.0f, 1.2f, 0.0f);
+    const Vec3 away = at - From();
+    t.forward = glm::normalize(Vec3(away.x, 0.0f, away.z));
+    return t;
+  }
+};
+
+TEST(PlannerShipped, TheCrystalChosenIsTheNearestByPathUntilAMonsterStandsByIt) {
+  ShippedLevel level;
+  ASSERT_NE(level.perception.Portal(), nullptr);
+  ASSERT_GE(level.Lying().size(), 3u) << "crystals laid out";
+  level.perception.SetThreats({});
+  const Mazes::Crystals::Crystal* first =
+      level.planner.SafestCrystal(*level.perception.Portal(), level.From());
+  ASSERT_NE(first, nullptr);
+  const float firstLength = level.planner.PlanPath(level.From(), first->GetTransform().Position());
+  for (const Mazes::Crystals::Crystal* c : level.Lying()) {
+    bool reaches = false;
+    const float length =
+        level.planner.PlanPath(level.From(), c->GetTransform().Position(), &reaches);
+    if (reaches) {
+      EXPECT_LE(firstLength, length + 1e-3f) << "a crystal nearer by path was passed over";
+    }
+  }
+
+  // Just beyond it, looking on: the player stands clear, but the crystal is within its reach.
+  const Vec3 at = first->GetTransform().Position();
+  const Vec3 beyond = glm::normalize(Vec3(at.x - level.From().x, 0.0f, at.z - level.From().z));
+  level.perception.SetThreats({level.SittingAt(at + beyond * 3.0f)});
+  ASSERT_LT(level.perception.Danger(level.From(), 0.0f), Perception::kSeenDanger);
+  ASSERT_GE(level.perception.Danger(at, 0.0f), Perception::kCaughtDanger);
+  EXPECT_EQ(level.planner.SafestCrystal(*level.perception.Portal(), level.From()), first)
+      << "a choice is kept for a moment, so the finger does not dither";
+  Planner fresh(level.scene, level.perception);
+  const Mazes::Crystals::Crystal* second =
+      fresh.SafestCrystal(*level.perception.Portal(), level.From());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  float worst = 0.0f;
+  float sum = 0.0f;
+  const float length = fresh.PlanPath(level.From(), second->GetTransform().Position());
+  fresh.PathDanger(length, 1.0f, worst, sum);
+  EXPECT_LT(worst, Perception::kCaughtDanger) << "its way does not lead into a catch";
+}
+
+TEST(PlannerShipped, NoCrystalIsChosenWhenEveryWayStartsInsideACone) {
+  ShippedLevel level;
+  ASSERT_FALSE(level.Lying().empty());
+  // A metre from the player: every first step is within its all-round reach.
+  Threat behind = level.SittingAt(level.From() + Vec3(0.0f, 0.0f, -1.0f));
+  level.perception.SetThreats({behind});
+  EXPECT_EQ(level.planner.SafestCrystal(*level.perception.Portal(), level.From()), nullptr);
 }
 
 }  // namespace
