@@ -3,7 +3,7 @@
 // run as `xvfb-run -a build/<dir>/bench/bench_backend`.
 #include <benchmark/benchmark.h>
 
-#include "backend/DemoScene.h"
+#include "demo/DemoScene.h"
 #include "backend/RenderTarget.h"
 #include "backend/ScenePresenter.h"
 #include "backend/Window.h"
@@ -31,7 +31,7 @@ void BM_StressFrame(benchmark::State& state) {
   Backend::RenderTarget target;
   target.Create(w, h);
   Engine::Scene scene;
-  Backend::DemoScene::Build(scene, Backend::DemoScene::Stress());
+  Demo::DemoScene::Build(scene, Demo::DemoScene::Stress());
   scene.System<Engine::Screen>().SetSize(w, h);
   // Warm-up: buffers grow to the frame's size.
   for (int i = 0; i < 10; ++i) {

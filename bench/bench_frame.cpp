@@ -30,7 +30,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Autopilot.h"
+#include "autoplay/Autopilot.h"
 #include "app/GameSession.h"
 #include "content/ContentLoader.h"
 #include "engine/Core/Log.h"
@@ -87,7 +87,7 @@ void BM_WholeLevel(benchmark::State& state) {
       return;
     }
     // Made after the session and gone before it: it holds subscriptions to the scene's events.
-    auto autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+    auto autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
     Engine::Scene& scene = session->GetScene();
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include "engine/Animation/AnimatorController.h"
 #include "engine/Core/Scene.h"
 #include "engine/Render/Camera.h"
+#include "engine/Render/Look.h"
 #include "engine/Render/Material.h"
 #include "engine/Render/MeshFilter.h"
 #include "engine/Render/MeshRenderer.h"
@@ -136,21 +137,24 @@ class ConeSweep : public Engine::Component {
   std::vector<int32_t> _triangles;
 };
 
-GameObject& Figure(Scene& scene, const char* name, const char* kind, Rgba color, Vec3 at,
-                   float yaw, const char* state, float length) {
+GameObject& Figure(Scene& scene, const char* name, Engine::FigureModel model, Rgba color, Vec3 at,
+                   float yaw, const char* state, Engine::FigureMotion motion, float length) {
   GameObject& go = scene.CreateObject(name);
   go.GetTransform().SetPosition(at);
   go.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
   go.AddComponent<Engine::Animator>(OneState(state, length));
-  auto& model = go.AddComponent<Engine::SkinnedModelRenderer>();
-  model.SetModelKind(kind);
-  model.SetSharedMaterial(Make(name, ShaderKind::Lit, color));
+  go.AddComponent<Engine::SkinnedModelRenderer>().SetSharedMaterial(Make(name, ShaderKind::Lit, color));
+  auto& look = go.AddComponent<Engine::Look>();
+  look.SetFigure(model);
+  look.SetMotion(state, motion);
   return go;
 }
 
 void Wall(Scene& scene, const MaterialPtr& material, Vec3 centre, Vec3 size) {
   MeshObject(scene, "Wall", Engine::Primitives::Box(size), material,
-             centre + Vec3(0.0f, size.y * 0.5f, 0.0f));
+             centre + Vec3(0.0f, size.y * 0.5f, 0.0f))
+      .AddComponent<Engine::Look>()
+      .SetFinish(Engine::SurfaceFinish::CappedWall);
 }
 
 void Portal(Scene& scene, Vec3 at, Rgba color, int partsBuilt) {
@@ -183,6 +187,7 @@ void Crystal(Scene& scene, const MaterialPtr& material, Vec3 at, float spin) {
   GameObject& c = MeshObject(scene, "Crystal", Engine::Primitives::Crystal(0.28f, 0.75f, 6),
                              material, at + Vec3(0.0f, 0.35f, 0.0f));
   c.AddComponent<Spin>(spin, 0.12f);
+  c.AddComponent<Engine::Look>().SetFinish(Engine::SurfaceFinish::Glossy);
 }
 
 Engine::RectTransform& UiRect(Scene& scene, const char* name, Engine::Transform& parent,
@@ -300,10 +305,16 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   for (int t = 0; t < 4; ++t)
     Portal(scene, {-6.0f + 4.0f * static_cast<float>(t), 0.0f, 17.0f}, kTeams[t], built[t]);
 
-  GameObject& player = Figure(scene, "Player", "Stickman", kTeams[0], {0.0f, 0.0f, 1.5f}, 20.0f, "Run", 0.6f);
-  Figure(scene, "Bot 2", "Stickman", kTeams[1], {-5.5f, 0.0f, 7.0f}, 140.0f, "Run", 0.6f);
-  Figure(scene, "Bot 3", "Stickman", kTeams[2], {6.0f, 0.0f, 4.0f}, -60.0f, "Stunned", 1.2f);
-  Figure(scene, "Bot 4", "Stickman", kTeams[3], {-2.5f, 0.0f, 14.0f}, 180.0f, "Finish 1", 0.9f);
+  using Engine::FigureModel;
+  using Engine::FigureMotion;
+  GameObject& player = Figure(scene, "Player", FigureModel::Stickman, kTeams[0], {0.0f, 0.0f, 1.5f},
+                              20.0f, "Run", FigureMotion::Run, 0.6f);
+  Figure(scene, "Bot 2", FigureModel::Stickman, kTeams[1], {-5.5f, 0.0f, 7.0f}, 140.0f, "Run",
+         FigureMotion::Run, 0.6f);
+  Figure(scene, "Bot 3", FigureModel::Stickman, kTeams[2], {6.0f, 0.0f, 4.0f}, -60.0f, "Stunned",
+         FigureMotion::Stunned, 1.2f);
+  Figure(scene, "Bot 4", FigureModel::Stickman, kTeams[3], {-2.5f, 0.0f, 14.0f}, 180.0f,
+         "Finish 1", FigureMotion::Finish1, 0.9f);
 
   // The player's stack of crystals rides on its back.
   auto stackMaterial = Make("Crystal Stack", ShaderKind::Lit, {0.3f, 0.92f, 1.0f, 1.0f});
@@ -311,7 +322,9 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
     for (int side = 0; side < 2; ++side)
       MeshObject(scene, "Stack Crystal", Engine::Primitives::Crystal(0.13f, 0.3f, 6), stackMaterial,
                  {side == 0 ? -0.13f : 0.13f, 0.95f + 0.26f * static_cast<float>(i), -0.22f},
-                 &player.GetTransform());
+                 &player.GetTransform())
+          .AddComponent<Engine::Look>()
+          .SetFinish(Engine::SurfaceFinish::Glossy);
 
   // Footprints behind the player, fading.
   for (int i = 0; i < 6; ++i) {
@@ -321,6 +334,7 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
     fp.GetTransform().SetEulerAngles({0.0f, 20.0f, 0.0f});
     auto& s = fp.AddComponent<Engine::SpriteRenderer>();
     s.SetSpriteName("Footprint");
+    fp.AddComponent<Engine::Look>().SetShape(Engine::SpriteShape::Footprint);
     s.SetSize({0.22f, 0.42f});
     s.SetColor(Rgba(kTeams[0].r * 0.6f, kTeams[0].g * 0.6f, kTeams[0].b * 0.7f,
                     0.55f * (1.0f - static_cast<float>(i) / 6.0f)));
@@ -358,6 +372,7 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   GameObject& flyer = MeshObject(scene, "Flying Crystal", Engine::Primitives::Crystal(0.2f, 0.5f, 6),
                                  crystal, {0.0f, 1.0f, 2.0f});
   flyer.AddComponent<Hop>(Vec3(0.0f, 1.2f, 2.0f), Vec3(-6.0f, 1.0f, 15.5f));
+  flyer.AddComponent<Engine::Look>().SetFinish(Engine::SurfaceFinish::Glossy);
   auto& trail = flyer.AddComponent<Engine::Trail>();
   trail.SetWidths(0.28f, 0.0f);
   trail.SetTime(0.45f);
@@ -368,8 +383,10 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   for (int m = 0; m < options.monsters; ++m) {
     const float mz = options.walls > 0 ? static_cast<float>(m % mazes) * mazeLength + 11.0f : 11.5f;
     const float mx = options.walls > 0 ? -5.0f + 5.0f * static_cast<float>(m / std::max(mazes, 1)) : 4.5f;
-    const char* state = m % 2 == 0 ? "Walk" : "Attack";
-    GameObject& monster = Figure(scene, "Monster", "Monster", kMonster, {mx, 0.0f, mz}, 200.0f, state, 1.0f);
+    const bool walks = m % 2 == 0;
+    GameObject& monster = Figure(scene, "Monster", Engine::FigureModel::Monster, kMonster,
+                                 {mx, 0.0f, mz}, 200.0f, walks ? "Walk" : "Attack",
+                                 walks ? Engine::FigureMotion::Walk : Engine::FigureMotion::Attack, 1.0f);
     GameObject& cone = scene.CreateObject("View Field", &monster.GetTransform());
     cone.GetTransform().SetLocalPosition({0.0f, 0.05f, 0.0f});
     auto mesh = std::make_shared<Engine::Mesh>("View field");

@@ -19,8 +19,8 @@
 
 #include <stb_image.h>
 
-#include "backend/DemoScene.h"
 #include "backend/WindowLoop.h"
+#include "demo/DemoScene.h"
 #include "engine/Core/Scene.h"
 #include "engine/UI/Canvas.h"
 #include "engine/UI/Image.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using Backend::DemoScene;
+using Demo::DemoScene;
 using Testing::DisplayPlan;
 using Testing::PlanDisplay;
 using Engine::Rgba;
@@ -119,7 +119,7 @@ TEST(Screenshot, StressFrameStaysWithinTheDrawCallBudget) {
   if (plan == DisplayPlan::Skip) GTEST_SKIP() << "neither a display nor xvfb-run";
   if (plan == DisplayPlan::Delegated) return;
   Engine::Scene small;
-  Backend::DemoOptions few = DemoScene::Stress();
+  Demo::DemoOptions few = DemoScene::Stress();
   few.walls = 20;
   few.crystals = 10;
   few.monsters = 1;

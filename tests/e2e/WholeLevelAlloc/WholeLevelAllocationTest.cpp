@@ -4,7 +4,7 @@
 #include <string>
 
 #include "AllocationCounter.h"
-#include "app/Autopilot.h"
+#include "autoplay/Autopilot.h"
 #include "app/GameSession.h"
 #include "content/ContentLoader.h"
 #include "engine/Core/Log.h"
@@ -44,7 +44,7 @@ TEST_P(WholeLevelAllocation, SteadyFramesOfAShippedLevelMakeNoAllocation) {
   auto session = App::GameSession::Create(options);
   ASSERT_NE(session, nullptr);
   // Made after the session and gone before it: it holds subscriptions to the scene's events.
-  auto autopilot = std::make_unique<App::Autopilot>(session->GetScene());
+  auto autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
   Engine::Scene& scene = session->GetScene();
   auto frame = [&] {
     autopilot->Step(session->Objects());
