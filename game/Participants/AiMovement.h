@@ -3,10 +3,11 @@
 // for arrival and reports it once, and picks random nearby destinations from its scene's
 // WanderRandom.
 //
-// Callbacks, in order: OnEnable subscribes the mover to its own Enabled/Disabled (OnDisable
-// removes them); Start makes it active. Enabled makes it active again; Disabled stops the arrival
-// check, drops the path while the agent still runs, and makes it inactive. Subclasses that
-// override OnEnable, OnDisable or Start call these first.
+// Callbacks, in order: OnEnable makes the scene's WanderRandom if there is none yet and subscribes
+// the mover to its own Enabled/Disabled (OnDisable removes them); Start makes it active. Enabled
+// makes it active again; Disabled stops the arrival check, drops the path while the agent still
+// runs, and makes it inactive. Subclasses that override OnEnable, OnDisable or Start call these
+// first.
 //
 // Reached is raised on the main thread from the routine pass of a frame, once per destination,
 // never for one replaced by a newer MoveTo or dropped by Disable; handlers may change the world,

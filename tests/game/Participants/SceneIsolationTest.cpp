@@ -3,6 +3,7 @@
 // celebrations, so one level plays the same whether another runs beside it or not.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <typeindex>
 #include <vector>
 
@@ -135,6 +136,26 @@ TEST(SceneIsolation, ALevelPlaysTheSameWithAnotherBesideIt) {
     moved |= alone[i] != start[i];
   }
   EXPECT_TRUE(moved) << "nothing moved, so the run shows nothing";
+}
+
+// As a threaded balance batch runs them: two levels, each played on a thread of its own at the
+// same time, end where each ends when played alone.
+TEST(SceneIsolation, LevelsOnTwoThreadsPlayAsEachAlone) {
+  constexpr int kFrames = 240;
+  const auto play = [](int level, const char* folder) {
+    Level l(level, folder);
+    l.o.level->Begin();
+    l.Step(kFrames);
+    return l.Bodies();
+  };
+  const std::vector<Engine::Vec3> alone2 = play(2, "shard-isolation-solo2");
+  const std::vector<Engine::Vec3> alone3 = play(3, "shard-isolation-solo3");
+  std::vector<Engine::Vec3> threaded2, threaded3;
+  std::thread other([&] { threaded2 = play(2, "shard-isolation-thread2"); });
+  threaded3 = play(3, "shard-isolation-thread3");
+  other.join();
+  EXPECT_EQ(threaded2, alone2);
+  EXPECT_EQ(threaded3, alone3);
 }
 
 }  // namespace
