@@ -104,7 +104,7 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       }
     } else if (arg == "--level") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 1, MaxLevel, "a level number", out.level, error)) return false;
+      if (!ParseInRange(arg, v, 1, kMaxLevel, "a level number", out.level, error)) return false;
     } else if (arg == "--seed") {
       if (!value(v)) return false;
       uint64_t seed = 0;
@@ -112,15 +112,15 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       out.seed = seed;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
-      if (!ParseInRange<int64_t>(arg, v, 0, MaxFrames, "a frame count", out.frames, error))
+      if (!ParseInRange<int64_t>(arg, v, 0, kMaxFrames, "a frame count", out.frames, error))
         return false;
     } else if (arg == "--seconds") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 0.0, MaxSeconds, "a number of game seconds", out.seconds, error))
+      if (!ParseInRange(arg, v, 0.0, kMaxSeconds, "a number of game seconds", out.seconds, error))
         return false;
     } else if (arg == "--levels") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 1, MaxLevels, "a number of levels", out.levels, error)) return false;
+      if (!ParseInRange(arg, v, 1, kMaxLevels, "a number of levels", out.levels, error)) return false;
     } else if (arg == "--threads") {
       // Up to 1024: more than any machine this runs on, few enough that a typo is caught.
       if (!value(v)) return false;
@@ -137,7 +137,7 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       const size_t x = v.find('x');
       if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), out.width) ||
           !ParseNumber(v.substr(x + 1), out.height) || out.width < 1 || out.height < 1 ||
-          out.width > MaxSize || out.height > MaxSize) {
+          out.width > kMaxSize || out.height > kMaxSize) {
         error = "--size needs WIDTHxHEIGHT in pixels, each 1 to 8192, not '" + std::string(v) + "'";
         return false;
       }

@@ -22,11 +22,11 @@ enum class Mode { Window, Headless, Screenshot, CheckContent, DumpChain };
 
 struct AppOptions {
   // The range of each numeric option (the usage text states them).
-  static constexpr int MaxLevel = 2147483647;
-  static constexpr int64_t MaxFrames = 10'000'000;  // about 46 hours of game time
-  static constexpr double MaxSeconds = 100'000.0;
-  static constexpr int MaxLevels = 1000;
-  static constexpr int MaxSize = 8192;
+  static constexpr int kMaxLevel = 2147483647;
+  static constexpr int64_t kMaxFrames = 10'000'000;  // about 46 hours of game time
+  static constexpr double kMaxSeconds = 100'000.0;
+  static constexpr int kMaxLevels = 1000;
+  static constexpr int kMaxSize = 8192;
 
   Mode mode = Mode::Window;
   std::filesystem::path contentRoot;

@@ -74,7 +74,7 @@ Engine::Vec3 Flat(Engine::Vec3 v) {
 
 Planner::Planner(Engine::Scene& scene, const Perception& perception)
     : _scene(&scene), _perception(&perception) {
-  _corners.reserve(Engine::NavigationSystem::MaxPathCorners);
+  _corners.reserve(Engine::NavigationSystem::kMaxPathCorners);
   _blocked.reserve(64);
 }
 

@@ -11,24 +11,24 @@
 
 namespace {
 
-constexpr size_t Items = 6480;
+constexpr size_t kItems = 6480;
 
 void BM_ParallelForChainOfThree(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
   const size_t minBatch = static_cast<size_t>(state.range(1));
-  std::vector<float> angles(Items), distances(Items), points(Items);
+  std::vector<float> angles(kItems), distances(kItems), points(kItems);
   for (auto _ : state) {
-    Engine::JobHandle a = Engine::Jobs::ScheduleParallelFor(Items, minBatch, [&](size_t i) {
+    Engine::JobHandle a = Engine::Jobs::ScheduleParallelFor(kItems, minBatch, [&](size_t i) {
       angles[i] = static_cast<float>(i) * 0.001f;
     });
     Engine::JobHandle b = Engine::Jobs::ScheduleParallelFor(
-        Items, minBatch, [&](size_t i) { distances[i] = 10.0f * std::cos(angles[i]); }, a);
+        kItems, minBatch, [&](size_t i) { distances[i] = 10.0f * std::cos(angles[i]); }, a);
     Engine::JobHandle c = Engine::Jobs::ScheduleParallelFor(
-        Items, minBatch, [&](size_t i) { points[i] = distances[i] * std::sin(angles[i]); }, b);
+        kItems, minBatch, [&](size_t i) { points[i] = distances[i] * std::sin(angles[i]); }, b);
     c.Complete();
     benchmark::DoNotOptimize(points.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3 * Items);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3 * kItems);
   Engine::Jobs::SetWorkerCount(0);
 }
 

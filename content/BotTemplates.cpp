@@ -38,7 +38,7 @@ ParticipantTemplates::PartsHook BotTemplates::BotParts(const ContentSet& data,
                             Participants::Participant& participant) {
     auto* bot = dynamic_cast<Participants::Bots::Bot*>(&participant);
     if (!bot) return;
-    const Engine::LayerSet walls = Engine::LayerSet::Of(Layers::Walls);
+    const Engine::LayerSet walls = Engine::LayerSet::Of(Layers::kWalls);
 
     auto& dropper = root.AddComponent<Participants::Bots::BotCrystalDropper>();
     dropper.SetStunPercent(values->stunPercent);

@@ -82,7 +82,7 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
   _templates.push_back(std::make_unique<Engine::TemplateOf<Mazes::Crystals::MazeCrystal>>(
       "MazeCrystal", [d, mesh, crystal](Engine::Scene& scene) -> Mazes::Crystals::MazeCrystal& {
         Engine::GameObject& root = scene.CreateObject("MazeCrystal");
-        root.SetLayer(Layers::Crystals);
+        root.SetLayer(Layers::kCrystals);
         root.GetTransform().SetLocalScale(Engine::Vec3{d->maze.scale});
         auto& component = root.AddComponent<Mazes::Crystals::MazeCrystal>();
         auto& collider = root.AddComponent<Engine::SphereCollider>();
@@ -99,7 +99,7 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
   _templates.push_back(std::make_unique<Engine::TemplateOf<Mazes::Crystals::DropCrystal>>(
       "DropCrystal", [d, mesh, crystal, ribbon](Engine::Scene& scene) -> Mazes::Crystals::DropCrystal& {
         Engine::GameObject& root = scene.CreateObject("DropCrystal");
-        root.SetLayer(Layers::FlyingCrystals);
+        root.SetLayer(Layers::kFlyingCrystals);
         auto& component = root.AddComponent<Mazes::Crystals::DropCrystal>();
         auto& body = root.AddComponent<Engine::Rigidbody>();
         body.SetUseGravity(false);
@@ -107,7 +107,7 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
         collider.SetRadius(d->drop.radius);
         AddCrystalMesh(root, mesh, crystal);
         component.SetParticles(&AddSparkle(root));
-        component.SetLayers(Layers::FlyingCrystals, Layers::Crystals);
+        component.SetLayers(Layers::kFlyingCrystals, Layers::kCrystals);
         component.SetRotationSpeed(d->drop.rotationSpeed);
         component.SetRadii(d->drop.minRadius, d->drop.maxRadius);
         component.SetHeightModifiers(d->drop.minHeightModifier, d->drop.maxHeightModifier);
@@ -174,7 +174,7 @@ void CrystalTemplates::AddParticipantCrystals(Engine::Scene& scene, Engine::Game
                                               Participants::Participant& participant,
                                               const CrystalData& data) {
   Engine::GameObject& collecting = scene.CreateObject("Collector", &root.GetTransform());
-  collecting.SetLayer(Layers::Collectors);
+  collecting.SetLayer(Layers::kCollectors);
   auto& volume = collecting.AddComponent<Engine::SphereCollider>();
   volume.SetRadius(data.collectRadius);
   volume.SetCenter({0.0f, data.collectRadius, 0.0f});

@@ -276,7 +276,7 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
                                     const PortalLook& look) {
   Engine::GameObject& p =
       Child(scene, root, std::string("Portal ") + kTeamNames[team], cells.portal);
-  p.SetLayer(Layers::PortalZones);
+  p.SetLayer(Layers::kPortalZones);
   auto& portalData = p.AddComponent<Mazes::Portals::PortalData>();
   portalData.SetTeam(static_cast<General::Team>(team));
   auto& portal = p.AddComponent<Mazes::Portals::Portal>();
@@ -284,7 +284,7 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
   auto& zone = AddBox(p, {0.0f, kPortalHeight * 0.5f, 0.0f}, {cell, kPortalHeight, cell}, true);
   zone.SetEnabled(false);
   Engine::GameObject& pay = Child(scene, p, "PayPoint", cells.payPoint - cells.portal);
-  pay.SetLayer(Layers::PortalZones);
+  pay.SetLayer(Layers::kPortalZones);
   AddBox(pay, {0.0f, 0.5f, 0.0f}, {cell * 0.9f, 1.0f, cell * 0.9f}, true);
   std::vector<Engine::Renderer*> colorParts;
   auto colored = [&](Engine::GameObject& object, Engine::MeshPtr mesh,
@@ -418,7 +418,7 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
         const Engine::Vec3 floorSize{float(map.Width()) * map.CellSize(), 0.1f,
                                      float(map.Height()) * map.CellSize()};
         Engine::GameObject& floorObject = Child(scene, root, "Floor", {0.0f, -0.05f, 0.0f});
-        floorObject.SetLayer(Layers::Floor);
+        floorObject.SetLayer(Layers::kFloor);
         AddBox(floorObject, Engine::Vec3{0.0f}, floorSize, false);
         floorObject.AddComponent<Engine::NavMeshSource>().SetBox(
             Engine::Vec3{0.0f}, floorSize, Engine::NavMeshSourceRole::Walkable);
@@ -428,7 +428,7 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
         int index = 0;
         for (const MazeMap::Box& box : map.WallBoxes(data->wallHeight)) {
           Engine::GameObject& w = Child(scene, walls, "Wall " + std::to_string(index++), box.center);
-          w.SetLayer(Layers::Walls);
+          w.SetLayer(Layers::kWalls);
           AddBox(w, Engine::Vec3{0.0f}, box.size, false);
           w.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, box.size,
                                                          Engine::NavMeshSourceRole::Obstacle);
@@ -443,7 +443,7 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
         index = 0;
         for (const MazeMap::Box& box : map.EdgeBoxes(1.0f)) {
           Engine::GameObject& e = Child(scene, edges, "Edge " + std::to_string(index++), box.center);
-          e.SetLayer(Layers::Edges);
+          e.SetLayer(Layers::kEdges);
           AddBox(e, Engine::Vec3{0.0f}, box.size, false);
         }
 

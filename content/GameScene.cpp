@@ -33,20 +33,20 @@ namespace Content {
 
 void GameScene::SetLayerMatrix(Engine::Scene& scene) {
   auto& physics = scene.System<Engine::PhysicsWorld>();
-  const int ours[] = {Layers::Default,      Layers::Floor,     Layers::Walls,
-                      Layers::Participants, Layers::Monsters,  Layers::Edges,
-                      Layers::PortalZones,  Layers::Crystals,  Layers::MonsterSenses,
-                      Layers::Collectors,   Layers::FlyingCrystals, Layers::ParticipantTriggers};
+  const int ours[] = {Layers::kDefault,      Layers::kFloor,     Layers::kWalls,
+                      Layers::kParticipants, Layers::kMonsters,  Layers::kEdges,
+                      Layers::kPortalZones,  Layers::kCrystals,  Layers::kMonsterSenses,
+                      Layers::kCollectors,   Layers::kFlyingCrystals, Layers::kParticipantTriggers};
   for (int a : ours)
     for (int b : ours) physics.SetLayerCollision(a, b, false);
   const std::pair<int, int> meet[] = {
-      {Layers::Participants, Layers::Participants},  // the player bumps bots to stun them
-      {Layers::Participants, Layers::PortalZones},   // portals and pay points
-      {Layers::ParticipantTriggers, Layers::Participants},  // bumpers meet bodies, once a contact
-      {Layers::Collectors, Layers::Crystals},        // picking up
-      {Layers::Collectors, Layers::PortalZones},     // paying
-      {Layers::FlyingCrystals, Layers::Walls},       // drop crystals bounce off walls
-      {Layers::MonsterSenses, Layers::Edges},        // a monster notices the edge of its area
+      {Layers::kParticipants, Layers::kParticipants},  // the player bumps bots to stun them
+      {Layers::kParticipants, Layers::kPortalZones},   // portals and pay points
+      {Layers::kParticipantTriggers, Layers::kParticipants},  // bumpers meet bodies, once a contact
+      {Layers::kCollectors, Layers::kCrystals},        // picking up
+      {Layers::kCollectors, Layers::kPortalZones},     // paying
+      {Layers::kFlyingCrystals, Layers::kWalls},       // drop crystals bounce off walls
+      {Layers::kMonsterSenses, Layers::kEdges},        // a monster notices the edge of its area
   };
   for (auto [a, b] : meet) physics.SetLayerCollision(a, b, true);
 }

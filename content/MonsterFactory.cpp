@@ -126,7 +126,7 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
        toCenter](Engine::Scene& scene) -> Participants::Monsters::Monster& {
         using namespace Participants::Monsters;
         Engine::GameObject& root = scene.CreateObject("Monster " + monster->name);
-        root.SetLayer(Layers::Monsters);
+        root.SetLayer(Layers::kMonsters);
         auto& component = root.AddComponent<Monster>();
         auto& ai = root.AddComponent<MonsterAi>();
         root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
@@ -152,7 +152,7 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
 
         // The eyes: sight and the edge sphere start here; forward is the monster's own.
         Engine::GameObject& senses = Child(scene, root, "Vision", {0.0f, monster->eyeHeight, 0.0f});
-        senses.SetLayer(Layers::MonsterSenses);
+        senses.SetLayer(Layers::kMonsterSenses);
         auto& sphere = senses.AddComponent<Engine::SphereCollider>();
         sphere.SetTrigger(true);
         auto& vision = senses.AddComponent<ViewFields::MonsterVision>();
@@ -161,11 +161,11 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
         view.Range = monster->range;
         view.BackRange = monster->backRange;
         view.Angle = monster->angle;
-        view.ObstacleMask = Engine::LayerSet::Of(Layers::Walls);
+        view.ObstacleMask = Engine::LayerSet::Of(Layers::kWalls);
         vision.SetViewSettings(view);
         vision.SetWallRange(monster->wallRange);
         vision.SetKillRange(monster->killRange);
-        vision.SetEdgeLayer(Layers::Edges);
+        vision.SetEdgeLayer(Layers::kEdges);
         vision.SetEyes(&senses.GetTransform());
         vision.SetCollider(&sphere);
         vision.SetViewFieldRenderer(&viewField);

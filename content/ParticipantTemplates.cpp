@@ -200,28 +200,28 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
   Figure f;
   f.root = &participant.GetGameObject();
   Engine::GameObject& root = *f.root;
-  root.SetLayer(Layers::Participants);
+  root.SetLayer(Layers::kParticipants);
   root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
   auto& body = root.AddComponent<Engine::CapsuleCollider>();
-  body.SetCenter({0.0f, ParticipantTemplates::BodyHeight * 0.5f, 0.0f});
-  body.SetRadius(ParticipantTemplates::BodyRadius);
-  body.SetHeight(ParticipantTemplates::BodyHeight);
+  body.SetCenter({0.0f, ParticipantTemplates::kBodyHeight * 0.5f, 0.0f});
+  body.SetRadius(ParticipantTemplates::kBodyRadius);
+  body.SetHeight(ParticipantTemplates::kBodyHeight);
   participant.SetCollider(&body);
   participant.SetImmortalDelay(data.participants.immortalDelay);
 
   f.agent = &root.AddComponent<Engine::NavMeshAgent>();
   f.agent->SetSpeed(speed);
-  f.agent->SetRadius(ParticipantTemplates::BodyRadius);
-  f.agent->SetHeight(ParticipantTemplates::BodyHeight);
+  f.agent->SetRadius(ParticipantTemplates::kBodyRadius);
+  f.agent->SetHeight(ParticipantTemplates::kBodyHeight);
   f.agent->SetAcceleration(40.0f);
   f.agent->SetAngularSpeed(720.0f);
 
   f.animator = &root.AddComponent<Engine::Animator>(ParticipantTemplates::StickmanController());
 
   Engine::GameObject& bumper = Child(scene, root, "Bumper", Engine::Vec3{0.0f, 0.9f, 0.0f});
-  bumper.SetLayer(Layers::ParticipantTriggers);
+  bumper.SetLayer(Layers::kParticipantTriggers);
   auto& bumperSphere = bumper.AddComponent<Engine::SphereCollider>();
-  bumperSphere.SetRadius(ParticipantTemplates::BumperRadius);
+  bumperSphere.SetRadius(ParticipantTemplates::kBumperRadius);
   bumperSphere.SetTrigger(true);
 
   f.model = &Child(scene, root, "Model", Engine::Vec3{0.0f});
@@ -316,7 +316,7 @@ std::unique_ptr<Engine::Template> ParticipantTemplates::MakePlayer(const Content
       "Player", [content, extra](Engine::Scene& scene) -> Participants::Player::Player& {
         Engine::GameObject& root = scene.CreateObject("Player");
         auto& player = root.AddComponent<Participants::Player::Player>();
-        player.SetParticipantLayer(Layers::Participants);
+        player.SetParticipantLayer(Layers::kParticipants);
         const Figure f = BuildFigure(scene, player, *content, content->participants.playerSpeed);
         // Steering turns the figure itself; the agent only carries it.
         f.agent->SetUpdateRotation(false);

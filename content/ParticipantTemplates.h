@@ -34,9 +34,9 @@ class ParticipantTemplates {
       std::function<void(Engine::Scene&, Engine::GameObject& root, Participants::Participant&)>;
 
   // Body measures shared with whoever places racers.
-  static constexpr float BodyRadius = 0.4f;
-  static constexpr float BodyHeight = 1.8f;
-  static constexpr float BumperRadius = 0.6f;
+  static constexpr float kBodyRadius = 0.4f;
+  static constexpr float kBodyHeight = 1.8f;
+  static constexpr float kBumperRadius = 0.6f;
 
   // `data` must outlive the templates.
   static std::unique_ptr<Engine::Template> MakePlayer(const ContentSet& data, PartsHook extra = {});

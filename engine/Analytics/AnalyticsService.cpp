@@ -23,7 +23,7 @@ AnalyticsService& AnalyticsService::Shared() {
 
 void AnalyticsService::AddDefaultSinks() {
   AddSink(std::make_shared<LogAnalyticsSink>());
-  AddSink(std::make_shared<JsonLinesAnalyticsSink>(DataFolder::Path() / FileName));
+  AddSink(std::make_shared<JsonLinesAnalyticsSink>(DataFolder::Path() / kFileName));
 }
 
 void AnalyticsService::OnLevelStart(std::string_view levelId, bool measureFrameRate,

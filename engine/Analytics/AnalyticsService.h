@@ -15,7 +15,7 @@ namespace Engine {
 
 class AnalyticsService {
  public:
-  static constexpr std::string_view FileName = "analytics.jsonl";
+  static constexpr std::string_view kFileName = "analytics.jsonl";
 
   AnalyticsService() = default;
   AnalyticsService(const AnalyticsService&) = delete;

@@ -11,7 +11,7 @@ namespace {
 
 // new[] of std::byte only guarantees the default new alignment; a chunk grown for one request
 // has this much extra so the request fits whatever the address.
-constexpr size_t MaxAlign = alignof(std::max_align_t) > 64 ? alignof(std::max_align_t) : 64;
+constexpr size_t kMaxAlign = alignof(std::max_align_t) > 64 ? alignof(std::max_align_t) : 64;
 
 size_t AlignUp(uintptr_t address, size_t align) {
   const uintptr_t a = align;
@@ -61,7 +61,7 @@ void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align, 
   if (count > std::numeric_limits<size_t>::max() / elementSize ||
       count * elementSize > std::numeric_limits<size_t>::max() / 2)
     throw std::length_error("FrameArena: requested buffer is too large");
-  if (align > MaxAlign) throw std::length_error("FrameArena: alignment above 64 bytes");
+  if (align > kMaxAlign) throw std::length_error("FrameArena: alignment above 64 bytes");
   const size_t bytes = count * elementSize;
 
   auto tryChunk = [&](size_t index) -> void* {
@@ -83,7 +83,7 @@ void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align, 
     }
   }
   Chunk grown;
-  grown.size = std::max(DefaultChunkBytes, bytes + MaxAlign);
+  grown.size = std::max(kDefaultChunkBytes, bytes + kMaxAlign);
   grown.memory = std::make_unique<std::byte[]>(grown.size);
   _chunks.push_back(std::move(grown));
   void* p = tryChunk(_chunks.size() - 1);

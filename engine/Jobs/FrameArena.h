@@ -20,7 +20,7 @@ namespace Engine {
 class FrameArena : public SceneSystem {
  public:
   // Size of the first chunk and of every chunk grown for small requests, in bytes.
-  static constexpr size_t DefaultChunkBytes = 64 * 1024;
+  static constexpr size_t kDefaultChunkBytes = 64 * 1024;
 
   explicit FrameArena(Scene& scene);
   ~FrameArena() override;

@@ -39,7 +39,7 @@ struct JobState {
   void* heapFunctor = nullptr;
   size_t heapFunctorSize = 0;
   size_t heapFunctorAlign = 0;
-  alignas(64) std::byte inlineFunctor[JobInlineFunctorBytes];
+  alignas(64) std::byte inlineFunctor[kJobInlineFunctorBytes];
 
   size_t count = 0;
   size_t batchSize = 1;

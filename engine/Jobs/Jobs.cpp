@@ -430,7 +430,7 @@ JobBuilder::~JobBuilder() {
 
 void* JobBuilder::FunctorStorage(size_t size, size_t align) {
   JobState* s = _state;
-  if (size <= JobInlineFunctorBytes && align <= 64) {
+  if (size <= kJobInlineFunctorBytes && align <= 64) {
     s->functor = s->inlineFunctor;
     return s->functor;
   }

@@ -29,7 +29,7 @@
 namespace Engine {
 
 // Functors up to this size (and alignment up to 64) are stored without a heap allocation.
-inline constexpr size_t JobInlineFunctorBytes = 192;
+inline constexpr size_t kJobInlineFunctorBytes = 192;
 
 namespace detail {
 

@@ -29,10 +29,10 @@ class NavigationSystem;
 
 class NavMeshAgent : public Component {
  public:
-  static constexpr int AllAreas = -1;
+  static constexpr int kAllAreas = -1;
   // Within this of the path's end an agent counts as arrived (RemainingDistance reads 0): the
   // crowd slows down towards the end and would otherwise creep towards it for ever.
-  static constexpr float ArrivalTolerance = 0.05f;
+  static constexpr float kArrivalTolerance = 0.05f;
 
   // ---- settings; changes reach the crowd at once ------------------------------------------
   // Top speed along a path. [Limits: >= 0] Default 3.5.
@@ -116,7 +116,7 @@ class NavMeshAgent : public Component {
   float _radius = 0.5f;
   float _height = 2.0f;
   int _priority = 50;
-  int _areaMask = AllAreas;
+  int _areaMask = kAllAreas;
   int _filterIndex = 0;
   bool _registered = false;  // enabled: the system counts it as live
   bool _updateRotation = true;

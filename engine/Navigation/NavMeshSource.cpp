@@ -23,7 +23,7 @@ void NavMeshSource::SetMesh(std::span<const Vec3> vertices, std::span<const int>
   _role = role;
 }
 
-void NavMeshSource::SetArea(int area) { _area = std::clamp(area, 0, AreaCount - 1); }
+void NavMeshSource::SetArea(int area) { _area = std::clamp(area, 0, kAreaCount - 1); }
 
 void NavMeshSource::AppendWorldTriangles(std::vector<Vec3>& out) const {
   const Transform& t = GetTransform();

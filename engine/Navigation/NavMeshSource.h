@@ -26,7 +26,7 @@ enum class NavMeshSourceRole {
 class NavMeshSource : public Component {
  public:
   // Number of distinct areas; an agent's or a query's area mask selects among them by bit.
-  static constexpr int AreaCount = 16;
+  static constexpr int kAreaCount = 16;
 
   NavMeshSourceShape Shape() const { return _shape; }
   NavMeshSourceRole Role() const { return _role; }

@@ -63,9 +63,9 @@ struct NavigationSystem::Impl {
   int filterCount = 1;
   bool filterOverflowLogged = false;
   // Scratch for path queries, sized once so that queries allocate nothing.
-  mutable dtPolyRef polys[MaxPathCorners];
-  mutable float straight[MaxPathCorners * 3];
-  mutable unsigned char straightFlags[MaxPathCorners];
+  mutable dtPolyRef polys[kMaxPathCorners];
+  mutable float straight[kMaxPathCorners * 3];
+  mutable unsigned char straightFlags[kMaxPathCorners];
   std::vector<const NavMeshSource*> sources;
   std::vector<Vec3> triangles;
   NavMeshBuilder builder;
@@ -82,7 +82,7 @@ struct NavigationSystem::Impl {
 };
 
 NavigationSystem::NavigationSystem(Scene& scene) : SceneSystem(scene), _impl(std::make_unique<Impl>()) {
-  _impl->filterMasks[0] = AllAreas;
+  _impl->filterMasks[0] = kAllAreas;
   // Agents register when they are first enabled, monsters of later mazes in the middle of play;
   // room for a full default crowd keeps that from allocating.
   _agents.reserve(static_cast<size_t>(NavMeshBuildSettings{}.MaxAgents));
@@ -322,7 +322,7 @@ bool NavigationSystem::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask
   float normal[3] = {0.0f, 0.0f, 0.0f};
   int count = 0;
   if (dtStatusFailed(_impl->query->raycast(ref, start, &to.x, &filter, &t, normal, _impl->polys,
-                                           &count, MaxPathCorners)))
+                                           &count, kMaxPathCorners)))
     return false;
   const Vec3 s = ToVec(start);
   const bool blocked = t <= 1.0f;
@@ -355,7 +355,7 @@ NavMeshPathStatus NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vecto
 
   int count = 0;
   const dtStatus status = _impl->query->findPath(startRef, endRef, start, end, &filter, _impl->polys,
-                                                 &count, MaxPathCorners);
+                                                 &count, kMaxPathCorners);
   if (dtStatusFailed(status) || count == 0) return NavMeshPathStatus::Invalid;
   bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || _impl->polys[count - 1] != endRef;
   if (_impl->polys[count - 1] != endRef)
@@ -363,7 +363,7 @@ NavMeshPathStatus NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vecto
 
   int n = 0;
   if (dtStatusFailed(_impl->query->findStraightPath(start, end, _impl->polys, count, _impl->straight,
-                                                    _impl->straightFlags, nullptr, &n, MaxPathCorners)))
+                                                    _impl->straightFlags, nullptr, &n, kMaxPathCorners)))
     return NavMeshPathStatus::Invalid;
   for (int i = 0; i < n; ++i) corners.push_back(ToVec(&_impl->straight[i * 3]));
   return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
@@ -577,7 +577,7 @@ float NavigationSystem::AgentRemainingDistance(const NavMeshAgent& agent) const 
   int n = 0;
   if (dtStatusFailed(_impl->query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(),
                                                     _impl->straight, _impl->straightFlags, nullptr,
-                                                    &n, MaxPathCorners)) ||
+                                                    &n, kMaxPathCorners)) ||
       n == 0)
     return dtVdist(ag->npos, c.getTarget());
   float d = 0.0f;
@@ -587,8 +587,8 @@ float NavigationSystem::AgentRemainingDistance(const NavMeshAgent& agent) const 
     prev = &_impl->straight[i * 3];
   }
   // A corridor cut short by the corner buffer still has the rest of the way to go.
-  if (n == MaxPathCorners) d += dtVdist(prev, c.getTarget());
-  return d <= NavMeshAgent::ArrivalTolerance ? 0.0f : d;
+  if (n == kMaxPathCorners) d += dtVdist(prev, c.getTarget());
+  return d <= NavMeshAgent::kArrivalTolerance ? 0.0f : d;
 }
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -613,8 +613,8 @@ void NavigationSystem::UpdateCrowd(float seconds) {
   for (size_t i = 0; i < _agents.size(); ++i) SyncAgent(*_agents[i], seconds);
 
   float total = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
-  total = std::min(total, MaxCrowdStep * static_cast<float>(MaxCrowdSteps));
-  const int steps = total > 0.0f ? std::min(MaxCrowdSteps, static_cast<int>(std::ceil(total / MaxCrowdStep - 1.0e-4f))) : 0;
+  total = std::min(total, kMaxCrowdStep * static_cast<float>(kMaxCrowdSteps));
+  const int steps = total > 0.0f ? std::min(kMaxCrowdSteps, static_cast<int>(std::ceil(total / kMaxCrowdStep - 1.0e-4f))) : 0;
   const float step = steps > 0 ? total / static_cast<float>(steps) : 0.0f;
   for (int s = 0; s < steps; ++s) {
     _impl->crowd->update(step, nullptr);
@@ -633,8 +633,8 @@ void NavigationSystem::UpdateArrival(NavMeshAgent& agent) {
   if (AgentHasPath(agent)) {
     const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
     const float stopping = agent._stoppingDistance;
-    float limit = NavMeshAgent::ArrivalTolerance;
-    if (stopping > NavMeshAgent::ArrivalTolerance) {
+    float limit = NavMeshAgent::kArrivalTolerance;
+    if (stopping > NavMeshAgent::kArrivalTolerance) {
       const float margin = std::min(0.25f, 0.5f * stopping);
       const float speedSq = dtVdot2D(ag->vel, ag->vel);
       const float braking = agent._acceleration > 0.0f ? speedSq / (2.0f * agent._acceleration) : 0.0f;

@@ -38,11 +38,11 @@ struct NavMeshBuildReport {
 
 class NavigationSystem : public SceneSystem {
  public:
-  static constexpr float MaxCrowdStep = 0.1f;
-  static constexpr int MaxCrowdSteps = 4;
-  static constexpr int AllAreas = -1;
+  static constexpr float kMaxCrowdStep = 0.1f;
+  static constexpr int kMaxCrowdSteps = 4;
+  static constexpr int kAllAreas = -1;
   // The corner list of CalculatePath is cut at this many points.
-  static constexpr int MaxPathCorners = 256;
+  static constexpr int kMaxPathCorners = 256;
 
   explicit NavigationSystem(Scene& scene);
   ~NavigationSystem() override;
@@ -67,20 +67,20 @@ class NavigationSystem : public SceneSystem {
   // ---- queries (any time; false/Invalid without a mesh) -----------------------------------
   // Nearest mesh point within `maxDistance` of `source` on an area in `areaMask`.
   bool SamplePosition(Vec3 source, NavMeshHit& hit, float maxDistance,
-                      int areaMask = AllAreas) const;
+                      int areaMask = kAllAreas) const;
   // The boundary edge nearest to the mesh point under `source` (found within the query
   // extents), searched out to `searchRadius` along the mesh. On a hit: the point on the edge,
   // the normal into the walkable area, the distance. Without an edge in range: false, Position
   // is the mesh point under `source` (or `source` itself when off the mesh), Normal zero.
-  bool FindClosestEdge(Vec3 source, NavMeshHit& hit, int areaMask = AllAreas,
+  bool FindClosestEdge(Vec3 source, NavMeshHit& hit, int areaMask = kAllAreas,
                        float searchRadius = 50.0f) const;
   // Walks the mesh surface in a straight line from the point under `from` towards `to`; Hit
   // when a boundary stops it (Position where it stopped, Normal of that edge).
-  bool Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask = AllAreas) const;
+  bool Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask = kAllAreas) const;
   // Corners of the shortest path, `from` and the end included; `corners` is cleared first and
   // keeps its capacity.
   NavMeshPathStatus CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
-                                  int areaMask = AllAreas) const;
+                                  int areaMask = kAllAreas) const;
 
   // ---- crowd ------------------------------------------------------------------------------
   // Agents currently in the crowd.

@@ -31,16 +31,16 @@ std::filesystem::path DataFolder::Path() {
   FolderState& s = State();
   std::lock_guard lock(s.mutex);
   if (!s.override.empty()) return s.override;
-  if (const char* dir = NonEmptyEnvironment(std::string(EnvironmentVariable).c_str()))
+  if (const char* dir = NonEmptyEnvironment(std::string(kEnvironmentVariable).c_str()))
     return std::filesystem::path(dir);
   // A relative XDG_DATA_HOME is invalid and must be ignored, or the data would move with the
   // working directory.
   if (const char* xdg = NonEmptyEnvironment("XDG_DATA_HOME")) {
     std::filesystem::path base(xdg);
-    if (base.is_absolute()) return base / AppFolderName;
+    if (base.is_absolute()) return base / kAppFolderName;
   }
   if (const char* home = NonEmptyEnvironment("HOME"))
-    return std::filesystem::path(home) / ".local" / "share" / AppFolderName;
+    return std::filesystem::path(home) / ".local" / "share" / kAppFolderName;
   if (!s.warnedNoHome) {
     s.warnedNoHome = true;
     Log::Warning("data folder: neither HOME nor XDG_DATA_HOME is set; using ./shard-sprint-data");
@@ -55,18 +55,18 @@ void DataFolder::SetOverride(const std::filesystem::path& folder) {
 }
 
 bool DataFolder::ApplyCommandLine(int argc, const char* const* argv) {
-  constexpr std::string_view Flag = "--data-dir";
+  constexpr std::string_view kFlag = "--data-dir";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i] ? argv[i] : "";
     std::string_view value;
-    if (arg == Flag) {
+    if (arg == kFlag) {
       if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1]) {
         Log::Error("--data-dir needs a folder");
         return false;
       }
       value = argv[++i];
-    } else if (arg.starts_with(Flag) && arg.size() > Flag.size() && arg[Flag.size()] == '=') {
-      value = arg.substr(Flag.size() + 1);
+    } else if (arg.starts_with(kFlag) && arg.size() > kFlag.size() && arg[kFlag.size()] == '=') {
+      value = arg.substr(kFlag.size() + 1);
       if (value.empty()) {
         Log::Error("--data-dir needs a folder");
         return false;

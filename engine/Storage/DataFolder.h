@@ -15,8 +15,8 @@ namespace Engine {
 
 class DataFolder {
  public:
-  static constexpr std::string_view AppFolderName = "shard-sprint";
-  static constexpr std::string_view EnvironmentVariable = "SHARD_SPRINT_DATA_DIR";
+  static constexpr std::string_view kAppFolderName = "shard-sprint";
+  static constexpr std::string_view kEnvironmentVariable = "SHARD_SPRINT_DATA_DIR";
 
   static std::filesystem::path Path();
   // An empty path clears the override and goes back to the environment and platform defaults.

@@ -37,9 +37,9 @@ std::string ParseMessage(const std::exception& e) {
 
 // Keeps a quoted piece of the file short enough for one log line.
 std::string Excerpt(std::string text) {
-  constexpr size_t Limit = 40;
-  if (text.size() > Limit) {
-    text.resize(Limit - 3);
+  constexpr size_t kLimit = 40;
+  if (text.size() > kLimit) {
+    text.resize(kLimit - 3);
     text.append("...");
   }
   return text;
@@ -51,7 +51,7 @@ std::string JsonText(const std::string& text) {
 
 // Only a key's value sits below the top level, so anything nested further is damage; the bound
 // keeps the parser's own stack small however the file was made.
-constexpr int MaxDepth = 32;
+constexpr int kMaxDepth = 32;
 
 // Reads the file token by token into key -> integer without building a document, so a value
 // nested thousands deep is never walked recursively (neither to parse nor to describe it).
@@ -114,8 +114,8 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   bool Open(const char* type, const char* what) {
     if (_depth == 0 && std::string_view(type) != "object") return WrongRoot(type);
     if (_depth == 1) Bad(what);
-    if (++_depth > MaxDepth) {
-      damage = "values nested more than " + std::to_string(MaxDepth) + " deep";
+    if (++_depth > kMaxDepth) {
+      damage = "values nested more than " + std::to_string(kMaxDepth) + " deep";
       return false;
     }
     return true;
@@ -207,7 +207,7 @@ std::filesystem::path SettingsStore::Folder() {
 
 std::filesystem::path SettingsStore::FilePath() {
   std::lock_guard lock(_mutex);
-  return Folder() / FileName;
+  return Folder() / kFileName;
 }
 
 void SettingsStore::EnsureLoaded() {
@@ -220,7 +220,7 @@ void SettingsStore::EnsureLoaded() {
     _values.clear();
     _saveBlocked = true;
     _onDiskKnown = false;
-    Log::Error(std::string("settings: could not load ") + Quoted(Folder() / FileName) + ": " +
+    Log::Error(std::string("settings: could not load ") + Quoted(Folder() / kFileName) + ": " +
                e.what());
   }
 }
@@ -230,7 +230,7 @@ void SettingsStore::Load() {
   _onDisk.clear();
   _onDiskKnown = true;
   _saveBlocked = false;
-  const std::filesystem::path file = Folder() / FileName;
+  const std::filesystem::path file = Folder() / kFileName;
   std::string text;
   int error = 0;
   switch (ReadWholeFile(file, text, error)) {
@@ -346,11 +346,11 @@ bool SettingsStore::Save() {
   _lastSaveError.clear();
   try {
     if (_saveBlocked)
-      return SaveFailed("not saving over " + Quoted(Folder() / FileName) +
+      return SaveFailed("not saving over " + Quoted(Folder() / kFileName) +
                         ", which could not be read or kept aside");
     return WriteFile(Serialise(_values), _values);
   } catch (const std::exception& e) {
-    return SaveFailed("could not save " + Quoted(Folder() / FileName) + ": " + e.what());
+    return SaveFailed("could not save " + Quoted(Folder() / kFileName) + ": " + e.what());
   }
 }
 
@@ -362,8 +362,8 @@ bool SettingsStore::SaveFailed(std::string message) {
 
 bool SettingsStore::WriteFile(const std::string& text, const Values& values) {
   const std::filesystem::path folder = Folder();
-  const std::filesystem::path file = folder / FileName;
-  const std::filesystem::path temp = folder / (std::string(FileName) + ".tmp");
+  const std::filesystem::path file = folder / kFileName;
+  const std::filesystem::path temp = folder / (std::string(kFileName) + ".tmp");
   const SaveFault fault = std::exchange(_fault, SaveFault::None);
   auto fail = [&](const std::string& step, int error) {
     ::unlink(temp.c_str());

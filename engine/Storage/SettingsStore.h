@@ -26,7 +26,7 @@ namespace Engine {
 
 class SettingsStore {
  public:
-  static constexpr std::string_view FileName = "settings.json";
+  static constexpr std::string_view kFileName = "settings.json";
 
   // A store whose file lives in `folder`; with an empty folder, in DataFolder::Path() as it is
   // when the store is first used.

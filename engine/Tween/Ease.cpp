@@ -11,19 +11,19 @@ constexpr float kBackInOut = kBack * 1.525f;
 constexpr float kPi = 3.14159265358979f;
 
 float OutBounce(float t) {
-  constexpr float n = 7.5625f;
-  constexpr float d = 2.75f;
-  if (t < 1.0f / d) return n * t * t;
-  if (t < 2.0f / d) {
-    t -= 1.5f / d;
-    return n * t * t + 0.75f;
+  constexpr float kN = 7.5625f;
+  constexpr float kD = 2.75f;
+  if (t < 1.0f / kD) return kN * t * t;
+  if (t < 2.0f / kD) {
+    t -= 1.5f / kD;
+    return kN * t * t + 0.75f;
   }
-  if (t < 2.5f / d) {
-    t -= 2.25f / d;
-    return n * t * t + 0.9375f;
+  if (t < 2.5f / kD) {
+    t -= 2.25f / kD;
+    return kN * t * t + 0.9375f;
   }
-  t -= 2.625f / d;
-  return n * t * t + 0.984375f;
+  t -= 2.625f / kD;
+  return kN * t * t + 0.984375f;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class SoundCues {
  public:
   // Settings key: 1 when the player muted the game. Files from before sound simply lack it,
   // which reads as "not muted".
-  static constexpr std::string_view MutedKey = "SoundMuted";
+  static constexpr std::string_view kMutedKey = "SoundMuted";
 
   // One recipe per cue, in the order of SoundCue.
   static std::vector<Engine::SoundRecipe> Recipes();

@@ -19,21 +19,21 @@ void PausePanel::Awake() {
 }
 
 void PausePanel::Start() {
-  _isMuted = Store().GetInt(General::SoundCues::MutedKey, 0) != 0;
+  _isMuted = Store().GetInt(General::SoundCues::kMutedKey, 0) != 0;
   ApplyMute();
 }
 
 void PausePanel::OnMuteClick() {
   _isMuted = !_isMuted;
   Engine::SettingsStore& store = Store();
-  store.SetInt(General::SoundCues::MutedKey, _isMuted ? 1 : 0);
+  store.SetInt(General::SoundCues::kMutedKey, _isMuted ? 1 : 0);
   store.Save();
   ApplyMute();
 }
 
 void PausePanel::ApplyMute() {
   GetScene().System<Engine::SoundQueue>().SetMuted(_isMuted);
-  if (_muteLabel) _muteLabel->SetText(_isMuted ? SoundOffText : SoundOnText);
+  if (_muteLabel) _muteLabel->SetText(_isMuted ? kSoundOffText : kSoundOnText);
 }
 
 Engine::SettingsStore& PausePanel::Store() const {

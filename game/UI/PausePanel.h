@@ -52,8 +52,8 @@ class PausePanel final : public Engine::Component {
   // The store the sound choice lives in; the shared store when none is set (tests give their own).
   void SetSettingsStore(Engine::SettingsStore* store) { _settingsStore = store; }
 
-  static constexpr const char* SoundOnText = "SOUND ON";
-  static constexpr const char* SoundOffText = "SOUND OFF";
+  static constexpr const char* kSoundOnText = "SOUND ON";
+  static constexpr const char* kSoundOffText = "SOUND OFF";
 
   void Awake() override;
   void Start() override;

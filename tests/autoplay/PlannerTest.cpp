@@ -28,7 +28,7 @@ class PlannerTest : public Engine::NavTest::NavScene {
  protected:
   void SetUp() override {
     NavScene::SetUp();
-    Engine::NavTest::AddBox(scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f),
+    Engine::NavTest::AddBox(_scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f),
                             Engine::NavMeshSourceRole::Walkable);
   }
 
@@ -40,8 +40,8 @@ class PlannerTest : public Engine::NavTest::NavScene {
     return t;
   }
 
-  Perception perception{scene};
-  Planner planner{scene, perception};
+  Perception _perception{_scene};
+  Planner _planner{_scene, _perception};
 };
 
 const Vec3 kSouth{0.0f, 0.0f, -5.0f};
@@ -49,53 +49,53 @@ const Vec3 kNorth{0.0f, 0.0f, 5.0f};
 
 TEST_F(PlannerTest, WithoutAMeshTheWayIsTheStraightLine) {
   bool reaches = false;
-  EXPECT_FLOAT_EQ(planner.PlanPath(kSouth, Vec3(0.0f, 3.0f, 5.0f), &reaches), 10.0f)
+  EXPECT_FLOAT_EQ(_planner.PlanPath(kSouth, Vec3(0.0f, 3.0f, 5.0f), &reaches), 10.0f)
       << "flat length: height is not walked";
   EXPECT_TRUE(reaches);
-  ASSERT_EQ(planner.Corners().size(), 2u);
-  EXPECT_EQ(planner.Corners().front(), kSouth);
+  ASSERT_EQ(_planner.Corners().size(), 2u);
+  EXPECT_EQ(_planner.Corners().front(), kSouth);
 }
 
 TEST_F(PlannerTest, TheWayRoundsTheWallAndAnIslandIsNotWithinReach) {
   ASSERT_TRUE(Build());
   bool reaches = false;
-  const float length = planner.PlanPath(kSouth, kNorth, &reaches);
+  const float length = _planner.PlanPath(kSouth, kNorth, &reaches);
   EXPECT_TRUE(reaches);
   EXPECT_GT(length, 2.0f * std::sqrt(6.5f * 6.5f + 5.0f * 5.0f) - 0.5f) << "through the gap";
-  EXPECT_GE(planner.Corners().size(), 3u);
+  EXPECT_GE(_planner.Corners().size(), 3u);
 
   // The mesh gives a way as near as it gets, but a crystal there cannot be picked up.
-  planner.PlanPath(kSouth, Vec3(40.0f, 0.0f, 0.0f), &reaches);
+  _planner.PlanPath(kSouth, Vec3(40.0f, 0.0f, 0.0f), &reaches);
   EXPECT_FALSE(reaches);
 }
 
 TEST_F(PlannerTest, PathDangerIsJudgedAlongTheWayWalkedNotTheLineBetweenItsEnds) {
-  perception.SetThreats({InTheGap()});
+  _perception.SetThreats({InTheGap()});
   float worst = -1.0f;
   float sum = -1.0f;
   // Through the wall the line passes 9 m behind the monster: it would not notice.
-  planner.PathDanger(planner.PlanPath(kSouth, kNorth), 0.5f, worst, sum);
+  _planner.PathDanger(_planner.PlanPath(kSouth, kNorth), 0.5f, worst, sum);
   EXPECT_LT(worst, Perception::kSeenDanger);
 
   ASSERT_TRUE(Build());
-  const float length = planner.PlanPath(kSouth, kNorth);
-  planner.PathDanger(length, 0.5f, worst, sum);
+  const float length = _planner.PlanPath(kSouth, kNorth);
+  _planner.PathDanger(length, 0.5f, worst, sum);
   EXPECT_GE(worst, Perception::kCaughtDanger) << "the way through the gap brushes past it";
   float finerWorst = 0.0f;
   float finerSum = 0.0f;
-  planner.PathDanger(length, 0.25f, finerWorst, finerSum);
+  _planner.PathDanger(length, 0.25f, finerWorst, finerSum);
   // Summed per metre: how finely the way is sampled barely changes it.
   EXPECT_NEAR(finerSum, sum, 0.15f * sum);
   // Only as far as asked: the first metre, well south of the wall, is safe.
-  planner.PathDanger(1.0f, 0.5f, worst, sum);
+  _planner.PathDanger(1.0f, 0.5f, worst, sum);
   EXPECT_EQ(worst, 0.0f);
   EXPECT_EQ(sum, 0.0f);
 }
 
 TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
-  perception.SetThreats({InTheGap()});
+  _perception.SetThreats({InTheGap()});
   ASSERT_TRUE(Build());
-  const float length = planner.PlanPath(kSouth, kNorth);
+  const float length = _planner.PlanPath(kSouth, kNorth);
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
@@ -116,7 +116,7 @@ TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
   for (const Case& c : cases) {
     float worst = -1.0f;
     float sum = -1.0f;
-    planner.PathDanger(c.length, c.spacing, worst, sum);
+    _planner.PathDanger(c.length, c.spacing, worst, sum);
     if (c.none) {
       EXPECT_EQ(worst, 0.0f) << c.what;
       EXPECT_EQ(sum, 0.0f) << c.what;
@@ -127,7 +127,7 @@ TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
   // The fine walk still finds the worst of it.
   float worst = 0.0f;
   float sum = 0.0f;
-  planner.PathDanger(length, 1e-12f, worst, sum);
+  _planner.PathDanger(length, 1e-12f, worst, sum);
   EXPECT_GE(worst, Perception::kCaughtDanger);
 }
 

@@ -148,8 +148,8 @@ TEST(Look, TheShippedFiguresCrystalsAndFootprintsCarryTheirLooks) {
     const Engine::GameObject& go = r->GetGameObject();
     const Backend::Surface surface = SceneCollector::SurfaceOf(go.GetComponent<Engine::Look>());
     const Engine::Transform* parent = go.GetTransform().Parent();
-    if (go.Layer() == Content::Layers::Walls ||
-        (parent && parent->GetGameObject().Layer() == Content::Layers::Walls)) {
+    if (go.Layer() == Content::Layers::kWalls ||
+        (parent && parent->GetGameObject().Layer() == Content::Layers::kWalls)) {
       ++walls;
       EXPECT_EQ(surface.topEdge, 1.0f);
     } else if (go.GetComponentInParent<Mazes::Portals::Portal>() && r->GetMesh() &&

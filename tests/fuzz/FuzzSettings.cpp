@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
   {
-    std::ofstream out(folder / Engine::SettingsStore::FileName, std::ios::binary);
+    std::ofstream out(folder / Engine::SettingsStore::kFileName, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
   Engine::SettingsStore store(folder);

@@ -5,7 +5,7 @@
 namespace Participants::Bots {
 
 int BotMovement::AgentMask() const {
-  return _agent ? _agent->AreaMask() : Engine::NavMeshAgent::AllAreas;
+  return _agent ? _agent->AreaMask() : Engine::NavMeshAgent::kAllAreas;
 }
 
 void BotMovement::Stop() {

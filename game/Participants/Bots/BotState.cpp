@@ -5,7 +5,7 @@
 namespace Participants::Bots {
 
 void BotState::Exit() {
-  if (Movement) Movement->Stop();
+  if (_movement) _movement->Stop();
 }
 
 }  // namespace Participants::Bots

@@ -16,12 +16,12 @@ class BotMovement;
 
 class BotState : public Engine::MachineState {
  public:
-  virtual void Init(BotMovement& movement) { Movement = &movement; }
+  virtual void Init(BotMovement& movement) { _movement = &movement; }
   // Drops the path (if the agent is on) and raises the movement's Staying.
   void Exit() override;
 
  protected:
-  BotMovement* Movement = nullptr;
+  BotMovement* _movement = nullptr;
 };
 
 }  // namespace Participants::Bots

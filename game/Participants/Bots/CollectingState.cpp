@@ -7,19 +7,19 @@ namespace Participants::Bots {
 
 void CollectingState::Enter() {
   _isHeadingForTarget = false;
-  Movement->Reached.Subscribe(this, &CollectingState::OnReached);
-  Movement->StartRoutine(CollectingRoutine());
+  _movement->Reached.Subscribe(this, &CollectingState::OnReached);
+  _movement->StartRoutine(CollectingRoutine());
 }
 
 void CollectingState::Exit() {
-  Movement->Reached.Unsubscribe(this, &CollectingState::OnReached);
+  _movement->Reached.Unsubscribe(this, &CollectingState::OnReached);
   BotState::Exit();
 }
 
 Engine::Routine CollectingState::CollectingRoutine() {
-  co_await Engine::Seconds{Delay};
-  if (Movement->IsActive() && Target) {
-    Movement->MoveTo(Target->GetTransform().Position());
+  co_await Engine::Seconds{kDelay};
+  if (_movement->IsActive() && Target) {
+    _movement->MoveTo(Target->GetTransform().Position());
     _isHeadingForTarget = true;
   }
 }

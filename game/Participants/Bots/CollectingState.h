@@ -14,7 +14,7 @@ namespace Participants::Bots {
 
 class CollectingState final : public BotState {
  public:
-  static constexpr float Delay = 0.05f;  // seconds between Enter and setting off
+  static constexpr float kDelay = 0.05f;  // seconds between Enter and setting off
 
   // Set by the brain before Enter; may be none only before the first choice.
   Mazes::Crystals::Crystal* Target = nullptr;

@@ -80,13 +80,13 @@ void EscapeState::Init(BotMovement& movement) {
 
 void EscapeState::Enter() {
   _isHided = false;
-  Movement->Reached.Subscribe(this, &EscapeState::OnPointReached);
+  _movement->Reached.Subscribe(this, &EscapeState::OnPointReached);
   SetEscapePoint();
 }
 
 void EscapeState::Exit() {
   BotState::Exit();
-  Movement->Reached.Unsubscribe(this, &EscapeState::OnPointReached);
+  _movement->Reached.Unsubscribe(this, &EscapeState::OnPointReached);
 }
 
 void EscapeState::OnPointReached() { SetEscapePoint(); }
@@ -97,7 +97,7 @@ void EscapeState::FleeOn() {
 }
 
 void EscapeState::SetEscapePoint() {
-  if (!Movement->IsActive()) return;
+  if (!_movement->IsActive()) return;
   Engine::Vec3 point;
   if (_isHided) {
     point = GetPoint();
@@ -105,11 +105,11 @@ void EscapeState::SetEscapePoint() {
     _isHided = true;
     if (!TryFindHidePosition(point)) point = GetPoint();
   }
-  Movement->MoveTo(point);
+  _movement->MoveTo(point);
 }
 
 Engine::Vec3 EscapeState::GetPoint() const {
-  const Engine::Transform& self = Movement->GetTransform();
+  const Engine::Transform& self = _movement->GetTransform();
   const Engine::Vec3 position = self.Position();
   if (!_monster) return position;
   Engine::Vec3 away;
@@ -117,17 +117,17 @@ Engine::Vec3 EscapeState::GetPoint() const {
   if (!TryNormalise(position - _monster->Position(), away) && !TryNormalise(self.Forward(), away))
     return position;
   const Engine::Vec3 straight = position + away * _escapeRadius;
-  const auto* navigation = Movement->GetScene().FindSystem<Engine::NavigationSystem>();
+  const auto* navigation = _movement->GetScene().FindSystem<Engine::NavigationSystem>();
   if (!navigation) return straight;
 
   // Straight away often ends at a wall a metre or two off, and the bot stood there until the
   // monster reached it. Fan out around the straight line and take the run along the floor
   // that ends farthest from the monster; straight away wins ties, so open floor flees as
   // before. Directions more than a right angle off would lead past the monster.
-  const int mask = Movement->AgentMask();
+  const int mask = _movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
   Engine::Vec3 player{0.0f};
-  const bool hasPlayer = TryFindPlayer(Movement->GetScene(), _player, player);
+  const bool hasPlayer = TryFindPlayer(_movement->GetScene(), _player, player);
   Engine::Vec3 best = straight;
   float bestScore = -1.0f;
   static constexpr float kAngles[] = {0.0f,   0.5236f,  -0.5236f, 1.0472f,
@@ -177,11 +177,11 @@ Engine::Vec3 EscapeState::GetPoint() const {
 }
 
 bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
-  Engine::Scene& scene = Movement->GetScene();
+  Engine::Scene& scene = _movement->GetScene();
   auto* physics = scene.FindSystem<Engine::PhysicsWorld>();
   auto* navigation = scene.FindSystem<Engine::NavigationSystem>();
   if (!physics || !navigation || !_monster || _walls.empty()) return false;
-  const Engine::Vec3 bot = Movement->GetTransform().Position();
+  const Engine::Vec3 bot = _movement->GetTransform().Position();
   const size_t count = physics->OverlapSphere(bot, _wallRadius, std::span<Engine::Collider*>(_walls), _wallMask);
 
   auto distance = [bot](const Engine::Collider* c) {
@@ -193,7 +193,7 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
                           return distance(a) < distance(b);
                         });
 
-  const int mask = Movement->AgentMask();
+  const int mask = _movement->AgentMask();
   const Engine::Vec3 monster = _monster->Position();
   const float botToMonster = SquaredFloorDistance(bot, monster);
   Engine::Vec3 player{0.0f};

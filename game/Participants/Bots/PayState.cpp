@@ -8,35 +8,35 @@ namespace Participants::Bots {
 
 void PayState::Enter() {
   _leg = Leg::Waiting;
-  Movement->Reached.Subscribe(this, &PayState::OnReached);
-  Movement->StartRoutine(PaymentRoutine());
+  _movement->Reached.Subscribe(this, &PayState::OnReached);
+  _movement->StartRoutine(PaymentRoutine());
 }
 
 void PayState::Exit() {
-  Movement->Reached.Unsubscribe(this, &PayState::OnReached);
+  _movement->Reached.Unsubscribe(this, &PayState::OnReached);
   BotState::Exit();
 }
 
 Engine::Routine PayState::PaymentRoutine() {
-  co_await Engine::Seconds{Delay};
+  co_await Engine::Seconds{kDelay};
   GoToPayPoint();
 }
 
 void PayState::GoToPayPoint() {
-  if (!Movement->IsActive() || !Portal) return;
-  Movement->MoveTo(Portal->PayPosition());
+  if (!_movement->IsActive() || !Portal) return;
+  _movement->MoveTo(Portal->PayPosition());
   _leg = Leg::ToPayPoint;
 }
 
 void PayState::StepOff() {
-  if (!Movement->IsActive() || !Portal) return;
+  if (!_movement->IsActive() || !Portal) return;
   const Engine::Vec3 pay = Portal->PayPosition();
   Engine::Vec3 away = pay - Portal->GetTransform().Position();
   away.y = 0.0f;
   const float length = glm::length(away);
   // A pay point on the portal itself gives no direction: step off sideways.
   away = length > 1e-3f ? away / length : Engine::Vec3{1.0f, 0.0f, 0.0f};
-  Movement->MoveTo(pay + away * StepOffDistance);
+  _movement->MoveTo(pay + away * kStepOffDistance);
   _leg = Leg::OffPayPoint;
 }
 

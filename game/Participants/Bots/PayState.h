@@ -13,13 +13,13 @@ namespace Participants::Bots {
 
 class PayState final : public BotState {
  public:
-  static constexpr float Delay = 0.15f;  // seconds between Enter and setting off
+  static constexpr float kDelay = 0.15f;  // seconds between Enter and setting off
 
   // The bot's portal in its current maze; set by the brain.
   Mazes::Portals::Portal* Portal = nullptr;
 
   // [Units: metres] How far past the pay point, away from the portal, StepOff walks.
-  static constexpr float StepOffDistance = 2.5f;
+  static constexpr float kStepOffDistance = 2.5f;
 
   // The bot stands on the pay point; raised only while the state is current, once per walk to
   // it. Paying starts when the collector enters the trigger, so a bot that was already inside

@@ -7,25 +7,25 @@
 namespace Participants::Bots {
 
 void QuitSate::Enter() {
-  if (!Movement->IsActive() || !Portal) return;
+  if (!_movement->IsActive() || !Portal) return;
   _resumes = 0;
-  Movement->Reached.Subscribe(this, &QuitSate::OnReached);
-  Movement->MoveTo(Portal->GetTransform().Position());
+  _movement->Reached.Subscribe(this, &QuitSate::OnReached);
+  _movement->MoveTo(Portal->GetTransform().Position());
 }
 
 void QuitSate::Exit() {
-  Movement->Reached.Unsubscribe(this, &QuitSate::OnReached);
+  _movement->Reached.Unsubscribe(this, &QuitSate::OnReached);
   BotState::Exit();
 }
 
 void QuitSate::OnReached() {
-  if (!Portal || _resumes >= MaxResumes) return;
+  if (!Portal || _resumes >= kMaxResumes) return;
   const Engine::Vec3 portal = Portal->GetTransform().Position();
-  Engine::Vec3 offset = Movement->GetTransform().Position() - portal;
+  Engine::Vec3 offset = _movement->GetTransform().Position() - portal;
   offset.y = 0.0f;
-  if (glm::length(offset) <= PortalReach) return;
+  if (glm::length(offset) <= kPortalReach) return;
   ++_resumes;
-  Movement->MoveTo(portal);
+  _movement->MoveTo(portal);
 }
 
 }  // namespace Participants::Bots

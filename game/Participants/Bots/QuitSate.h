@@ -18,10 +18,10 @@ class QuitSate final : public BotState {
 
   // [Units: metres] An arrival farther than this from the portal was not at the portal: a wait
   // left running by the collecting or pay state sent the bot elsewhere after this state began.
-  static constexpr float PortalReach = 1.0f;
+  static constexpr float kPortalReach = 1.0f;
   // Walks resumed towards the portal per turn; a portal the mesh cannot bring the bot within
   // PortalReach of is not retried every frame.
-  static constexpr int32_t MaxResumes = 3;
+  static constexpr int32_t kMaxResumes = 3;
 
   void Enter() override;
   void Exit() override;

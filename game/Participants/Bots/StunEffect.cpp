@@ -32,7 +32,7 @@ void StunEffect::OnStunned() {
 
 void StunEffect::OnStunPreFinished() {
   _shrinking.Kill();
-  _shrinking = Engine::Tween::Scale(GetTransform(), Engine::Vec3{0.0f}, ShrinkDuration);
+  _shrinking = Engine::Tween::Scale(GetTransform(), Engine::Vec3{0.0f}, kShrinkDuration);
   if (_effect) _effect->Stop();
 }
 

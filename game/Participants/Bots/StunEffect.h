@@ -19,7 +19,7 @@ class Bot;
 
 class StunEffect final : public Engine::Component {
  public:
-  static constexpr float ShrinkDuration = 0.5f;  // seconds
+  static constexpr float kShrinkDuration = 0.5f;  // seconds
 
   // Authoring.
   void SetEffect(Engine::ParticleSystem* effect) { _effect = effect; }

@@ -12,11 +12,11 @@ void StunState::Init(BotMovement& movement) {
 }
 
 void StunState::Enter() {
-  _routine = Movement->StartRoutine(StunRoutine());
+  _routine = _movement->StartRoutine(StunRoutine());
 }
 
 void StunState::Exit() {
-  if (_routine.IsValid()) Movement->StopRoutine(_routine);
+  if (_routine.IsValid()) _movement->StopRoutine(_routine);
   if (_isStunned) {
     Reset();
     return;
@@ -26,7 +26,7 @@ void StunState::Exit() {
 
 Engine::Routine StunState::StunRoutine() {
   _isStunned = true;
-  Movement->Stun();
+  _movement->Stun();
   co_await _firstDelay;
   PreFinished.Raise();
   co_await _secondsDelay;

@@ -5,14 +5,14 @@
 namespace Participants::Bots {
 
 void ToCenterState::Enter() {
-  if (!Movement->IsActive()) return;
-  Movement->Reached.Subscribe(this, &ToCenterState::OnReached);
-  Movement->MoveTo(Center);
+  if (!_movement->IsActive()) return;
+  _movement->Reached.Subscribe(this, &ToCenterState::OnReached);
+  _movement->MoveTo(Center);
 }
 
 void ToCenterState::Exit() {
   BotState::Exit();
-  Movement->Reached.Unsubscribe(this, &ToCenterState::OnReached);
+  _movement->Reached.Unsubscribe(this, &ToCenterState::OnReached);
 }
 
 }  // namespace Participants::Bots

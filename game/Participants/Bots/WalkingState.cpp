@@ -5,13 +5,13 @@
 namespace Participants::Bots {
 
 void WalkingState::Enter() {
-  if (!Movement->IsActive()) return;
-  Movement->MoveToRandomPositionInRadius(_radius);
-  Movement->Reached.Subscribe(this, &WalkingState::OnReached);
+  if (!_movement->IsActive()) return;
+  _movement->MoveToRandomPositionInRadius(_radius);
+  _movement->Reached.Subscribe(this, &WalkingState::OnReached);
 }
 
 void WalkingState::Exit() {
-  Movement->Reached.Unsubscribe(this, &WalkingState::OnReached);
+  _movement->Reached.Unsubscribe(this, &WalkingState::OnReached);
   BotState::Exit();
 }
 

@@ -32,7 +32,7 @@ class AnalyticsTest : public ::testing::Test {
  protected:
   void SetUp() override { Log::SetConsoleEnabled(false); }
   void TearDown() override { Log::SetConsoleEnabled(true); }
-  LogCapture log;
+  LogCapture _log;
 };
 
 TEST_F(AnalyticsTest, EverySinkGetsEveryEventInTheOrderSent) {
@@ -99,7 +99,7 @@ TEST_F(AnalyticsTest, JsonLinesParseBackWithAwkwardTextsIntact) {
   EXPECT_EQ(lines[2]["result"], 2);
   EXPECT_EQ(lines[3]["level"], "13");
   EXPECT_EQ(lines[3]["result"], 1);
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_TRUE(_log.Lines().empty());
 }
 
 TEST_F(AnalyticsTest, InvalidUtf8IsReplacedNotDropped) {
@@ -118,7 +118,7 @@ TEST_F(AnalyticsTest, LogSinkWritesOneQuotedLinePerEvent) {
   service.AddSink(std::make_shared<LogAnalyticsSink>());
   service.OnLevelStart("7\nanalytics: forged", true, "", "");
   service.OnLevelFinished("7", LevelResult::Win, "", "", "");
-  const auto lines = log.Lines();
+  const auto lines = _log.Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_THAT(lines[0], HasSubstr("\"level_start\""));
   EXPECT_THAT(lines[0], HasSubstr("\"7\\nanalytics: forged\""));
@@ -143,9 +143,9 @@ TEST_F(AnalyticsTest, FailingSinksNeitherThrowNorStopTheOthers) {
   EXPECT_NO_THROW(service.OnLevelStart("1", true, "", ""));
   EXPECT_NO_THROW(service.OnLevelFinished("1", LevelResult::Win, "", "", ""));
   EXPECT_EQ(recording->Events().size(), 2u);
-  EXPECT_EQ(log.Count("sink broke"), 2u);
-  EXPECT_EQ(log.Count("cannot write"), 1u);  // once, not per event
-  EXPECT_EQ(log.Count("blocker"), 1u);
+  EXPECT_EQ(_log.Count("sink broke"), 2u);
+  EXPECT_EQ(_log.Count("cannot write"), 1u);  // once, not per event
+  EXPECT_EQ(_log.Count("blocker"), 1u);
 }
 
 TEST_F(AnalyticsTest, SharedInstanceWritesIntoTheDataFolder) {
@@ -158,7 +158,7 @@ TEST_F(AnalyticsTest, SharedInstanceWritesIntoTheDataFolder) {
   const auto lines = ReadLines(folder.Path() / "analytics.jsonl");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["level"], "2");
-  EXPECT_EQ(log.Count("analytics: "), 1u);
+  EXPECT_EQ(_log.Count("analytics: "), 1u);
 }
 
 }  // namespace

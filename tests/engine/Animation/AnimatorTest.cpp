@@ -38,38 +38,38 @@ class AnimatorTest : public ::testing::Test {
   // end, exit time 1 back to Empty).
   std::shared_ptr<AnimatorController> MakeController() {
     auto c = std::make_shared<AnimatorController>();
-    moving = c->AddBool("IsMoving");
-    finish = c->AddTrigger("Finish 1");
-    attack = c->AddTrigger("Attack");
-    idle = c->AddState(0, "Idle", {"Idle", 1.0f, true, {}});
-    run = c->AddState(0, "Run", {"Run", 1.0f, true, {{"SetRightFootprint", 0.75f}, {"SetLeftFootprint", 0.25f}}});
-    finishState = c->AddState(0, "Finish", {"Dance", 2.0f, false, {{"OnShowed", 1.0f}}});
-    c->AddTransition(0, idle, run).If(moving);
-    c->AddTransition(0, run, idle).IfNot(moving);
-    c->AddTransition(0, AnimatorTransition::kAnyState, finishState).If(finish);
+    _moving = c->AddBool("IsMoving");
+    _finish = c->AddTrigger("Finish 1");
+    _attack = c->AddTrigger("Attack");
+    _idle = c->AddState(0, "Idle", {"Idle", 1.0f, true, {}});
+    _run = c->AddState(0, "Run", {"Run", 1.0f, true, {{"SetRightFootprint", 0.75f}, {"SetLeftFootprint", 0.25f}}});
+    _finishState = c->AddState(0, "Finish", {"Dance", 2.0f, false, {{"OnShowed", 1.0f}}});
+    c->AddTransition(0, _idle, _run).If(_moving);
+    c->AddTransition(0, _run, _idle).IfNot(_moving);
+    c->AddTransition(0, AnimatorTransition::kAnyState, _finishState).If(_finish);
     const int layer = c->AddLayer("Attack");
     const int empty = c->AddState(layer, "Empty", {"Empty", 0.0f, false, {}});
     const int hit = c->AddState(layer, "Attack", {"Attack", 1.0f, false, {{"OnAttacked", 1.0f}}});
-    c->AddTransition(layer, empty, hit).If(attack);
+    c->AddTransition(layer, empty, hit).If(_attack);
     c->AddTransition(layer, hit, empty).ExitTime(1.0f);
     EXPECT_TRUE(c->Validate().empty());
     return c;
   }
 
   Animator& Spawn(std::shared_ptr<const AnimatorController> controller) {
-    GameObject& go = scene.CreateObject("model");
-    receiver = &go.AddComponent<Receiver>();
+    GameObject& go = _scene.CreateObject("model");
+    _receiver = &go.AddComponent<Receiver>();
     return go.AddComponent<Animator>(std::move(controller));
   }
 
   void Frames(int n, float dt = kFrame) {
-    for (int i = 0; i < n; ++i) scene.Frame(dt);
+    for (int i = 0; i < n; ++i) _scene.Frame(dt);
   }
 
-  Scene scene;
-  Receiver* receiver = nullptr;
-  int moving = 0, finish = 0, attack = 0;
-  int idle = 0, run = 0, finishState = 0;
+  Scene _scene;
+  Receiver* _receiver = nullptr;
+  int _moving = 0, _finish = 0, _attack = 0;
+  int _idle = 0, _run = 0, _finishState = 0;
 };
 
 TEST(AnimatorHashTest, StableAndDistinct) {
@@ -100,25 +100,25 @@ TEST(AnimatorControllerTest, MisuseThrowsAndValidateNamesProblems) {
 
 TEST_F(AnimatorTest, EventFiresOnceAtItsTimeAndOncePerLap) {
   Animator& animator = Spawn(MakeController());
-  animator.SetBool(moving, true);
+  animator.SetBool(_moving, true);
   animator.Play("Run");
   Frames(1);  // 0 -> 0.25: the left foot at exactly 0.25 counts
-  EXPECT_EQ(receiver->calls, std::vector<std::string>{"SetLeftFootprint"});
+  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"SetLeftFootprint"});
   Frames(2);
-  EXPECT_EQ(receiver->calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint"}));
+  EXPECT_EQ(_receiver->calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint"}));
   Frames(4);  // one more lap
-  EXPECT_EQ(receiver->calls.size(), 4u);
+  EXPECT_EQ(_receiver->calls.size(), 4u);
   EXPECT_EQ(animator.GetCurrentStateInfo(0).loopCount, 1);
   EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 1.75f);
 }
 
 TEST_F(AnimatorTest, LongFrameFiresEveryPassedEventInOrder) {
   Animator& animator = Spawn(MakeController());
-  animator.SetBool(moving, true);
+  animator.SetBool(_moving, true);
   animator.Play("Run");
-  scene.GetTime().SetMaximumDeltaTime(5.0f);
+  _scene.GetTime().SetMaximumDeltaTime(5.0f);
   Frames(1, 2.5f);  // two and a half laps
-  EXPECT_EQ(receiver->calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint",
+  EXPECT_EQ(_receiver->calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint",
                                                        "SetLeftFootprint", "SetRightFootprint",
                                                        "SetLeftFootprint"}));
 }
@@ -129,12 +129,12 @@ TEST_F(AnimatorTest, EventAtStartFiresOnEntryOnly) {
   Animator& animator = Spawn(c);
   animator.SetSpeed(0.0f);  // holds the first pose while falling
   Frames(3);
-  EXPECT_EQ(receiver->calls, std::vector<std::string>{"OnRaged"});
+  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"OnRaged"});
   animator.SetSpeed(1.0f);
   Frames(3);
-  EXPECT_EQ(receiver->calls.size(), 1u);
+  EXPECT_EQ(_receiver->calls.size(), 1u);
   Frames(1);  // the second lap begins
-  EXPECT_EQ(receiver->calls.size(), 2u);
+  EXPECT_EQ(_receiver->calls.size(), 2u);
 }
 
 TEST_F(AnimatorTest, BoolTransitionsBothWays) {
@@ -142,11 +142,11 @@ TEST_F(AnimatorTest, BoolTransitionsBothWays) {
   Frames(1);
   EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName("Idle"));
   animator.SetBool("IsMoving", true);
-  EXPECT_TRUE(animator.GetBool(moving));
+  EXPECT_TRUE(animator.GetBool(_moving));
   Frames(1);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, run);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, _run);
   EXPECT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.0f);
-  animator.SetBool(moving, false);
+  animator.SetBool(_moving, false);
   Frames(1);
   EXPECT_EQ(animator.GetCurrentStateInfo(0).nameHash, Animator::StringToHash("Idle"));
 }
@@ -157,33 +157,33 @@ TEST_F(AnimatorTest, TriggersAreConsumedByTheTransitionThatUsesThem) {
   animator.SetTrigger("Attack");
   animator.SetLayerWeight(1, 1.0f);
   Frames(1);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, finishState);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, _finishState);
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Attack"));
-  EXPECT_FALSE(animator.IsTriggerSet(finish));
-  EXPECT_FALSE(animator.IsTriggerSet(attack));
+  EXPECT_FALSE(animator.IsTriggerSet(_finish));
+  EXPECT_FALSE(animator.IsTriggerSet(_attack));
   Frames(4);  // any-state does not restart its own destination
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, finishState);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, _finishState);
 
   // A trigger with no transition to take stays set until reset.
-  animator.SetTrigger(finish);
+  animator.SetTrigger(_finish);
   Frames(2);
-  EXPECT_TRUE(animator.IsTriggerSet(finish));
+  EXPECT_TRUE(animator.IsTriggerSet(_finish));
   animator.ResetTrigger("Finish 1");
-  EXPECT_FALSE(animator.IsTriggerSet(finish));
+  EXPECT_FALSE(animator.IsTriggerSet(_finish));
 }
 
 TEST_F(AnimatorTest, ExitTimeWaitsForTheClip) {
   Animator& animator = Spawn(MakeController());
   animator.SetLayerWeight(1, 1.0f);
-  animator.SetTrigger(attack);
+  animator.SetTrigger(_attack);
   Frames(1);
   ASSERT_TRUE(animator.GetCurrentStateInfo(1).IsName("Attack"));
   Frames(3);
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Attack"));
-  EXPECT_TRUE(receiver->calls.empty());
+  EXPECT_TRUE(_receiver->calls.empty());
   Frames(1);
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Empty"));
-  EXPECT_EQ(receiver->calls, std::vector<std::string>{"OnAttacked"});
+  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"OnAttacked"});
 }
 
 TEST_F(AnimatorTest, ExitTimeBelowOneOnALoopIsMetAtThatPointOfEachLap) {
@@ -203,9 +203,9 @@ TEST_F(AnimatorTest, ExitTimeBelowOneOnALoopIsMetAtThatPointOfEachLap) {
 
 TEST_F(AnimatorTest, LayerOfWeightZeroSendsNoEvents) {
   Animator& animator = Spawn(MakeController());
-  animator.SetTrigger(attack);
+  animator.SetTrigger(_attack);
   Frames(5);
-  EXPECT_TRUE(receiver->calls.empty());
+  EXPECT_TRUE(_receiver->calls.empty());
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Empty"));  // it still played through
 
   animator.SetLayerWeight(0, 0.0f);
@@ -221,17 +221,17 @@ TEST_F(AnimatorTest, LayerOfWeightZeroSendsNoEvents) {
 
 TEST_F(AnimatorTest, SpeedScalesTimeAndDisabledAnimatorStandsStill) {
   Animator& animator = Spawn(MakeController());
-  animator.SetBool(moving, true);
+  animator.SetBool(_moving, true);
   animator.Play("Run");
   animator.SetSpeed(2.0f);
   Frames(1);
   EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.5f);
-  EXPECT_EQ(receiver->calls.size(), 1u);
+  EXPECT_EQ(_receiver->calls.size(), 1u);
 
   animator.SetEnabled(false);
   Frames(8);
   EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.5f);
-  EXPECT_EQ(receiver->calls.size(), 1u);
+  EXPECT_EQ(_receiver->calls.size(), 1u);
   animator.SetEnabled(true);  // starts over from the default state, parameters kept
   EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName("Idle"));
   animator.SetSpeed(-3.0f);
@@ -246,10 +246,10 @@ TEST_F(AnimatorTest, UnscaledAnimatorPlaysWhilePaused) {
   c->AddTransition(0, hidden, shown).If(show);
   Animator& panel = Spawn(c);
   panel.SetUpdateMode(AnimatorUpdateMode::UnscaledTime);
-  scene.GetTime().SetTimeScale(0.0f);
+  _scene.GetTime().SetTimeScale(0.0f);
   panel.SetTrigger("Show");
   Frames(3);
-  EXPECT_EQ(receiver->calls, std::vector<std::string>{"OnShowed"});
+  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"OnShowed"});
   panel.SetUpdateMode(AnimatorUpdateMode::Normal);
   panel.Play("Shown");
   Frames(3);
@@ -258,12 +258,12 @@ TEST_F(AnimatorTest, UnscaledAnimatorPlaysWhilePaused) {
 
 TEST_F(AnimatorTest, HandlerThatDisablesTheAnimatorDropsTheRest) {
   Animator& animator = Spawn(MakeController());
-  animator.SetBool(moving, true);
+  animator.SetBool(_moving, true);
   animator.Play("Run");
-  receiver->disableOn = "SetLeftFootprint";
-  scene.GetTime().SetMaximumDeltaTime(5.0f);
+  _receiver->disableOn = "SetLeftFootprint";
+  _scene.GetTime().SetMaximumDeltaTime(5.0f);
   Frames(1, 1.0f);
-  EXPECT_EQ(receiver->calls, std::vector<std::string>{"SetLeftFootprint"});
+  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"SetLeftFootprint"});
   EXPECT_FALSE(animator.Enabled());
 }
 
@@ -280,7 +280,7 @@ TEST_F(AnimatorTest, CrossFadeAdvancesBothStatesThenSwitches) {
   EXPECT_TRUE(animator.GetNextStateInfo(0).IsName("B"));
   Frames(1);
   EXPECT_FLOAT_EQ(animator.TransitionProgress(0), 0.5f);
-  EXPECT_EQ(receiver->calls, std::vector<std::string>{"InB"});
+  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"InB"});
   Frames(1);
   EXPECT_FALSE(animator.IsInTransition(0));
   EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName("B"));
@@ -294,20 +294,20 @@ TEST_F(AnimatorTest, UnknownParameterIsLoggedAndIgnored) {
   animator.SetTrigger("IsMoving");  // a bool, not a trigger
   EXPECT_EQ(log.Count("has no"), 2u);
   EXPECT_FALSE(animator.GetBool("Missing"));
-  EXPECT_FALSE(animator.IsTriggerSet(moving));
+  EXPECT_FALSE(animator.IsTriggerSet(_moving));
 }
 
 TEST_F(AnimatorTest, DestroyedAnimatorLeavesTheSystem) {
   Spawn(MakeController());
-  AnimationSystem& system = scene.System<AnimationSystem>();
+  AnimationSystem& system = _scene.System<AnimationSystem>();
   EXPECT_EQ(system.Count(), 1u);
-  scene.Destroy(receiver->GetGameObject());
+  _scene.Destroy(_receiver->GetGameObject());
   Frames(1);
   EXPECT_EQ(system.Count(), 0u);
 }
 
 TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
-  GameObject& go = scene.CreateObject("bar");
+  GameObject& go = _scene.CreateObject("bar");
   auto& events = go.AddComponent<Receiver>();
   auto& player = go.AddComponent<LegacyAnimation>(AnimationClip{"Show", 0.5f, false, {{"Mid", 0.5f}, {"End", 1.0f}}},
                                                   false);
@@ -322,7 +322,7 @@ TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
   EXPECT_FALSE(player.IsPlaying());
   EXPECT_EQ(player.NormalizedTime(), 1.0f);
 
-  GameObject& looped = scene.CreateObject("spinner");
+  GameObject& looped = _scene.CreateObject("spinner");
   auto& loopEvents = looped.AddComponent<Receiver>();
   auto& spinner = looped.AddComponent<LegacyAnimation>(AnimationClip{"Spin", 0.5f, true, {{"Tick", 0.0f}}});
   EXPECT_TRUE(spinner.IsPlaying());

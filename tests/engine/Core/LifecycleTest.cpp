@@ -32,29 +32,29 @@ class Recorder : public Engine::Component {
 
 class LifecycleTest : public ::testing::Test {
  protected:
-  Calls calls;  // declared first: the scene's teardown still records into it
-  EngineTest::TestScene t;
+  Calls _calls;  // declared first: the scene's teardown still records into it
+  EngineTest::TestScene _t;
 };
 
 TEST_F(LifecycleTest, SpawnRunsAwakeAndEnableBeforeReturningThenStartOnFirstFrame) {
   Engine::TemplateOf<Recorder> tmpl("pair", [this](Engine::Scene& s) -> Recorder& {
-    auto& root = s.CreateObject("root").AddComponent<Recorder>(&calls, "root");
-    s.CreateObject("child", &root.GetTransform()).AddComponent<Recorder>(&calls, "child");
-    calls.push_back("built");  // nothing ran while building
+    auto& root = s.CreateObject("root").AddComponent<Recorder>(&_calls, "root");
+    s.CreateObject("child", &root.GetTransform()).AddComponent<Recorder>(&_calls, "child");
+    _calls.push_back("built");  // nothing ran while building
     return root;
   });
-  t.scene.Instantiate(tmpl, {1, 2, 3}, Engine::QuatIdentity());
-  EXPECT_EQ(calls, (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+  _t.scene.Instantiate(tmpl, {1, 2, 3}, Engine::QuatIdentity());
+  EXPECT_EQ(_calls, (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
 
-  calls.clear();
-  t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);  // exactly one fixed step per frame
-  t.Step();
+  _calls.clear();
+  _t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);  // exactly one fixed step per frame
+  _t.Step();
   // The first frame's fixed step comes before Start, and unstarted components skip it.
-  EXPECT_EQ(calls, (Calls{"root.Start", "child.Start", "root.Update", "child.Update",
+  EXPECT_EQ(_calls, (Calls{"root.Start", "child.Start", "root.Update", "child.Update",
                           "root.LateUpdate", "child.LateUpdate"}));
-  calls.clear();
-  t.Step();
-  EXPECT_EQ(calls, (Calls{"root.FixedUpdate", "child.FixedUpdate", "root.Update", "child.Update",
+  _calls.clear();
+  _t.Step();
+  EXPECT_EQ(_calls, (Calls{"root.FixedUpdate", "child.FixedUpdate", "root.Update", "child.Update",
                           "root.LateUpdate", "child.LateUpdate"}));
 }
 
@@ -85,29 +85,29 @@ TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    auto& parent = t.scene.CreateObject("parent");
-    auto& child = t.scene.CreateObject("child", &parent.GetTransform());
-    auto& rec = child.AddComponent<Recorder>(&calls, "c");
-    calls.clear();
+    auto& parent = _t.scene.CreateObject("parent");
+    auto& child = _t.scene.CreateObject("child", &parent.GetTransform());
+    auto& rec = child.AddComponent<Recorder>(&_calls, "c");
+    _calls.clear();
     tc.act(parent, child, rec);
-    EXPECT_EQ(calls, tc.expected);
-    t.scene.Destroy(parent);
-    t.Step();
-    calls.clear();
+    EXPECT_EQ(_calls, tc.expected);
+    _t.scene.Destroy(parent);
+    _t.Step();
+    _calls.clear();
   }
 }
 
 TEST_F(LifecycleTest, InactiveObjectAwakensOnFirstActivation) {
-  auto& go = t.scene.CreateObject("sleeper");
+  auto& go = _t.scene.CreateObject("sleeper");
   go.SetActive(false);
-  go.AddComponent<Recorder>(&calls, "s");
-  t.Step(2);
-  EXPECT_TRUE(calls.empty());
+  go.AddComponent<Recorder>(&_calls, "s");
+  _t.Step(2);
+  EXPECT_TRUE(_calls.empty());
   go.SetActive(true);
-  EXPECT_EQ(calls, (Calls{"s.Awake", "s.OnEnable"}));
-  calls.clear();
-  t.Step();
-  EXPECT_EQ(calls.front(), "s.Start");
+  EXPECT_EQ(_calls, (Calls{"s.Awake", "s.OnEnable"}));
+  _calls.clear();
+  _t.Step();
+  EXPECT_EQ(_calls.front(), "s.Start");
 }
 
 TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
@@ -120,18 +120,18 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
       calls->push_back(target->IsDestroyed() ? "gone" : "still there");
     }
   };
-  auto& victim = t.scene.CreateObject("victim");
-  victim.AddComponent<Recorder>(&calls, "v");
-  auto& d = t.scene.CreateObject("d").AddComponent<Destroyer>();
+  auto& victim = _t.scene.CreateObject("victim");
+  victim.AddComponent<Recorder>(&_calls, "v");
+  auto& d = _t.scene.CreateObject("d").AddComponent<Destroyer>();
   d.target = &victim;
-  d.calls = &calls;
+  d.calls = &_calls;
   Engine::WeakRef<Engine::GameObject> weak(&victim);
-  calls.clear();
-  t.Step();
-  EXPECT_EQ(calls, (Calls{"v.Start", "v.Update", "still there", "v.LateUpdate", "v.OnDisable",
+  _calls.clear();
+  _t.Step();
+  EXPECT_EQ(_calls, (Calls{"v.Start", "v.Update", "still there", "v.LateUpdate", "v.OnDisable",
                           "v.OnDestroy"}));
   EXPECT_EQ(weak.Get(), nullptr);
-  EXPECT_EQ(t.scene.Find("victim"), nullptr);
+  EXPECT_EQ(_t.scene.Find("victim"), nullptr);
 }
 
 TEST_F(LifecycleTest, ComponentsSpawnedDuringUpdateJoinNextFrame) {
@@ -145,39 +145,39 @@ TEST_F(LifecycleTest, ComponentsSpawnedDuringUpdateJoinNextFrame) {
       GetScene().CreateObject("late").AddComponent<Recorder>(calls, "late");
     }
   };
-  t.scene.CreateObject("s").AddComponent<Spawner>().calls = &calls;
-  t.Step();
-  EXPECT_EQ(calls, (Calls{"late.Awake", "late.OnEnable"}));
-  calls.clear();
-  t.Step();
-  EXPECT_EQ(calls.front(), "late.Start");
+  _t.scene.CreateObject("s").AddComponent<Spawner>().calls = &_calls;
+  _t.Step();
+  EXPECT_EQ(_calls, (Calls{"late.Awake", "late.OnEnable"}));
+  _calls.clear();
+  _t.Step();
+  EXPECT_EQ(_calls.front(), "late.Start");
 }
 
 TEST_F(LifecycleTest, ReloadDestroysEverythingAtFrameEndAndRebuilds) {
   static int statics = 0;  // statics survive a reload
   int builds = 0;
-  t.scene.SetBuilder([&](Engine::Scene& s) {
+  _t.scene.SetBuilder([&](Engine::Scene& s) {
     ++builds;
     ++statics;
-    s.CreateObject("level").AddComponent<Recorder>(&calls, "L");
+    s.CreateObject("level").AddComponent<Recorder>(&_calls, "L");
   });
-  t.scene.GetTime().SetFixedDeltaTime(10.0f);  // keep fixed steps out of the record
-  t.scene.Load();
-  t.Step();
-  calls.clear();
+  _t.scene.GetTime().SetFixedDeltaTime(10.0f);  // keep fixed steps out of the record
+  _t.scene.Load();
+  _t.Step();
+  _calls.clear();
 
   class Reloader : public Engine::Component {
    public:
     void Update() override { GetScene().RequestReload(); }
   };
-  t.scene.Find("level")->AddComponent<Reloader>();
-  t.Step();
+  _t.scene.Find("level")->AddComponent<Reloader>();
+  _t.Step();
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(statics, 2);
-  EXPECT_EQ(t.scene.ObjectCount(), 1u);
-  EXPECT_EQ(calls, (Calls{"L.Update", "L.LateUpdate", "L.OnDisable", "L.OnDestroy", "L.Awake",
+  EXPECT_EQ(_t.scene.ObjectCount(), 1u);
+  EXPECT_EQ(_calls, (Calls{"L.Update", "L.LateUpdate", "L.OnDisable", "L.OnDestroy", "L.Awake",
                           "L.OnEnable"}));
-  EXPECT_EQ(t.scene.GetTime().Now(), 0.0);
+  EXPECT_EQ(_t.scene.GetTime().Now(), 0.0);
 }
 
 TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
@@ -186,11 +186,11 @@ TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     void Update() override { throw std::runtime_error("boom"); }
   };
   Engine::LogCapture log;
-  t.scene.CreateObject("bad").AddComponent<Thrower>();
-  t.scene.CreateObject("good").AddComponent<Recorder>(&calls, "g");
-  t.Step();
+  _t.scene.CreateObject("bad").AddComponent<Thrower>();
+  _t.scene.CreateObject("good").AddComponent<Recorder>(&_calls, "g");
+  _t.Step();
   EXPECT_TRUE(log.Contains("boom"));
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "g.LateUpdate"), calls.end());
+  EXPECT_NE(std::find(_calls.begin(), _calls.end(), "g.LateUpdate"), _calls.end());
 }
 
 TEST_F(LifecycleTest, DelayedCallsRunOnTimeAndSurviveDeactivation) {
@@ -206,31 +206,31 @@ TEST_F(LifecycleTest, DelayedCallsRunOnTimeAndSurviveDeactivation) {
       return false;
     }
   };
-  auto& go = t.scene.CreateObject("d");
+  auto& go = _t.scene.CreateObject("d");
   auto& d = go.AddComponent<Delayed>();
   d.Invoke(&Delayed::Ping, 0.5f);
   d.Invoke("Ping", 1.0f);
   go.SetActive(false);
-  t.StepSeconds(0.45);
+  _t.StepSeconds(0.45);
   EXPECT_EQ(d.calls, 0);
-  t.StepSeconds(0.1);
+  _t.StepSeconds(0.1);
   EXPECT_EQ(d.calls, 1);
-  t.StepSeconds(0.5);
+  _t.StepSeconds(0.5);
   EXPECT_EQ(d.calls, 2);
   d.Invoke(&Delayed::Ping, 0.1f);
   d.Invoke("Ping", 0.2f);
   EXPECT_TRUE(d.IsInvoking());
   d.CancelInvoke();
   EXPECT_FALSE(d.IsInvoking());
-  t.StepSeconds(0.5);
+  _t.StepSeconds(0.5);
   EXPECT_EQ(d.calls, 2);
 }
 
 TEST_F(LifecycleTest, ComponentsFoundByTypeInChildrenAndParents) {
-  auto& root = t.scene.CreateObject("root");
-  auto& mid = t.scene.CreateObject("mid", &root.GetTransform());
-  auto& leaf = t.scene.CreateObject("leaf", &mid.GetTransform());
-  auto& r = leaf.AddComponent<Recorder>(&calls, "r");
+  auto& root = _t.scene.CreateObject("root");
+  auto& mid = _t.scene.CreateObject("mid", &root.GetTransform());
+  auto& leaf = _t.scene.CreateObject("leaf", &mid.GetTransform());
+  auto& r = leaf.AddComponent<Recorder>(&_calls, "r");
   EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r);
   EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &r);
   EXPECT_EQ(root.GetTransform().Find("mid/leaf"), &leaf.GetTransform());
@@ -324,50 +324,50 @@ class UpdateOnly : public Engine::Component {
 // The passes visit only components that are started and live, but in scene order and with their
 // state read when the walk reaches them, as a walk over every component would.
 TEST_F(LifecycleTest, PassesSeeSwitchesMadeEarlierInTheSamePass) {
-  t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);
+  _t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);
   // Registered first, so it runs first in each pass.
-  auto& switcher = t.scene.CreateObject("switcher").AddComponent<Switcher>(&calls);
-  auto& later = t.scene.CreateObject("later").AddComponent<Recorder>(&calls, "later");
-  t.Step();
-  calls.clear();
+  auto& switcher = _t.scene.CreateObject("switcher").AddComponent<Switcher>(&_calls);
+  auto& later = _t.scene.CreateObject("later").AddComponent<Recorder>(&_calls, "later");
+  _t.Step();
+  _calls.clear();
   switcher.Set(&later, false);
-  t.Step();
+  _t.Step();
   // Switched off by the earlier component's Update: no Update, no LateUpdate in that frame.
-  EXPECT_EQ(calls, (Calls{"later.FixedUpdate", "switch", "later.OnDisable"}));
-  calls.clear();
+  EXPECT_EQ(_calls, (Calls{"later.FixedUpdate", "switch", "later.OnDisable"}));
+  _calls.clear();
   switcher.Set(&later, true);
-  t.Step();
+  _t.Step();
   // Switched on before its turn: it runs in the same pass.
-  EXPECT_EQ(calls, (Calls{"switch", "later.OnEnable", "later.Update", "later.LateUpdate"}));
+  EXPECT_EQ(_calls, (Calls{"switch", "later.OnEnable", "later.Update", "later.LateUpdate"}));
 }
 
 // A component off before its first frame waits outside the start queue and starts on the first
 // frame it is on; many idle components (a pool's copies) never run a callback.
 TEST_F(LifecycleTest, ComponentsOffBeforeTheirFirstFrameStartWhenTheyComeOn) {
-  auto& pool = t.scene.CreateObject("pool");
+  auto& pool = _t.scene.CreateObject("pool");
   std::vector<Recorder*> idle;
   for (int i = 0; i < 300; ++i) {
-    auto& copy = t.scene.CreateObject("copy", &pool.GetTransform());
-    idle.push_back(&copy.AddComponent<Recorder>(&calls, "idle"));
+    auto& copy = _t.scene.CreateObject("copy", &pool.GetTransform());
+    idle.push_back(&copy.AddComponent<Recorder>(&_calls, "idle"));
     copy.SetActive(false);
   }
-  for (int i = 0; i < 5; ++i) t.Step();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "idle.Start"), 0);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "idle.Update"), 0);
-  calls.clear();
+  for (int i = 0; i < 5; ++i) _t.Step();
+  EXPECT_EQ(std::count(_calls.begin(), _calls.end(), "idle.Start"), 0);
+  EXPECT_EQ(std::count(_calls.begin(), _calls.end(), "idle.Update"), 0);
+  _calls.clear();
   idle[150]->GetGameObject().SetActive(true);
-  t.Step();
+  _t.Step();
   // Awoken when it was made, like a pool's copy; its first frame is the first one it is on.
-  EXPECT_EQ(calls, (Calls{"idle.OnEnable", "idle.Start", "idle.Update", "idle.LateUpdate"}));
-  calls.clear();
+  EXPECT_EQ(_calls, (Calls{"idle.OnEnable", "idle.Start", "idle.Update", "idle.LateUpdate"}));
+  _calls.clear();
   idle[150]->GetGameObject().SetActive(false);
   idle[150]->GetGameObject().SetActive(true);
-  t.Step();
+  _t.Step();
   // Started once only.
-  EXPECT_EQ(calls, (Calls{"idle.OnDisable", "idle.OnEnable", "idle.Update", "idle.LateUpdate"}));
+  EXPECT_EQ(_calls, (Calls{"idle.OnDisable", "idle.OnEnable", "idle.Update", "idle.LateUpdate"}));
 
   int updates = 0;
-  t.scene.CreateObject("u").AddComponent<UpdateOnly>(&updates);
-  for (int i = 0; i < 3; ++i) t.Step();
+  _t.scene.CreateObject("u").AddComponent<UpdateOnly>(&updates);
+  for (int i = 0; i < 3; ++i) _t.Step();
   EXPECT_EQ(updates, 3);
 }

@@ -130,13 +130,13 @@ TEST(Math, ColorGradientBlendsColourAndAlphaKeysSeparately) {
 }
 
 TEST(Math, LayerSets) {
-  constexpr LayerSet s{0, 12, 31};
-  EXPECT_TRUE(s.Contains(12));
-  EXPECT_FALSE(s.Contains(11));
-  EXPECT_FALSE(s.Contains(32));
-  EXPECT_FALSE(s.Contains(-1));
-  EXPECT_EQ(s.Mask(), (1u << 0) | (1u << 12) | (1u << 31));
-  EXPECT_EQ(s.Without(12).With(3), (LayerSet{0, 3, 31}));
+  constexpr LayerSet kS{0, 12, 31};
+  EXPECT_TRUE(kS.Contains(12));
+  EXPECT_FALSE(kS.Contains(11));
+  EXPECT_FALSE(kS.Contains(32));
+  EXPECT_FALSE(kS.Contains(-1));
+  EXPECT_EQ(kS.Mask(), (1u << 0) | (1u << 12) | (1u << 31));
+  EXPECT_EQ(kS.Without(12).With(3), (LayerSet{0, 3, 31}));
 }
 
 TEST(Math, HexColours) {

@@ -68,16 +68,16 @@ class Owner : public Engine::Component {
 
 class RoutineTest : public ::testing::Test {
  protected:
-  void SetUp() override { owner = &t.scene.CreateObject("owner").AddComponent<Owner>(); }
-  EngineTest::TestScene t;
-  Owner* owner = nullptr;
+  void SetUp() override { _owner = &_t.scene.CreateObject("owner").AddComponent<Owner>(); }
+  EngineTest::TestScene _t;
+  Owner* _owner = nullptr;
 };
 
 TEST_F(RoutineTest, FirstPassRunsAtOnceAndEachWaitEndsInALaterFrame) {
-  owner->StartRoutine(owner->WaitFrames(2));
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"begin"}));
-  t.Step(3);
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"begin", "frame 1", "frame 2", "end"}));
+  _owner->StartRoutine(_owner->WaitFrames(2));
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"begin"}));
+  _t.Step(3);
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"begin", "frame 1", "frame 2", "end"}));
 }
 
 TEST_F(RoutineTest, SecondsWaits) {
@@ -99,82 +99,82 @@ TEST_F(RoutineTest, SecondsWaits) {
 }
 
 TEST_F(RoutineTest, PauseHoldsGameTimeWaitsButNotFramesOrRealTime) {
-  t.scene.GetTime().SetTimeScale(0.0f);
-  owner->StartRoutine(owner->WaitSeconds(0.1f));
-  owner->StartRoutine(owner->WaitReal(0.1f));
-  owner->StartRoutine(owner->WaitPhysics(1));
-  auto& frames = t.scene.CreateObject("f").AddComponent<Owner>();
+  _t.scene.GetTime().SetTimeScale(0.0f);
+  _owner->StartRoutine(_owner->WaitSeconds(0.1f));
+  _owner->StartRoutine(_owner->WaitReal(0.1f));
+  _owner->StartRoutine(_owner->WaitPhysics(1));
+  auto& frames = _t.scene.CreateObject("f").AddComponent<Owner>();
   frames.StartRoutine(frames.WaitFrames(1));
-  t.Step(30);
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"begin", "real"}));
+  _t.Step(30);
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"begin", "real"}));
   EXPECT_EQ(frames.log.back(), "end");
-  t.scene.GetTime().SetTimeScale(1.0f);
-  t.Step(10);
-  EXPECT_EQ(owner->log.size(), 4u);
+  _t.scene.GetTime().SetTimeScale(1.0f);
+  _t.Step(10);
+  EXPECT_EQ(_owner->log.size(), 4u);
 }
 
 TEST_F(RoutineTest, PhysicsStepWaitsFollowTheFixedClock) {
-  owner->StartRoutine(owner->WaitPhysics(3));
-  t.Step(6);  // 0.1 s: five fixed steps of 0.02
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"step 1", "step 2", "step 3"}));
+  _owner->StartRoutine(_owner->WaitPhysics(3));
+  _t.Step(6);  // 0.1 s: five fixed steps of 0.02
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"step 1", "step 2", "step 3"}));
 }
 
 TEST_F(RoutineTest, WhileIsTestedOncePerFrame) {
   bool hold = true;
-  owner->StartRoutine(owner->WaitWhile(&hold));
-  t.Step(3);
-  EXPECT_TRUE(owner->log.empty());
+  _owner->StartRoutine(_owner->WaitWhile(&hold));
+  _t.Step(3);
+  EXPECT_TRUE(_owner->log.empty());
   hold = false;
-  t.Step();
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"released 4"}));
+  _t.Step();
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"released 4"}));
 }
 
 TEST_F(RoutineTest, StoppingFromInsideAndOutside) {
-  owner->self = owner->StartRoutine(owner->StopsItself());
-  const auto forever = owner->StartRoutine(owner->Forever());
-  t.Step(2);
-  EXPECT_FALSE(owner->self.IsRunning());
-  owner->StopRoutine(forever);
-  owner->StopRoutine(forever);  // twice is harmless
-  t.Step(2);
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"a", "tick", "tick"}));
-  EXPECT_EQ(t.scene.Routines().RunningCount(), 0u);
+  _owner->self = _owner->StartRoutine(_owner->StopsItself());
+  const auto forever = _owner->StartRoutine(_owner->Forever());
+  _t.Step(2);
+  EXPECT_FALSE(_owner->self.IsRunning());
+  _owner->StopRoutine(forever);
+  _owner->StopRoutine(forever);  // twice is harmless
+  _t.Step(2);
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"a", "tick", "tick"}));
+  EXPECT_EQ(_t.scene.Routines().RunningCount(), 0u);
 }
 
 TEST_F(RoutineTest, DeactivationEndsRoutinesDisablingDoesNot) {
-  owner->StartRoutine(owner->Forever());
-  owner->SetEnabled(false);
-  t.Step(2);
-  EXPECT_EQ(owner->log.size(), 2u);
-  owner->GetGameObject().SetActive(false);
-  t.Step(2);
-  EXPECT_EQ(owner->log.size(), 2u);
-  EXPECT_EQ(t.scene.Routines().RunningCount(), 0u);
+  _owner->StartRoutine(_owner->Forever());
+  _owner->SetEnabled(false);
+  _t.Step(2);
+  EXPECT_EQ(_owner->log.size(), 2u);
+  _owner->GetGameObject().SetActive(false);
+  _t.Step(2);
+  EXPECT_EQ(_owner->log.size(), 2u);
+  EXPECT_EQ(_t.scene.Routines().RunningCount(), 0u);
   // Starting on an inactive object is refused.
-  EXPECT_FALSE(owner->StartRoutine(owner->Forever()).IsValid());
+  EXPECT_FALSE(_owner->StartRoutine(_owner->Forever()).IsValid());
 }
 
 TEST_F(RoutineTest, DestroyEndsRoutinesAndFramesAreFreed) {
-  owner->StartRoutine(owner->Forever());
-  t.scene.Destroy(owner->GetGameObject());
-  t.Step();
-  EXPECT_EQ(t.scene.Routines().RunningCount(), 0u);
-  t.Step(3);  // nothing resumes into the dead owner (ASan would catch it)
+  _owner->StartRoutine(_owner->Forever());
+  _t.scene.Destroy(_owner->GetGameObject());
+  _t.Step();
+  EXPECT_EQ(_t.scene.Routines().RunningCount(), 0u);
+  _t.Step(3);  // nothing resumes into the dead owner (ASan would catch it)
 }
 
 TEST_F(RoutineTest, ExceptionEndsOnlyThatRoutine) {
   Engine::LogCapture log;
-  owner->StartRoutine(owner->Thrower());
-  owner->StartRoutine(owner->Forever());
-  t.Step(3);
+  _owner->StartRoutine(_owner->Thrower());
+  _owner->StartRoutine(_owner->Forever());
+  _t.Step(3);
   EXPECT_TRUE(log.Contains("routine failed"));
-  EXPECT_EQ(t.scene.Routines().RunningCount(), 1u);
+  EXPECT_EQ(_t.scene.Routines().RunningCount(), 1u);
 }
 
 TEST_F(RoutineTest, RoutinesStartRoutinesAndWaitForThem) {
-  owner->StartRoutine(owner->Parent());
-  t.Step(4);
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"begin", "frame 1", "frame 2", "end", "child done"}));
+  _owner->StartRoutine(_owner->Parent());
+  _t.Step(4);
+  EXPECT_EQ(_owner->log, (std::vector<std::string>{"begin", "frame 1", "frame 2", "end", "child done"}));
 }
 
 }  // namespace

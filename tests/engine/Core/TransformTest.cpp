@@ -25,9 +25,9 @@ void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
 
 class TransformTest : public ::testing::Test {
  protected:
-  EngineTest::TestScene t;
+  EngineTest::TestScene _t;
   Engine::Transform& Make(const char* name, Engine::Transform* parent = nullptr) {
-    return t.scene.CreateObject(name, parent).GetTransform();
+    return _t.scene.CreateObject(name, parent).GetTransform();
   }
 };
 
@@ -139,9 +139,9 @@ Engine::Quat GlmRotation(const Engine::Transform& t) {
 // The matrix and rotation are computed four lanes at a time and lazily: they must still be the
 // very floats glm gives, signed zeros, tiny, huge and non-finite values included.
 TEST_F(TransformTest, WorldMatrixAndRotationHaveGlmsBits) {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -3e38f, 2.5f, inf, -inf, nan};
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -3e38f, 2.5f, kInf, -kInf, kNan};
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> any(-20.0f, 20.0f);
   std::uniform_int_distribution<int> pick(0, 9);
@@ -191,8 +191,8 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
   c.SetLocalRotation(Engine::Math::AngleAxis(30.0f, Engine::kVec3Up));
   c.SetLocalScale({1.5f, 1.5f, 1.5f});
   g.SetLocalPosition({0.25f, 1, 0.75f});
-  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   const struct {
     const char* what;
     std::function<void()> apply;
@@ -206,11 +206,11 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
       {"its parent turns", [&] { c.Rotate(Engine::kVec3Up, 10.0f); }, true},
       {"its grandparent moves", [&] { p.SetPosition({4, 0, -2}); }, true},
       {"its grandparent is re-parented", [&] { p.SetParent(&other, false); }, true},
-      {"it turns to NaN", [&] { g.SetLocalRotation(Engine::Quat(nan, 0, 0, 0)); }, true},
+      {"it turns to NaN", [&] { g.SetLocalRotation(Engine::Quat(kNan, 0, 0, 0)); }, true},
       {"it turns back from NaN", [&] { g.SetLocalRotation(Engine::Quat(1, 0, 0, 0)); }, true},
       {"it turns at an infinite position",
        [&] {
-         g.SetLocalPosition({inf, 1, 0});
+         g.SetLocalPosition({kInf, 1, 0});
          (void)g.PlaceStamp();
          g.Rotate(Engine::kVec3Up, 10.0f);
        },

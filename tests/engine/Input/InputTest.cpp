@@ -32,13 +32,13 @@ class PointerReader : public Engine::Component {
 
 class InputTest : public ::testing::Test {
  protected:
-  EngineTest::TestScene t;
-  Engine::Input& input = t.scene.System<Engine::Input>();
-  PointerReader& reader = t.scene.CreateObject("reader").AddComponent<PointerReader>();
+  EngineTest::TestScene _t;
+  Engine::Input& _input = _t.scene.System<Engine::Input>();
+  PointerReader& _reader = _t.scene.CreateObject("reader").AddComponent<PointerReader>();
 
   void Frame(bool held, Vec2 p = {10, 10}) {
-    input.SetPointer(held, p);
-    t.Step();
+    _input.SetPointer(held, p);
+    _t.Step();
   }
 };
 
@@ -49,24 +49,24 @@ TEST_F(InputTest, EdgesLastExactlyOneFrame) {
   Frame(true);
   Frame(false);
   Frame(false);
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{".", "DH", "H", "H", "U", "."}));
+  EXPECT_EQ(_reader.frames, (std::vector<std::string>{".", "DH", "H", "H", "U", "."}));
 }
 
 TEST_F(InputTest, StateHoldsWhenNothingIsSetForAFrame) {
   Frame(true);
-  t.Step(2);  // the backend reports nothing: still held, no new edge
+  _t.Step(2);  // the backend reports nothing: still held, no new edge
   Frame(false);
-  t.Step();
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "H", "H", "U", "."}));
+  _t.Step();
+  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "H", "H", "U", "."}));
 }
 
 TEST_F(InputTest, PressAndReleaseBetweenTwoFramesReportBothEdges) {
-  input.SetPointer(true, {5, 5});
-  input.SetPointer(false, {6, 6});
-  t.Step();
-  t.Step();
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DU", "."}));
-  EXPECT_EQ(input.PressPosition(), Vec2(5, 5));
+  _input.SetPointer(true, {5, 5});
+  _input.SetPointer(false, {6, 6});
+  _t.Step();
+  _t.Step();
+  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DU", "."}));
+  EXPECT_EQ(_input.PressPosition(), Vec2(5, 5));
 }
 
 TEST_F(InputTest, NonFinitePositionKeepsTheLastOne) {
@@ -74,46 +74,46 @@ TEST_F(InputTest, NonFinitePositionKeepsTheLastOne) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Frame(true, {nan, 3});
   Frame(true, {std::numeric_limits<float>::infinity(), 3});
-  EXPECT_EQ(reader.positions[1], Vec2(100, 200));
-  EXPECT_EQ(reader.positions[2], Vec2(100, 200));
+  EXPECT_EQ(_reader.positions[1], Vec2(100, 200));
+  EXPECT_EQ(_reader.positions[2], Vec2(100, 200));
 }
 
 TEST_F(InputTest, ResetPointerLetsAHeldButtonGoAsALiftWould) {
   Frame(true);
-  input.ResetPointer();
-  t.Step();
+  _input.ResetPointer();
+  _t.Step();
   // The window's own release arriving afterwards adds no second up edge.
   Frame(false);
   Frame(true);
-  input.ResetPointer();
-  input.ResetPointer();
-  t.Step();
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "U", ".", "DH", "U"}));
+  _input.ResetPointer();
+  _input.ResetPointer();
+  _t.Step();
+  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "U", ".", "DH", "U"}));
 }
 
 TEST_F(InputTest, ScriptedDragMovesInEqualStepsAndEndsOnTarget) {
   Engine::ScriptedPointer gesture;
   gesture.Press({0, 0}).DragTo({30, 60}, 3).Hold(1).Release();
   ASSERT_EQ(gesture.FrameCount(), 6u);
-  gesture.Run(t.scene, t.frameSeconds);
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "H", "H", "H", "H", "U"}));
+  gesture.Run(_t.scene, _t.frameSeconds);
+  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "H", "H", "H", "H", "U"}));
   const std::vector<Vec2> expected{{0, 0}, {10, 20}, {20, 40}, {30, 60}, {30, 60}, {30, 60}};
-  EXPECT_EQ(reader.positions, expected);
+  EXPECT_EQ(_reader.positions, expected);
 }
 
 TEST_F(InputTest, ScriptedPressAfterAHoldLetsGoFirstSoTheSecondPressIsAnEdge) {
   Engine::ScriptedPointer gesture;
   gesture.Press({1, 1}).Press({2, 2}).Release();
-  gesture.Run(t.scene, t.frameSeconds);
-  EXPECT_EQ(reader.frames, (std::vector<std::string>{"DH", "U", "DH", "U"}));
+  gesture.Run(_t.scene, _t.frameSeconds);
+  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "U", "DH", "U"}));
 }
 
 TEST_F(InputTest, ScriptedApplyPastTheEndLeavesTheInputAlone) {
   Engine::ScriptedPointer gesture;
   gesture.Press({4, 4});
-  EXPECT_TRUE(gesture.Apply(0, input));
-  EXPECT_FALSE(gesture.Apply(1, input));
-  EXPECT_TRUE(input.PointerHeld());
+  EXPECT_TRUE(gesture.Apply(0, _input));
+  EXPECT_FALSE(gesture.Apply(1, _input));
+  EXPECT_TRUE(_input.PointerHeld());
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(FrameArena, GrowsByChunksThenSettlesIntoOneWithNoAllocationPerFrame) {
   // physics batches do.
   auto frame = [&] {
     for (int k = 0; k < 4; ++k) arena.Allocate<float>(1080);
-    std::span<int> big = arena.Allocate<int>(FrameArena::DefaultChunkBytes / sizeof(int) + 10);
+    std::span<int> big = arena.Allocate<int>(FrameArena::kDefaultChunkBytes / sizeof(int) + 10);
     Jobs::ScheduleParallelFor(big.size(), 256, [big](size_t i) { big[i] += 1; }).Complete();
     EXPECT_TRUE(std::all_of(big.begin(), big.end(), [](int v) { return v == 1; }));
     scene.Frame(1.0 / 60.0);
@@ -88,7 +88,7 @@ TEST(FrameArena, RewindGivesBackWhatWasTakenSinceTheMarkAndIgnoresAStaleMarker) 
   const size_t inUse = arena.BytesInUse();
   const std::span<float> first = arena.Allocate<float>(1000);
   // A request larger than the chunk forces a second chunk; the rewind must leave it too.
-  (void)arena.Allocate<std::byte>(FrameArena::DefaultChunkBytes * 2);
+  (void)arena.Allocate<std::byte>(FrameArena::kDefaultChunkBytes * 2);
   arena.Rewind(mark);
   EXPECT_EQ(arena.BytesInUse(), inUse);
   const std::span<float> again = arena.Allocate<float>(1000);

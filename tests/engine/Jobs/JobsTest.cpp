@@ -63,17 +63,17 @@ TEST_P(JobsTest, ChainOfThreeSeesWhatEachPreviousJobWroteWhenOnlyTheLastIsComple
 }
 
 TEST_P(JobsTest, EveryIndexRunsExactlyOnceInBatchesOfConsecutiveIndicesOnOneThread) {
-  constexpr size_t Count = 1003;  // not a multiple of the batch: the last batch is short
-  constexpr size_t Batch = 8;
-  std::vector<int> visits(Count);
-  std::vector<std::thread::id> threads(Count);
-  Jobs::ScheduleParallelFor(Count, Batch, [&](size_t i) {
+  constexpr size_t kCount = 1003;  // not a multiple of the batch: the last batch is short
+  constexpr size_t kBatch = 8;
+  std::vector<int> visits(kCount);
+  std::vector<std::thread::id> threads(kCount);
+  Jobs::ScheduleParallelFor(kCount, kBatch, [&](size_t i) {
     ++visits[i];
     threads[i] = std::this_thread::get_id();
   }).Complete();
-  for (size_t i = 0; i < Count; ++i) {
+  for (size_t i = 0; i < kCount; ++i) {
     ASSERT_EQ(visits[i], 1) << i;
-    ASSERT_EQ(threads[i], threads[i / Batch * Batch]) << i;
+    ASSERT_EQ(threads[i], threads[i / kBatch * kBatch]) << i;
   }
 }
 

@@ -41,7 +41,7 @@ TEST_F(AgentTest, WalksAroundTheWallAndArrives) {
   EXPECT_TRUE(std::isinf(agent.RemainingDistance()));  // an arrival check must not fire yet
   EXPECT_FALSE(agent.HasPath());
 
-  scene.Frame(0.02f);
+  _scene.Frame(0.02f);
   EXPECT_FALSE(agent.PathPending());
   EXPECT_TRUE(agent.HasPath());
   EXPECT_GT(agent.RemainingDistance(), 15.0f);  // around the wall, not through it
@@ -58,7 +58,7 @@ TEST_F(AgentTest, WalksAroundTheWallAndArrives) {
   ASSERT_TRUE(arrived);
   EXPECT_TRUE(stayedOnFloor);
   EXPECT_GT(maxX, 6.0f);
-  EXPECT_LE(Flat(agent.GetTransform().Position(), target), NavMeshAgent::ArrivalTolerance + 0.01f);
+  EXPECT_LE(Flat(agent.GetTransform().Position(), target), NavMeshAgent::kArrivalTolerance + 0.01f);
   EXPECT_TRUE(agent.HasPath());
 }
 
@@ -74,8 +74,8 @@ TEST_F(AgentTest, StopsWithinTheStoppingDistanceAndStands) {
     EXPECT_LE(left, stopping + 0.05f) << stopping;
     EXPECT_GT(left, stopping - 0.5f) << stopping;  // braking overshoots a little at most
     EXPECT_LT(glm::length(agent.Velocity()), 0.05f) << stopping;
-    scene.Destroy(agent.GetGameObject());
-    scene.Frame(0.02f);
+    _scene.Destroy(agent.GetGameObject());
+    _scene.Frame(0.02f);
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(AgentTest, WarpPlacesAtOnceAndDropsThePath) {
   ASSERT_TRUE(agent.SetDestination(Vec3(-8.0f, 0.0f, -8.0f)));
   agent.SetSpeed(5.0f);
   agent.SetAvoidancePriority(10);
-  scene.Frame(0.02f);
+  _scene.Frame(0.02f);
 
   ASSERT_TRUE(agent.Warp(Vec3(0.0f, 0.5f, 5.0f)));
   EXPECT_LT(Flat(agent.GetTransform().Position(), Vec3(0.0f, 0.0f, 5.0f)), 0.01f);
@@ -177,10 +177,10 @@ TEST_F(AgentTest, MoveSlidesAlongWallsAndStopsAtEdges) {
     EXPECT_NEAR(p.x, c.expected.x, 0.3f) << c.step.x << " " << c.step.z;
     EXPECT_NEAR(p.z, c.expected.z, 0.3f) << c.step.x << " " << c.step.z;
     EXPECT_NEAR(p.y, 0.0f, 0.15f);
-    scene.Frame(0.02f);  // the crowd leaves a moved agent where Move put it
+    _scene.Frame(0.02f);  // the crowd leaves a moved agent where Move put it
     EXPECT_LT(Flat(agent.GetTransform().Position(), p), 0.02f);
-    scene.Destroy(agent.GetGameObject());
-    scene.Frame(0.02f);
+    _scene.Destroy(agent.GetGameObject());
+    _scene.Frame(0.02f);
   }
 }
 
@@ -188,9 +188,9 @@ TEST_F(AgentTest, OutsideMoveOfTheObjectIsFollowedKeepingTheDestination) {
   NavMeshAgent& agent = AddAgent("A", Vec3(-8.0f, 0.0f, -5.0f));
   const Vec3 target(-8.0f, 0.0f, 8.0f);
   ASSERT_TRUE(agent.SetDestination(target));
-  scene.Frame(0.02f);
+  _scene.Frame(0.02f);
   agent.GetTransform().SetPosition(Vec3(-8.0f, 0.0f, 4.0f));  // past the wall, e.g. by a tween
-  scene.Frame(0.02f);
+  _scene.Frame(0.02f);
   EXPECT_LT(Flat(agent.GetTransform().Position(), Vec3(-8.0f, 0.0f, 4.0f)), 0.2f);
   // From here the way is short; through the gap it would be over 30 m.
   EXPECT_TRUE(RunUntil([&] { return agent.RemainingDistance() == 0.0f; }, 3.0f));
@@ -200,9 +200,9 @@ TEST_F(AgentTest, OutsideMoveOfTheObjectIsFollowedKeepingTheDestination) {
 TEST_F(AgentTest, LongFrameIsClampedAndNeverScatters) {
   NavMeshAgent& agent = AddAgent("A", Vec3(-8.0f, 0.0f, -5.0f));
   ASSERT_TRUE(agent.SetDestination(Vec3(8.0f, 0.0f, -5.0f)));
-  scene.Frame(0.02f);
+  _scene.Frame(0.02f);
   const Vec3 before = agent.GetTransform().Position();
-  const float limit = NavigationSystem::MaxCrowdStep * NavigationSystem::MaxCrowdSteps;
+  const float limit = NavigationSystem::kMaxCrowdStep * NavigationSystem::kMaxCrowdSteps;
   for (const float dt : {10.0f, INFINITY, NAN, -1.0f}) {
     const Vec3 from = agent.GetTransform().Position();
     Nav().UpdateCrowd(dt);
@@ -219,7 +219,7 @@ TEST_F(AgentTest, TurnsTowardsItsMotionAtTheAngularSpeed) {
   ASSERT_TRUE(agent.SetDestination(Vec3(8.0f, 0.0f, -5.0f)));  // along +x: yaw 90 from 0
   float lastYaw = 0.0f;
   for (int i = 0; i < 100; ++i) {
-    scene.Frame(0.02f);
+    _scene.Frame(0.02f);
     const Vec3 f = agent.GetTransform().Forward();
     const float yaw = glm::degrees(std::atan2(f.x, f.z));
     EXPECT_LE(yaw - lastYaw, 90.0f * 0.02f + 0.01f);
@@ -241,12 +241,12 @@ TEST_F(AgentTest, RebuildKeepsLiveAgentsAndTheirDestinations) {
   ASSERT_TRUE(agent.SetDestination(target));
   RunUntil([] { return false; }, 0.5f);
 
-  wall->SetEnabled(false);
+  _wall->SetEnabled(false);
   ASSERT_TRUE(Build());
   EXPECT_EQ(Nav().ActiveAgentCount(), 2);
   EXPECT_TRUE(idle.IsOnNavMesh());
   EXPECT_FALSE(idle.HasPath());
-  scene.Frame(0.02f);
+  _scene.Frame(0.02f);
   ASSERT_TRUE(agent.HasPath());
   // With the wall gone the way is nearly straight.
   EXPECT_LT(agent.RemainingDistance(), 11.0f);
@@ -261,7 +261,7 @@ TEST_F(AgentTest, RebuildKeepsLiveAgentsAndTheirDestinations) {
 
 TEST_F(AgentTest, AreaMaskKeepsAgentsOffExcludedFloor) {
   // A strip of area 2 across the whole floor south of the wall, blocking the gap.
-  NavMeshSource& strip = AddBox(scene, "Strip", Vec3(8.0f, -0.05f, -1.0f), Vec3(4.0f, 0.3f, 2.0f),
+  NavMeshSource& strip = AddBox(_scene, "Strip", Vec3(8.0f, -0.05f, -1.0f), Vec3(4.0f, 0.3f, 2.0f),
                                 NavMeshSourceRole::Walkable);
   strip.SetArea(2);
   ASSERT_TRUE(Build());
@@ -272,7 +272,7 @@ TEST_F(AgentTest, AreaMaskKeepsAgentsOffExcludedFloor) {
   ASSERT_TRUE(RunUntil([&] { return agent.RemainingDistance() == 0.0f; }, 15.0f));
   EXPECT_LT(agent.GetTransform().Position().z, -1.0f);
 
-  agent.SetAreaMask(NavMeshAgent::AllAreas);  // replans the same destination
+  agent.SetAreaMask(NavMeshAgent::kAllAreas);  // replans the same destination
   EXPECT_TRUE(RunUntil([&] { return agent.GetTransform().Position().z > 4.5f; }, 15.0f));
 }
 

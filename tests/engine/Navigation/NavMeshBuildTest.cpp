@@ -21,7 +21,7 @@ TEST_F(BuildTest, FloorWithWallBuildsAndReports) {
 
 TEST_F(BuildTest, NothingWalkableFailsAndLeavesNoMesh) {
   ASSERT_TRUE(Build());
-  floor->SetEnabled(false);
+  _floor->SetEnabled(false);
   LogCapture log;
   EXPECT_FALSE(Build());  // only the wall is left, and walls never become floor
   EXPECT_FALSE(Nav().HasNavMesh());
@@ -43,26 +43,26 @@ TEST_F(BuildTest, NoSourcesAtAllFails) {
 }
 
 TEST_F(BuildTest, InactiveSourcesAreLeftOutOfSceneBuild) {
-  wall->GetGameObject().SetActive(false);
+  _wall->GetGameObject().SetActive(false);
   ASSERT_TRUE(Build());
   EXPECT_EQ(Nav().LastBuild().SourceCount, 1);
   EXPECT_TRUE(OnMesh(Vec3(0.0f, 0.0f, 0.0f)));  // where the wall would stand
 }
 
 TEST_F(BuildTest, ExplicitSourceListIsUsedAsGiven) {
-  const NavMeshSource* only[] = {floor};
-  ASSERT_TRUE(Nav().Build(settings, only));
+  const NavMeshSource* only[] = {_floor};
+  ASSERT_TRUE(Nav().Build(_settings, only));
   EXPECT_EQ(Nav().LastBuild().SourceCount, 1);
   EXPECT_TRUE(OnMesh(Vec3(0.0f, 0.0f, 0.0f)));
 }
 
 TEST_F(BuildTest, SurfacesCollectTheirChildrenAndTheUnionOfAllSurfaces) {
   // Two more floors far away, each under its own surface; the course floor belongs to none.
-  GameObject& a = scene.CreateObject("SurfaceA");
-  GameObject& b = scene.CreateObject("SurfaceB");
-  AddBox(scene, "FloorA", Vec3(100.0f, -0.1f, 0.0f), Vec3(10.0f, 0.2f, 10.0f),
+  GameObject& a = _scene.CreateObject("SurfaceA");
+  GameObject& b = _scene.CreateObject("SurfaceB");
+  AddBox(_scene, "FloorA", Vec3(100.0f, -0.1f, 0.0f), Vec3(10.0f, 0.2f, 10.0f),
          NavMeshSourceRole::Walkable, &a.GetTransform());
-  AddBox(scene, "FloorB", Vec3(200.0f, -0.1f, 0.0f), Vec3(10.0f, 0.2f, 10.0f),
+  AddBox(_scene, "FloorB", Vec3(200.0f, -0.1f, 0.0f), Vec3(10.0f, 0.2f, 10.0f),
          NavMeshSourceRole::Walkable, &b.GetTransform());
   NavMeshSurface& sa = a.AddComponent<NavMeshSurface>();
   NavMeshSurface& sb = b.AddComponent<NavMeshSurface>();
@@ -87,7 +87,7 @@ TEST_F(BuildTest, SurfacesCollectTheirChildrenAndTheUnionOfAllSurfaces) {
 
 TEST_F(BuildTest, SettingsCarveTheAgentRadiusFromWalls) {
   for (const float radius : {0.25f, 0.5f, 1.0f}) {
-    settings.AgentRadius = radius;
+    _settings.AgentRadius = radius;
     ASSERT_TRUE(Build());
     // From the wall's face, the nearest floor lies one agent radius out.
     NavMeshHit hit;
@@ -103,8 +103,8 @@ TEST_F(BuildTest, LowObstaclesAreClimbedTallOnesBlock) {
     bool blocks;
   };
   for (const Case c : {Case{0.2f, false}, Case{1.0f, true}}) {
-    wall->SetBox(Vec3(0.0f), Vec3(16.0f, c.height, 1.0f), NavMeshSourceRole::Obstacle);
-    wall->GetTransform().SetPosition(Vec3(-2.0f, c.height * 0.5f, 0.0f));
+    _wall->SetBox(Vec3(0.0f), Vec3(16.0f, c.height, 1.0f), NavMeshSourceRole::Obstacle);
+    _wall->GetTransform().SetPosition(Vec3(-2.0f, c.height * 0.5f, 0.0f));
     ASSERT_TRUE(Build());
     std::vector<Vec3> corners;
     ASSERT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), corners), NavMeshPathStatus::Complete);
@@ -113,7 +113,7 @@ TEST_F(BuildTest, LowObstaclesAreClimbedTallOnesBlock) {
 }
 
 TEST_F(BuildTest, RotatedAndMirroredBoxesGiveOutwardFaces) {
-  GameObject& go = scene.CreateObject("Mirrored");
+  GameObject& go = _scene.CreateObject("Mirrored");
   go.GetTransform().SetPosition(Vec3(3.0f, 2.0f, -1.0f));
   go.GetTransform().SetEulerAngles(Vec3(0.0f, 30.0f, 0.0f));
   go.GetTransform().SetLocalScale(Vec3(-2.0f, 1.0f, 1.0f));
@@ -134,9 +134,9 @@ TEST_F(BuildTest, RotatedAndMirroredBoxesGiveOutwardFaces) {
 }
 
 TEST_F(BuildTest, TriangleMeshSourceIsFloorOnlyFacingUp) {
-  floor->SetEnabled(false);
-  wall->SetEnabled(false);
-  GameObject& go = scene.CreateObject("Ramp");
+  _floor->SetEnabled(false);
+  _wall->SetEnabled(false);
+  GameObject& go = _scene.CreateObject("Ramp");
   NavMeshSource& s = go.AddComponent<NavMeshSource>();
   const Vec3 v[] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
   const int upward[] = {0, 2, 1, 0, 3, 2, 0, 1, 99};  // the last triangle is out of range
@@ -151,7 +151,7 @@ TEST_F(BuildTest, TriangleMeshSourceIsFloorOnlyFacingUp) {
 }
 
 TEST_F(BuildTest, AreasBecomeMaskBits) {
-  NavMeshSource& strip = AddBox(scene, "Strip", Vec3(0.0f, -0.05f, -5.0f), Vec3(20.0f, 0.3f, 2.0f),
+  NavMeshSource& strip = AddBox(_scene, "Strip", Vec3(0.0f, -0.05f, -5.0f), Vec3(20.0f, 0.3f, 2.0f),
                                 NavMeshSourceRole::Walkable);
   strip.SetArea(3);
   ASSERT_TRUE(Build());
@@ -162,7 +162,7 @@ TEST_F(BuildTest, AreasBecomeMaskBits) {
   ASSERT_TRUE(Nav().SamplePosition(Vec3(0.0f, 0.0f, -8.0f), hit, 0.3f));
   EXPECT_EQ(hit.Mask, 1);
   strip.SetArea(40);
-  EXPECT_EQ(strip.Area(), NavMeshSource::AreaCount - 1);
+  EXPECT_EQ(strip.Area(), NavMeshSource::kAreaCount - 1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class QueryTest : public NavScene {
   void SetUp() override {
     NavScene::SetUp();
     // An island that no path reaches.
-    AddBox(scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f), NavMeshSourceRole::Walkable);
+    AddBox(_scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f), NavMeshSourceRole::Walkable);
     ASSERT_TRUE(Build());
   }
 };
@@ -75,7 +75,7 @@ TEST_F(QueryTest, ClosestEdgeGivesPointNormalAndDistance) {
 
 TEST_F(QueryTest, ClosestEdgeOutOfRangeOrOffMeshReportsNoEdge) {
   NavMeshHit hit;
-  EXPECT_FALSE(Nav().FindClosestEdge(Vec3(0.0f, 0.0f, -5.0f), hit, NavigationSystem::AllAreas, 1.0f));
+  EXPECT_FALSE(Nav().FindClosestEdge(Vec3(0.0f, 0.0f, -5.0f), hit, NavigationSystem::kAllAreas, 1.0f));
   EXPECT_NEAR(hit.Position.z, -5.0f, 0.05f);  // the floor point under the query
   EXPECT_EQ(hit.Normal, Vec3(0.0f));
   EXPECT_TRUE(std::isinf(hit.Distance));

@@ -24,17 +24,17 @@ class NavScene : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetConsoleEnabled(false);
-    floor = &AddBox(scene, "Floor", Vec3(0.0f, -0.1f, 0.0f), Vec3(20.0f, 0.2f, 20.0f),
+    _floor = &AddBox(_scene, "Floor", Vec3(0.0f, -0.1f, 0.0f), Vec3(20.0f, 0.2f, 20.0f),
                     NavMeshSourceRole::Walkable);
-    wall = &AddBox(scene, "Wall", Vec3(-2.0f, 1.0f, 0.0f), Vec3(16.0f, 2.0f, 1.0f),
+    _wall = &AddBox(_scene, "Wall", Vec3(-2.0f, 1.0f, 0.0f), Vec3(16.0f, 2.0f, 1.0f),
                    NavMeshSourceRole::Obstacle);
   }
 
-  NavigationSystem& Nav() { return scene.System<NavigationSystem>(); }
-  bool Build() { return Nav().Build(settings); }
+  NavigationSystem& Nav() { return _scene.System<NavigationSystem>(); }
+  bool Build() { return Nav().Build(_settings); }
 
   NavMeshAgent& AddAgent(const char* name, Vec3 position) {
-    GameObject& go = scene.CreateObject(name);
+    GameObject& go = _scene.CreateObject(name);
     go.GetTransform().SetPosition(position);
     return go.AddComponent<NavMeshAgent>();
   }
@@ -43,7 +43,7 @@ class NavScene : public ::testing::Test {
   template <typename Done>
   bool RunUntil(Done done, float maxSeconds, float dt = 0.02f) {
     for (float t = 0.0f; t < maxSeconds; t += dt) {
-      scene.Frame(dt);
+      _scene.Frame(dt);
       if (done()) return true;
     }
     return false;
@@ -54,10 +54,10 @@ class NavScene : public ::testing::Test {
     return Nav().SamplePosition(p, hit, tolerance);
   }
 
-  Scene scene;
-  NavMeshBuildSettings settings;
-  NavMeshSource* floor = nullptr;
-  NavMeshSource* wall = nullptr;
+  Scene _scene;
+  NavMeshBuildSettings _settings;
+  NavMeshSource* _floor = nullptr;
+  NavMeshSource* _wall = nullptr;
 };
 
 }  // namespace Engine::NavTest

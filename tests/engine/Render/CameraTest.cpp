@@ -12,32 +12,32 @@ using Engine::Vec3;
 
 class CameraTest : public ::testing::Test {
  protected:
-  EngineTest::TestScene t;
-  Engine::Camera& camera = t.scene.CreateObject("camera").AddComponent<Engine::Camera>();
-  const Vec2 viewport{800, 600};
+  EngineTest::TestScene _t;
+  Engine::Camera& _camera = _t.scene.CreateObject("camera").AddComponent<Engine::Camera>();
+  const Vec2 _viewport{800, 600};
 };
 
 TEST_F(CameraTest, CameraRightIsScreenRightAndUpIsScreenUp) {
   // The game's camera looks along +z from behind and above; world +x must read as screen right.
-  camera.GetTransform().SetPosition({0, 16, -10});
-  camera.GetTransform().SetRotation(Engine::Math::FromEuler({55, 0, 0}));
-  const Vec3 ahead = camera.GetTransform().Position() + camera.GetTransform().Forward() * 10.0f;
-  const Vec3 centre = camera.WorldToScreenPoint(ahead, viewport);
+  _camera.GetTransform().SetPosition({0, 16, -10});
+  _camera.GetTransform().SetRotation(Engine::Math::FromEuler({55, 0, 0}));
+  const Vec3 ahead = _camera.GetTransform().Position() + _camera.GetTransform().Forward() * 10.0f;
+  const Vec3 centre = _camera.WorldToScreenPoint(ahead, _viewport);
   EXPECT_NEAR(centre.x, 400.0f, 1e-2f);
   EXPECT_NEAR(centre.y, 300.0f, 1e-2f);
   EXPECT_NEAR(centre.z, 10.0f, 1e-4f);
-  EXPECT_GT(camera.WorldToScreenPoint(ahead + Vec3{1, 0, 0}, viewport).x, 400.0f);
-  EXPECT_GT(camera.WorldToScreenPoint(ahead + camera.GetTransform().Up(), viewport).y, 300.0f);
-  EXPECT_LT(camera.WorldToScreenPoint(camera.GetTransform().Position() - Vec3{0, 0, 1}, viewport).z,
+  EXPECT_GT(_camera.WorldToScreenPoint(ahead + Vec3{1, 0, 0}, _viewport).x, 400.0f);
+  EXPECT_GT(_camera.WorldToScreenPoint(ahead + _camera.GetTransform().Up(), _viewport).y, 300.0f);
+  EXPECT_LT(_camera.WorldToScreenPoint(_camera.GetTransform().Position() - Vec3{0, 0, 1}, _viewport).z,
             0.0f);
 }
 
 TEST_F(CameraTest, ScreenRaysGoBackThroughTheProjectedPoint) {
-  camera.GetTransform().SetPosition({3, 5, -7});
-  camera.GetTransform().SetRotation(Engine::Math::FromEuler({30, 20, 0}));
+  _camera.GetTransform().SetPosition({3, 5, -7});
+  _camera.GetTransform().SetRotation(Engine::Math::FromEuler({30, 20, 0}));
   for (const Vec3 world : {Vec3{3, 0, 5}, Vec3{-2, 1, 10}, Vec3{8, -1, 4}}) {
-    const Vec3 screen = camera.WorldToScreenPoint(world, viewport);
-    const Engine::CameraRay ray = camera.ScreenPointToRay({screen.x, screen.y}, viewport);
+    const Vec3 screen = _camera.WorldToScreenPoint(world, _viewport);
+    const Engine::CameraRay ray = _camera.ScreenPointToRay({screen.x, screen.y}, _viewport);
     const Vec3 toPoint = glm::normalize(world - ray.origin);
     EXPECT_NEAR(glm::dot(toPoint, ray.direction), 1.0f, 1e-5f);
   }
@@ -64,10 +64,10 @@ TEST_F(CameraTest, ProjectionFollowsEveryChangeAfterUse) {
   const Vec3 world{1, 2, 12};
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
-    auto& used = t.scene.CreateObject("used").AddComponent<Engine::Camera>();
-    auto& fresh = t.scene.CreateObject("fresh").AddComponent<Engine::Camera>();
-    Vec2 usedViewport = viewport;
-    Vec2 freshViewport = viewport;
+    auto& used = _t.scene.CreateObject("used").AddComponent<Engine::Camera>();
+    auto& fresh = _t.scene.CreateObject("fresh").AddComponent<Engine::Camera>();
+    Vec2 usedViewport = _viewport;
+    Vec2 freshViewport = _viewport;
     (void)used.WorldToScreenPoint(world, usedViewport);
     (void)used.ProjectionMatrix(usedViewport);
     change.apply(used, usedViewport);
@@ -82,40 +82,40 @@ TEST_F(CameraTest, ProjectionFollowsEveryChangeAfterUse) {
 }
 
 TEST_F(CameraTest, DegenerateViewportsAndLimitsStayFinite) {
-  const Engine::Mat4 p = camera.ProjectionMatrix({0, std::numeric_limits<float>::quiet_NaN()});
+  const Engine::Mat4 p = _camera.ProjectionMatrix({0, std::numeric_limits<float>::quiet_NaN()});
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) EXPECT_TRUE(std::isfinite(p[c][r]));
-  camera.SetFieldOfView(500.0f);
-  EXPECT_FLOAT_EQ(camera.FieldOfView(), 179.0f);
-  camera.SetClipPlanes(5.0f, 1.0f);
-  EXPECT_GT(camera.FarClip(), camera.NearClip());
+  _camera.SetFieldOfView(500.0f);
+  EXPECT_FLOAT_EQ(_camera.FieldOfView(), 179.0f);
+  _camera.SetClipPlanes(5.0f, 1.0f);
+  EXPECT_GT(_camera.FarClip(), _camera.NearClip());
 }
 
 TEST_F(CameraTest, NarrowViewportsWidenToTheMinimumHorizontalAngle) {
-  camera.SetFieldOfView(50.0f);
-  camera.SetMinHorizontalFieldOfView(60.0f);
+  _camera.SetFieldOfView(50.0f);
+  _camera.SetMinHorizontalFieldOfView(60.0f);
   // Landscape already spans more than 60 degrees across: the authored angle holds.
-  EXPECT_FLOAT_EQ(camera.VerticalFieldOfView({1280, 720}), 50.0f);
+  EXPECT_FLOAT_EQ(_camera.VerticalFieldOfView({1280, 720}), 50.0f);
   // A portrait phone widens until its edges are 30 degrees either side of the centre.
   const Vec2 phone{720, 1280};
-  camera.GetTransform().SetPosition({0, 0, 0});
+  _camera.GetTransform().SetPosition({0, 0, 0});
   const Vec3 edge{std::tan(30.0f * Engine::Math::kDegToRad) * 10.0f, 0.0f, 10.0f};
-  EXPECT_NEAR(camera.WorldToScreenPoint(edge, phone).x, 720.0f, 0.5f);
-  const Engine::CameraRay ray = camera.ScreenPointToRay({720.0f, 640.0f}, phone);
+  EXPECT_NEAR(_camera.WorldToScreenPoint(edge, phone).x, 720.0f, 0.5f);
+  const Engine::CameraRay ray = _camera.ScreenPointToRay({720.0f, 640.0f}, phone);
   EXPECT_NEAR(glm::dot(ray.direction, glm::normalize(edge)), 1.0f, 1e-5f);
-  camera.SetMinHorizontalFieldOfView(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_FLOAT_EQ(camera.MinHorizontalFieldOfView(), 60.0f);
-  camera.SetMinHorizontalFieldOfView(0.0f);
-  EXPECT_FLOAT_EQ(camera.VerticalFieldOfView(phone), 50.0f);
+  _camera.SetMinHorizontalFieldOfView(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(_camera.MinHorizontalFieldOfView(), 60.0f);
+  _camera.SetMinHorizontalFieldOfView(0.0f);
+  EXPECT_FLOAT_EQ(_camera.VerticalFieldOfView(phone), 50.0f);
 }
 
 TEST_F(CameraTest, MainCameraIsTheFirstEnabledStillEnabled) {
-  auto& second = t.scene.CreateObject("second").AddComponent<Engine::Camera>();
-  auto& registry = t.scene.System<Engine::RenderRegistry>();
-  EXPECT_EQ(registry.MainCamera(), &camera);
-  camera.SetEnabled(false);
+  auto& second = _t.scene.CreateObject("second").AddComponent<Engine::Camera>();
+  auto& registry = _t.scene.System<Engine::RenderRegistry>();
+  EXPECT_EQ(registry.MainCamera(), &_camera);
+  _camera.SetEnabled(false);
   EXPECT_EQ(registry.MainCamera(), &second);
-  camera.SetEnabled(true);
+  _camera.SetEnabled(true);
   EXPECT_EQ(registry.MainCamera(), &second);
 }
 

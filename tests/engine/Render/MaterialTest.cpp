@@ -14,60 +14,60 @@ using Engine::Rgba;
 
 class MaterialTest : public ::testing::Test {
  protected:
-  EngineTest::TestScene t;
-  Engine::MaterialPtr shared =
+  EngineTest::TestScene _t;
+  Engine::MaterialPtr _shared =
       std::make_shared<Material>("Team", Engine::ShaderKind::Lit, Rgba{1, 0, 0, 1});
-  MeshRenderer& a = MakeRenderer("a");
-  MeshRenderer& b = MakeRenderer("b");
+  MeshRenderer& _a = MakeRenderer("a");
+  MeshRenderer& _b = MakeRenderer("b");
 
   MeshRenderer& MakeRenderer(const char* name) {
-    auto& r = t.scene.CreateObject(name).AddComponent<MeshRenderer>();
-    r.SetSharedMaterial(shared);
+    auto& r = _t.scene.CreateObject(name).AddComponent<MeshRenderer>();
+    r.SetSharedMaterial(_shared);
     return r;
   }
 };
 
 TEST_F(MaterialTest, FirstGetMaterialCopiesTheSharedOneLaterCallsReturnTheCopy) {
-  const Engine::MaterialPtr own = a.GetMaterial();
-  EXPECT_NE(own, shared);
+  const Engine::MaterialPtr own = _a.GetMaterial();
+  EXPECT_NE(own, _shared);
   EXPECT_EQ(own->Name(), "Team (Instance)");
-  EXPECT_EQ(own->Color(), shared->Color());
-  EXPECT_EQ(a.GetMaterial(), own);
-  EXPECT_EQ(a.SharedMaterial(), own);  // the copy is what it draws with now
-  EXPECT_TRUE(a.HasOwnMaterial());
+  EXPECT_EQ(own->Color(), _shared->Color());
+  EXPECT_EQ(_a.GetMaterial(), own);
+  EXPECT_EQ(_a.SharedMaterial(), own);  // the copy is what it draws with now
+  EXPECT_TRUE(_a.HasOwnMaterial());
 
   own->SetAlpha(0.25f);
-  EXPECT_EQ(shared->Alpha(), 1.0f);
-  EXPECT_EQ(b.SharedMaterial(), shared);
+  EXPECT_EQ(_shared->Alpha(), 1.0f);
+  EXPECT_EQ(_b.SharedMaterial(), _shared);
 }
 
 TEST_F(MaterialTest, SharedMaterialChangesReachEveryRendererThatDidNotCopy) {
-  a.GetMaterial();
-  shared->SetColor({0, 0, 1, 1});
-  EXPECT_EQ(b.SharedMaterial()->Color(), Rgba(0, 0, 1, 1));
-  EXPECT_EQ(a.SharedMaterial()->Color(), Rgba(1, 0, 0, 1));
+  _a.GetMaterial();
+  _shared->SetColor({0, 0, 1, 1});
+  EXPECT_EQ(_b.SharedMaterial()->Color(), Rgba(0, 0, 1, 1));
+  EXPECT_EQ(_a.SharedMaterial()->Color(), Rgba(1, 0, 0, 1));
 }
 
 TEST_F(MaterialTest, AssignedMaterialIsOwnWithoutCopyAndSharedAssignmentCopiesAgainLater) {
   auto mine = std::make_shared<Material>("Cone", Engine::ShaderKind::Transparent);
-  a.SetMaterial(mine);
-  EXPECT_EQ(a.GetMaterial(), mine);
-  a.SetSharedMaterial(shared);
-  EXPECT_FALSE(a.HasOwnMaterial());
-  EXPECT_NE(a.GetMaterial(), shared);
+  _a.SetMaterial(mine);
+  EXPECT_EQ(_a.GetMaterial(), mine);
+  _a.SetSharedMaterial(_shared);
+  EXPECT_FALSE(_a.HasOwnMaterial());
+  EXPECT_NE(_a.GetMaterial(), _shared);
 }
 
 TEST_F(MaterialTest, GetMaterialWithoutAnyMaterialGivesADefault) {
-  auto& r = t.scene.CreateObject("bare").AddComponent<MeshRenderer>();
+  auto& r = _t.scene.CreateObject("bare").AddComponent<MeshRenderer>();
   ASSERT_TRUE(r.GetMaterial());
   EXPECT_EQ(r.GetMaterial()->Shader(), Engine::ShaderKind::Lit);
 }
 
 TEST_F(MaterialTest, MeshRendererFindsAFilterAddedAfterIt) {
-  EXPECT_EQ(a.GetMesh(), nullptr);
-  auto& filter = a.GetGameObject().AddComponent<Engine::MeshFilter>();
+  EXPECT_EQ(_a.GetMesh(), nullptr);
+  auto& filter = _a.GetGameObject().AddComponent<Engine::MeshFilter>();
   filter.SetMesh(Engine::Primitives::Box({1, 1, 1}));
-  EXPECT_EQ(a.GetMesh(), filter.GetMesh().get());
+  EXPECT_EQ(_a.GetMesh(), filter.GetMesh().get());
 }
 
 }  // namespace

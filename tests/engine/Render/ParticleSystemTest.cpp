@@ -36,14 +36,14 @@ ParticleSystem::Settings BurstSettings(bool looping) {
 
 class ParticleSystemTest : public ::testing::Test {
  protected:
-  EngineTest::TestScene t;
+  EngineTest::TestScene _t;
 
   struct Effect {
     ParticleSystem* system;
     StopCounter* counter;
   };
   Effect Make(bool looping, Engine::Transform* parent = nullptr) {
-    auto& go = t.scene.CreateObject("effect", parent);
+    auto& go = _t.scene.CreateObject("effect", parent);
     auto& ps = go.AddComponent<ParticleSystem>();
     ps.SetSettings(BurstSettings(looping));
     return {&ps, &go.AddComponent<StopCounter>()};
@@ -53,16 +53,16 @@ class ParticleSystemTest : public ::testing::Test {
 TEST_F(ParticleSystemTest, NonLoopingNotifiesOnceWhenDurationIsOverAndTheLastParticleDied) {
   Effect e = Make(false);
   e.system->Play();
-  t.Step();
+  _t.Step();
   EXPECT_EQ(e.system->ParticleCount(), 3u);
-  t.StepSeconds(0.6);  // duration over, particles still alive
+  _t.StepSeconds(0.6);  // duration over, particles still alive
   EXPECT_FALSE(e.system->IsPlaying());
   EXPECT_TRUE(e.system->IsAlive());
   EXPECT_EQ(e.counter->stops, 0);
-  t.StepSeconds(0.5);
+  _t.StepSeconds(0.5);
   EXPECT_EQ(e.counter->stops, 1);
   EXPECT_TRUE(e.system->IsStopped());
-  t.StepSeconds(2.0);
+  _t.StepSeconds(2.0);
   EXPECT_EQ(e.counter->stops, 1);
 }
 
@@ -74,10 +74,10 @@ TEST_F(ParticleSystemTest, EveryPlayEndsWithItsOwnNotificationAlsoWhenReplayedFr
     if (replays-- > 0) e.system->Play();
   };
   e.system->Play();
-  t.StepSeconds(1.2);
+  _t.StepSeconds(1.2);
   EXPECT_EQ(e.counter->stops, 1);
   EXPECT_TRUE(e.system->IsPlaying());
-  t.StepSeconds(2.4);
+  _t.StepSeconds(2.4);
   EXPECT_EQ(e.counter->stops, 3);
   EXPECT_EQ(e.system->RunsEnded(), 3u);
   EXPECT_TRUE(e.system->IsStopped());
@@ -86,73 +86,73 @@ TEST_F(ParticleSystemTest, EveryPlayEndsWithItsOwnNotificationAlsoWhenReplayedFr
 TEST_F(ParticleSystemTest, LoopingNotifiesOnlyAfterStopAndTheParticlesDied) {
   Effect e = Make(true);
   e.system->Play();
-  t.StepSeconds(5.0);
+  _t.StepSeconds(5.0);
   EXPECT_EQ(e.counter->stops, 0);
   EXPECT_TRUE(e.system->IsPlaying());
 
   e.system->Stop();
-  t.StepSeconds(0.5);
+  _t.StepSeconds(0.5);
   EXPECT_EQ(e.counter->stops, 0);  // particles of the last burst still alive
   // Playing again before they are gone resumes the same run.
   e.system->Play();
-  t.StepSeconds(1.5);
+  _t.StepSeconds(1.5);
   EXPECT_EQ(e.counter->stops, 0);
   e.system->Stop();
-  t.StepSeconds(1.1);
+  _t.StepSeconds(1.1);
   EXPECT_EQ(e.counter->stops, 1);
 }
 
 TEST_F(ParticleSystemTest, StopAndClearEndsTheRunAtTheNextAdvance) {
   Effect e = Make(true);
   e.system->Play();
-  t.Step();
+  _t.Step();
   e.system->Stop(true, Engine::ParticleStop::StopEmittingAndClear);
   EXPECT_EQ(e.system->ParticleCount(), 0u);
   EXPECT_EQ(e.counter->stops, 0);  // never from inside Stop
-  t.Step();
+  _t.Step();
   EXPECT_EQ(e.counter->stops, 1);
 }
 
 TEST_F(ParticleSystemTest, PlayWhilePlayingAndStopWhileStoppedDoNothing) {
   Effect e = Make(false);
   e.system->Stop();
-  t.Step();
+  _t.Step();
   EXPECT_EQ(e.counter->stops, 0);
   e.system->Play();
-  t.StepSeconds(0.3);
+  _t.StepSeconds(0.3);
   e.system->Play();  // does not restart the cycle
   EXPECT_GT(e.system->CycleTime(), 0.25f);
-  t.StepSeconds(1.0);
+  _t.StepSeconds(1.0);
   EXPECT_EQ(e.counter->stops, 1);
 }
 
 TEST_F(ParticleSystemTest, DeactivatingEndsTheRunSilentlyAndInactiveSystemsIgnorePlay) {
   Effect e = Make(false);
   e.system->Play();
-  t.Step();
+  _t.Step();
   e.system->GetGameObject().SetActive(false);
   EXPECT_TRUE(e.system->IsStopped());
   EXPECT_EQ(e.system->ParticleCount(), 0u);
   e.system->Play();
   EXPECT_TRUE(e.system->IsStopped());
-  t.StepSeconds(2.0);
+  _t.StepSeconds(2.0);
   EXPECT_EQ(e.counter->stops, 0);
 
   e.system->GetGameObject().SetActive(true);
   e.system->Play();
-  t.StepSeconds(1.1);
+  _t.StepSeconds(1.1);
   EXPECT_EQ(e.counter->stops, 1);
 }
 
 TEST_F(ParticleSystemTest, FrozenTimeHoldsTheRun) {
   Effect e = Make(false);
   e.system->Play();
-  t.scene.GetTime().SetTimeScale(0.0f);
-  t.StepSeconds(3.0);
+  _t.scene.GetTime().SetTimeScale(0.0f);
+  _t.StepSeconds(3.0);
   EXPECT_EQ(e.system->ParticleCount(), 0u);  // the burst waits for time to flow
   EXPECT_EQ(e.counter->stops, 0);
-  t.scene.GetTime().SetTimeScale(1.0f);
-  t.StepSeconds(1.2);
+  _t.scene.GetTime().SetTimeScale(1.0f);
+  _t.StepSeconds(1.2);
   EXPECT_EQ(e.counter->stops, 1);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ParticleSystemTest, PlayReachesActiveChildSystemsAndEachNotifiesItsOwnObj
   root.system->Play();
   EXPECT_TRUE(child.system->IsPlaying());
   EXPECT_TRUE(hidden.system->IsStopped());
-  t.StepSeconds(1.2);
+  _t.StepSeconds(1.2);
   EXPECT_EQ(root.counter->stops, 1);
   EXPECT_EQ(child.counter->stops, 1);
   EXPECT_EQ(hidden.counter->stops, 0);
@@ -181,13 +181,13 @@ TEST_F(ParticleSystemTest, HandlersMayDisableOtherSystemsDuringThePass) {
   // Whichever ends first switches the other one off before its turn in the same pass.
   a.counter->onStop = [&] { b.system->GetGameObject().SetActive(false); };
   b.counter->onStop = [&] { a.system->GetGameObject().SetActive(false); };
-  t.StepSeconds(1.2);
+  _t.StepSeconds(1.2);
   EXPECT_EQ(a.counter->stops + b.counter->stops, 1);
-  EXPECT_EQ(t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), 1u);
+  EXPECT_EQ(_t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), 1u);
 }
 
 TEST_F(ParticleSystemTest, EmissionColourSizeAndSpace) {
-  auto& go = t.scene.CreateObject("fx");
+  auto& go = _t.scene.CreateObject("fx");
   go.GetTransform().SetPosition({10, 0, 0});
   go.GetTransform().SetLocalScale({2, 2, 2});
   auto& ps = go.AddComponent<ParticleSystem>();
@@ -204,7 +204,7 @@ TEST_F(ParticleSystemTest, EmissionColourSizeAndSpace) {
   // Gradient fading alpha over the lifetime.
   ps.SetColorOverLifetime(Engine::ColorGradient({{0, 1, 1, 1}}, {{0, 1}, {1, 0}}));
   ps.Play();
-  t.StepSeconds(1.0);
+  _t.StepSeconds(1.0);
   EXPECT_NEAR(float(ps.ParticleCount()), 30.0f, 1.0f);
   const auto& p = ps.ParticleAt(0);
   EXPECT_FLOAT_EQ(p.color.g, 0.5f);
@@ -212,12 +212,12 @@ TEST_F(ParticleSystemTest, EmissionColourSizeAndSpace) {
   EXPECT_FLOAT_EQ(p.size, 1.0f);  // object scale applies in local space
   // Local particles ride with their object.
   go.GetTransform().SetPosition({20, 0, 0});
-  t.Step();
+  _t.Step();
   EXPECT_NEAR(ps.ParticleAt(0).position.x, 20.0f, 1e-4f);
 }
 
 TEST_F(ParticleSystemTest, WorldSpaceParticlesStayAndGravityPullsThemDown) {
-  auto& go = t.scene.CreateObject("fx");
+  auto& go = _t.scene.CreateObject("fx");
   auto& ps = go.AddComponent<ParticleSystem>();
   ParticleSystem::Settings s = BurstSettings(false);
   s.space = Engine::ParticleSpace::World;
@@ -225,9 +225,9 @@ TEST_F(ParticleSystemTest, WorldSpaceParticlesStayAndGravityPullsThemDown) {
   s.gravityModifier = 1.0f;
   ps.SetSettings(s);
   ps.Play();
-  t.Step();
+  _t.Step();
   go.GetTransform().SetPosition({5, 0, 0});
-  t.StepSeconds(0.5);
+  _t.StepSeconds(0.5);
   const auto& p = ps.ParticleAt(0);
   EXPECT_NEAR(p.position.x, 0.0f, 1e-4f);
   EXPECT_LT(p.position.y, -0.5f);
@@ -248,7 +248,7 @@ TEST_F(ParticleSystemTest, SettingsAreClampedToTheirLimits) {
   EXPECT_FLOAT_EQ(got.shape.angle, 90.0f);
   // A single-particle system still runs its course and reports.
   e.system->Play();
-  t.StepSeconds(2.0);
+  _t.StepSeconds(2.0);
   EXPECT_EQ(e.counter->stops, 1);
 }
 
@@ -266,7 +266,7 @@ TEST_F(ParticleSystemTest, ALoweredLimitHoldsThoughTheStorageStays) {
 // What is drawn is the state of the last advance, however late the drawing asks: a move of the
 // object or a new gradient after the advance shows only from the next one on.
 TEST_F(ParticleSystemTest, DrawingValuesAreThoseOfTheLastAdvance) {
-  auto& go = t.scene.CreateObject("fx");
+  auto& go = _t.scene.CreateObject("fx");
   auto& ps = go.AddComponent<ParticleSystem>();
   ParticleSystem::Settings s;
   s.duration = 1.0f;
@@ -288,7 +288,7 @@ TEST_F(ParticleSystemTest, DrawingValuesAreThoseOfTheLastAdvance) {
   EXPECT_FLOAT_EQ(ps.ParticleAt(0).color.a, 1.0f);
   EXPECT_FLOAT_EQ(ps.ParticleAt(0).size, 1.0f);
 
-  t.StepSeconds(1.0);  // a quarter of its life
+  _t.StepSeconds(1.0);  // a quarter of its life
   go.GetTransform().SetPosition({7, 0, 0});
   go.GetTransform().SetLocalScale({3, 3, 3});
   ps.SetColorOverLifetime(Engine::ColorGradient({{0, 0, 0, 0}}, {{0, 0.5f}}));
@@ -299,7 +299,7 @@ TEST_F(ParticleSystemTest, DrawingValuesAreThoseOfTheLastAdvance) {
   EXPECT_NEAR(p.size, 0.75f, 1e-3f);
   EXPECT_NEAR(p.position.x, 0.0f, 1e-5f);
 
-  t.Step();
+  _t.Step();
   const auto& q = ps.ParticleAt(0);
   EXPECT_FLOAT_EQ(q.color.a, 0.5f);
   EXPECT_FLOAT_EQ(q.color.r, 0.0f);
@@ -335,7 +335,7 @@ TEST_F(ParticleSystemTest, OnlyParticlesAdvancedSinceTheirEmissionTakeTheColourO
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto& go = t.scene.CreateObject("fx");
+    auto& go = _t.scene.CreateObject("fx");
     auto& ps = go.AddComponent<ParticleSystem>();
     ParticleSystem::Settings s;
     s.looping = true;
@@ -353,7 +353,7 @@ TEST_F(ParticleSystemTest, OnlyParticlesAdvancedSinceTheirEmissionTakeTheColourO
     s.startLifetime = {0.001f, 0.001f};
     ps.SetSettings(s);
     ps.Emit(2);
-    t.Step();
+    _t.Step();
     ASSERT_EQ(ps.ParticleCount(), 9u);
     for (size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(ps.ParticleAt(i).color.a, 0.5f) << i;
     s.startLifetime = {4.0f, 4.0f};
@@ -369,7 +369,7 @@ TEST_F(ParticleSystemTest, OnlyParticlesAdvancedSinceTheirEmissionTakeTheColourO
     ASSERT_EQ(ps.ParticleCount(), c.survivors + 6);
     for (size_t i = 0; i < ps.ParticleCount(); ++i)
       EXPECT_FLOAT_EQ(ps.ParticleAt(i).color.a, i < c.survivors ? 0.5f : 1.0f) << i;
-    t.Step();
+    _t.Step();
     for (size_t i = 0; i < ps.ParticleCount(); ++i)
       EXPECT_FLOAT_EQ(ps.ParticleAt(i).color.a, 0.5f) << i;
   }
@@ -393,13 +393,13 @@ TEST_F(ParticleSystemTest, ManySystemsEnabledFromAHandlerJoinInTheNextFrame) {
       ps->Play();
     }
   };
-  while (trigger.counter->stops == 0) t.Step();
+  while (trigger.counter->stops == 0) _t.Step();
   for (ParticleSystem* ps : late) EXPECT_EQ(ps->ParticleCount(), 0u);
-  t.Step();
+  _t.Step();
   size_t emitting = 0;
   for (ParticleSystem* ps : late) emitting += ps->ParticleCount() == 3 ? 1 : 0;
   EXPECT_EQ(emitting, late.size());
-  EXPECT_EQ(t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), late.size() + 1);
+  EXPECT_EQ(_t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), late.size() + 1);
 }
 
 }  // namespace

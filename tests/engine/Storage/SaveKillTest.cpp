@@ -19,10 +19,10 @@
 namespace Engine {
 namespace {
 
-constexpr int KeyCount = 64;  // a file of a few kilobytes, so a torn write would show
+constexpr int kKeyCount = 64;  // a file of a few kilobytes, so a torn write would show
 
 void SetAll(SettingsStore& store, int value) {
-  for (int k = 0; k < KeyCount; ++k) store.SetInt("Key" + std::to_string(k), value);
+  for (int k = 0; k < kKeyCount; ++k) store.SetInt("Key" + std::to_string(k), value);
 }
 
 // The exact bytes a save of `value` leaves on disk.
@@ -31,7 +31,7 @@ std::string SavedText(int value) {
   SettingsStore store(folder.Path());
   SetAll(store, value);
   if (!store.Save()) return {};
-  return folder.Read(std::string(SettingsStore::FileName));
+  return folder.Read(std::string(SettingsStore::kFileName));
 }
 
 [[noreturn]] void SaveForever(const std::filesystem::path& folder) {
@@ -99,7 +99,7 @@ TEST(SettingsSaveKill, EveryKillLeavesOneWholeVersionOfTheFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was killed, not finished";
 
-    const std::string now = folder.Read(std::string(SettingsStore::FileName));
+    const std::string now = folder.Read(std::string(SettingsStore::kFileName));
     ASSERT_TRUE(now == one || now == two)
         << "after kill " << kills << " the file holds " << now.size() << " bytes:\n"
         << now.substr(0, 200);

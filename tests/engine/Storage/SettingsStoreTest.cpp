@@ -22,18 +22,18 @@ class SettingsStoreTest : public ::testing::Test {
   void TearDown() override { Log::SetConsoleEnabled(true); }
 
   std::string AsideName() const {
-    for (const std::string& name : folder.Names())
+    for (const std::string& name : _folder.Names())
       if (name.starts_with("settings.json.damaged-")) return name;
     return {};
   }
 
-  Testing::TempFolder folder;
-  LogCapture log;
+  Testing::TempFolder _folder;
+  LogCapture _log;
 };
 
 TEST_F(SettingsStoreTest, SavedValuesComeBackInANewStore) {
   {
-    SettingsStore store(folder.Path());
+    SettingsStore store(_folder.Path());
     store.SetInt("Level", 7);
     store.SetInt("Min", INT_MIN);
     store.SetInt("Max", INT_MAX);
@@ -43,7 +43,7 @@ TEST_F(SettingsStoreTest, SavedValuesComeBackInANewStore) {
     store.SetInt("Level", 8);
     ASSERT_TRUE(store.Save());
   }
-  SettingsStore again(folder.Path());
+  SettingsStore again(_folder.Path());
   EXPECT_EQ(again.GetInt("Level"), 8);
   EXPECT_EQ(again.GetInt("Min"), INT_MIN);
   EXPECT_EQ(again.GetInt("Max"), INT_MAX);
@@ -51,15 +51,15 @@ TEST_F(SettingsStoreTest, SavedValuesComeBackInANewStore) {
   EXPECT_FALSE(again.HasKey("Gone"));
   EXPECT_EQ(again.GetInt("Gone", 42), 42);
 
-  const auto json = nlohmann::json::parse(folder.Read("settings.json"));
+  const auto json = nlohmann::json::parse(_folder.Read("settings.json"));
   EXPECT_TRUE(json.is_object());
   EXPECT_EQ(json.at("Level"), 8);
-  EXPECT_THAT(folder.Names(), ElementsAre("settings.json"));  // no temp file left behind
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_THAT(_folder.Names(), ElementsAre("settings.json"));  // no temp file left behind
+  EXPECT_TRUE(_log.Lines().empty());
 }
 
 TEST_F(SettingsStoreTest, UnsavedChangesAreNotOnDisk) {
-  SettingsStore store(folder.Path());
+  SettingsStore store(_folder.Path());
   store.SetInt("Level", 2);
   ASSERT_TRUE(store.Save());
   store.SetInt("Level", 3);
@@ -68,12 +68,12 @@ TEST_F(SettingsStoreTest, UnsavedChangesAreNotOnDisk) {
 }
 
 TEST_F(SettingsStoreTest, MissingFileIsAnEmptyStoreAndSaveCreatesTheFolder) {
-  const auto nested = folder.Path() / "not" / "yet";
+  const auto nested = _folder.Path() / "not" / "yet";
   SettingsStore store(nested);
   EXPECT_FALSE(store.HasKey("Level"));
   EXPECT_EQ(store.GetInt("Level", 1), 1);
   EXPECT_FALSE(std::filesystem::exists(nested));
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_TRUE(_log.Lines().empty());
   store.SetInt("Level", 1);
   EXPECT_TRUE(store.Save());
   EXPECT_TRUE(std::filesystem::exists(nested / "settings.json"));
@@ -108,25 +108,25 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
     SCOPED_TRACE(c.content.substr(0, 60));
     Testing::TempFolder f;
     f.Write("settings.json", c.content);
-    log.Clear();
+    _log.Clear();
 
     SettingsStore store(f.Path());
     EXPECT_FALSE(store.HasKey("Level"));
     EXPECT_EQ(store.GetInt("Level", 1), 1);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_THAT(log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
-    EXPECT_THAT(log.Lines()[0], HasSubstr(c.reason));
+    ASSERT_EQ(_log.Lines().size(), 1u);
+    EXPECT_THAT(_log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
+    EXPECT_THAT(_log.Lines()[0], HasSubstr(c.reason));
 
     const auto names = f.Names();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_THAT(names[0], StartsWith("settings.json.damaged-"));
     EXPECT_EQ(f.Read(names[0]), c.content);
-    EXPECT_THAT(log.Lines()[0], HasSubstr(names[0]));
+    EXPECT_THAT(_log.Lines()[0], HasSubstr(names[0]));
 
     store.Reload();
     SettingsStore restarted(f.Path());
     EXPECT_FALSE(restarted.HasKey("Level"));
-    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(_log.Lines().size(), 1u);
 
     store.SetInt("Level", 5);
     EXPECT_TRUE(store.Save());
@@ -143,15 +143,15 @@ TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside
     Testing::TempFolder f;
     const std::string content = std::string("{\"Level\": ") + bad + ", \"Sound\": 4}";
     f.Write("settings.json", content);
-    log.Clear();
+    _log.Clear();
 
     SettingsStore store(f.Path());
     EXPECT_FALSE(store.HasKey("Level"));
     EXPECT_EQ(store.GetInt("Sound"), 4);
     EXPECT_EQ(store.SavedInt("Sound"), 4);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_THAT(log.Lines()[0], HasSubstr("\"Level\""));
-    EXPECT_THAT(log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
+    ASSERT_EQ(_log.Lines().size(), 1u);
+    EXPECT_THAT(_log.Lines()[0], HasSubstr("\"Level\""));
+    EXPECT_THAT(_log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
 
     std::string aside;
     for (const auto& name : f.Names())
@@ -162,33 +162,33 @@ TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside
     // The file was rewritten with the good keys: a restart reports nothing new.
     SettingsStore restarted(f.Path());
     EXPECT_EQ(restarted.GetInt("Sound"), 4);
-    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(_log.Lines().size(), 1u);
   }
 }
 
 TEST_F(SettingsStoreTest, RepeatedKeyKeepsTheLastValueAndTheFileIsKeptAside) {
   const std::string content = "{\"Level\": 3, \"Sound\": 1, \"Level\": 7}";
-  folder.Write("settings.json", content);
-  SettingsStore store(folder.Path());
+  _folder.Write("settings.json", content);
+  SettingsStore store(_folder.Path());
   EXPECT_EQ(store.GetInt("Level"), 7);
   EXPECT_EQ(store.GetInt("Sound"), 1);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_THAT(log.Lines()[0], HasSubstr("\"Level\" is given more than once"));
+  ASSERT_EQ(_log.Lines().size(), 1u);
+  EXPECT_THAT(_log.Lines()[0], HasSubstr("\"Level\" is given more than once"));
   ASSERT_FALSE(AsideName().empty());
-  EXPECT_EQ(folder.Read(AsideName()), content);
-  EXPECT_EQ(SettingsStore(folder.Path()).GetInt("Level"), 7);
+  EXPECT_EQ(_folder.Read(AsideName()), content);
+  EXPECT_EQ(SettingsStore(_folder.Path()).GetInt("Level"), 7);
 }
 
 TEST_F(SettingsStoreTest, StrayTempFileFromACrashedSaveIsIgnoredAndReplaced) {
-  folder.Write("settings.json", "{\"Level\": 4}");
-  folder.Write("settings.json.tmp", "{\"Level\": 9, \"Sou");
-  SettingsStore store(folder.Path());
+  _folder.Write("settings.json", "{\"Level\": 4}");
+  _folder.Write("settings.json.tmp", "{\"Level\": 9, \"Sou");
+  SettingsStore store(_folder.Path());
   EXPECT_EQ(store.GetInt("Level"), 4);
   store.SetInt("Level", 5);
   EXPECT_TRUE(store.Save());
-  EXPECT_THAT(folder.Names(), ElementsAre("settings.json"));
-  EXPECT_EQ(SettingsStore(folder.Path()).GetInt("Level"), 5);
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_THAT(_folder.Names(), ElementsAre("settings.json"));
+  EXPECT_EQ(SettingsStore(_folder.Path()).GetInt("Level"), 5);
+  EXPECT_TRUE(_log.Lines().empty());
 }
 
 TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNextTry) {
@@ -197,7 +197,7 @@ TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNex
     Testing::TempFolder f;
     const std::string old = "{\"Level\": 4}";
     f.Write("settings.json", old);
-    log.Clear();
+    _log.Clear();
 
     SettingsStore store(f.Path());
     store.SetInt("Level", 5);
@@ -205,9 +205,9 @@ TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNex
     EXPECT_FALSE(store.Save());
     EXPECT_EQ(f.Read("settings.json"), old);
     EXPECT_THAT(f.Names(), ElementsAre("settings.json"));
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_THAT(log.Lines()[0], HasSubstr("settings.json"));
-    EXPECT_THAT(log.Lines()[0], HasSubstr(store.LastSaveError()));
+    ASSERT_EQ(_log.Lines().size(), 1u);
+    EXPECT_THAT(_log.Lines()[0], HasSubstr("settings.json"));
+    EXPECT_THAT(_log.Lines()[0], HasSubstr(store.LastSaveError()));
     EXPECT_EQ(SettingsStore(f.Path()).GetInt("Level"), 4);
     EXPECT_EQ(store.SavedInt("Level"), 4);
 
@@ -221,23 +221,23 @@ TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNex
 
 TEST_F(SettingsStoreTest, UnreadableFileIsLeftAloneAndNeverSavedOver) {
   // A folder where the file should be: it opens but cannot be read, whoever runs the test.
-  std::filesystem::create_directory(folder.Path() / "settings.json");
-  SettingsStore store(folder.Path());
+  std::filesystem::create_directory(_folder.Path() / "settings.json");
+  SettingsStore store(_folder.Path());
   EXPECT_FALSE(store.HasKey("Level"));
   store.SetInt("Level", 2);
   EXPECT_FALSE(store.Save());
   EXPECT_EQ(store.SavedInt("Level"), std::nullopt);  // whatever is there is unknown
-  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "settings.json"));
-  EXPECT_EQ(log.Count("settings.json"), 2u);  // the read and the refused save
+  EXPECT_TRUE(std::filesystem::is_directory(_folder.Path() / "settings.json"));
+  EXPECT_EQ(_log.Count("settings.json"), 2u);  // the read and the refused save
 }
 
 TEST_F(SettingsStoreTest, SaveIntoAFolderThatCannotBeCreatedFailsWithoutThrowing) {
-  folder.Write("blocker", "a file, not a folder");
-  SettingsStore store(folder.Path() / "blocker" / "data");
+  _folder.Write("blocker", "a file, not a folder");
+  SettingsStore store(_folder.Path() / "blocker" / "data");
   store.SetInt("Level", 3);
   EXPECT_FALSE(store.Save());
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_THAT(log.Lines()[0], HasSubstr("blocker"));
+  ASSERT_EQ(_log.Lines().size(), 1u);
+  EXPECT_THAT(_log.Lines()[0], HasSubstr("blocker"));
   EXPECT_THAT(store.LastSaveError(), HasSubstr("cannot create the folder"));
   EXPECT_EQ(store.GetInt("Level"), 3);
   EXPECT_EQ(store.SavedInt("Level"), std::nullopt);

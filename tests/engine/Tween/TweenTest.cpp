@@ -21,12 +21,12 @@ class TweenTest : public ::testing::Test {
   ~TweenTest() override { Log::SetConsoleEnabled(true); }
 
   void Frames(int n, float dt = kFrame) {
-    for (int i = 0; i < n; ++i) scene.Frame(dt);
+    for (int i = 0; i < n; ++i) _scene.Frame(dt);
   }
-  Transform& NewTransform(const char* name = "target") { return scene.CreateObject(name).GetTransform(); }
-  TweenSystem& System() { return scene.System<TweenSystem>(); }
+  Transform& NewTransform(const char* name = "target") { return _scene.CreateObject(name).GetTransform(); }
+  TweenSystem& System() { return _scene.System<TweenSystem>(); }
 
-  Scene scene;
+  Scene _scene;
 };
 
 // Starts a tween from inside Update, the way game components do.
@@ -96,7 +96,7 @@ TEST_F(TweenTest, AdvancesEachFrameAndCompletesExactlyAtItsDuration) {
 
 TEST_F(TweenTest, DefaultEaseIsOutQuadAndLastValueIsExact) {
   float value = 0.0f;
-  Tween::Float(scene, 0.1f, 0.7f, 1.0f, [&](float v) { value = v; });
+  Tween::Float(_scene, 0.1f, 0.7f, 1.0f, [&](float v) { value = v; });
   Frames(2);
   EXPECT_NEAR(value, 0.1f + 0.6f * 0.75f, 1e-6f);
   Frames(2);
@@ -106,7 +106,7 @@ TEST_F(TweenTest, DefaultEaseIsOutQuadAndLastValueIsExact) {
 TEST_F(TweenTest, FloatFromGetterReadsStartWhenItFirstAdvances) {
   float value = 3.0f;
   Tween::Float(
-      scene, [&] { return value; }, [&](float v) { value = v; }, 5.0f, 1.0f)
+      _scene, [&] { return value; }, [&](float v) { value = v; }, 5.0f, 1.0f)
       .SetEase(Ease::Linear);
   value = 1.0f;  // changed after the call, before the first update
   Frames(2);
@@ -114,7 +114,7 @@ TEST_F(TweenTest, FloatFromGetterReadsStartWhenItFirstAdvances) {
 }
 
 TEST_F(TweenTest, StartedInUpdateMovesThatFrameStartedInCallbackWaitsAFrame) {
-  GameObject& go = scene.CreateObject("mover");
+  GameObject& go = _scene.CreateObject("mover");
   auto& starter = go.AddComponent<StartsTweenOnUpdate>();
   Frames(1);
   EXPECT_FLOAT_EQ(go.GetTransform().LocalPosition().x, 1.0f);
@@ -122,7 +122,7 @@ TEST_F(TweenTest, StartedInUpdateMovesThatFrameStartedInCallbackWaitsAFrame) {
   Transform& other = NewTransform("other");
   float followerValue = -1.0f;
   starter.handle.OnComplete([&] {
-    Tween::Float(scene, 0.0f, 8.0f, 1.0f, [&](float v) { followerValue = v; }).SetEase(Ease::Linear);
+    Tween::Float(_scene, 0.0f, 8.0f, 1.0f, [&](float v) { followerValue = v; }).SetEase(Ease::Linear);
     Tween::Move(other, Vec3{1.0f}, 0.0f);
   });
   Frames(3);
@@ -150,7 +150,7 @@ TEST_F(TweenTest, ZeroAndInvalidDurationsCompleteAtFirstUpdateWithEndValue) {
 TEST_F(TweenTest, LocalHeightTouchesOnlyY) {
   Transform& parent = NewTransform("parent");
   parent.SetPosition(Vec3{0.0f, 5.0f, 0.0f});
-  GameObject& child = scene.CreateObject("child", &parent);
+  GameObject& child = _scene.CreateObject("child", &parent);
   child.GetTransform().SetLocalPosition(Vec3{1.0f, 4.0f, 2.0f});
   Tween::LocalMoveY(child.GetTransform(), 0.0f, 1.0f).SetEase(Ease::Linear);
   Frames(2);
@@ -164,7 +164,7 @@ TEST_F(TweenTest, SequenceWaitsItsIntervalThenPlaysItemsInOrder) {
   Transform& t = NewTransform();
   t.SetLocalScale(Vec3{0.0f});
   std::vector<std::string> calls;
-  TweenHandle seq = Tween::Sequence(scene);
+  TweenHandle seq = Tween::Sequence(_scene);
   seq.Append(Tween::Scale(t, 2.0f, 0.5f).SetEase(Ease::Linear).OnComplete([&] { calls.push_back("grow"); }))
       .Append(Tween::Scale(t, 1.0f, 0.25f).SetEase(Ease::Linear).OnComplete([&] { calls.push_back("settle"); }))
       .PrependInterval(0.5f)
@@ -187,9 +187,9 @@ TEST_F(TweenTest, SequenceWaitsItsIntervalThenPlaysItemsInOrder) {
 TEST_F(TweenTest, SequenceWithTrailingIntervalCompletesAfterIt) {
   Tinted sprite;
   int done = 0;
-  Tween::Sequence(scene)
+  Tween::Sequence(_scene)
       .AppendInterval(1.0f)
-      .Append(Tween::Fade(scene, sprite, 0.0f, 0.5f).SetEase(Ease::Linear))
+      .Append(Tween::Fade(_scene, sprite, 0.0f, 0.5f).SetEase(Ease::Linear))
       .OnComplete([&] { ++done; });
   Frames(4);
   EXPECT_EQ(sprite.color.a, 1.0f);
@@ -204,7 +204,7 @@ TEST_F(TweenTest, SequenceWithTrailingIntervalCompletesAfterIt) {
 TEST_F(TweenTest, LoopsRestartFromStartValues) {
   float value = 0.0f;
   int completions = 0;
-  TweenHandle h = Tween::Float(scene, 0.0f, 4.0f, 1.0f, [&](float v) { value = v; })
+  TweenHandle h = Tween::Float(_scene, 0.0f, 4.0f, 1.0f, [&](float v) { value = v; })
                       .SetEase(Ease::Linear)
                       .SetLoops(3)
                       .OnComplete([&] { ++completions; });
@@ -222,11 +222,11 @@ TEST_F(TweenTest, LoopsRestartFromStartValues) {
 TEST_F(TweenTest, EndlessLoopNeverCompletesAndLongFrameKeepsPhase) {
   float value = 0.0f;
   int completions = 0;
-  TweenHandle h = Tween::Float(scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; })
+  TweenHandle h = Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; })
                       .SetEase(Ease::Linear)
                       .SetLoops(-1)
                       .OnComplete([&] { ++completions; });
-  scene.GetTime().SetMaximumDeltaTime(10.0f);
+  _scene.GetTime().SetMaximumDeltaTime(10.0f);
   Frames(1, 2.25f);
   EXPECT_FLOAT_EQ(value, 0.25f);
   Frames(40);
@@ -239,7 +239,7 @@ TEST_F(TweenTest, EndlessLoopNeverCompletesAndLongFrameKeepsPhase) {
 
 TEST_F(TweenTest, LoopedSequenceRewindsItsItems) {
   Transform& t = NewTransform();
-  TweenHandle seq = Tween::Sequence(scene)
+  TweenHandle seq = Tween::Sequence(_scene)
                         .Append(Tween::LocalMove(t, Vec3{2.0f, 0.0f, 0.0f}, 0.5f).SetEase(Ease::Linear))
                         .Append(Tween::LocalMove(t, Vec3{2.0f, 2.0f, 0.0f}, 0.5f).SetEase(Ease::Linear))
                         .SetLoops(2);
@@ -281,7 +281,7 @@ TEST_F(TweenTest, KillWithCompletingJumpsToEndAndFires) {
   EXPECT_EQ(completions, 1);
 
   std::vector<std::string> calls;
-  TweenHandle seq = Tween::Sequence(scene)
+  TweenHandle seq = Tween::Sequence(_scene)
                         .Append(Tween::Scale(t, 2.0f, 1.0f).OnComplete([&] { calls.push_back("a"); }))
                         .Append(Tween::Scale(t, 3.0f, 1.0f).OnComplete([&] { calls.push_back("b"); }))
                         .OnComplete([&] { calls.push_back("seq"); });
@@ -303,7 +303,7 @@ TEST_F(TweenTest, CallbacksMayKillThemselvesOthersAndStartTweens) {
     self.Kill();
     for (int i = 0; i < 300; ++i) Tween::Scale(t, 2.0f, 0.5f);  // beyond capacity, mid-pass
   });
-  victim = Tween::Float(scene, 0.0f, 1.0f, 1.0f, [&](float v) { other = v; });
+  victim = Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [&](float v) { other = v; });
   LogCapture log;
   Frames(1);
   EXPECT_EQ(selfUpdates, 1);
@@ -321,31 +321,31 @@ TEST_F(TweenTest, UnscaledTweensPlayWhileTimeStandsStill) {
   Transform& world = NewTransform("world");
   Tween::Scale(panel, 0.0f, 1.0f).SetEase(Ease::Linear).SetUpdate(true);
   Tween::Scale(world, 0.0f, 1.0f).SetEase(Ease::Linear);
-  TweenHandle seq = Tween::Sequence(scene).AppendInterval(0.5f).SetUpdate(true);
-  scene.GetTime().SetTimeScale(0.0f);
+  TweenHandle seq = Tween::Sequence(_scene).AppendInterval(0.5f).SetUpdate(true);
+  _scene.GetTime().SetTimeScale(0.0f);
   Frames(2);
   EXPECT_FLOAT_EQ(panel.LocalScale().x, 0.5f);
   EXPECT_EQ(world.LocalScale(), Vec3{1.0f});
   EXPECT_FALSE(seq.IsActive());
-  scene.GetTime().SetTimeScale(1.0f);
+  _scene.GetTime().SetTimeScale(1.0f);
   Frames(1);
   EXPECT_FLOAT_EQ(world.LocalScale().x, 0.75f);
 }
 
 TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
-  GameObject& go = scene.CreateObject("doomed");
+  GameObject& go = _scene.CreateObject("doomed");
   int calls = 0;
   TweenHandle move = Tween::Move(go.GetTransform(), Vec3{5.0f}, 1.0f).OnComplete([&] { ++calls; });
   float value = 0.0f;
-  TweenHandle linked = Tween::Float(scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; })
+  TweenHandle linked = Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; })
                            .SetLink(go)
                            .OnUpdate([&] { ++calls; })
                            .OnComplete([&] { ++calls; });
-  TweenHandle seq = Tween::Sequence(scene)
+  TweenHandle seq = Tween::Sequence(_scene)
                         .Append(Tween::Scale(go.GetTransform(), 2.0f, 1.0f))
                         .OnComplete([&] { ++calls; });
   Frames(1);
-  scene.Destroy(go);
+  _scene.Destroy(go);
   Frames(1);  // the object goes at the end of this frame
   const int callsBefore = calls;
   Frames(6);
@@ -357,20 +357,20 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
 }
 
 TEST_F(TweenTest, CapacityGrowsWithOneWarningPerGrowth) {
-  Tween::SetCapacity(scene, 2, 1);
+  Tween::SetCapacity(_scene, 2, 1);
   Transform& t = NewTransform();
   LogCapture log;
   Tween::Scale(t, 2.0f, 1.0f);
   Tween::Scale(t, 2.0f, 1.0f);
   EXPECT_FALSE(log.Contains("capacity"));
   TweenHandle third = Tween::Scale(t, 2.0f, 1.0f);
-  Tween::Sequence(scene);
-  Tween::Sequence(scene);
+  Tween::Sequence(_scene);
+  Tween::Sequence(_scene);
   EXPECT_EQ(log.Count("tween capacity of 2 exceeded; raised to 4"), 1u);
   EXPECT_EQ(log.Count("sequence capacity of 1 exceeded; raised to 2"), 1u);
   EXPECT_EQ(System().TweenCapacity(), 4);
   EXPECT_TRUE(third.IsActive());
-  Tween::SetCapacity(scene, -5, 0);  // taken as 1, the running ones stay
+  Tween::SetCapacity(_scene, -5, 0);  // taken as 1, the running ones stay
   EXPECT_EQ(System().TweenCapacity(), 1);
   EXPECT_EQ(System().ActiveTweens(), 3);
 }
@@ -379,15 +379,15 @@ TEST_F(TweenTest, CapacityGrowsWithOneWarningPerGrowth) {
 // every reservation, so running all of it at once warns of nothing, and the next load starts
 // again from the authored capacity.
 TEST_F(TweenTest, ReservationsAddToTheCapacityUntilTheSceneUnloads) {
-  Tween::SetCapacity(scene, 2, 1);
-  for (int i = 0; i < 3; ++i) Tween::Reserve(scene, 2, 1);
-  Tween::Reserve(scene, -4, -4);  // nothing
+  Tween::SetCapacity(_scene, 2, 1);
+  for (int i = 0; i < 3; ++i) Tween::Reserve(_scene, 2, 1);
+  Tween::Reserve(_scene, -4, -4);  // nothing
   EXPECT_EQ(System().TweenCapacity(), 8);
   EXPECT_EQ(System().SequenceCapacity(), 4);
   Transform& t = NewTransform();
   LogCapture log;
   for (int i = 0; i < 4; ++i) {
-    TweenHandle seq = Tween::Sequence(scene);
+    TweenHandle seq = Tween::Sequence(_scene);
     seq.Append(Tween::Scale(t, 2.0f, 1.0f));
     seq.Append(Tween::Scale(t, 1.0f, 1.0f));
   }
@@ -395,16 +395,16 @@ TEST_F(TweenTest, ReservationsAddToTheCapacityUntilTheSceneUnloads) {
   EXPECT_EQ(System().ActiveSequences(), 4);
   // Set after the reservations (the order objects and settings wake in is the scene's), the
   // authored capacity still adds to them.
-  Tween::SetCapacity(scene, 3, 2);
+  Tween::SetCapacity(_scene, 3, 2);
   EXPECT_EQ(System().TweenCapacity(), 9);
   EXPECT_EQ(System().SequenceCapacity(), 5);
-  scene.Unload();
+  _scene.Unload();
   EXPECT_EQ(System().TweenCapacity(), 3);
   EXPECT_EQ(System().SequenceCapacity(), 2);
 }
 
 TEST_F(TweenTest, StaleHandleDoesNotTouchTheTweenReusingItsSlot) {
-  Tween::SetCapacity(scene, 1, 1);
+  Tween::SetCapacity(_scene, 1, 1);
   Transform& t = NewTransform();
   TweenHandle first = Tween::Scale(t, 2.0f, 0.0f);
   Frames(1);
@@ -440,7 +440,7 @@ TEST_F(TweenTest, PathPassesThroughEveryPointAndEndsOnTheLast) {
 TEST_F(TweenTest, LocalPathLoopsFromFirstPoint) {
   Transform& parent = NewTransform("parent");
   parent.SetPosition(Vec3{10.0f, 0.0f, 0.0f});
-  GameObject& hint = scene.CreateObject("hint", &parent);
+  GameObject& hint = _scene.CreateObject("hint", &parent);
   const Vec3 points[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 1.0f}};
   TweenHandle h = Tween::Path(hint.GetTransform(), points, 0.5f, PathSpace::Local).SetLoops(-1);
   Frames(1);
@@ -463,20 +463,20 @@ TEST_F(TweenTest, AppendRefusesTweensThatAlreadyPlayedOrLoopForever) {
   LogCapture log;
   TweenHandle played = Tween::Scale(t, 2.0f, 1.0f);
   Frames(1);
-  TweenHandle seq = Tween::Sequence(scene).Append(played);
+  TweenHandle seq = Tween::Sequence(_scene).Append(played);
   EXPECT_TRUE(log.Contains("Append of a tween"));
   EXPECT_FLOAT_EQ(seq.Duration(), 0.0f);
   TweenHandle endless = Tween::Scale(t, 1.0f, 0.5f).SetLoops(-1);
   seq.Append(endless);
   EXPECT_TRUE(log.Contains("endless loops refused"));
   EXPECT_FLOAT_EQ(seq.Duration(), 0.5f);
-  Tween::Float(scene, 0.0f, 1.0f, 1.0f, [](float) {}).Append(played);
+  Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [](float) {}).Append(played);
   EXPECT_TRUE(log.Contains("not a running sequence"));
 }
 
 TEST_F(TweenTest, PausedTweenHoldsThenResumes) {
   float value = 0.0f;
-  TweenHandle h = Tween::Float(scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; }).SetEase(Ease::Linear);
+  TweenHandle h = Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; }).SetEase(Ease::Linear);
   Frames(1);
   h.Pause();
   EXPECT_FALSE(h.IsPlaying());
@@ -491,17 +491,17 @@ TEST_F(TweenTest, KillAllAndUnloadEndEverythingWithoutCallbacks) {
   Transform& t = NewTransform();
   int calls = 0;
   Tween::Move(t, Vec3{1.0f}, 1.0f).OnComplete([&] { ++calls; });
-  Tween::Sequence(scene).Append(Tween::Scale(t, 2.0f, 1.0f)).OnComplete([&] { ++calls; });
-  Tween::KillAll(scene);
+  Tween::Sequence(_scene).Append(Tween::Scale(t, 2.0f, 1.0f)).OnComplete([&] { ++calls; });
+  Tween::KillAll(_scene);
   EXPECT_EQ(System().ActiveTweens(), 0);
   EXPECT_EQ(System().ActiveSequences(), 0);
 
   Tween::Move(t, Vec3{1.0f}, 1.0f).OnComplete([&] { ++calls; });
-  Tween::KillAll(scene, true);
+  Tween::KillAll(_scene, true);
   EXPECT_EQ(calls, 1);
 
   Tween::Move(t, Vec3{2.0f}, 1.0f).OnComplete([&] { ++calls; });
-  scene.Unload();
+  _scene.Unload();
   EXPECT_EQ(System().ActiveTweens(), 0);
   Frames(5);
   EXPECT_EQ(calls, 1);

@@ -55,45 +55,45 @@ class UpdateMarker : public Engine::Component {
 
 class PointerDispatchTest : public ::testing::Test {
  protected:
-  Log log;  // first: handlers may still log while the scene goes
-  EngineTest::UITestScene t;
-  Engine::UISystem& ui = t.scene.System<Engine::UISystem>();
+  Log _log;  // first: handlers may still log while the scene goes
+  EngineTest::UITestScene _t;
+  Engine::UISystem& _ui = _t.scene.System<Engine::UISystem>();
 
   // A 100 x 100 button centred on `centre`, measured from the lower-left corner of its parent.
   Button& MakeButton(const char* name, Vec2 centre, Engine::Transform* parent = nullptr) {
-    auto& rect = t.Element(name, {{0, 0}, {0, 0}, {0.5f, 0.5f}, centre, {100, 100}}, parent);
-    return rect.GetGameObject().AddComponent<Button>(&log, name);
+    auto& rect = _t.Element(name, {{0, 0}, {0, 0}, {0.5f, 0.5f}, centre, {100, 100}}, parent);
+    return rect.GetGameObject().AddComponent<Button>(&_log, name);
   }
-  void Tap(Vec2 p) { Engine::ScriptedPointer().Press(p).Release().Run(t.scene, t.frameSeconds); }
+  void Tap(Vec2 p) { Engine::ScriptedPointer().Press(p).Release().Run(_t.scene, _t.frameSeconds); }
 };
 
 TEST_F(PointerDispatchTest, TopMostIsTheLaterSiblingAndChildrenAreOverParents) {
   MakeButton("early", {500, 500});
   MakeButton("late", {540, 500});
   Tap({520, 500});
-  EXPECT_EQ(log, (Log{"late.Down", "late.Up", "late.Click"}));
+  EXPECT_EQ(_log, (Log{"late.Down", "late.Up", "late.Click"}));
 
-  log.clear();
+  _log.clear();
   Button& parent = MakeButton("parent", {200, 200});
   MakeButton("child", {50, 50}, &parent.GetTransform());  // the parent's centre
   Tap({200, 200});
-  EXPECT_EQ(log, (Log{"child.Down", "child.Up", "child.Click"}));
+  EXPECT_EQ(_log, (Log{"child.Down", "child.Up", "child.Click"}));
 }
 
 TEST_F(PointerDispatchTest, HigherCanvasesAreOnTopWhateverTheirCreationOrder) {
-  Engine::Canvas& low = *t.canvas;
-  Engine::Canvas& high = t.MakeCanvas("high", 1.0f, 5);
-  Engine::Canvas& level = t.MakeCanvas("level", 1.0f, 0);  // same order as `low`, enabled later
+  Engine::Canvas& low = *_t.canvas;
+  Engine::Canvas& high = _t.MakeCanvas("high", 1.0f, 5);
+  Engine::Canvas& level = _t.MakeCanvas("level", 1.0f, 0);  // same order as `low`, enabled later
   MakeButton("onHigh", {500, 500}, &high.GetTransform());
   MakeButton("onLevel", {500, 500}, &level.GetTransform());
   MakeButton("onLow", {500, 500}, &low.GetTransform());
   Tap({500, 500});
-  EXPECT_EQ(log, (Log{"onHigh.Down", "onHigh.Up", "onHigh.Click"}));
+  EXPECT_EQ(_log, (Log{"onHigh.Down", "onHigh.Up", "onHigh.Click"}));
 
-  log.clear();
+  _log.clear();
   high.SetSortOrder(-1);
   Tap({500, 500});
-  EXPECT_EQ(log, (Log{"onLevel.Down", "onLevel.Up", "onLevel.Click"}));
+  EXPECT_EQ(_log, (Log{"onLevel.Down", "onLevel.Up", "onLevel.Click"}));
 }
 
 TEST_F(PointerDispatchTest, UpGoesToThePressedElementAndClickOnlyWhenReleasedOverIt) {
@@ -104,36 +104,36 @@ TEST_F(PointerDispatchTest, UpGoesToThePressedElementAndClickOnlyWhenReleasedOve
       .Press({200, 200})
       .DragTo({600, 200}, 5)
       .Release()
-      .Run(t.scene, t.frameSeconds);
-  EXPECT_EQ(log, (Log{"a.Down", "a.Up"}));
+      .Run(_t.scene, _t.frameSeconds);
+  EXPECT_EQ(_log, (Log{"a.Down", "a.Up"}));
 
-  log.clear();
+  _log.clear();
   Engine::ScriptedPointer()
       .Press({200, 200})
       .DragTo({600, 200}, 3)
       .DragTo({210, 210}, 3)
       .Release()
-      .Run(t.scene, t.frameSeconds);
-  EXPECT_EQ(log, (Log{"a.Down", "a.Up", "a.Click"}));
+      .Run(_t.scene, _t.frameSeconds);
+  EXPECT_EQ(_log, (Log{"a.Down", "a.Up", "a.Click"}));
 
-  log.clear();
+  _log.clear();
   Engine::ScriptedPointer()
       .Press({900, 900})
       .DragTo({200, 200}, 3)
       .Release()
-      .Run(t.scene, t.frameSeconds);
-  EXPECT_TRUE(log.empty());
+      .Run(_t.scene, _t.frameSeconds);
+  EXPECT_TRUE(_log.empty());
 }
 
 TEST_F(PointerDispatchTest, PressAndReleaseInOneFrameSendDownUpClickBeforeAnyUpdate) {
   MakeButton("a", {200, 200});
-  t.scene.CreateObject("marker").AddComponent<UpdateMarker>(&log);
-  t.Step();  // the marker starts
-  auto& input = t.scene.System<Engine::Input>();
+  _t.scene.CreateObject("marker").AddComponent<UpdateMarker>(&_log);
+  _t.Step();  // the marker starts
+  auto& input = _t.scene.System<Engine::Input>();
   input.SetPointer(true, {200, 200});
   input.SetPointer(false, {200, 200});
-  t.Step();
-  EXPECT_EQ(log, (Log{"a.Down", "a.Up", "a.Click", "Update"}));
+  _t.Step();
+  EXPECT_EQ(_log, (Log{"a.Down", "a.Up", "a.Click", "Update"}));
 }
 
 TEST_F(PointerDispatchTest, ElementsThatDoNotTakeThePointerAreSeenThrough) {
@@ -145,24 +145,24 @@ TEST_F(PointerDispatchTest, ElementsThatDoNotTakeThePointerAreSeenThrough) {
   Button& disabled = MakeButton("disabledImage", {500, 500});
   disabled.GetComponent<Engine::Image>()->SetEnabled(false);
   // A label over the button does not take the pointer by default.
-  t.scene.CreateObject("label", &t.canvas->GetTransform()).AddComponent<Engine::Text>();
+  _t.scene.CreateObject("label", &_t.canvas->GetTransform()).AddComponent<Engine::Text>();
   Tap({500, 500});
-  EXPECT_EQ(log, (Log{"below.Down", "below.Up", "below.Click"}));
+  EXPECT_EQ(_log, (Log{"below.Down", "below.Up", "below.Click"}));
 }
 
 TEST_F(PointerDispatchTest, EventsBubbleToTheNearestParentWithAHandlerAndBareElementsBlock) {
   Button& panel = MakeButton("panel", {500, 500});
-  t.Element("icon", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 50}},
+  _t.Element("icon", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 50}},
             &panel.GetTransform());
   Tap({500, 500});
-  EXPECT_EQ(log, (Log{"panel.Down", "panel.Up", "panel.Click"}));
+  EXPECT_EQ(_log, (Log{"panel.Down", "panel.Up", "panel.Click"}));
 
-  log.clear();
-  t.Element("blocker", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  _log.clear();
+  _t.Element("blocker", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
   Tap({500, 500});
-  EXPECT_TRUE(log.empty());
-  t.Step();
-  EXPECT_TRUE(ui.IsPointerOverUI());
+  EXPECT_TRUE(_log.empty());
+  _t.Step();
+  EXPECT_TRUE(_ui.IsPointerOverUI());
 }
 
 TEST_F(PointerDispatchTest, ElementHiddenByItsOwnDownGetsNoUpOrClick) {
@@ -170,47 +170,47 @@ TEST_F(PointerDispatchTest, ElementHiddenByItsOwnDownGetsNoUpOrClick) {
   Button& start = MakeButton("start", {500, 500});
   start.onDown = [&] { start.GetGameObject().SetActive(false); };
   Tap({500, 500});
-  EXPECT_EQ(log, (Log{"start.Down"}));
-  EXPECT_EQ(ui.PressedObject(), nullptr);
+  EXPECT_EQ(_log, (Log{"start.Down"}));
+  EXPECT_EQ(_ui.PressedObject(), nullptr);
 }
 
 TEST_F(PointerDispatchTest, DisabledHandlersReceiveNothing) {
   Button& a = MakeButton("a", {500, 500});
   a.SetEnabled(false);
   Tap({500, 500});
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(_log.empty());
 }
 
 TEST_F(PointerDispatchTest, PointerOverUIIsAQueryForTheCurrentFrame) {
   Button& a = MakeButton("a", {500, 500});
-  auto& input = t.scene.System<Engine::Input>();
+  auto& input = _t.scene.System<Engine::Input>();
   input.SetPointerPosition({500, 500});
-  t.Step();
-  EXPECT_TRUE(ui.IsPointerOverUI());
-  EXPECT_EQ(ui.HoveredGraphic(), a.GetComponent<Engine::Image>());
+  _t.Step();
+  EXPECT_TRUE(_ui.IsPointerOverUI());
+  EXPECT_EQ(_ui.HoveredGraphic(), a.GetComponent<Engine::Image>());
   input.SetPointerPosition({800, 800});
-  t.Step();
-  EXPECT_FALSE(ui.IsPointerOverUI());
-  EXPECT_EQ(ui.HoveredGraphic(), nullptr);
+  _t.Step();
+  EXPECT_FALSE(_ui.IsPointerOverUI());
+  EXPECT_EQ(_ui.HoveredGraphic(), nullptr);
 }
 
 // The element under the pointer follows what happens between frames: a move of its Transform, a
 // screen resize that moves a panel anchored to a corner and the element stretched inside it, a
 // switch that stops it taking the pointer, and its destruction.
 TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) {
-  auto& input = t.scene.System<Engine::Input>();
+  auto& input = _t.scene.System<Engine::Input>();
   auto hoveredAt = [&](Vec2 p) {
     input.SetPointerPosition(p);
-    t.Step();
-    return ui.HoveredGraphic();
+    _t.Step();
+    return _ui.HoveredGraphic();
   };
   Button& a = MakeButton("a", {500, 500});
   auto* aImage = a.GetComponent<Engine::Image>();
   Engine::RectTransform& panel =
-      t.Element("panel", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 200}});
+      _t.Element("panel", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 200}});
   panel.GetGameObject().GetComponent<Engine::Image>()->SetRaycastTarget(false);
   Engine::RectTransform& fill =
-      t.Element("fill", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, &panel.GetTransform());
+      _t.Element("fill", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, &panel.GetTransform());
   auto* fillImage = fill.GetGameObject().GetComponent<Engine::Image>();
 
   EXPECT_EQ(hoveredAt({500, 500}), aImage);
@@ -221,7 +221,7 @@ TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) 
   EXPECT_EQ(hoveredAt({500, 500}), nullptr);
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
 
-  t.screen.SetSize(800, 1000);
+  _t.screen.SetSize(800, 1000);
   EXPECT_EQ(hoveredAt({900, 1900}), nullptr);
   EXPECT_EQ(hoveredAt({700, 900}), fillImage);
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
@@ -234,13 +234,13 @@ TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) 
   a.GetGameObject().SetActive(true);
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
 
-  t.scene.Destroy(fill.GetGameObject());
+  _t.scene.Destroy(fill.GetGameObject());
   EXPECT_EQ(hoveredAt({700, 900}), nullptr);
   Button& b = MakeButton("b", {700, 900});
   EXPECT_EQ(hoveredAt({700, 900}), b.GetComponent<Engine::Image>());
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
   Tap({700, 900});
-  EXPECT_EQ(log, (Log{"b.Down", "b.Up", "b.Click"}));
+  EXPECT_EQ(_log, (Log{"b.Down", "b.Up", "b.Click"}));
 }
 
 TEST_F(PointerDispatchTest, ClickCarriesWhereThePressBegan) {
@@ -249,7 +249,7 @@ TEST_F(PointerDispatchTest, ClickCarriesWhereThePressBegan) {
       .Press({480, 490})
       .DragTo({520, 510}, 2)
       .Release()
-      .Run(t.scene, t.frameSeconds);
+      .Run(_t.scene, _t.frameSeconds);
   EXPECT_EQ(a.lastPress, Vec2(480, 490));
 }
 

@@ -18,13 +18,13 @@ using BotTest::Pick;
 using Participants::Bots::BotAI;
 using Participants::Bots::BotState;
 
-constexpr Pick C = [](BotAI& ai) -> BotState& { return ai.Collecting(); };
-constexpr Pick W = [](BotAI& ai) -> BotState& { return ai.Walking(); };
-constexpr Pick S = [](BotAI& ai) -> BotState& { return ai.Stun(); };
-constexpr Pick E = [](BotAI& ai) -> BotState& { return ai.Escape(); };
-constexpr Pick P = [](BotAI& ai) -> BotState& { return ai.Pay(); };
-constexpr Pick T = [](BotAI& ai) -> BotState& { return ai.ToCenter(); };
-constexpr Pick Q = [](BotAI& ai) -> BotState& { return ai.Quit(); };
+constexpr Pick kC = [](BotAI& ai) -> BotState& { return ai.Collecting(); };
+constexpr Pick kW = [](BotAI& ai) -> BotState& { return ai.Walking(); };
+constexpr Pick kS = [](BotAI& ai) -> BotState& { return ai.Stun(); };
+constexpr Pick kE = [](BotAI& ai) -> BotState& { return ai.Escape(); };
+constexpr Pick kP = [](BotAI& ai) -> BotState& { return ai.Pay(); };
+constexpr Pick kT = [](BotAI& ai) -> BotState& { return ai.ToCenter(); };
+constexpr Pick kQ = [](BotAI& ai) -> BotState& { return ai.Quit(); };
 
 struct LimitRig {
   BotScene s;
@@ -105,7 +105,7 @@ TEST(BotBrain, TakingTheTargetReplansTwice) {
 
   ASSERT_TRUE(s.RunUntil([&] { return bot.collector->Count() == 1; }, 3.0));
   EXPECT_EQ(bot.ai->Collecting().Target, n2Crystal);
-  EXPECT_TRUE(bot.In(C));
+  EXPECT_TRUE(bot.In(kC));
 
   // N1 was targeted on the way and is still watched: anyone taking it re-plans again.
   n1Crystal->Take();
@@ -131,8 +131,8 @@ TEST(BotBrain, ACrystalOutOfReachSendsTheBotWandering) {
 
   // Just after setting off the bot is still heading for the crystal.
   s.StepSeconds(0.3);
-  EXPECT_TRUE(bot.In(C));
-  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(W); }, 5.0)) << bot.StateName();
+  EXPECT_TRUE(bot.In(kC));
+  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(kW); }, 5.0)) << bot.StateName();
   EXPECT_EQ(bot.collector->Count(), 0);
   EXPECT_EQ(bot.ai->Collecting().Target, high) << "still the one the next choice excludes";
 }
@@ -151,11 +151,11 @@ TEST(BotBrain, ABotAlreadyOnThePayPointStepsOffAndBackToPay) {
   s.EnterMaze(bot, portal);
   bot.bot->Begin();
   ASSERT_EQ(bot.ai->CurrentLimitOfCrystals(), 0) << "a cost of 1 sends the first crystal to pay";
-  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(P); }, 2.0)) << bot.StateName();
+  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(kP); }, 2.0)) << bot.StateName();
   EXPECT_EQ(bot.collector->Count(), 1);
   ASSERT_TRUE(s.RunUntil([&] { return portal.CurrentCost() == 0; }, 6.0))
       << bot.StateName() << " carrying " << bot.collector->Count();
-  EXPECT_TRUE(s.RunUntil([&] { return bot.Is(Q); }, 3.0)) << bot.StateName();
+  EXPECT_TRUE(s.RunUntil([&] { return bot.Is(kQ); }, 3.0)) << bot.StateName();
 }
 
 TEST(BotBrain, APortalOpenedWhileTheBotLayStunnedOnItsWayToPayIsWalkedThrough) {
@@ -171,11 +171,11 @@ TEST(BotBrain, APortalOpenedWhileTheBotLayStunnedOnItsWayToPayIsWalkedThrough) {
   s.Step();
   s.EnterMaze(bot, portal);
   bot.bot->Begin();
-  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(P); }, 2.0)) << bot.StateName();
+  ASSERT_TRUE(s.RunUntil([&] { return bot.Is(kP); }, 2.0)) << bot.StateName();
   bot.bot->OnTriggerEnter(*player->GetComponent<Engine::CapsuleCollider>());
-  ASSERT_TRUE(bot.In(S));
+  ASSERT_TRUE(bot.In(kS));
   portal.ForceActivate();
-  EXPECT_TRUE(s.RunUntil([&] { return bot.Is(Q); }, 2.0)) << bot.StateName();
+  EXPECT_TRUE(s.RunUntil([&] { return bot.Is(kQ); }, 2.0)) << bot.StateName();
 }
 
 // The pay state's wait is left running when the state finishes, and when it ends it sends the bot
@@ -195,7 +195,7 @@ TEST(BotBrain, AWaitLeftRunningDoesNotKeepAQuittingBotFromItsPortal) {
   bot.ai->Pay().Enter();
   bot.ai->Pay().Exit();
   portal.ForceActivate();
-  ASSERT_TRUE(bot.In(Q));
+  ASSERT_TRUE(bot.In(kQ));
   auto near = [&](Engine::Vec3 at) {
     return glm::length(Engine::Vec2{bot.Position().x - at.x, bot.Position().z - at.z}) < 1.0f;
   };
@@ -258,82 +258,82 @@ const Step kToCenter = [](TableRig& r) {
 
 TEST(BotBrain, TransitionsDrivenThroughEvents) {
   const Transition table[] = {
-      {"count change below limit", kNothing, C,
-       [](TableRig& r) { r.bot.collector->CountChanged.Raise(0); }, C},
-      {"count change, no crystal left", kWalking, W,
-       [](TableRig& r) { r.bot.collector->CountChanged.Raise(0); }, W},
-      {"wander point reached, portal shut", kWalking, W,
-       [](TableRig& r) { r.bot.movement->Reached.Raise(); }, W},
-      {"payment done", kNothing, C,
+      {"count change below limit", kNothing, kC,
+       [](TableRig& r) { r.bot.collector->CountChanged.Raise(0); }, kC},
+      {"count change, no crystal left", kWalking, kW,
+       [](TableRig& r) { r.bot.collector->CountChanged.Raise(0); }, kW},
+      {"wander point reached, portal shut", kWalking, kW,
+       [](TableRig& r) { r.bot.movement->Reached.Raise(); }, kW},
+      {"payment done", kNothing, kC,
        [](TableRig& r) {
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
-       T},
-      {"payment done while escaping", kEscaping, E,
+       kT},
+      {"payment done while escaping", kEscaping, kE,
        [](TableRig& r) {
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
-       E},
-      {"payment that opened the portal ends", kNothing, C,
+       kE},
+      {"payment that opened the portal ends", kNothing, kC,
        [](TableRig& r) {
          // The portal opens as the last crystal lands; the payment's end is announced after,
          // and the bot regroups at the centre before it quits.
          r.Open();
          r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
        },
-       T},
-      {"centre reached, portal shut", kToCenter, T,
-       [](TableRig& r) { r.bot.movement->Reached.Raise(); }, C},
-      {"portal opened on the way to the centre", kToCenter, T, [](TableRig& r) { r.Open(); }, Q},
-      {"portal opened", kNothing, C, [](TableRig& r) { r.Open(); }, Q},
-      {"portal opened while escaping", kEscaping, E, [](TableRig& r) { r.Open(); }, E},
-      {"portal opened while stunned", kStunned, S, [](TableRig& r) { r.Open(); }, S},
-      {"monster seen", kNothing, C, [](TableRig& r) { r.SeeMonster(); }, E},
-      {"monster seen while stunned", kStunned, S, [](TableRig& r) { r.SeeMonster(); }, S},
-      {"calm delay after monster lost", kEscaping, E,
+       kT},
+      {"centre reached, portal shut", kToCenter, kT,
+       [](TableRig& r) { r.bot.movement->Reached.Raise(); }, kC},
+      {"portal opened on the way to the centre", kToCenter, kT, [](TableRig& r) { r.Open(); }, kQ},
+      {"portal opened", kNothing, kC, [](TableRig& r) { r.Open(); }, kQ},
+      {"portal opened while escaping", kEscaping, kE, [](TableRig& r) { r.Open(); }, kE},
+      {"portal opened while stunned", kStunned, kS, [](TableRig& r) { r.Open(); }, kS},
+      {"monster seen", kNothing, kC, [](TableRig& r) { r.SeeMonster(); }, kE},
+      {"monster seen while stunned", kStunned, kS, [](TableRig& r) { r.SeeMonster(); }, kS},
+      {"calm delay after monster lost", kEscaping, kE,
        [](TableRig& r) {
          r.bot.vision->MonsterLost.Raise();
          r.s.StepSeconds(double(r.bot.ai->Escape().CalmDelay()) + 0.1);
        },
-       W},
-      {"calm delay, portal open", kEscaping, E,
+       kW},
+      {"calm delay, portal open", kEscaping, kE,
        [](TableRig& r) {
          r.Open();
          r.bot.vision->MonsterLost.Raise();
          r.s.StepSeconds(double(r.bot.ai->Escape().CalmDelay()) + 0.1);
        },
-       Q},
-      {"stunned", kNothing, C, [](TableRig& r) { r.Stun(); }, S},
-      {"stun over", kStunned, S, [](TableRig& r) { r.s.StepSeconds(1.1); }, W},
-      {"stun over, portal open", kStunned, S,
+       kQ},
+      {"stunned", kNothing, kC, [](TableRig& r) { r.Stun(); }, kS},
+      {"stun over", kStunned, kS, [](TableRig& r) { r.s.StepSeconds(1.1); }, kW},
+      {"stun over, portal open", kStunned, kS,
        [](TableRig& r) {
          r.Open();
          r.s.StepSeconds(1.1);
        },
-       Q},
-      {"stun over, monster in view", kStunned, S,
+       kQ},
+      {"stun over, monster in view", kStunned, kS,
        [](TableRig& r) {
          // Placed late: the monster wanders off on its own while the bot lies stunned.
          r.s.StepSeconds(0.9);
          r.monster->GetTransform().SetPosition(r.bot.Position() + Engine::Vec3{3, 0, 0});
          r.s.StepSeconds(0.2);
        },
-       E},
-      {"respawned, portal open", kNothing, C,
+       kE},
+      {"respawned, portal open", kNothing, kC,
        [](TableRig& r) {
          r.Open();
          r.s.StepSeconds(2.0);  // past the immortality spell
          r.bot.bot->Die();
          r.bot.bot->Respawn(Engine::Vec3{0.0f});
        },
-       Q},
-      {"respawned, portal shut", kNothing, C,
+       kQ},
+      {"respawned, portal shut", kNothing, kC,
        [](TableRig& r) {
          r.s.StepSeconds(2.0);
          r.bot.bot->Die();
          r.bot.bot->Respawn(Engine::Vec3{0.0f});
        },
-       C},
+       kC},
   };
   for (const Transition& t : table) {
     TableRig rig;
@@ -355,16 +355,16 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   rig.SeeMonster();
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
-  ASSERT_TRUE(rig.bot.In(W));
+  ASSERT_TRUE(rig.bot.In(kW));
   rig.SeeMonster();
-  EXPECT_TRUE(rig.bot.In(W)) << "within the brave window";
+  EXPECT_TRUE(rig.bot.In(kW)) << "within the brave window";
   // Not even close by: only a hunting monster ends the window, or one standing by the way to
   // the pay point turns the bot back on every approach.
   rig.monster->GetTransform().SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
   rig.monster->GetTransform().LookAt(rig.bot.Position());
   rig.s.Step(2);
   ASSERT_TRUE(rig.bot.vision->IsMonsterSeen());
-  EXPECT_TRUE(rig.bot.In(W)) << "a monster close by that does not hunt";
+  EXPECT_TRUE(rig.bot.In(kW)) << "a monster close by that does not hunt";
   rig.monster->GetTransform().SetPosition({0, 0, 18});
   rig.s.Step(2);
   // Lost again while pushing on: no calm-down runs, the errand stays as it is, and the window
@@ -372,10 +372,10 @@ TEST(BotBrain, AfterCalmingDownTheBotPushesOnPastAMonsterForItsBraveDuration) {
   // back below, after the first window has ended.
   rig.bot.vision->MonsterLost.Raise();
   rig.s.StepSeconds(calm);
-  EXPECT_FALSE(rig.bot.Is(E)) << rig.bot.StateName();
+  EXPECT_FALSE(rig.bot.Is(kE)) << rig.bot.StateName();
   rig.s.StepSeconds(2.0);
   rig.SeeMonster();
-  EXPECT_TRUE(rig.bot.In(E)) << "past the window it flees again";
+  EXPECT_TRUE(rig.bot.In(kE)) << "past the window it flees again";
 }
 
 TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
@@ -387,9 +387,9 @@ TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
     Pick after;
   };
   const Case cases[] = {
-      {"far, looking away", 0.8f, false, C},
-      {"far, turns to the bot", 0.8f, true, E},
-      {"near, looking away", 0.3f, false, E},
+      {"far, looking away", 0.8f, false, kC},
+      {"far, turns to the bot", 0.8f, true, kE},
+      {"near, looking away", 0.3f, false, kE},
   };
   for (const Case& c : cases) {
     TableRig rig;
@@ -403,7 +403,7 @@ TEST(BotBrain, AMonsterLookingElsewhereIsWatchedUntilItTurnsOrComesNear) {
     rig.s.Step();
     ASSERT_TRUE(rig.bot.vision->IsMonsterSeen()) << c.name;
     if (c.turnsToTheBot) {
-      EXPECT_TRUE(rig.bot.In(C)) << c.name;
+      EXPECT_TRUE(rig.bot.In(kC)) << c.name;
       monster.LookAt(rig.bot.Position());
     }
     rig.s.Step();
@@ -417,7 +417,7 @@ TEST(BotBrain, AFlightThatNeverShakesTheMonsterOffEndsInTheErrand) {
   TableRig rig;
   rig.bot.ai->SetBraveDuration(3.0f);
   rig.Open();
-  ASSERT_TRUE(rig.bot.In(Q));
+  ASSERT_TRUE(rig.bot.In(kQ));
   auto& monster = rig.monster->GetTransform();
   auto onItsHeels = [&] {
     monster.SetPosition(rig.bot.Position() + Engine::Vec3{0, 0, 3});
@@ -425,31 +425,31 @@ TEST(BotBrain, AFlightThatNeverShakesTheMonsterOffEndsInTheErrand) {
   };
   onItsHeels();
   rig.s.Step(2);
-  ASSERT_TRUE(rig.bot.In(E));
+  ASSERT_TRUE(rig.bot.In(kE));
   double fled = 0.0;
-  while (rig.bot.Is(E) && fled < 12.0) {
+  while (rig.bot.Is(kE) && fled < 12.0) {
     onItsHeels();
     rig.s.Step();
     fled += BotScene::kFrame;
   }
   EXPECT_GT(fled, 6.0) << "a flight is given its time first";
-  EXPECT_TRUE(rig.bot.In(Q)) << "after " << fled << " s";
+  EXPECT_TRUE(rig.bot.In(kQ)) << "after " << fled << " s";
   for (int i = 0; i < 50; ++i) {
     onItsHeels();
     rig.s.Step();
   }
-  EXPECT_TRUE(rig.bot.In(Q)) << "and pushes on, the monster still there";
+  EXPECT_TRUE(rig.bot.In(kQ)) << "and pushes on, the monster still there";
 }
 
 TEST(BotBrain, SeeingAnotherMonsterWhileFleeingKeepsTheErrandToResume) {
   TableRig rig;
   kToCenter(rig);
-  ASSERT_TRUE(rig.bot.In(T));
+  ASSERT_TRUE(rig.bot.In(kT));
   rig.SeeMonster();
   rig.bot.vision->MonsterLost.Raise();
   rig.SeeMonster();  // before the calm-down ends
-  EXPECT_TRUE(rig.bot.In(E));
-  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->SavedState(), T));
+  EXPECT_TRUE(rig.bot.In(kE));
+  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->SavedState(), kT));
 }
 
 TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
@@ -458,12 +458,12 @@ TEST(BotBrain, ABotHeldStillOnItsWayWandersAndTakesItsErrandUpAgain) {
   for (float stuckSeconds : {0.0f, 2.0f}) {
     TableRig rig;
     rig.bot.ai->SetStuckSeconds(stuckSeconds);
-    ASSERT_TRUE(rig.bot.In(C));
+    ASSERT_TRUE(rig.bot.In(kC));
     rig.bot.agent->SetIsStopped(true);
     bool wandered = false;
     for (int i = 0; i < 5 * 60 && !wandered; ++i) {
       rig.s.Step();
-      wandered = rig.bot.Is(W);
+      wandered = rig.bot.Is(kW);
     }
     EXPECT_EQ(wandered, stuckSeconds > 0.0f)
         << "stuck " << stuckSeconds << ": " << rig.bot.StateName();
@@ -476,37 +476,37 @@ TEST(BotBrain, APaymentEndingDuringAStunLeavesNoFollowUpRunningUnderTheRegroupin
   // exited again, or its arrivals would go on re-planning under the regrouping.
   TableRig rig;
   kStunned(rig);
-  ASSERT_TRUE(rig.bot.In(S));
+  ASSERT_TRUE(rig.bot.In(kS));
   int wanderArrivals = 0;
   rig.bot.ai->Walking().PointReached.SubscribeFn([&] { ++wanderArrivals; });
   kToCenter(rig);
-  EXPECT_TRUE(rig.bot.In(T));
+  EXPECT_TRUE(rig.bot.In(kT));
   EXPECT_FALSE(rig.bot.bot->IsStunned());
   rig.bot.movement->Reached.Raise();
   EXPECT_EQ(wanderArrivals, 0);
-  EXPECT_TRUE(rig.bot.In(C)) << "the centre reached, it collects again";
+  EXPECT_TRUE(rig.bot.In(kC)) << "the centre reached, it collects again";
 }
 
 TEST(BotBrain, SeeingAMonsterWhileCollectingSavesWalking) {
   TableRig rig;
   rig.SeeMonster();
-  ASSERT_TRUE(rig.bot.In(E));
-  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->SavedState(), W));
+  ASSERT_TRUE(rig.bot.In(kE));
+  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->SavedState(), kW));
 }
 
 TEST(BotBrain, DiedWhileStunnedChoosesButBeginsNothing) {
   TableRig rig;
   rig.s.StepSeconds(2.0);
   rig.Stun();
-  ASSERT_TRUE(rig.bot.In(S));
+  ASSERT_TRUE(rig.bot.In(kS));
   int finished = 0;
   rig.bot.bot->StunFinished.SubscribeFn([&] { ++finished; });
   rig.bot.bot->Die();
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(rig.bot.bot->IsStunned());
   // The follow-up was chosen but not entered: the current state is still the exited stun.
-  EXPECT_TRUE(rig.bot.In(S));
-  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->ChosenState(), W));
+  EXPECT_TRUE(rig.bot.In(kS));
+  EXPECT_TRUE(rig.bot.Same(rig.bot.ai->ChosenState(), kW));
   EXPECT_FALSE(rig.bot.vision->Enabled());
 }
 
@@ -532,7 +532,7 @@ TEST(BotBrain, EnteringAMazeWhosePortalIsAlreadyOpenQuits) {
   ASSERT_TRUE(open.IsOpen());
   rig.s.EnterMaze(rig.bot, open);
   EXPECT_TRUE(rig.bot.ai->IsPortalActive());
-  EXPECT_TRUE(rig.bot.In(Q));
+  EXPECT_TRUE(rig.bot.In(kQ));
 }
 
 }  // namespace

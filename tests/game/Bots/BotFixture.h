@@ -115,7 +115,7 @@ struct BotScene {
                                                         {"CrystalTakeEffect", 4}});
     Engine::GameObject& floor = scene.CreateObject("Floor");
     floor.GetTransform().SetPosition({0.0f, -0.05f, 0.0f});
-    floor.SetLayer(Content::Layers::Floor);
+    floor.SetLayer(Content::Layers::kFloor);
     floor.AddComponent<Engine::BoxCollider>().SetSize({40.0f, 0.1f, 40.0f});
     floor.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, {40.0f, 0.1f, 40.0f},
                                                        Engine::NavMeshSourceRole::Walkable);
@@ -135,7 +135,7 @@ struct BotScene {
   Engine::GameObject& AddWall(Engine::Vec3 center, Engine::Vec3 size) {
     Engine::GameObject& wall = scene.CreateObject("Wall");
     wall.GetTransform().SetPosition(center);
-    wall.SetLayer(Content::Layers::Walls);
+    wall.SetLayer(Content::Layers::kWalls);
     wall.AddComponent<Engine::BoxCollider>().SetSize(size);
     wall.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, size,
                                                       Engine::NavMeshSourceRole::Obstacle);
@@ -161,7 +161,7 @@ struct BotScene {
   Participants::Monsters::Monster& AddMonster(Engine::Vec3 at) {
     Engine::GameObject& m = scene.CreateObject("Monster");
     m.GetTransform().SetPosition(at);
-    m.SetLayer(Content::Layers::Monsters);
+    m.SetLayer(Content::Layers::kMonsters);
     auto& monster = m.AddComponent<Participants::Monsters::Monster>();
     monsters.push_back(&monster);
     return monster;
@@ -172,7 +172,7 @@ struct BotScene {
     scene.BeginConstruction();
     Engine::GameObject& p = scene.CreateObject("Portal");
     p.GetTransform().SetPosition(at);
-    p.SetLayer(Content::Layers::PortalZones);
+    p.SetLayer(Content::Layers::kPortalZones);
     auto& data = p.AddComponent<Mazes::Portals::PortalData>();
     data.SetTeam(team);
     auto& portal = p.AddComponent<Mazes::Portals::Portal>();
@@ -183,7 +183,7 @@ struct BotScene {
     zone.SetEnabled(false);
     Engine::GameObject& pay = scene.CreateObject("PayPoint", &p.GetTransform());
     pay.GetTransform().SetLocalPosition({0.0f, 0.0f, -3.0f});
-    pay.SetLayer(Content::Layers::PortalZones);
+    pay.SetLayer(Content::Layers::kPortalZones);
     auto& payZone = pay.AddComponent<Engine::BoxCollider>();
     payZone.SetSize({1.5f, 1.0f, 1.5f});
     payZone.SetCenter({0.0f, 0.5f, 0.0f});
@@ -219,7 +219,7 @@ struct BotScene {
   Participants::Player::Player& AddPlayerBody(Engine::Vec3 at) {
     Engine::GameObject& root = scene.CreateObject("Player");
     root.GetTransform().SetPosition(at);
-    root.SetLayer(Content::Layers::Participants);
+    root.SetLayer(Content::Layers::kParticipants);
     auto& player = root.AddComponent<Participants::Player::Player>();
     root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
     auto& body = root.AddComponent<Engine::CapsuleCollider>();

@@ -63,7 +63,7 @@ TEST(BotVision, WallsDecideButNeverLeaveTheBotWithNothing) {
   // A wall at x = 2 hides the crystal at (4, 0, 0), not the one at (0, 0, -6).
   SightRig rig({{4, 0, 0}, {0, 0, -6}}, {{2, 0.8f, 0}});
   rig.bot.vision->IniMazeData(*rig.s.field, {});
-  rig.bot.vision->SetWallMask(Engine::LayerSet::Of(Content::Layers::Walls));
+  rig.bot.vision->SetWallMask(Engine::LayerSet::Of(Content::Layers::kWalls));
   EXPECT_EQ(rig.Find(), rig.s.CrystalAt({0, 0, -6}));
   // With the open one excluded, the hidden nearest is still an answer.
   EXPECT_EQ(rig.Find(rig.s.CrystalAt({0, 0, -6})), rig.s.CrystalAt({4, 0, 0}));
@@ -119,7 +119,7 @@ TEST(BotVision, AWallBehindTheMonsterOnTheRayHidesIt) {
   ScanRig rig;
   rig.s.AddWall({6.5f, 0.8f, 0}, {1.0f, 1.6f, 4.0f});
   rig.s.AddMonster({4, 0, 0});
-  rig.bot.vision->SetWallMask(Engine::LayerSet::Of(Content::Layers::Walls));
+  rig.bot.vision->SetWallMask(Engine::LayerSet::Of(Content::Layers::kWalls));
   rig.Watch();
   rig.s.Step(3);
   EXPECT_EQ(rig.log, "");
@@ -182,7 +182,7 @@ struct EscapeRig {
     s.Step();
     escape.SetEscapeRadius(10.0f);
     escape.SetWallRadius(6.0f);
-    escape.SetWallMask(Engine::LayerSet::Of(Content::Layers::Walls));
+    escape.SetWallMask(Engine::LayerSet::Of(Content::Layers::kWalls));
     escape.Init(*bot.movement);
     escape.SetMonster(monster->GetTransform());
   }
@@ -197,7 +197,7 @@ TEST(BotEscape, FirstPointHidesBehindTheNearestWallLaterOnesFlee) {
   Engine::RaycastHit hit;
   EXPECT_TRUE(rig.s.scene.System<Engine::PhysicsWorld>().Linecast(
       rig.monster->GetTransform().Position() + Engine::Vec3{0, 0.5f, 0},
-      hide + Engine::Vec3{0, 0.5f, 0}, hit, Engine::LayerSet::Of(Content::Layers::Walls)))
+      hide + Engine::Vec3{0, 0.5f, 0}, hit, Engine::LayerSet::Of(Content::Layers::kWalls)))
       << hide.x << " " << hide.z;
 
   for (int arrival = 0; arrival < 2; ++arrival) {

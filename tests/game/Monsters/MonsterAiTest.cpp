@@ -25,7 +25,7 @@ TEST(MonsterAi, BeginsWalkingWithSightOnAndTheWalkingTint) {
   EXPECT_TRUE(rig.ai->StateName().empty());
   EXPECT_EQ(rig.ai->CurrentState(), nullptr);
   rig.ai->Begin();
-  EXPECT_TRUE(rig.In(Walking));
+  EXPECT_TRUE(rig.In(kWalking));
   EXPECT_EQ(rig.ai->StateName(), rig.ai->WalkingState().Name()) << "what the overlay shows";
   EXPECT_TRUE(rig.vision->Enabled());
   EXPECT_TRUE(SameRgb(rig.ConeColor(), rig.walking->Color()));
@@ -41,25 +41,25 @@ TEST(MonsterAi, CenterIsTheSpawnPoint) {
 TEST(MonsterAi, ASightingForOneStepStillEscalatesToAHunt) {
   Brain b;
   b.Found();
-  EXPECT_TRUE(b.In(Attention));
+  EXPECT_TRUE(b.In(kAttention));
   EXPECT_TRUE(SameRgb(b.ConeColor(), b.attention->Color()));
   b.s.Step();
   b.Lost();
   b.s.StepSeconds(0.9);
-  EXPECT_TRUE(b.In(Attention));
+  EXPECT_TRUE(b.In(kAttention));
   b.s.StepSeconds(0.2);
-  EXPECT_TRUE(b.In(Hunting));
+  EXPECT_TRUE(b.In(kHunting));
   EXPECT_TRUE(b.ai->IsAngry());
   EXPECT_EQ(b.ai->HuntingState().Target(), &b.target);
   b.s.StepSeconds(3.0);
-  EXPECT_TRUE(b.In(Hunting)) << "the calming routine finds a hunt and does nothing";
+  EXPECT_TRUE(b.In(kHunting)) << "the calming routine finds a hunt and does nothing";
 }
 
 // Starts a hunt: found, and hunting after FindingDuration.
 void Hunt(Brain& b) {
   b.Found();
   b.s.StepSeconds(1.1);
-  ASSERT_TRUE(b.In(Hunting));
+  ASSERT_TRUE(b.In(kHunting));
 }
 
 TEST(MonsterAi, LostAndSeenAgainWithinTheLossDelayChangesNothing) {
@@ -72,7 +72,7 @@ TEST(MonsterAi, LostAndSeenAgainWithinTheLossDelayChangesNothing) {
   int framesOutOfTheHunt = 0;
   for (int i = 0; i < 150; ++i) {
     b.s.Step();
-    framesOutOfTheHunt += b.Is(Hunting) ? 0 : 1;
+    framesOutOfTheHunt += b.Is(kHunting) ? 0 : 1;
   }
   EXPECT_EQ(framesOutOfTheHunt, 0);
 }
@@ -82,14 +82,14 @@ TEST(MonsterAi, LostForGoodHuntsForTheDelayThenAttendsThenCalms) {
   Hunt(b);
   b.Lost();
   b.s.StepSeconds(1.4);
-  EXPECT_TRUE(b.In(Hunting));
+  EXPECT_TRUE(b.In(kHunting));
   b.s.StepSeconds(0.2);
-  EXPECT_TRUE(b.In(Attention));
+  EXPECT_TRUE(b.In(kAttention));
   EXPECT_EQ(b.ai->AttentionState().Target(), &b.target) << "follows the last target";
   b.s.StepSeconds(0.8);
-  EXPECT_TRUE(b.In(Attention));
+  EXPECT_TRUE(b.In(kAttention));
   b.s.StepSeconds(0.3);
-  EXPECT_TRUE(b.In(Walking));
+  EXPECT_TRUE(b.In(kWalking));
   EXPECT_FALSE(b.ai->IsAngry());
 }
 
@@ -98,11 +98,11 @@ TEST(MonsterAi, SeenDuringTheCalmingAttentionHuntsAgainAtOnce) {
   Hunt(b);
   b.Lost();
   b.s.StepSeconds(1.6);
-  ASSERT_TRUE(b.In(Attention));
+  ASSERT_TRUE(b.In(kAttention));
   b.Found();
-  EXPECT_TRUE(b.In(Hunting)) << "still angry: no new attention phase";
+  EXPECT_TRUE(b.In(kHunting)) << "still angry: no new attention phase";
   b.s.StepSeconds(3.0);
-  EXPECT_TRUE(b.In(Hunting));
+  EXPECT_TRUE(b.In(kHunting));
 }
 
 TEST(MonsterAi, ANewTargetDuringAHuntIsChasedWithoutAttention) {
@@ -110,7 +110,7 @@ TEST(MonsterAi, ANewTargetDuringAHuntIsChasedWithoutAttention) {
   Hunt(b);
   Player& other = b.AddPlayer({5, 0, 5});
   b.Found(other);
-  EXPECT_TRUE(b.In(Hunting));
+  EXPECT_TRUE(b.In(kHunting));
   EXPECT_EQ(b.ai->HuntingState().Target(), &other);
 }
 
@@ -119,16 +119,16 @@ TEST(MonsterAi, ACatchCancelsPendingTransitionsAndCalmsAtOnce) {
   b.Found();
   b.s.StepSeconds(0.5);
   b.Died();
-  EXPECT_TRUE(b.In(Walking));
+  EXPECT_TRUE(b.In(kWalking));
   b.s.StepSeconds(2.0);
-  EXPECT_TRUE(b.In(Walking)) << "the pending hunt was cancelled";
+  EXPECT_TRUE(b.In(kWalking)) << "the pending hunt was cancelled";
 
   Hunt(b);
   b.Lost();
   b.s.StepSeconds(0.5);
   b.Died();  // the same handler serves a warp
   b.s.StepSeconds(3.0);
-  EXPECT_TRUE(b.In(Walking));
+  EXPECT_TRUE(b.In(kWalking));
   EXPECT_FALSE(b.ai->IsAngry());
 }
 
@@ -138,20 +138,20 @@ TEST(MonsterAi, ACatchFollowedBySeeingAnotherTurnsAttentiveAtOnce) {
   Player& far = rig.AddPlayer({1, 0, 10});
   rig.ai->Begin();
   rig.s.Step(2);  // the vision starts in the first, looks in the second
-  ASSERT_TRUE(rig.In(Attention));
+  ASSERT_TRUE(rig.In(kAttention));
   near.GetTransform().SetPosition({0, 0, 4});
   rig.s.Step();
   EXPECT_TRUE(near.IsDead());
-  EXPECT_TRUE(rig.In(Attention));
+  EXPECT_TRUE(rig.In(kAttention));
   EXPECT_EQ(rig.ai->AttentionState().Target(), &far);
   rig.s.StepSeconds(1.1);
-  EXPECT_TRUE(rig.In(Hunting)) << "the new escalation, not the cancelled one";
+  EXPECT_TRUE(rig.In(kHunting)) << "the new escalation, not the cancelled one";
 }
 
 TEST(MonsterAi, AnEdgeWhileWalkingSendsItToTheCentre) {
   Brain b;
   b.Edge();
-  EXPECT_TRUE(b.In(ToCenter));
+  EXPECT_TRUE(b.In(kToCenter));
   EXPECT_TRUE(SameRgb(b.ConeColor(), b.toCenter->Color()));
   EXPECT_TRUE(b.ai->IsEdgeReached());
 }
@@ -160,9 +160,9 @@ TEST(MonsterAi, AnEdgeDuringAHuntWaitsForTheCalming) {
   Brain b;
   Hunt(b);
   b.Edge();
-  EXPECT_TRUE(b.In(Hunting));
+  EXPECT_TRUE(b.In(kHunting));
   b.Died();
-  EXPECT_TRUE(b.In(ToCenter));
+  EXPECT_TRUE(b.In(kToCenter));
 }
 
 TEST(MonsterAi, ArrivingAtTheCentreClearsTheFlagAndWanders) {
@@ -170,7 +170,7 @@ TEST(MonsterAi, ArrivingAtTheCentreClearsTheFlagAndWanders) {
   Brain b;
   b.Edge();
   b.s.Step(2);
-  EXPECT_TRUE(b.In(Walking));
+  EXPECT_TRUE(b.In(kWalking));
   EXPECT_FALSE(b.ai->IsEdgeReached());
 }
 
@@ -188,7 +188,7 @@ TEST(MonsterAi, DiedWhileWalkingRestartsWalkingWithANewPoint) {
   b.movement->Moving.SubscribeFn([&] { ++moving; });
   b.movement->Staying.SubscribeFn([&] { ++staying; });
   b.Died();
-  EXPECT_TRUE(b.In(Walking));
+  EXPECT_TRUE(b.In(kWalking));
   EXPECT_EQ(staying, 1);
   EXPECT_EQ(moving, 1);
 }
@@ -200,10 +200,10 @@ TEST(MonsterAi, StopFinishesTheStateCancelsAndBlindsTheVision) {
   b.movement->Staying.SubscribeFn([&] { ++staying; });
   b.ai->Stop();
   EXPECT_EQ(staying, 1);
-  EXPECT_TRUE(b.In(Attention)) << "stays recorded as current";
+  EXPECT_TRUE(b.In(kAttention)) << "stays recorded as current";
   EXPECT_FALSE(b.vision->GetGameObject().ActiveSelf());
   b.s.StepSeconds(2.0);
-  EXPECT_TRUE(b.In(Attention)) << "no hunt after the stop";
+  EXPECT_TRUE(b.In(kAttention)) << "no hunt after the stop";
   EXPECT_FALSE(b.ai->IsActing());
 }
 

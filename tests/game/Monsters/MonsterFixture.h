@@ -39,16 +39,16 @@ inline constexpr float kEyeHeight = 1.0f;
 using Participants::Monsters::MonsterAi;
 using Participants::Monsters::States::MonsterState;
 using MonsterPick = MonsterState& (*)(MonsterAi&);
-inline constexpr MonsterPick Walking = [](MonsterAi& ai) -> MonsterState& {
+inline constexpr MonsterPick kWalking = [](MonsterAi& ai) -> MonsterState& {
   return ai.WalkingState();
 };
-inline constexpr MonsterPick Attention = [](MonsterAi& ai) -> MonsterState& {
+inline constexpr MonsterPick kAttention = [](MonsterAi& ai) -> MonsterState& {
   return ai.AttentionState();
 };
-inline constexpr MonsterPick Hunting = [](MonsterAi& ai) -> MonsterState& {
+inline constexpr MonsterPick kHunting = [](MonsterAi& ai) -> MonsterState& {
   return ai.HuntingState();
 };
-inline constexpr MonsterPick ToCenter = [](MonsterAi& ai) -> MonsterState& {
+inline constexpr MonsterPick kToCenter = [](MonsterAi& ai) -> MonsterState& {
   return ai.ToCenterState();
 };
 

@@ -16,7 +16,7 @@ class TestMover final : public AiMovement {};
 class Movement : public ParticipantTest::FlatFloor {
  protected:
   TestMover& SpawnMover(Engine::Vec3 at, float stoppingDistance = 0.0f) {
-    Engine::GameObject& go = scene.CreateObject("Mover");
+    Engine::GameObject& go = _scene.CreateObject("Mover");
     go.GetTransform().SetPosition(at);
     auto& agent = go.AddComponent<Engine::NavMeshAgent>();
     agent.SetSpeed(5.0f);
@@ -28,20 +28,20 @@ class Movement : public ParticipantTest::FlatFloor {
     Step();
     return mover;
   }
-  void OnReached() { ++reached; }
-  void OnMoving() { ++moving; }
+  void OnReached() { ++_reached; }
+  void OnMoving() { ++_moving; }
   // Frames until Reached, or -1 within `seconds`.
   int FramesToReach(double seconds) {
-    const int start = reached;
-    for (int i = 1; i <= int(seconds / frameSeconds); ++i) {
+    const int start = _reached;
+    for (int i = 1; i <= int(seconds / _frameSeconds); ++i) {
       Step();
-      if (reached > start) return i;
+      if (_reached > start) return i;
     }
     return -1;
   }
 
-  int reached = 0;
-  int moving = 0;
+  int _reached = 0;
+  int _moving = 0;
 };
 
 TEST_F(Movement, ArrivalCheckTable) {
@@ -65,7 +65,7 @@ TEST_F(Movement, ArrivalCheckTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestMover& mover = SpawnMover({0, 0, 0}, c.stoppingDistance);
-    reached = 0;
+    _reached = 0;
     mover.MoveTo(c.destination);
     if (c.disableAgentAtOnce) mover.Agent()->SetEnabled(false);
     const int frames = FramesToReach(6.0);
@@ -75,8 +75,8 @@ TEST_F(Movement, ArrivalCheckTable) {
     EXPECT_NEAR(at.z, c.expectNear.z, 0.6f);
     // Never a second Reached for the same destination.
     StepSeconds(1.0);
-    EXPECT_EQ(reached, c.expectReached ? 1 : 0);
-    scene.Destroy(mover.GetGameObject());
+    EXPECT_EQ(_reached, c.expectReached ? 1 : 0);
+    _scene.Destroy(mover.GetGameObject());
     Step();
   }
 }
@@ -88,8 +88,8 @@ TEST_F(Movement, ANewDestinationReplacesTheCheck) {
   mover.MoveTo({0, 0, 5});
   EXPECT_GE(FramesToReach(6.0), 0);
   StepSeconds(2.0);
-  EXPECT_EQ(reached, 1);
-  EXPECT_EQ(moving, 2);
+  EXPECT_EQ(_reached, 1);
+  EXPECT_EQ(_moving, 2);
   EXPECT_NEAR(mover.GetTransform().Position().z, 5.0f, 0.3f);
 }
 
@@ -112,7 +112,7 @@ TEST_F(Movement, DisableStopsTheCheckAndEnableMakesTheMoverActiveAgain) {
   EXPECT_FALSE(mover.Agent()->Enabled());
   EXPECT_TRUE(mover.Agent()->IsStopped());
   StepSeconds(3.0);
-  EXPECT_EQ(reached, 0);
+  EXPECT_EQ(_reached, 0);
   EXPECT_LT(mover.GetTransform().Position().x, 2.0f);
 
   mover.Enable();
@@ -148,7 +148,7 @@ TEST(AiMovementOffset, LiesInTheSquareRingWithBothSigns) {
 TEST_F(Movement, ARandomDestinationIsAimedAtFromThePresentPosition) {
   TestMover& mover = SpawnMover({3, 0, -2});
   mover.MoveToRandomPositionInRadius(4.0f);
-  EXPECT_EQ(moving, 1);
+  EXPECT_EQ(_moving, 1);
   const Engine::Vec3 d = mover.Agent()->Destination() - Engine::Vec3{3, 0, -2};
   EXPECT_GE(std::fabs(d.x), 2.0f - 0.05f);
   EXPECT_GE(std::fabs(d.z), 2.0f - 0.05f);

@@ -49,40 +49,40 @@ class FlatFloor : public ::testing::Test {
  protected:
   void SetUp() override {
     Engine::Log::SetConsoleEnabled(false);
-    Engine::GameObject& floor = scene.CreateObject("Floor");
+    Engine::GameObject& floor = _scene.CreateObject("Floor");
     floor.GetTransform().SetPosition({0.0f, -0.1f, 0.0f});
     floor.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, {40.0f, 0.2f, 40.0f},
                                                        Engine::NavMeshSourceRole::Walkable);
     Engine::NavMeshBuildSettings settings;
     settings.AgentRadius = 0.4f;
-    ASSERT_TRUE(scene.System<Engine::NavigationSystem>().Build(settings));
-    scene.System<Engine::Screen>().SetSize(720, 1280);
-    input = &scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
-    playerTemplate = Content::ParticipantTemplates::MakePlayer(content);
-    botTemplate = Content::ParticipantTemplates::MakeBot(content);
+    ASSERT_TRUE(_scene.System<Engine::NavigationSystem>().Build(settings));
+    _scene.System<Engine::Screen>().SetSize(720, 1280);
+    _input = &_scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
+    _playerTemplate = Content::ParticipantTemplates::MakePlayer(_content);
+    _botTemplate = Content::ParticipantTemplates::MakeBot(_content);
   }
 
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(frameSeconds);
+    for (int i = 0; i < frames; ++i) _scene.Frame(_frameSeconds);
   }
-  void StepSeconds(double seconds) { Step(int(seconds / frameSeconds + 0.5)); }
+  void StepSeconds(double seconds) { Step(int(seconds / _frameSeconds + 0.5)); }
   void Pointer(bool held, Engine::Vec2 position) {
-    scene.System<Engine::Input>().SetPointer(held, position);
+    _scene.System<Engine::Input>().SetPointer(held, position);
   }
 
   Participants::Player::Player& SpawnPlayer(Engine::Vec3 at = Engine::Vec3{0.0f}) {
-    auto& p = scene.Spawn<Participants::Player::Player>(*playerTemplate, at, Engine::QuatIdentity());
-    p.Init(General::Team::PlayerTeam, colors, 50);
+    auto& p = _scene.Spawn<Participants::Player::Player>(*_playerTemplate, at, Engine::QuatIdentity());
+    p.Init(General::Team::PlayerTeam, _colors, 50);
     return p;
   }
 
-  Engine::Scene scene;
-  double frameSeconds = 0.02;
-  Content::ContentSet content;
-  General::StickmanColors colors;
-  Participants::Player::InputManager* input = nullptr;
-  std::unique_ptr<Engine::Template> playerTemplate;
-  std::unique_ptr<Engine::Template> botTemplate;
+  Engine::Scene _scene;
+  double _frameSeconds = 0.02;
+  Content::ContentSet _content;
+  General::StickmanColors _colors;
+  Participants::Player::InputManager* _input = nullptr;
+  std::unique_ptr<Engine::Template> _playerTemplate;
+  std::unique_ptr<Engine::Template> _botTemplate;
 };
 
 // One spine maze (four start points at x, z = +-6, portals in a row at z = 15) on the floor, with
@@ -92,45 +92,45 @@ class OneMazeCourse : public FlatFloor {
  protected:
   void SetUp() override {
     FlatFloor::SetUp();
-    Content::GameScene::SetLayerMatrix(scene);
-    store = std::make_unique<Engine::SettingsStore>(storeFolder.path);
-    mazeTemplate = GameTest::MakeMazeTemplate({});
-    for (int i = 0; i < 2; ++i) monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster"));
-    scene.BeginConstruction();
-    monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
-    monsters->SetMonstersPrefabs({monsterTemplates[0].get(), monsterTemplates[1].get()});
-    colorManager = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
-    level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
-    level->SetSettingsStore(store.get());
-    level->SetLevelNumber(3);
-    finish = &scene.CreateObject("Finish").AddComponent<General::Finish>();
+    Content::GameScene::SetLayerMatrix(_scene);
+    _store = std::make_unique<Engine::SettingsStore>(_storeFolder.path);
+    _mazeTemplate = GameTest::MakeMazeTemplate({});
+    for (int i = 0; i < 2; ++i) _monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster"));
+    _scene.BeginConstruction();
+    _monsters = &_scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
+    _monsters->SetMonstersPrefabs({_monsterTemplates[0].get(), _monsterTemplates[1].get()});
+    _colorManager = &_scene.CreateObject("Colors").AddComponent<General::ColorManager>();
+    _level = &_scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+    _level->SetSettingsStore(_store.get());
+    _level->SetLevelNumber(3);
+    _finish = &_scene.CreateObject("Finish").AddComponent<General::Finish>();
     std::vector<Engine::Transform*> points;
     for (int i = 0; i < 4; ++i) {
-      auto& p = scene.CreateObject("Point " + std::to_string(i), &finish->GetTransform());
+      auto& p = _scene.CreateObject("Point " + std::to_string(i), &_finish->GetTransform());
       p.GetTransform().SetLocalPosition({-4.5f + 3.0f * float(i), 0, 3});
       points.push_back(&p.GetTransform());
     }
-    finish->SetPoints(points);
-    spawner = &scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
-    spawner->SetPlayerPrefab(playerTemplate.get());
-    spawner->SetBotPrefab(botTemplate.get());
-    spawner->SetColorManager(colorManager);
-    spawner->SetBotsTeams({General::Team::Team2, General::Team::Team3, General::Team::Team4});
-    finish->SetSpawner(spawner);
-    finish->SetLevel(level);
-    scene.EndConstruction();
-    level->Init();
-    maze = &scene.Spawn<Mazes::Maze>(*mazeTemplate, Engine::Vec3{0.0f}, Engine::QuatIdentity());
-    maze->Init(4, false, *monsters);
-    for (Mazes::Portals::Portal* portal : maze->Portals()) {
-      portal->SetPointHolder(finish);
-      portal->GetGameObject().SetLayer(Content::Layers::PortalZones);
+    _finish->SetPoints(points);
+    _spawner = &_scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
+    _spawner->SetPlayerPrefab(_playerTemplate.get());
+    _spawner->SetBotPrefab(_botTemplate.get());
+    _spawner->SetColorManager(_colorManager);
+    _spawner->SetBotsTeams({General::Team::Team2, General::Team::Team3, General::Team::Team4});
+    _finish->SetSpawner(_spawner);
+    _finish->SetLevel(_level);
+    _scene.EndConstruction();
+    _level->Init();
+    _maze = &_scene.Spawn<Mazes::Maze>(*_mazeTemplate, Engine::Vec3{0.0f}, Engine::QuatIdentity());
+    _maze->Init(4, false, *_monsters);
+    for (Mazes::Portals::Portal* portal : _maze->Portals()) {
+      portal->SetPointHolder(_finish);
+      portal->GetGameObject().SetLayer(Content::Layers::kPortalZones);
     }
-    finish->Init(maze->Portals(), {0, 0, 15});
+    _finish->Init(_maze->Portals(), {0, 0, 15});
   }
 
   Mazes::Portals::Portal& PortalOf(General::Team team) {
-    for (Mazes::Portals::Portal* portal : maze->Portals())
+    for (Mazes::Portals::Portal* portal : _maze->Portals())
       if (portal->Team() == team) return *portal;
     throw std::logic_error("no portal");
   }
@@ -142,16 +142,16 @@ class OneMazeCourse : public FlatFloor {
     Step(3);
   }
 
-  TempFolder storeFolder{"participants-course"};
-  std::unique_ptr<Engine::SettingsStore> store;
-  std::unique_ptr<Engine::Template> mazeTemplate;
-  std::vector<std::unique_ptr<Engine::Template>> monsterTemplates;
-  Mazes::MonsterSpawner* monsters = nullptr;
-  General::ColorManager* colorManager = nullptr;
-  General::LevelConditionController* level = nullptr;
-  General::Finish* finish = nullptr;
-  General::ParticipantsSpawner* spawner = nullptr;
-  Mazes::Maze* maze = nullptr;
+  TempFolder _storeFolder{"participants-course"};
+  std::unique_ptr<Engine::SettingsStore> _store;
+  std::unique_ptr<Engine::Template> _mazeTemplate;
+  std::vector<std::unique_ptr<Engine::Template>> _monsterTemplates;
+  Mazes::MonsterSpawner* _monsters = nullptr;
+  General::ColorManager* _colorManager = nullptr;
+  General::LevelConditionController* _level = nullptr;
+  General::Finish* _finish = nullptr;
+  General::ParticipantsSpawner* _spawner = nullptr;
+  Mazes::Maze* _maze = nullptr;
 };
 
 }  // namespace ParticipantTest

@@ -114,15 +114,15 @@ TEST_F(ParticipantLife, FinishShowsThePlaceOrFailsOutsideOneToFour) {
 
 TEST_F(ParticipantLife, FinishersCelebrateDifferentlyUntilTheListIsRefreshed) {
   for (int round = 0; round < 2; ++round) {
-    scene.System<Participants::FinishCelebrations>().Refresh();
-    scene.GetRandom().InitState(3 + round);
+    _scene.System<Participants::FinishCelebrations>().Refresh();
+    _scene.GetRandom().InitState(3 + round);
     std::vector<Participant*> racers;
     for (float x : {-6.0f, -2.0f, 2.0f, 6.0f}) racers.push_back(&SpawnPlayer({x, 0, float(round) * 4}));
     Step();
     std::set<std::string> played;
     for (size_t i = 0; i < racers.size(); ++i) {
       racers[i]->Finish(int(i) + 1);
-      EXPECT_EQ(scene.System<Participants::FinishCelebrations>().Free().size(), 3 - i);
+      EXPECT_EQ(_scene.System<Participants::FinishCelebrations>().Free().size(), 3 - i);
     }
     // Past the cross-fade into the celebration.
     Step(10);

@@ -17,7 +17,7 @@ class Steering : public ParticipantTest::FlatFloor {
  protected:
   void SetUp() override {
     FlatFloor::SetUp();
-    Content::GameScene::SetLayerMatrix(scene);
+    Content::GameScene::SetLayerMatrix(_scene);
   }
   // Presses at the screen's centre and holds the finger `offset` pixels away for `frames`
   // frames; returns how far the player went per frame in the last one.
@@ -61,7 +61,7 @@ TEST_F(Steering, DirectionAndSpeedPerFrame) {
     EXPECT_NEAR(step.x, c.step.x, 1e-3f);
     EXPECT_NEAR(step.z, c.step.z, 1e-3f);
     Lift();
-    scene.Destroy(player.GetGameObject());
+    _scene.Destroy(player.GetGameObject());
     Step();
   }
 }
@@ -124,8 +124,8 @@ TEST_F(Steering, NoSteeringWhileDeadAndNoneAfterTheFinish) {
 
 TEST_F(Steering, EveryBumpIntoARacerIsAHit) {
   Player& player = SpawnPlayer();
-  auto& rival = scene.Spawn<Participants::Bots::Bot>(*botTemplate, {6, 0, 0}, Engine::QuatIdentity());
-  static_cast<Participants::Participant&>(rival).Init(General::Team::Team2, colors, 51);
+  auto& rival = _scene.Spawn<Participants::Bots::Bot>(*_botTemplate, {6, 0, 0}, Engine::QuatIdentity());
+  static_cast<Participants::Participant&>(rival).Init(General::Team::Team2, _colors, 51);
   int hits = 0;
   player.Hit.SubscribeFn([&] { ++hits; });
   Step();

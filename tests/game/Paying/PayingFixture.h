@@ -80,7 +80,7 @@ struct PayingScene {
     scene.BeginConstruction();
     Engine::GameObject& root = scene.CreateObject("Racer");
     root.GetTransform().SetPosition(at);
-    root.SetLayer(Content::Layers::Participants);
+    root.SetLayer(Content::Layers::kParticipants);
     auto& racer = root.AddComponent<Racer>();
     root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
     auto& body = root.AddComponent<Engine::CapsuleCollider>();
@@ -102,7 +102,7 @@ struct PayingScene {
     scene.BeginConstruction();
     Engine::GameObject& p = scene.CreateObject("Portal");
     p.GetTransform().SetPosition(at);
-    p.SetLayer(Content::Layers::PortalZones);
+    p.SetLayer(Content::Layers::kPortalZones);
     set.data = &p.AddComponent<Mazes::Portals::PortalData>();
     set.data->SetTeam(team);
     set.portal = &p.AddComponent<Mazes::Portals::Portal>();
@@ -113,7 +113,7 @@ struct PayingScene {
     zone.SetEnabled(false);
     Engine::GameObject& pay = scene.CreateObject("PayPoint", &p.GetTransform());
     pay.GetTransform().SetLocalPosition({0, 0, -3});
-    pay.SetLayer(Content::Layers::PortalZones);
+    pay.SetLayer(Content::Layers::kPortalZones);
     auto& payZone = pay.AddComponent<Engine::BoxCollider>();
     payZone.SetSize({1.5f, 1, 1.5f});
     payZone.SetCenter({0, 0.5f, 0});

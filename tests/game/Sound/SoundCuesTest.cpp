@@ -159,10 +159,10 @@ TEST(SoundCues, TheMuteChoiceIsKeptAcrossRunsAndOldFilesPlaySound) {
     MuteRig::Game game(rig.folder);
     EXPECT_FALSE(game.panel->IsMuted()) << "an old file without the key means sound on";
     EXPECT_FALSE(game.QueueMuted());
-    EXPECT_EQ(game.label->GetText(), UI::PausePanel::SoundOnText);
+    EXPECT_EQ(game.label->GetText(), UI::PausePanel::kSoundOnText);
     game.panel->OnMuteClick();
     EXPECT_TRUE(game.QueueMuted());
-    EXPECT_EQ(game.label->GetText(), UI::PausePanel::SoundOffText);
+    EXPECT_EQ(game.label->GetText(), UI::PausePanel::kSoundOffText);
   }
   {
     MuteRig::Game game(rig.folder);
