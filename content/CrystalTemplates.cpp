@@ -25,7 +25,7 @@
 #include "game/Participants/Participant.h"
 #include "game/Participants/StackPointController.h"
 #include "game/Participants/StackableCrystal.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace Content {
 
@@ -160,12 +160,12 @@ const Engine::Template* CrystalTemplates::Find(std::string_view rootClass) const
   return nullptr;
 }
 
-Tarvix::Pooling::PoolManager& CrystalTemplates::BuildPoolManager(
+Pooling::PoolManager& CrystalTemplates::BuildPoolManager(
     Engine::Scene& scene, const std::vector<ContentSet::PoolParams>& pools) const {
-  std::vector<Tarvix::Pooling::PoolParams> params;
+  std::vector<Pooling::PoolParams> params;
   for (const ContentSet::PoolParams& p : pools)
     if (const Engine::Template* t = Find(p.templateName)) params.emplace_back(t, p.startSize);
-  auto& manager = scene.CreateObject("Pools").AddComponent<Tarvix::Pooling::PoolManager>();
+  auto& manager = scene.CreateObject("Pools").AddComponent<Pooling::PoolManager>();
   manager.SetParams(std::move(params));
   return manager;
 }

@@ -22,7 +22,7 @@ class PortalData;
 namespace Participants {
 class Participant;
 }
-namespace Tarvix::Pooling {
+namespace Pooling {
 class PoolManager;
 }
 
@@ -38,7 +38,7 @@ class CrystalTemplates {
 
   // The scene's pool manager, with a pool for every entry of `pools` that names a template built
   // here, in file order. Call inside the scene's construction.
-  Tarvix::Pooling::PoolManager& BuildPoolManager(Engine::Scene& scene,
+  Pooling::PoolManager& BuildPoolManager(Engine::Scene& scene,
                                                  const std::vector<ContentSet::PoolParams>& pools) const;
 
   // Collector (on a child trigger sphere on the collecting layer), stacks and dropper of a

@@ -25,7 +25,7 @@
 #include "game/Mazes/MazeCreator.h"
 #include "game/Mazes/MonsterSpawner.h"
 #include "game/Participants/Player/InputManager.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 #include "game/UI/LevelCounter.h"
 #include "game/UI/ProgressBar.h"
 
@@ -97,7 +97,7 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   // First, so the pools are full before any maze stocks its crystal field.
   auto& pools = content.Crystals().BuildPoolManager(scene, data.pools);
   // The footprints' template comes with the participants' templates, not the crystals'.
-  std::vector<Tarvix::Pooling::PoolParams> params = pools.Params();
+  std::vector<Pooling::PoolParams> params = pools.Params();
   for (const ContentSet::PoolParams& p : data.pools)
     if (p.templateName == content.FootprintTemplate().Name())
       params.emplace_back(&content.FootprintTemplate(), p.startSize);

@@ -6,7 +6,7 @@
 
 #include "engine/Animation/Animator.h"
 #include "engine/Animation/AnimatorController.h"
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 #include "engine/Core/Scene.h"
 #include "engine/Render/Material.h"
 #include "engine/Render/ParticleSystem.h"
@@ -251,7 +251,7 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   o.levelCounter->SetLevelText(&levelText);
 
   GameObject& bar = b.Node("progressBar", safe.GetTransform());
-  bar.AddComponent<Engine::LegacyAnimation>(
+  bar.AddComponent<Engine::ClipPlayer>(
       Engine::AnimationClip{"ProgressShow", _layout.progressShowSeconds, false, {}}, false);
   auto& barLook = bar.AddComponent<UI::AnimatedAppearance>();
   barLook.SetContent(&bar.GetTransform());

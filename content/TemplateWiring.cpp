@@ -25,7 +25,7 @@
 #include "game/Participants/Monsters/MonsterAi.h"
 #include "game/Participants/Monsters/MonsterAnimator.h"
 #include "game/Participants/Monsters/MonsterMovement.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolObject.h"
 #include "game/UI/ProgressCell.h"
 #include "game/ViewFields/ViewFieldDrawer.h"
 #include "game/ViewFields/ViewFieldRenderer.h"
@@ -216,7 +216,7 @@ size_t TemplateWiring::CheckAll(const GameContent& content, ContentReport& repor
     bool exact = false;
     for (const auto& owned : in.Root()->Components()) {
       const Engine::Component& c = *owned;
-      exact = exact || (dynamic_cast<const Tarvix::Pooling::PoolObject*>(&c) &&
+      exact = exact || (dynamic_cast<const Pooling::PoolObject*>(&c) &&
                         std::type_index(typeid(c)) == tmpl->RootType());
     }
     if (!exact)

@@ -21,7 +21,7 @@ struct AnimationClip {
   // of length 0 plays as a single lap]
   float length = 1.0f;
   bool loop = false;
-  // Kept sorted by time by the definitions that take a clip (AnimatorController, LegacyAnimation).
+  // Kept sorted by time by the definitions that take a clip (AnimatorController, ClipPlayer).
   std::vector<AnimationEvent> events;
 
   float EventSeconds(const AnimationEvent& e) const;

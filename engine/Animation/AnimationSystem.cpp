@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Animation/Animator.h"
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 #include "engine/Core/Scene.h"
 
 namespace Engine {
@@ -13,7 +13,7 @@ void AnimationSystem::Add(Animator& animator) {
     _animators.push_back(&animator);
 }
 
-void AnimationSystem::Add(LegacyAnimation& player) {
+void AnimationSystem::Add(ClipPlayer& player) {
   if (std::find(_players.begin(), _players.end(), &player) == _players.end())
     _players.push_back(&player);
 }
@@ -30,7 +30,7 @@ void AnimationSystem::Remove(Animator& animator) {
   }
 }
 
-void AnimationSystem::Remove(LegacyAnimation& player) {
+void AnimationSystem::Remove(ClipPlayer& player) {
   auto it = std::find(_players.begin(), _players.end(), &player);
   if (it == _players.end()) return;
   if (_advancing) {
@@ -54,7 +54,7 @@ void AnimationSystem::Advance(float scaledSeconds, float unscaledSeconds) {
       a->Advance(a->UpdateMode() == AnimatorUpdateMode::UnscaledTime ? unscaledSeconds : scaledSeconds);
   const size_t players = _players.size();
   for (size_t i = 0; i < players; ++i)
-    if (LegacyAnimation* p = _players[i])
+    if (ClipPlayer* p = _players[i])
       p->Advance(p->UpdateMode() == AnimatorUpdateMode::UnscaledTime ? unscaledSeconds : scaledSeconds);
   _advancing = false;
   if (_needsCompaction) Compact();

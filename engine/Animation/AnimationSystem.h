@@ -1,5 +1,5 @@
 #pragma once
-// Advances every Animator and LegacyAnimation of a scene in FramePhase::Animation, in the order
+// Advances every Animator and ClipPlayer of a scene in FramePhase::Animation, in the order
 // they awoke. Components register themselves on Awake and leave on OnDestroy; one that awakes
 // during the pass first advances in the next frame. On scene unload the lists are cleared.
 // Main thread only.
@@ -11,7 +11,7 @@
 namespace Engine {
 
 class Animator;
-class LegacyAnimation;
+class ClipPlayer;
 
 class AnimationSystem final : public SceneSystem {
  public:
@@ -19,8 +19,8 @@ class AnimationSystem final : public SceneSystem {
 
   void Add(Animator& animator);
   void Remove(Animator& animator);
-  void Add(LegacyAnimation& player);
-  void Remove(LegacyAnimation& player);
+  void Add(ClipPlayer& player);
+  void Remove(ClipPlayer& player);
   size_t Count() const;
 
   // One pass: game-time players by `scaledSeconds`, real-time ones by `unscaledSeconds`.
@@ -33,7 +33,7 @@ class AnimationSystem final : public SceneSystem {
   void Compact();
 
   std::vector<Animator*> _animators;
-  std::vector<LegacyAnimation*> _players;
+  std::vector<ClipPlayer*> _players;
   bool _advancing = false;
   bool _needsCompaction = false;
 };

@@ -5,7 +5,7 @@
 #include "engine/Core/Transform.h"
 #include "game/Mazes/Crystals/DropCrystal.h"
 #include "game/Participants/CrystalCollector.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace Participants {
 
@@ -15,12 +15,12 @@ constexpr size_t kReservedDrop = 64;
 }  // namespace
 
 void CrystalDropper::Start() {
-  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+  _poolManager = Pooling::PoolManager::Of(GetScene());
   _dropped.reserve(kReservedDrop);
 }
 
-Tarvix::Pooling::PoolManager& CrystalDropper::Pools() {
-  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+Pooling::PoolManager& CrystalDropper::Pools() {
+  if (_poolManager == nullptr) _poolManager = Pooling::PoolManager::Of(GetScene());
   if (_poolManager == nullptr) throw std::logic_error("no pool manager in the scene");
   return *_poolManager;
 }

@@ -16,7 +16,7 @@
 namespace Mazes::Crystals {
 class Crystal;
 }
-namespace Tarvix::Pooling {
+namespace Pooling {
 class PoolManager;
 }
 
@@ -48,12 +48,12 @@ class CrystalDropper : public Engine::Component {
   void OnDropping(float percent);
 
  private:
-  Tarvix::Pooling::PoolManager& Pools();
+  Pooling::PoolManager& Pools();
 
   float _dropDuration = 0.5f;
   Engine::FloatCurve _crystalHeightCurve;
   CrystalCollector* _collector = nullptr;
-  Tarvix::Pooling::PoolManager* _poolManager = nullptr;
+  Pooling::PoolManager* _poolManager = nullptr;
   std::vector<Mazes::Crystals::Crystal*> _dropped;
 };
 

@@ -8,7 +8,7 @@
 #include "game/Mazes/Portals/IBuyable.h"
 #include "game/Participants/StackPointController.h"
 #include "game/Participants/StackableCrystal.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace Participants {
 
@@ -18,14 +18,14 @@ constexpr size_t kReservedCrystals = 64;
 }  // namespace
 
 void CrystalStacksController::Start() {
-  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+  _poolManager = Pooling::PoolManager::Of(GetScene());
   _crystals.reserve(kReservedCrystals);
 }
 
-Tarvix::Pooling::PoolManager& CrystalStacksController::Pools() {
+Pooling::PoolManager& CrystalStacksController::Pools() {
   // A pick-up can come before this component's first frame (it is on a child object that may
   // start later than the collector).
-  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+  if (_poolManager == nullptr) _poolManager = Pooling::PoolManager::Of(GetScene());
   if (_poolManager == nullptr) throw std::logic_error("no pool manager in the scene");
   return *_poolManager;
 }
@@ -69,7 +69,7 @@ Engine::Routine CrystalStacksController::Paying(Engine::Transform& to, int32_t c
     co_await Engine::Seconds{interval};
   }
   if (count > 0) Engine::Log::Warning("a payment asked for more crystals than the back holds");
-  Payed.Raise();
+  Paid.Raise();
 }
 
 void CrystalStacksController::StopPaying() {

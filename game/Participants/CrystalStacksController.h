@@ -8,7 +8,7 @@
 // right column is never shorter than the left.
 //
 // Order inside a payment of n crystals over d seconds: departures at 0, d/n, ... (n-1)d/n after
-// Pay; each departure raises Spawned, then calls the target's TakePrePayment; Payed follows d
+// Pay; each departure raises Spawned, then calls the target's TakePrePayment; Paid follows d
 // seconds after Pay; each crystal calls TakePayment when it arrives, one flight after leaving.
 #include <cstdint>
 #include <vector>
@@ -23,7 +23,7 @@ class Transform;
 namespace Mazes::Portals {
 class IBuyable;
 }
-namespace Tarvix::Pooling {
+namespace Pooling {
 class PoolManager;
 }
 
@@ -38,7 +38,7 @@ class CrystalStacksController final : public Engine::Component {
   Engine::Event<> Spawned;
   // A payment has sent all its crystals (at once for a payment of 0); not raised for a payment
   // that was stopped.
-  Engine::Event<> Payed;
+  Engine::Event<> Paid;
 
   // One more crystal on the back, flying in from `from`'s world pose.
   void Take(Engine::Transform& from);
@@ -67,13 +67,13 @@ class CrystalStacksController final : public Engine::Component {
 
  private:
   Engine::Routine Paying(Engine::Transform& to, int32_t count, float duration);
-  Tarvix::Pooling::PoolManager& Pools();
+  Pooling::PoolManager& Pools();
 
   StackPointController* _leftPoints = nullptr;
   StackPointController* _rightPoints = nullptr;
   Mazes::Portals::IBuyable* _target = nullptr;
   Engine::RoutineHandle _paying;
-  Tarvix::Pooling::PoolManager* _poolManager = nullptr;
+  Pooling::PoolManager* _poolManager = nullptr;
   // Last in, first out: the back of the vector is the top of the stack.
   std::vector<StackableCrystal*> _crystals;
 };

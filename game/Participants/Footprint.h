@@ -5,7 +5,7 @@
 #include "engine/Math/Rgba.h"
 #include "engine/Math/Vec.h"
 #include "engine/Tween/TweenHandle.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolObject.h"
 
 namespace Engine {
 class SpriteRenderer;
@@ -13,7 +13,7 @@ class SpriteRenderer;
 
 namespace Participants {
 
-class Footprint final : public Tarvix::Pooling::PoolObject {
+class Footprint final : public Pooling::PoolObject {
  public:
   // Places the print (world position and rotation) and starts its life.
   void Init(Engine::Vec3 position, Engine::Quat rotation, Engine::Rgba color);

@@ -4,12 +4,12 @@
 
 #include "engine/Core/Log.h"
 #include "game/Participants/Footprint.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace Participants {
 
 void FootprintController::Start() {
-  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+  _poolManager = Pooling::PoolManager::Of(GetScene());
   // Said once here rather than thrown at every step of the walk.
   if (_poolManager && !_poolManager->FindPool(std::type_index(typeid(Footprint)))) {
     Engine::Log::Error("footprints: '" + GetGameObject().Name() +

@@ -7,7 +7,7 @@
 #include "engine/Core/Component.h"
 #include "engine/Math/Rgba.h"
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 class PoolManager;
 }
 
@@ -35,7 +35,7 @@ class FootprintController final : public Engine::Component {
   Engine::Transform* _leftFoot = nullptr;
   Engine::Transform* _rightFoot = nullptr;
   Engine::Rgba _color{1.0f, 1.0f, 1.0f, 1.0f};
-  Tarvix::Pooling::PoolManager* _poolManager = nullptr;
+  Pooling::PoolManager* _poolManager = nullptr;
 };
 
 }  // namespace Participants

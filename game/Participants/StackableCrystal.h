@@ -6,7 +6,7 @@
 #include "engine/Core/Routine.h"
 #include "engine/Math/FloatCurve.h"
 #include "engine/Math/Vec.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolObject.h"
 
 namespace Engine {
 class Trail;
@@ -18,7 +18,7 @@ class IBuyable;
 
 namespace Participants {
 
-class StackableCrystal final : public Tarvix::Pooling::PoolObject {
+class StackableCrystal final : public Pooling::PoolObject {
  public:
   // Starts a flight of `_duration` seconds from the given world pose to `target`. With
   // `needReturn` the crystal goes back to its pool on arrival; otherwise it becomes a child of

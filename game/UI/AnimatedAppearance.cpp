@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/Animation/Animator.h"
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 #include "engine/Core/GameObject.h"
 #include "engine/Math/MathUtil.h"
 #include "engine/UI/Graphic.h"
@@ -17,7 +17,7 @@ void AnimatedAppearance::SetBackdrop(Engine::Graphic* backdrop, float shownAlpha
 
 void AnimatedAppearance::Awake() {
   _animator = GetComponent<Engine::Animator>();
-  _legacy = GetComponent<Engine::LegacyAnimation>();
+  _clipPlayer = GetComponent<Engine::ClipPlayer>();
 }
 
 void AnimatedAppearance::Start() {
@@ -42,9 +42,9 @@ bool AnimatedAppearance::Evaluate(float& visibility) const {
     }
     return false;
   }
-  if (_legacy) {
-    visibility = _legacy->IsPlaying() || _legacy->NormalizedTime() > 0.0f
-                     ? Engine::Math::Clamp01(_legacy->NormalizedTime())
+  if (_clipPlayer) {
+    visibility = _clipPlayer->IsPlaying() || _clipPlayer->NormalizedTime() > 0.0f
+                     ? Engine::Math::Clamp01(_clipPlayer->NormalizedTime())
                      : 0.0f;
     return true;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the timing of an interface element's animation into what the player sees: the element's
 // content pops in and out by scale, and an optional backdrop fades with it. The element's Animator
-// (or, without one, its LegacyAnimation) says where the animation is; each authored state maps
+// (or, without one, its ClipPlayer) says where the animation is; each authored state maps
 // its normalised time to a visibility from `from` to `to` (0 hidden, 1 fully shown). At 0 the
 // content is deactivated, so a hidden panel neither draws nor takes the pointer.
 //
@@ -15,7 +15,7 @@
 namespace Engine {
 class Animator;
 class Graphic;
-class LegacyAnimation;
+class ClipPlayer;
 class Transform;
 }  // namespace Engine
 
@@ -53,7 +53,7 @@ class AnimatedAppearance final : public Engine::Component {
   std::vector<StatePose> _poses;
   float _overshoot = 0.12f;
   Engine::Animator* _animator = nullptr;
-  Engine::LegacyAnimation* _legacy = nullptr;
+  Engine::ClipPlayer* _clipPlayer = nullptr;
   float _visibility = -1.0f;
 };
 

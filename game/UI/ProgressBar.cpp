@@ -1,6 +1,6 @@
 #include "game/UI/ProgressBar.h"
 
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
 #include "game/General/LevelConditionController.h"
@@ -12,7 +12,7 @@ namespace UI {
 
 void ProgressBar::Init() {
   Engine::Log::Info("Start progress bar creating");
-  _showAnimation = GetComponent<Engine::LegacyAnimation>();
+  _showAnimation = GetComponent<Engine::ClipPlayer>();
   if (_level) _level->Begun.Subscribe(this, &ProgressBar::OnLevelBegun);
   size_t count = 0;
   if (_mazeCreator) {

@@ -10,7 +10,7 @@
 #include "engine/Core/Component.h"
 
 namespace Engine {
-class LegacyAnimation;
+class ClipPlayer;
 class Template;
 }  // namespace Engine
 namespace General {
@@ -51,7 +51,7 @@ class ProgressBar final : public Engine::Component {
   const Engine::Template* _cellPrefab = nullptr;
   General::LevelConditionController* _level = nullptr;
   int _progress = 0;
-  Engine::LegacyAnimation* _showAnimation = nullptr;
+  Engine::ClipPlayer* _showAnimation = nullptr;
   std::vector<ProgressCell*> _cells;
 };
 

@@ -16,7 +16,7 @@
 #include "engine/Core/Scene.h"
 #include "engine/Storage/SettingsStore.h"
 #include "game/General/LevelConditionController.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 #include "tests/content/ContentCopy.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST(ContentBounds, PoolsAtTheirBoundStillPlay) {
   });
   scene.Load();
   for (int i = 0; i < 3; ++i) scene.Frame(0.02);
-  ASSERT_NE(Tarvix::Pooling::PoolManager::Of(scene), nullptr);
+  ASSERT_NE(Pooling::PoolManager::Of(scene), nullptr);
   o.level->Begin();
   for (int i = 0; i < 120; ++i) scene.Frame(0.02);
   EXPECT_EQ(o.level->Number(), 10);

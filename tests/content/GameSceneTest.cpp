@@ -31,7 +31,7 @@
 #include "game/Participants/Footprint.h"
 #include "game/Participants/Monsters/Monster.h"
 #include "game/Participants/Player/Player.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 #include "game/UI/ProgressBar.h"
 
 namespace {
@@ -148,7 +148,7 @@ bool SameColor(Engine::Rgba a, Engine::Rgba b) {
 // Prints on the floor now in the colour of `team`, in the order the pool handed them out.
 std::vector<Participants::Footprint*> PrintsOf(const Engine::Scene& scene, General::Team team) {
   std::vector<Participants::Footprint*> all;
-  Tarvix::Pooling::PoolManager::Of(scene)->GetGameObject().GetComponentsInChildren(all);
+  Pooling::PoolManager::Of(scene)->GetGameObject().GetComponentsInChildren(all);
   const Engine::Rgba color =
       Shipped().Data().teams[size_t(General::TeamIndex(team))].stickman.footPrint;
   std::vector<Participants::Footprint*> out;

@@ -4,7 +4,7 @@
 
 #include "engine/Core/Event.h"
 #include "engine/Math/Vec.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolObject.h"
 
 namespace Engine {
 class ParticleSystem;
@@ -12,7 +12,7 @@ class ParticleSystem;
 
 namespace Mazes::Crystals {
 
-class Crystal : public Tarvix::Pooling::PoolObject {
+class Crystal : public Pooling::PoolObject {
  public:
   // Raised by Take with the crystal's world position, while the crystal is still active and in
   // place; it goes back to its pool right after the last subscriber returns. Subscribers may

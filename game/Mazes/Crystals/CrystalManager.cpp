@@ -9,7 +9,7 @@
 #include "game/Mazes/Crystals/MazeCrystal.h"
 #include "game/Participants/CrystalDropper.h"
 #include "game/Participants/Participant.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace Mazes::Crystals {
 
@@ -20,7 +20,7 @@ constexpr size_t kReservedDrops = 64;
 
 void CrystalManager::Start() {
   _random = GetScene().NewSystemRandom();
-  _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+  _poolManager = Pooling::PoolManager::Of(GetScene());
   _freePoints.assign(_points.begin(), _points.end());
   _crystals.clear();
   _crystals.reserve(_points.size() + kReservedDrops);
@@ -29,8 +29,8 @@ void CrystalManager::Start() {
   for (int32_t i = 0; i < _maxCount; ++i) SpawnOrWait();
 }
 
-Tarvix::Pooling::PoolManager& CrystalManager::Pools() {
-  if (_poolManager == nullptr) _poolManager = Tarvix::Pooling::PoolManager::Of(GetScene());
+Pooling::PoolManager& CrystalManager::Pools() {
+  if (_poolManager == nullptr) _poolManager = Pooling::PoolManager::Of(GetScene());
   if (_poolManager == nullptr) throw std::logic_error("no pool manager in the scene");
   return *_poolManager;
 }

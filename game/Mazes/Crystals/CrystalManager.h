@@ -21,7 +21,7 @@ class Transform;
 namespace Participants {
 class Participant;
 }
-namespace Tarvix::Pooling {
+namespace Pooling {
 class PoolManager;
 }
 
@@ -70,7 +70,7 @@ class CrystalManager final : public Engine::Component {
   void Watch(Crystal& crystal);
   Engine::Routine SpawnRoutine();
   Engine::Routine AddingPointRoutine(Engine::Transform* point);
-  Tarvix::Pooling::PoolManager& Pools();
+  Pooling::PoolManager& Pools();
 
   float _fillingPercent = 0.8f;
   float _minSpawnDelay = 3.0f;
@@ -78,7 +78,7 @@ class CrystalManager final : public Engine::Component {
   std::vector<Engine::Transform*> _points;
   int32_t _maxCount = 0;
   Engine::SystemRandom _random;
-  Tarvix::Pooling::PoolManager* _poolManager = nullptr;
+  Pooling::PoolManager* _poolManager = nullptr;
   std::vector<Engine::Transform*> _freePoints;
   std::vector<Crystal*> _crystals;
   int32_t _waitingSpawns = 0;

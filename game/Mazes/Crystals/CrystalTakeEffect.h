@@ -2,7 +2,7 @@
 // The burst of particles where a crystal was taken. It returns itself to its pool once its
 // particle effect has stopped, so the effect must not loop.
 #include "engine/Math/Vec.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolObject.h"
 
 namespace Engine {
 class ParticleSystem;
@@ -10,7 +10,7 @@ class ParticleSystem;
 
 namespace Mazes::Crystals {
 
-class CrystalTakeEffect final : public Tarvix::Pooling::PoolObject {
+class CrystalTakeEffect final : public Pooling::PoolObject {
  public:
   void Play(Engine::Vec3 position);
 

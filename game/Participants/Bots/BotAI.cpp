@@ -85,7 +85,7 @@ void BotAI::Subscribe() {
   if (_isSubscribed || !_bot || !_movement) return;
   _isSubscribed = true;
   if (_collector) _collector->CountChanged.Subscribe(this, &BotAI::OnCollectorCountChanged);
-  if (_stacksController) _stacksController->Payed.Subscribe(this, &BotAI::OnPayed);
+  if (_stacksController) _stacksController->Paid.Subscribe(this, &BotAI::OnPaid);
   if (_vision) {
     _vision->MonsterSeen.Subscribe(this, &BotAI::OnMonsterSeen);
     _vision->MonsterLost.Subscribe(this, &BotAI::OnMonsterLost);
@@ -109,7 +109,7 @@ void BotAI::Unsubscribe() {
   if (!_isSubscribed) return;
   _isSubscribed = false;
   if (_collector) _collector->CountChanged.Unsubscribe(this, &BotAI::OnCollectorCountChanged);
-  if (_stacksController) _stacksController->Payed.Unsubscribe(this, &BotAI::OnPayed);
+  if (_stacksController) _stacksController->Paid.Unsubscribe(this, &BotAI::OnPaid);
   if (_vision) {
     _vision->MonsterSeen.Unsubscribe(this, &BotAI::OnMonsterSeen);
     _vision->MonsterLost.Unsubscribe(this, &BotAI::OnMonsterLost);
@@ -228,7 +228,7 @@ void BotAI::OnTargetMissed() {
 
 void BotAI::OnPayPointReached() {
   // Arriving normally finds the payment under way (it began as the collector crossed into the
-  // trigger) and Payed ends the state. Standing there with nothing being paid means the bot was
+  // trigger) and Paid ends the state. Standing there with nothing being paid means the bot was
   // inside the trigger before it had its crystals: it would wait for good.
   if (_stacksController && _stacksController->IsPaying()) return;
   // An open portal takes nothing: stepping off and back would go on for good.
@@ -359,7 +359,7 @@ void BotAI::StopEscape() {
     SetState(_savedState ? *_savedState : _walkingState);
 }
 
-void BotAI::OnPayed() {
+void BotAI::OnPaid() {
   _needPay = false;
   if (_machine.IsIn(_escapeState)) return;
   // Even the payment that opened the portal regroups first: reaching the centre with the

@@ -36,7 +36,7 @@
 #include "game/Participants/Bots/CollectingState.h"
 #include "game/Participants/Bots/EscapeState.h"
 #include "game/Participants/Bots/PayState.h"
-#include "game/Participants/Bots/QuitSate.h"
+#include "game/Participants/Bots/QuitState.h"
 #include "game/Participants/Bots/StunState.h"
 #include "game/Participants/Bots/ToCenterState.h"
 #include "game/Participants/Bots/WalkingState.h"
@@ -89,7 +89,7 @@ class BotAI final : public Engine::Component {
   EscapeState& Escape() { return _escapeState; }
   PayState& Pay() { return _payState; }
   ToCenterState& ToCenter() { return _toCenterState; }
-  QuitSate& Quit() { return _quitState; }
+  QuitState& Quit() { return _quitState; }
 
   // Authoring.
   // Shares of the portal's cost [Limits: 0 <= min <= max]; the limit is drawn in [min, max] while
@@ -147,7 +147,7 @@ class BotAI final : public Engine::Component {
   Engine::Routine CalmRoutine();
 
   void OnCollectorCountChanged(int32_t count);
-  void OnPayed();
+  void OnPaid();
   void OnMonsterSeen(Engine::Transform& monster);
   void OnMonsterLost();
   void OnMazeInited(Mazes::Crystals::CrystalManager& crystals,
@@ -188,7 +188,7 @@ class BotAI final : public Engine::Component {
   EscapeState _escapeState;
   PayState _payState;
   ToCenterState _toCenterState;
-  QuitSate _quitState;
+  QuitState _quitState;
   BotVision* _vision = nullptr;
   CrystalStacksController* _stacksController = nullptr;
 

@@ -7,7 +7,7 @@
 
 #include "engine/Animation/AnimationSystem.h"
 #include "engine/Animation/Animator.h"
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
 
@@ -309,7 +309,7 @@ TEST_F(AnimatorTest, DestroyedAnimatorLeavesTheSystem) {
 TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
   GameObject& go = _scene.CreateObject("bar");
   auto& events = go.AddComponent<Receiver>();
-  auto& player = go.AddComponent<LegacyAnimation>(AnimationClip{"Show", 0.5f, false, {{"Mid", 0.5f}, {"End", 1.0f}}},
+  auto& player = go.AddComponent<ClipPlayer>(AnimationClip{"Show", 0.5f, false, {{"Mid", 0.5f}, {"End", 1.0f}}},
                                                   false);
   Frames(4);
   EXPECT_FALSE(player.IsPlaying());
@@ -324,7 +324,7 @@ TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
 
   GameObject& looped = _scene.CreateObject("spinner");
   auto& loopEvents = looped.AddComponent<Receiver>();
-  auto& spinner = looped.AddComponent<LegacyAnimation>(AnimationClip{"Spin", 0.5f, true, {{"Tick", 0.0f}}});
+  auto& spinner = looped.AddComponent<ClipPlayer>(AnimationClip{"Spin", 0.5f, true, {{"Tick", 0.0f}}});
   EXPECT_TRUE(spinner.IsPlaying());
   Frames(4);  // laps start at 0, 0.5, 1.0 (the last one reached at the end of frame 4)
   EXPECT_EQ(loopEvents.calls.size(), 3u);

@@ -253,7 +253,7 @@ const Step kWalking = [](TableRig& r) {
 const Step kEscaping = [](TableRig& r) { r.SeeMonster(); };
 const Step kStunned = [](TableRig& r) { r.Stun(); };
 const Step kToCenter = [](TableRig& r) {
-  r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+  r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Paid.Raise();
 };
 
 TEST(BotBrain, TransitionsDrivenThroughEvents) {
@@ -266,12 +266,12 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
        [](TableRig& r) { r.bot.movement->Reached.Raise(); }, kW},
       {"payment done", kNothing, kC,
        [](TableRig& r) {
-         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Paid.Raise();
        },
        kT},
       {"payment done while escaping", kEscaping, kE,
        [](TableRig& r) {
-         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Paid.Raise();
        },
        kE},
       {"payment that opened the portal ends", kNothing, kC,
@@ -279,7 +279,7 @@ TEST(BotBrain, TransitionsDrivenThroughEvents) {
          // The portal opens as the last crystal lands; the payment's end is announced after,
          // and the bot regroups at the centre before it quits.
          r.Open();
-         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Payed.Raise();
+         r.bot.bot->GetComponent<Participants::CrystalStacksController>()->Paid.Raise();
        },
        kT},
       {"centre reached, portal shut", kToCenter, kT,

@@ -38,7 +38,7 @@
 #include "game/Participants/CrystalCollector.h"
 #include "game/Participants/Monsters/Monster.h"
 #include "game/Participants/Player/Player.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace BotTest {
 
@@ -83,7 +83,7 @@ struct BotScene {
   Content::ContentSet content;
   std::unique_ptr<Content::CrystalTemplates> crystalTemplates;
   std::unique_ptr<Engine::Template> botTemplate;
-  Tarvix::Pooling::PoolManager* pools = nullptr;
+  Pooling::PoolManager* pools = nullptr;
   General::StickmanColors colors;
   Mazes::Crystals::CrystalManager* field = nullptr;
   std::vector<Participants::Monsters::Monster*> monsters;

@@ -20,7 +20,7 @@
 #include "game/Mazes/Crystals/CrystalTakeEffect.h"
 #include "game/Mazes/Crystals/DropCrystal.h"
 #include "game/Mazes/Crystals/MazeCrystal.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace CrystalTest {
 
@@ -66,7 +66,7 @@ struct CrystalScene {
   std::unique_ptr<Engine::Template> dropTemplate;
   std::unique_ptr<Engine::Template> effectTemplate;
   Engine::GameObject* poolNode = nullptr;
-  Tarvix::Pooling::PoolManager* pools = nullptr;
+  Pooling::PoolManager* pools = nullptr;
 
   CrystalScene() { Engine::Log::SetConsoleEnabled(false); }
   ~CrystalScene() { Engine::Log::SetConsoleEnabled(true); }
@@ -118,7 +118,7 @@ struct CrystalScene {
     scene.BeginConstruction();
     poolNode = &scene.CreateObject("Pools");
     poolNode->GetTransform().SetPosition({0.0f, -10.0f, 0.0f});
-    pools = &poolNode->AddComponent<Tarvix::Pooling::PoolManager>();
+    pools = &poolNode->AddComponent<Pooling::PoolManager>();
     pools->SetParams({{mazeTemplate.get(), poolSize},
                       {dropTemplate.get(), poolSize},
                       {effectTemplate.get(), poolSize}});

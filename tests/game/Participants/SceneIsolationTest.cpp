@@ -17,7 +17,7 @@
 #include "game/Participants/Participant.h"
 #include "game/Participants/ParticipantAnimator.h"
 #include "game/Participants/Player/InputManager.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 #include "tests/support/ShippedScene.h"
 
 namespace ParticipantTest {
@@ -25,7 +25,7 @@ namespace {
 
 using General::ColorManager;
 using Participants::Player::InputManager;
-using Tarvix::Pooling::PoolManager;
+using Pooling::PoolManager;
 
 struct Level : Testing::ShippedScene {
   Level(int level, const char* folderName) : ShippedScene(level, folderName) {
@@ -70,8 +70,8 @@ TEST(SceneIsolation, EachSceneReachesOnlyItsOwnServices) {
 
   // A clone taken from one scene's pool leaves the other's pool as it was.
   const std::type_index footprint(typeid(Participants::Footprint));
-  Tarvix::Pooling::Pool* poolA = PoolManager::Of(a.scene)->FindPool(footprint);
-  Tarvix::Pooling::Pool* poolB = PoolManager::Of(b.scene)->FindPool(footprint);
+  Pooling::Pool* poolA = PoolManager::Of(a.scene)->FindPool(footprint);
+  Pooling::Pool* poolB = PoolManager::Of(b.scene)->FindPool(footprint);
   ASSERT_TRUE(poolA && poolB);
   const size_t idleA = poolA->IdleCount(), idleB = poolB->IdleCount();
   PoolManager::Of(a.scene)->Take<Participants::Footprint>();

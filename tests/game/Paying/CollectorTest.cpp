@@ -70,10 +70,10 @@ TEST_F(Collecting, OwnPayPointTakesNoMoreThanTheCostStillMissing) {
 TEST_F(Collecting, EmptyHandedOnTheOwnPayPointFinishesAPaymentOfNothing) {
   PayingTest::PortalSet portal = s.SpawnPortal({0, 0, 20}, Team::PlayerTeam, 4);
   collector->SetPortal(portal.portal);
-  int payed = 0;
-  racer->GetComponent<Participants::CrystalStacksController>()->Payed.SubscribeFn([&] { ++payed; });
+  int paid = 0;
+  racer->GetComponent<Participants::CrystalStacksController>()->Paid.SubscribeFn([&] { ++paid; });
   MoveTo(portal.payPoint->GetTransform().Position());
-  EXPECT_EQ(payed, 1);
+  EXPECT_EQ(paid, 1);
   EXPECT_EQ(portal.portal->CurrentCost(), 4);
 }
 

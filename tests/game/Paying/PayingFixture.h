@@ -25,7 +25,7 @@
 #include "game/Participants/CrystalDropper.h"
 #include "game/Participants/CrystalStacksController.h"
 #include "game/Participants/Participant.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 namespace PayingTest {
 
@@ -53,7 +53,7 @@ struct PayingScene {
   Engine::Scene scene;
   Content::CrystalData data;
   std::unique_ptr<Content::CrystalTemplates> templates;
-  Tarvix::Pooling::PoolManager* pools = nullptr;
+  Pooling::PoolManager* pools = nullptr;
   General::StickmanColors colors;
 
   // Call after adjusting `data`; `poolSizes` replaces the small default pools.

@@ -54,9 +54,9 @@ TEST_F(Stacks, PayingFourOverHalfASecondFollowsItsTimeline) {
   s.Give(*racer, 4);
   s.StepSeconds(1.1);
   RecordingBuyable buyable(s.scene, *target);
-  std::vector<double> spawned, payed;
+  std::vector<double> spawned, paid;
   stacks->Spawned.SubscribeFn([&] { spawned.push_back(s.Now()); });
-  stacks->Payed.SubscribeFn([&] { payed.push_back(s.Now()); });
+  stacks->Paid.SubscribeFn([&] { paid.push_back(s.Now()); });
 
   const double t0 = s.Now();
   stacks->Pay(buyable, 4, 0.5f);
@@ -67,13 +67,13 @@ TEST_F(Stacks, PayingFourOverHalfASecondFollowsItsTimeline) {
   ASSERT_EQ(spawned.size(), 4u);
   ASSERT_EQ(buyable.prePayments.size(), 4u);
   ASSERT_EQ(buyable.payments.size(), 4u);
-  ASSERT_EQ(payed.size(), 1u);
+  ASSERT_EQ(paid.size(), 1u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(spawned[i], departures[i], 1e-9) << i;
     EXPECT_NEAR(buyable.prePayments[i], departures[i], 1e-9) << i;
     EXPECT_NEAR(buyable.payments[i], arrivals[i], 1e-9) << i;
   }
-  EXPECT_NEAR(payed[0], t0 + 0.5, 1e-9);
+  EXPECT_NEAR(paid[0], t0 + 0.5, 1e-9);
   EXPECT_EQ(stacks->CrystalCount(), 0u);
   EXPECT_EQ(s.pools->FindPool(typeid(Participants::StackableCrystal))->IdleCount(), 8u);
 }
@@ -81,10 +81,10 @@ TEST_F(Stacks, PayingFourOverHalfASecondFollowsItsTimeline) {
 TEST_F(Stacks, PayingZeroReportsPaidAtOnceAndCallsNothing) {
   s.Give(*racer, 2);
   RecordingBuyable buyable(s.scene, *target);
-  int payed = 0;
-  stacks->Payed.SubscribeFn([&] { ++payed; });
+  int paid = 0;
+  stacks->Paid.SubscribeFn([&] { ++paid; });
   stacks->Pay(buyable, 0, 0.5f);
-  EXPECT_EQ(payed, 1);
+  EXPECT_EQ(paid, 1);
   s.StepSeconds(1.5);
   EXPECT_TRUE(buyable.prePayments.empty());
   EXPECT_TRUE(buyable.payments.empty());
@@ -95,8 +95,8 @@ TEST_F(Stacks, StoppingHalfWayPaysOnlyWhatWasSent) {
   s.Give(*racer, 4);
   s.StepSeconds(1.1);
   RecordingBuyable buyable(s.scene, *target);
-  int payed = 0;
-  stacks->Payed.SubscribeFn([&] { ++payed; });
+  int paid = 0;
+  stacks->Paid.SubscribeFn([&] { ++paid; });
   stacks->Pay(buyable, 4, 0.5f);
   s.Step(10);  // past the second departure at 0.125 s, before the third at 0.25 s
   stacks->StopPaying();
@@ -104,7 +104,7 @@ TEST_F(Stacks, StoppingHalfWayPaysOnlyWhatWasSent) {
   EXPECT_EQ(buyable.prePayments.size(), 2u);
   EXPECT_EQ(buyable.payments.size(), 2u);
   EXPECT_EQ(stacks->CrystalCount(), 2u);
-  EXPECT_EQ(payed, 0);
+  EXPECT_EQ(paid, 0);
 }
 
 TEST_F(Stacks, PayingOneOfThreeSendsTheTopCrystalFromRightSlotOne) {
@@ -166,15 +166,15 @@ TEST_F(Stacks, ASecondPaymentBeforeTheFirstEndsReplacesIt) {
   s.Give(*racer, 4);
   s.StepSeconds(1.1);
   RecordingBuyable buyable(s.scene, *target);
-  int payed = 0;
-  stacks->Payed.SubscribeFn([&] { ++payed; });
+  int paid = 0;
+  stacks->Paid.SubscribeFn([&] { ++paid; });
   stacks->Pay(buyable, 4, 0.5f);
   s.StepSeconds(0.2);  // two crystals have left
   ASSERT_EQ(stacks->CrystalCount(), 2u);
   stacks->Pay(buyable, 2, 0.5f);
   s.StepSeconds(2.0);
   EXPECT_EQ(buyable.prePayments.size(), 4u);
-  EXPECT_EQ(payed, 1);
+  EXPECT_EQ(paid, 1);
   EXPECT_EQ(stacks->CrystalCount(), 0u);
 }
 

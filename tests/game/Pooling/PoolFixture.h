@@ -9,24 +9,24 @@
 #include "engine/Core/Scene.h"
 #include "engine/Core/Template.h"
 #include "engine/Math/MathUtil.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolManager.h"
+#include "game/Pooling/PoolObject.h"
 
 namespace PoolingTest {
 
-class Token : public Tarvix::Pooling::PoolObject {
+class Token : public Pooling::PoolObject {
  public:
   int enables = 0;
   void OnEnable() override { ++enables; }
   void Return() { OnUsed(); }
 };
 
-class OtherToken final : public Tarvix::Pooling::PoolObject {
+class OtherToken final : public Pooling::PoolObject {
  public:
   void Return() { OnUsed(); }
 };
 
-class UnpooledToken final : public Tarvix::Pooling::PoolObject {};
+class UnpooledToken final : public Pooling::PoolObject {};
 
 template <typename T>
 std::unique_ptr<Engine::Template> MakeTemplate(std::string name) {
@@ -38,23 +38,23 @@ std::unique_ptr<Engine::Template> MakeTemplate(std::string name) {
 struct PoolScene {
   Engine::Scene scene;
   Engine::GameObject* managerObject = nullptr;
-  Tarvix::Pooling::PoolManager* manager = nullptr;
+  Pooling::PoolManager* manager = nullptr;
   std::unique_ptr<Engine::Template> tokenTemplate = MakeTemplate<Token>("Token");
   std::unique_ptr<Engine::Template> otherTemplate = MakeTemplate<OtherToken>("OtherToken");
 
   // The manager's Awake runs at the end of construction, after its params are set, as it does
   // when the authored scene is built.
-  void BuildManager(std::vector<Tarvix::Pooling::PoolParams> params) {
+  void BuildManager(std::vector<Pooling::PoolParams> params) {
     scene.BeginConstruction();
     managerObject = &scene.CreateObject("Pools");
     managerObject->GetTransform().SetPosition({10.0f, 2.0f, -4.0f});
     managerObject->GetTransform().SetRotation(Engine::Math::AngleAxis(90.0f, Engine::kVec3Up));
-    manager = &managerObject->AddComponent<Tarvix::Pooling::PoolManager>();
+    manager = &managerObject->AddComponent<Pooling::PoolManager>();
     manager->SetParams(std::move(params));
     scene.EndConstruction();
   }
 
-  Tarvix::Pooling::Pool& TokenPool() { return *manager->FindPool(std::type_index(typeid(Token))); }
+  Pooling::Pool& TokenPool() { return *manager->FindPool(std::type_index(typeid(Token))); }
 };
 
 }  // namespace PoolingTest

@@ -12,10 +12,10 @@ namespace {
 using PoolingTest::OtherToken;
 using PoolingTest::PoolScene;
 using PoolingTest::Token;
-using Tarvix::Pooling::Pool;
-using Tarvix::Pooling::PoolManager;
-using Tarvix::Pooling::PoolObject;
-using Tarvix::Pooling::PoolParams;
+using Pooling::Pool;
+using Pooling::PoolManager;
+using Pooling::PoolObject;
+using Pooling::PoolParams;
 
 void ExpectIdleAtPoolNode(const PoolObject& object, const Engine::GameObject& poolNode) {
   EXPECT_TRUE(object.IsIdle());

@@ -9,7 +9,7 @@
 #include "game/Participants/CrystalDisplayer.h"
 #include "game/Participants/Footprint.h"
 #include "game/Participants/FootprintController.h"
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 #include "tests/game/SpineFixture.h"
 
 namespace {
@@ -92,8 +92,8 @@ struct FootprintScene : GameTest::SpineScene {
 
   FootprintScene() {
     scene.BeginConstruction();
-    auto& pools = scene.CreateObject("Pools").AddComponent<Tarvix::Pooling::PoolManager>();
-    pools.SetParams({Tarvix::Pooling::PoolParams(printTemplate.get(), 1)});
+    auto& pools = scene.CreateObject("Pools").AddComponent<Pooling::PoolManager>();
+    pools.SetParams({Pooling::PoolParams(printTemplate.get(), 1)});
     Engine::GameObject& body = scene.CreateObject("Body");
     body.GetTransform().SetRotation(Engine::Math::FromEuler({0, 90, 0}));
     left = &scene.CreateObject("LeftFoot", &body.GetTransform()).GetTransform();
@@ -143,7 +143,7 @@ TEST(Footprint, WithoutAFootprintPoolTheWalkGoesOnAndSaysSoOnce) {
   Engine::LogCapture log;
   GameTest::SpineScene s;
   s.scene.BeginConstruction();
-  s.scene.CreateObject("Pools").AddComponent<Tarvix::Pooling::PoolManager>();
+  s.scene.CreateObject("Pools").AddComponent<Pooling::PoolManager>();
   Engine::GameObject& body = s.scene.CreateObject("Body");
   auto& feet = body.AddComponent<Participants::FootprintController>();
   feet.SetLeftFoot(&s.scene.CreateObject("LeftFoot", &body.GetTransform()).GetTransform());

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 #include "engine/Core/Log.h"
 #include "game/General/LevelConditionController.h"
 #include "game/Mazes/MazeCreator.h"
@@ -29,7 +29,7 @@ struct BarScene : GameTest::UiScene {
   Mazes::MazeCreator* creator = nullptr;
   std::vector<Mazes::Portals::Portal*> portals;
   UI::ProgressBar* bar = nullptr;
-  Engine::LegacyAnimation* show = nullptr;
+  Engine::ClipPlayer* show = nullptr;
 
   explicit BarScene(int mazes) {
     level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
@@ -44,7 +44,7 @@ struct BarScene : GameTest::UiScene {
     Engine::GameObject& go = scene.CreateObject("Bar");
     go.GetTransform().SetParent(&canvas->GetTransform(), false);
     go.AddComponent<Engine::RectTransform>();
-    show = &go.AddComponent<Engine::LegacyAnimation>(Engine::AnimationClip{"Show", 0.4f, false, {}},
+    show = &go.AddComponent<Engine::ClipPlayer>(Engine::AnimationClip{"Show", 0.4f, false, {}},
                                                      false);
     bar = &go.AddComponent<UI::ProgressBar>();
     bar->SetLevel(level);

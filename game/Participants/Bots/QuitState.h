@@ -11,7 +11,7 @@ class Portal;
 
 namespace Participants::Bots {
 
-class QuitSate final : public BotState {
+class QuitState final : public BotState {
  public:
   // The bot's portal in its current maze; set by the brain.
   Mazes::Portals::Portal* Portal = nullptr;
@@ -25,7 +25,7 @@ class QuitSate final : public BotState {
 
   void Enter() override;
   void Exit() override;
-  std::string_view Name() const override { return "Participants::Bots::QuitSate"; }
+  std::string_view Name() const override { return "Participants::Bots::QuitState"; }
 
  private:
   void OnReached();

@@ -1,11 +1,11 @@
-#include "game/Tarvix/Pooling/PoolManager.h"
+#include "game/Pooling/PoolManager.h"
 
 #include <string>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Template.h"
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 
 Pool* PoolManager::FindPool(std::type_index type) const {
   const auto it = _pools.find(type);
@@ -37,4 +37,4 @@ void PoolManager::OnDestroy() {
   GetScene().System<Engine::SceneInstance<PoolManager>>().Leave(*this);
 }
 
-}  // namespace Tarvix::Pooling
+}  // namespace Pooling

@@ -1,4 +1,4 @@
-#include "engine/Animation/LegacyAnimation.h"
+#include "engine/Animation/ClipPlayer.h"
 
 #include <cmath>
 
@@ -11,16 +11,16 @@ namespace {
 float NonNegative(float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; }
 }  // namespace
 
-LegacyAnimation::LegacyAnimation(AnimationClip clip, bool playAutomatically)
+ClipPlayer::ClipPlayer(AnimationClip clip, bool playAutomatically)
     : _playAutomatically(playAutomatically) {
   SetClip(std::move(clip));
 }
 
-LegacyAnimation::~LegacyAnimation() {
+ClipPlayer::~ClipPlayer() {
   if (_system) _system->Remove(*this);
 }
 
-void LegacyAnimation::SetClip(AnimationClip clip) {
+void ClipPlayer::SetClip(AnimationClip clip) {
   clip.Normalize();
   _clip = std::move(clip);
   // The most one advance can collect, so playing allocates nothing.
@@ -28,34 +28,34 @@ void LegacyAnimation::SetClip(AnimationClip clip) {
   Stop();
 }
 
-void LegacyAnimation::Play() {
+void ClipPlayer::Play() {
   _seconds = 0.0;
   _fresh = true;
   _playing = true;
 }
 
-void LegacyAnimation::Stop() {
+void ClipPlayer::Stop() {
   _seconds = 0.0;
   _fresh = true;
   _playing = false;
 }
 
-float LegacyAnimation::Time() const {
+float ClipPlayer::Time() const {
   const double len = static_cast<double>(_clip.length);
   if (!(len > 0.0)) return 0.0f;
   if (_clip.loop) return static_cast<float>(std::fmod(_seconds, len));
   return static_cast<float>(_seconds < len ? _seconds : len);
 }
 
-float LegacyAnimation::NormalizedTime() const {
+float ClipPlayer::NormalizedTime() const {
   const double len = static_cast<double>(_clip.length);
   if (!(len > 0.0)) return _fresh ? 0.0f : 1.0f;
   return static_cast<float>(static_cast<double>(Time()) / len);
 }
 
-void LegacyAnimation::SetSpeed(float speed) { _speed = NonNegative(speed); }
+void ClipPlayer::SetSpeed(float speed) { _speed = NonNegative(speed); }
 
-void LegacyAnimation::Advance(float seconds) {
+void ClipPlayer::Advance(float seconds) {
   if (!_playing || !IsActiveAndEnabled()) return;
   const double from = _seconds;
   double to = from + static_cast<double>(NonNegative(seconds)) * static_cast<double>(_speed);
@@ -78,13 +78,13 @@ void LegacyAnimation::Advance(float seconds) {
   _pending.clear();
 }
 
-void LegacyAnimation::Awake() {
+void ClipPlayer::Awake() {
   _system = &GetScene().System<AnimationSystem>();
   _system->Add(*this);
   if (_playAutomatically) Play();
 }
 
-void LegacyAnimation::OnDestroy() {
+void ClipPlayer::OnDestroy() {
   if (_system) _system->Remove(*this);
   _system = nullptr;
 }

@@ -7,7 +7,7 @@ namespace Engine {
 class Template;
 }
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 
 class PoolParams {
  public:
@@ -25,4 +25,4 @@ class PoolParams {
   const Engine::Template* _template = nullptr;
 };
 
-}  // namespace Tarvix::Pooling
+}  // namespace Pooling

@@ -14,10 +14,10 @@
 
 #include "engine/Core/Component.h"
 #include "engine/Core/Scene.h"
-#include "game/Tarvix/Pooling/Pool.h"
-#include "game/Tarvix/Pooling/PoolParams.h"
+#include "game/Pooling/Pool.h"
+#include "game/Pooling/PoolParams.h"
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 
 class PoolManager final : public Engine::Component {
  public:
@@ -57,4 +57,4 @@ class PoolManager final : public Engine::Component {
   std::unordered_map<std::type_index, std::unique_ptr<Pool>> _pools;
 };
 
-}  // namespace Tarvix::Pooling
+}  // namespace Pooling

@@ -5,7 +5,7 @@
 #include "engine/Core/Component.h"
 #include "engine/Core/Event.h"
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 
 class Pool;
 
@@ -29,4 +29,4 @@ class PoolObject : public Engine::Component {
   bool _isIdle = false;
 };
 
-}  // namespace Tarvix::Pooling
+}  // namespace Pooling

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "engine/Core/GameObject.h"
-#include "game/Tarvix/Pooling/PoolObject.h"
+#include "game/Pooling/PoolObject.h"
 
 namespace Engine {
 class Template;
 class Transform;
 }  // namespace Engine
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 
 class Pool {
  public:
@@ -62,4 +62,4 @@ class Pool {
   const Engine::Template* _template = nullptr;
 };
 
-}  // namespace Tarvix::Pooling
+}  // namespace Pooling

@@ -1,4 +1,4 @@
-#include "game/Tarvix/Pooling/Pool.h"
+#include "game/Pooling/Pool.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,7 +10,7 @@
 #include "engine/Core/Template.h"
 #include "engine/Core/Transform.h"
 
-namespace Tarvix::Pooling {
+namespace Pooling {
 
 Pool::Pool(const Engine::Template& pooledTemplate, int32_t size, Engine::Transform& parent)
     : _parent(&parent), _template(&pooledTemplate) {
@@ -89,4 +89,4 @@ PoolObject& Pool::Dequeue() {
   return *front;
 }
 
-}  // namespace Tarvix::Pooling
+}  // namespace Pooling

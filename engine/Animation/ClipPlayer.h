@@ -13,11 +13,11 @@
 
 namespace Engine {
 
-class LegacyAnimation final : public Component {
+class ClipPlayer final : public Component {
  public:
-  LegacyAnimation() = default;
-  explicit LegacyAnimation(AnimationClip clip, bool playAutomatically = true);
-  ~LegacyAnimation() override;
+  ClipPlayer() = default;
+  explicit ClipPlayer(AnimationClip clip, bool playAutomatically = true);
+  ~ClipPlayer() override;
 
   // The default clip; its events are sorted and clamped. Stops any playback.
   void SetClip(AnimationClip clip);

@@ -1,4 +1,4 @@
-#include "game/Participants/Bots/QuitSate.h"
+#include "game/Participants/Bots/QuitState.h"
 
 #include "engine/Core/Transform.h"
 #include "game/Mazes/Portals/Portal.h"
@@ -6,19 +6,19 @@
 
 namespace Participants::Bots {
 
-void QuitSate::Enter() {
+void QuitState::Enter() {
   if (!_movement->IsActive() || !Portal) return;
   _resumes = 0;
-  _movement->Reached.Subscribe(this, &QuitSate::OnReached);
+  _movement->Reached.Subscribe(this, &QuitState::OnReached);
   _movement->MoveTo(Portal->GetTransform().Position());
 }
 
-void QuitSate::Exit() {
-  _movement->Reached.Unsubscribe(this, &QuitSate::OnReached);
+void QuitState::Exit() {
+  _movement->Reached.Unsubscribe(this, &QuitState::OnReached);
   BotState::Exit();
 }
 
-void QuitSate::OnReached() {
+void QuitState::OnReached() {
   if (!Portal || _resumes >= kMaxResumes) return;
   const Engine::Vec3 portal = Portal->GetTransform().Position();
   Engine::Vec3 offset = _movement->GetTransform().Position() - portal;
