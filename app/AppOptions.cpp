@@ -41,7 +41,8 @@ bool ParseInRange(std::string_view option, std::string_view text, T low, T high,
 }  // namespace
 
 const char* AppOptions::Usage() {
-  return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] [--fullscreen]\n"
+  return "usage: shard-sprint [--level N] [--seed S] [--data-dir DIR] [--content DIR] "
+         "[--fullscreen]\n"
          "                    [--size WxH] [--autoplay] [--overlay] [--frames N]\n"
          "       shard-sprint --headless [--autoplay | --idle] [--frames N | --seconds S]\n"
          "                    [--report FILE] [--level N] [--seed S] [--levels COUNT]\n"
@@ -51,8 +52,10 @@ const char* AppOptions::Usage() {
          "       shard-sprint --check-content [--content DIR]\n"
          "       shard-sprint --dump-chain --level N [--content DIR]\n"
          "ranges: --level 1 to 2147483647; --seed 0 to 18446744073709551615;\n"
-         "        --frames 0 to 10000000 (1 to 10000000 with --screenshot); --seconds 0 to 100000;\n"
-         "        --size 1 to 8192 each way; --levels 1 to 1000 (with --headless --autoplay: COUNT\n"
+         "        --frames 0 to 10000000 (1 to 10000000 with --screenshot); --seconds 0 to "
+         "100000;\n"
+         "        --size 1 to 8192 each way; --levels 1 to 1000 (with --headless --autoplay: "
+         "COUNT\n"
          "        levels in a row, each bounded by --frames or --seconds, the report a list)\n"
          "        --threads 0 to 1024; --data-dir must not be empty\n";
 }
@@ -108,7 +111,8 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
     } else if (arg == "--seed") {
       if (!value(v)) return false;
       uint64_t seed = 0;
-      if (!ParseInRange<uint64_t>(arg, v, 0, UINT64_MAX, "a whole number", seed, error)) return false;
+      if (!ParseInRange<uint64_t>(arg, v, 0, UINT64_MAX, "a whole number", seed, error))
+        return false;
       out.seed = seed;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
@@ -120,11 +124,13 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
         return false;
     } else if (arg == "--levels") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 1, kMaxLevels, "a number of levels", out.levels, error)) return false;
+      if (!ParseInRange(arg, v, 1, kMaxLevels, "a number of levels", out.levels, error))
+        return false;
     } else if (arg == "--threads") {
       // Up to 1024: more than any machine this runs on, few enough that a typo is caught.
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 0, 1024, "a thread count (0: every usable core)", out.threads, error))
+      if (!ParseInRange(arg, v, 0, 1024, "a thread count (0: every usable core)", out.threads,
+                        error))
         return false;
     } else if (arg == "--report") {
       if (!value(v)) return false;

@@ -30,21 +30,21 @@ struct AppOptions {
 
   Mode mode = Mode::Window;
   std::filesystem::path contentRoot;
-  int level = 0;                     // 0: the stored level
-  std::optional<uint64_t> seed;      // seeds the clock-seeded generators
-  int64_t frames = -1;               // headless/screenshot bound in frames (-1: none)
-  double seconds = -1.0;             // headless bound in game seconds (-1: none)
-  int levels = 0;                    // headless levels in a row (0: one, with today's report)
+  int level = 0;                 // 0: the stored level
+  std::optional<uint64_t> seed;  // seeds the clock-seeded generators
+  int64_t frames = -1;           // headless/screenshot bound in frames (-1: none)
+  double seconds = -1.0;         // headless bound in game seconds (-1: none)
+  int levels = 0;                // headless levels in a row (0: one, with today's report)
   bool autoplay = false;
   bool idle = false;
-  std::string reportPath;            // headless JSON report
+  std::string reportPath;  // headless JSON report
   std::string screenshotPath;
   int width = 720;
   int height = 1280;
-  bool sizeGiven = false;            // --size was on the command line (the window uses it too)
+  bool sizeGiven = false;  // --size was on the command line (the window uses it too)
   bool fullscreen = false;
-  int threads = 0;                   // job threads, the main one included (0: every usable core)
-  bool overlay = false;              // the designers' debug overlay from the first frame (F3 toggles)
+  int threads = 0;       // job threads, the main one included (0: every usable core)
+  bool overlay = false;  // the designers' debug overlay from the first frame (F3 toggles)
 
   // Parses argv; on a malformed command line returns false with the reason in `error`.
   // --data-dir is read by the storage layer itself and skipped here.

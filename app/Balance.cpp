@@ -56,19 +56,19 @@ pid_t Spawn(const fs::path& executable, const Job& job, const BalanceOptions& op
             const fs::path& runs) {
   const std::string level = std::to_string(job.level);
   const std::string seed = std::to_string(job.seed);
-  const std::string seconds = std::to_string(
-      int(job.idle ? Balance::kIdleBoundSeconds : Balance::kAutoplayBoundSeconds));
+  const std::string seconds =
+      std::to_string(int(job.idle ? Balance::kIdleBoundSeconds : Balance::kAutoplayBoundSeconds));
   // Each race keeps its stored level and analytics to itself, out of the player's folder.
   const std::string data =
       (runs / "data" / ((job.idle ? "idle_" : "auto_") + level + "_" + seed)).string();
   const std::string exe = executable.string();
   const std::string content = options.contentRoot.string();
   const std::string report = job.report.string();
-  std::vector<std::string> args = {exe,       "--headless", job.idle ? "--idle" : "--autoplay",
-                                   "--level", level,        "--seed",
-                                   seed,      "--seconds",  seconds,
-                                   "--report", report,      "--content",
-                                   content,   "--data-dir", data};
+  std::vector<std::string> args = {exe,        "--headless", job.idle ? "--idle" : "--autoplay",
+                                   "--level",  level,        "--seed",
+                                   seed,       "--seconds",  seconds,
+                                   "--report", report,       "--content",
+                                   content,    "--data-dir", data};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -177,7 +177,8 @@ bool Balance::ReadReport(const fs::path& file, BalanceRun& out) {
       if (!p.at("bot").get<bool>()) continue;
       out.botMazesPaid += p.at("mazes_paid").get<int>();
       out.botMazesFree += p.at("mazes_opened_free").get<int>();
-      if (p.at("place").get<int>() == 0) out.unfinishedBots.push_back(p.at("team").get<std::string>());
+      if (p.at("place").get<int>() == 0)
+        out.unfinishedBots.push_back(p.at("team").get<std::string>());
     }
   } catch (const nlohmann::json::exception&) {
     return false;
@@ -233,14 +234,16 @@ std::string Balance::ToJson(const std::vector<BalanceLevel>& levels) {
       stuck += std::string(stuck.empty() ? "" : ", ") + "{\"seed\": " + std::to_string(st.seed) +
                ", \"team\": \"" + st.team + "\"}";
     out += std::string(i ? "," : "") + "\n    {\"level\": " + std::to_string(l.level) +
-           ", \"runs\": " + std::to_string(l.runs) + ", \"idle_runs\": " +
-           std::to_string(l.idleRuns) + ", \"failed_runs\": " + std::to_string(l.failedRuns) +
+           ", \"runs\": " + std::to_string(l.runs) +
+           ", \"idle_runs\": " + std::to_string(l.idleRuns) +
+           ", \"failed_runs\": " + std::to_string(l.failedRuns) +
            ", \"win_rate\": " + Number(l.winRate) + ", \"mean_place\": " + Number(l.meanPlace) +
            ", \"median_seconds\": " + Number(l.medianSeconds) +
-           ", \"p10_seconds\": " + Number(l.p10Seconds) + ", \"p90_seconds\": " +
-           Number(l.p90Seconds) + ", \"deaths_per_run\": " + Number(l.deathsPerRun) +
-           ", \"bot_self_paid_share\": " + Number(l.botSelfPaidShare) + ", \"stuck\": [" +
-           stuck + "]}";
+           ", \"p10_seconds\": " + Number(l.p10Seconds) +
+           ", \"p90_seconds\": " + Number(l.p90Seconds) +
+           ", \"deaths_per_run\": " + Number(l.deathsPerRun) +
+           ", \"bot_self_paid_share\": " + Number(l.botSelfPaidShare) + ", \"stuck\": [" + stuck +
+           "]}";
   }
   out += std::string(levels.empty() ? "" : "\n  ") + "]\n}\n";
   return out;
@@ -264,8 +267,8 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
   auto band = [&](double top, double y0, double y1, size_t from, size_t to, const char* colour) {
     svg += "<rect x=\"" + Number(kLeft + step * double(from), 1) + "\" y=\"" +
            Number(top + kPanel * (1 - y1), 1) + "\" width=\"" +
-           Number(step * double(to - from), 1) + "\" height=\"" +
-           Number(kPanel * (y1 - y0), 1) + "\" fill=\"" + colour + "\" opacity=\"0.35\"/>\n";
+           Number(step * double(to - from), 1) + "\" height=\"" + Number(kPanel * (y1 - y0), 1) +
+           "\" fill=\"" + colour + "\" opacity=\"0.35\"/>\n";
   };
   // Levels in the batch that fall in [first, last], as index ranges.
   auto indices = [&](int first, int last, size_t& from, size_t& to) {
@@ -287,8 +290,8 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
       svg += "<line x1=\"" + Number(kLeft, 0) + "\" x2=\"" + Number(kWidth - kRight, 0) +
              "\" y1=\"" + Number(y, 1) + "\" y2=\"" + Number(y, 1) +
              "\" stroke=\"#ccc\"/>\n<text x=\"" + Number(kLeft - 6, 0) + "\" y=\"" +
-             Number(y + 4, 1) + "\" text-anchor=\"end\">" +
-             Number(maxValue * t / 4.0, 0) + unit + "</text>\n";
+             Number(y + 4, 1) + "\" text-anchor=\"end\">" + Number(maxValue * t / 4.0, 0) + unit +
+             "</text>\n";
     }
     for (size_t i = 0; i < levels.size(); ++i)
       if (levels.size() <= 40 || i % 5 == 0)
@@ -316,8 +319,8 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
   if (indices(2, 10000, from, to))
     band(top2, 25 / maxSeconds, std::min(1.0, 150 / maxSeconds), from, to, "#80b1d3");
   axes(top1, "Autopilot win rate per level (green: target band)", 100.0, "%");
-  axes(top2, "Autopilot median seconds per level, p10 to p90 bars (blue: target band)",
-       maxSeconds, " s");
+  axes(top2, "Autopilot median seconds per level, p10 to p90 bars (blue: target band)", maxSeconds,
+       " s");
   std::vector<double> wins, medians;
   for (size_t i = 0; i < levels.size(); ++i) {
     const BalanceLevel& l = levels[i];
@@ -351,7 +354,8 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
   std::vector<Job> jobs;
   for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
     for (int seed = 1; seed <= options.seeds; ++seed)
-      jobs.push_back({level, uint64_t(seed), false, ReportPath(runs, level, uint64_t(seed), false)});
+      jobs.push_back(
+          {level, uint64_t(seed), false, ReportPath(runs, level, uint64_t(seed), false)});
     for (int seed = 1; seed <= options.idleSeeds; ++seed)
       jobs.push_back({level, uint64_t(seed), true, ReportPath(runs, level, uint64_t(seed), true)});
   }
@@ -417,16 +421,17 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
     out << text;
     out.close();
     if (!out) {
-      std::fprintf(stderr, "shard-sprint: cannot write %s\n", (options.outDir / name).string().c_str());
+      std::fprintf(stderr, "shard-sprint: cannot write %s\n",
+                   (options.outDir / name).string().c_str());
       return 1;
     }
   }
   for (const BalanceLevel& l : levels)
-    std::printf("level %3d: win %5.1f %%, place %.2f, median %6.1f s (p10 %6.1f, p90 %6.1f), "
-                "deaths %.2f, bots self-paid %5.1f %%, stuck %zu of %d standing races\n",
-                l.level, 100 * l.winRate, l.meanPlace, l.medianSeconds, l.p10Seconds,
-                l.p90Seconds, l.deathsPerRun, 100 * l.botSelfPaidShare, l.stuck.size(),
-                l.idleRuns);
+    std::printf(
+        "level %3d: win %5.1f %%, place %.2f, median %6.1f s (p10 %6.1f, p90 %6.1f), "
+        "deaths %.2f, bots self-paid %5.1f %%, stuck %zu of %d standing races\n",
+        l.level, 100 * l.winRate, l.meanPlace, l.medianSeconds, l.p10Seconds, l.p90Seconds,
+        l.deathsPerRun, 100 * l.botSelfPaidShare, l.stuck.size(), l.idleRuns);
   std::printf("balance: wrote %s and %s\n", (options.outDir / "balance.json").string().c_str(),
               (options.outDir / "balance.svg").string().c_str());
   return failed > 0 ? 1 : 0;

@@ -32,8 +32,8 @@ struct BalanceRun {
   int level = 0;
   uint64_t seed = 0;
   bool idle = false;
-  bool ok = false;  // the worker ran and its report could be read
-  int playerPlace = 0;    // 0: not finished
+  bool ok = false;      // the worker ran and its report could be read
+  int playerPlace = 0;  // 0: not finished
   double playerSeconds = -1.0;
   int playerDeaths = 0;
   int participants = 0;
@@ -44,11 +44,11 @@ struct BalanceRun {
 
 struct BalanceLevel {
   int level = 0;
-  int runs = 0;            // autopilot races that reported
-  int idleRuns = 0;        // standing races that reported
-  int failedRuns = 0;      // workers that crashed or wrote no report
-  double winRate = 0.0;    // share of autopilot races won
-  double meanPlace = 0.0;  // unfinished counts as last
+  int runs = 0;                // autopilot races that reported
+  int idleRuns = 0;            // standing races that reported
+  int failedRuns = 0;          // workers that crashed or wrote no report
+  double winRate = 0.0;        // share of autopilot races won
+  double meanPlace = 0.0;      // unfinished counts as last
   double medianSeconds = 0.0;  // of the autopilot's finishes (unfinished: the bound)
   double p10Seconds = 0.0;
   double p90Seconds = 0.0;

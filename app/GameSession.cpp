@@ -12,7 +12,8 @@ std::unique_ptr<GameSession> GameSession::Create(const AppOptions& options) {
   Content::ContentSet data;
   Content::ContentReport report;
   const bool ok = Content::ContentLoader::Load(options.contentRoot, data, report);
-  for (const auto& w : report.Warnings()) std::fprintf(stderr, "warning: %s\n", w.ToString().c_str());
+  for (const auto& w : report.Warnings())
+    std::fprintf(stderr, "warning: %s\n", w.ToString().c_str());
   if (!ok) {
     for (const auto& e : report.Errors()) std::fprintf(stderr, "error: %s\n", e.ToString().c_str());
     std::fprintf(stderr, "shard-sprint: the content in %s cannot be used\n",

@@ -22,10 +22,14 @@ namespace {
 
 const char* TeamName(General::Team team) {
   switch (team) {
-    case General::Team::PlayerTeam: return "PlayerTeam";
-    case General::Team::Team2: return "Team2";
-    case General::Team::Team3: return "Team3";
-    case General::Team::Team4: return "Team4";
+    case General::Team::PlayerTeam:
+      return "PlayerTeam";
+    case General::Team::Team2:
+      return "Team2";
+    case General::Team::Team3:
+      return "Team3";
+    case General::Team::Team4:
+      return "Team4";
   }
   return "Unknown";
 }
@@ -37,9 +41,10 @@ std::string HeadlessResult::Summary() const {
   for (const auto& [team, place] : places)
     places_ += (places_.empty() ? "" : ", ") + team + " " + (place ? std::to_string(place) : "-");
   char line[256];
-  std::snprintf(line, sizeof line, "level %d: %s, %.2f game seconds, %d deaths, %d crystals paid",
-                level, finished ? ("finished in place " + std::to_string(playerPlace)).c_str() : "not finished",
-                gameSeconds, playerDeaths, crystalsPaid);
+  std::snprintf(
+      line, sizeof line, "level %d: %s, %.2f game seconds, %d deaths, %d crystals paid", level,
+      finished ? ("finished in place " + std::to_string(playerPlace)).c_str() : "not finished",
+      gameSeconds, playerDeaths, crystalsPaid);
   const std::string onDisk =
       storedLevelAfter ? "level " + std::to_string(*storedLevelAfter) : std::string("no level");
   return std::string(line) + "; places: " + (places_.empty() ? "none" : places_) +
@@ -58,23 +63,23 @@ std::string HeadlessResult::ToJson() const {
     char finish[32] = "null";
     if (p.finishSeconds >= 0.0) std::snprintf(finish, sizeof finish, "%.3f", p.finishSeconds);
     list += std::string(list.empty() ? "" : ",") + "\n    {\"team\": \"" + p.team +
-            "\", \"bot\": " + (p.bot ? "true" : "false") + ", \"place\": " +
-            std::to_string(p.place) + ", \"finish_seconds\": " + finish +
+            "\", \"bot\": " + (p.bot ? "true" : "false") +
+            ", \"place\": " + std::to_string(p.place) + ", \"finish_seconds\": " + finish +
             ", \"deaths\": " + std::to_string(p.deaths) +
             ", \"mazes_paid\": " + std::to_string(p.mazesPaid) +
             ", \"mazes_opened_free\": " + std::to_string(p.mazesOpenedFree) + "}";
   }
-  return "{\n  \"level\": " + std::to_string(level) + ",\n  \"seed\": " +
-         (seed ? std::to_string(*seed) : std::string("null")) + ",\n  \"finished\": " +
-         (finished ? "true" : "false") + ",\n  \"player_place\": " + std::to_string(playerPlace) +
-         ",\n  \"places\": {" + places_ + "},\n  \"game_seconds\": " + seconds +
+  return "{\n  \"level\": " + std::to_string(level) +
+         ",\n  \"seed\": " + (seed ? std::to_string(*seed) : std::string("null")) +
+         ",\n  \"finished\": " + (finished ? "true" : "false") +
+         ",\n  \"player_place\": " + std::to_string(playerPlace) + ",\n  \"places\": {" + places_ +
+         "},\n  \"game_seconds\": " + seconds +
          ",\n  \"player_deaths\": " + std::to_string(playerDeaths) +
          ",\n  \"crystals_paid\": " + std::to_string(crystalsPaid) +
-         ",\n  \"stored\": " + (stored ? "true" : "false") +
-         ",\n  \"stored_level_after\": " +
+         ",\n  \"stored\": " + (stored ? "true" : "false") + ",\n  \"stored_level_after\": " +
          (storedLevelAfter ? std::to_string(*storedLevelAfter) : std::string("null")) +
-         ",\n  \"frames\": " + std::to_string(frames) +
-         ",\n  \"participants\": [" + list + (list.empty() ? "" : "\n  ") + "]\n}\n";
+         ",\n  \"frames\": " + std::to_string(frames) + ",\n  \"participants\": [" + list +
+         (list.empty() ? "" : "\n  ") + "]\n}\n";
 }
 
 HeadlessRun::HeadlessRun(GameSession& session, Settings settings)
@@ -85,7 +90,9 @@ HeadlessRun::HeadlessRun(GameSession& session, Settings settings)
   _result.seed = _settings.seed;
 }
 
-HeadlessRun::~HeadlessRun() { Untrack(); }
+HeadlessRun::~HeadlessRun() {
+  Untrack();
+}
 
 ParticipantResult* HeadlessRun::ResultOf(General::Team team) {
   for (ParticipantResult& p : _result.participants)
@@ -205,10 +212,11 @@ void HeadlessRun::Track() {
         if (portal->Team() != General::Team::PlayerTeam || !data || _costs.count(data)) continue;
         _costs[data] = data->Cost();
         _paySubscriptions.push_back({data, data->PreCostChanged.SubscribeFn([this, data] {
-          int& last = _costs[data];
-          if (data->Cost() < last) _result.crystalsPaid += last - data->Cost();
-          last = data->Cost();
-        })});
+                                       int& last = _costs[data];
+                                       if (data->Cost() < last)
+                                         _result.crystalsPaid += last - data->Cost();
+                                       last = data->Cost();
+                                     })});
       }
 }
 

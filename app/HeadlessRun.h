@@ -31,8 +31,8 @@ namespace App {
 struct ParticipantResult {
   std::string team;  // as in HeadlessResult::places
   bool bot = false;
-  int place = 0;                 // 0 while unfinished
-  double finishSeconds = -1.0;   // game seconds at the finish; < 0 while unfinished
+  int place = 0;                // 0 while unfinished
+  double finishSeconds = -1.0;  // game seconds at the finish; < 0 while unfinished
   int deaths = 0;
   int mazesPaid = 0;        // mazes left through a portal its team's own payments opened
   int mazesOpenedFree = 0;  // mazes left through a portal forced open
@@ -42,11 +42,11 @@ struct HeadlessResult {
   int level = 0;
   std::optional<uint64_t> seed;
   bool finished = false;
-  int playerPlace = 0;               // 0 while unfinished
+  int playerPlace = 0;                // 0 while unfinished
   std::map<std::string, int> places;  // every spawned team's name to its place, 0 while unfinished
-  double gameSeconds = 0.0;          // to the player's finish, or the whole run
+  double gameSeconds = 0.0;           // to the player's finish, or the whole run
   int playerDeaths = 0;
-  int crystalsPaid = 0;              // into the player's portals
+  int crystalsPaid = 0;  // into the player's portals
   // Whether the level number the game holds is the one on disk; when it is not (the data folder
   // could not be written), `storeError` says why and `storedLevelAfter` is what the disk holds
   // (nothing when it holds no number or cannot be read).
@@ -120,7 +120,8 @@ class HeadlessRun {
   // Every team's portals, for how each participant left each maze. Boxed: the handlers keep
   // a pointer to their entry.
   std::vector<std::unique_ptr<PortalWatch>> _portalWatches;
-  std::map<const Mazes::Portals::PortalData*, int> _costs;  // the player's portals, cost when first seen
+  std::map<const Mazes::Portals::PortalData*, int>
+      _costs;  // the player's portals, cost when first seen
   double _finishedAt = -1.0;
   int64_t _frames = 0;
   int64_t _framesSinceLoad = 0;

@@ -33,7 +33,8 @@ Rgb ToRgb(const Engine::Rgba& c) {
 
 class Canvas {
  public:
-  Canvas(int width, int height) : _width(width), _height(height), _pixels(size_t(width * height * 3), 255) {}
+  Canvas(int width, int height)
+      : _width(width), _height(height), _pixels(size_t(width * height * 3), 255) {}
   int Width() const { return _width; }
   int Height() const { return _height; }
   void Rect(int x0, int y0, int x1, int y1, Rgb c) {
@@ -52,14 +53,16 @@ class Canvas {
     for (int y = int(cy - radius) - 1; y <= int(cy + radius) + 1; ++y)
       for (int x = int(cx - radius) - 1; x <= int(cx + radius) + 1; ++x) {
         const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
-        if (std::fabs(dx) + std::fabs(dy) <= radius && x >= 0 && y >= 0 && x < _width && y < _height)
+        if (std::fabs(dx) + std::fabs(dy) <= radius && x >= 0 && y >= 0 && x < _width &&
+            y < _height)
           Put(x, y, c);
       }
   }
   // stb_easy_font's quads, scaled up so the text reads at the map's size.
   void Text(int x, int y, const char* text, Rgb c, int scale = 2) {
     static char buffer[60000];
-    const int quads = stb_easy_font_print(0, 0, const_cast<char*>(text), nullptr, buffer, sizeof buffer);
+    const int quads =
+        stb_easy_font_print(0, 0, const_cast<char*>(text), nullptr, buffer, sizeof buffer);
     const float* v = reinterpret_cast<const float*>(buffer);
     for (int q = 0; q < quads; ++q) {
       const float* quad = v + q * 16;  // four vertices of x, y, z, colour
@@ -108,17 +111,23 @@ int MazeDrawing::Run(int argc, char** argv) {
       std::fprintf(stderr, "shard-sprint: %s needs a value\n%s", argv[i], Usage());
       return 64;
     }
-    if (arg == "--draw-maze") name = argv[++i];
-    else if (arg == "--out") out = argv[++i];
-    else if (arg == "--content") root = argv[++i];
-    else if (arg == "--data-dir") ++i;
+    if (arg == "--draw-maze")
+      name = argv[++i];
+    else if (arg == "--out")
+      out = argv[++i];
+    else if (arg == "--content")
+      root = argv[++i];
+    else if (arg == "--data-dir")
+      ++i;
     else {
-      std::fprintf(stderr, "shard-sprint: unknown argument for --draw-maze: %s\n%s", argv[i], Usage());
+      std::fprintf(stderr, "shard-sprint: unknown argument for --draw-maze: %s\n%s", argv[i],
+                   Usage());
       return 64;
     }
   }
   if (name.empty() || out.empty()) {
-    std::fprintf(stderr, "shard-sprint: --draw-maze needs a maze name and --out FILE.png\n%s", Usage());
+    std::fprintf(stderr, "shard-sprint: --draw-maze needs a maze name and --out FILE.png\n%s",
+                 Usage());
     return 64;
   }
   Content::ContentSet content;
@@ -192,9 +201,11 @@ int MazeDrawing::Run(int argc, char** argv) {
   // Scale bar: ten metres.
   const int barY = oy + mapHeight + 18;
   canvas.Rect(ox, barY, ox + 10 * kPixelsPerMetre, barY + 5, ink);
-  canvas.Text(ox + 10 * kPixelsPerMetre + 8, barY - 4,
-              ("10 m   (one cell = " + std::to_string(int(map.CellSize())) + " m; far end, +z, on top)").c_str(),
-              ink, 2);
+  canvas.Text(
+      ox + 10 * kPixelsPerMetre + 8, barY - 4,
+      ("10 m   (one cell = " + std::to_string(int(map.CellSize())) + " m; far end, +z, on top)")
+          .c_str(),
+      ink, 2);
 
   // Legend.
   int lx = ox + mapWidth + kMargin, ly = oy;
@@ -204,26 +215,37 @@ int MazeDrawing::Run(int argc, char** argv) {
     ly += 30;
   };
   canvas.Text(lx, ly - 30, "Legend", ink, 3);
-  entry([&](float x, float y) { canvas.Rect(int(x) - 10, int(y) - 10, int(x) + 10, int(y) + 10, wall); }, "wall");
-  entry([&](float x, float y) {
-    canvas.Rect(int(x) - 10, int(y) - 10, int(x) + 10, int(y) + 10, floor);
-    canvas.Rect(int(x) - 10, int(y) - 10, int(x) + 10, int(y) - 9, ink);
-  }, "floor");
-  entry([&](float x, float y) { canvas.Rect(int(x) - 10, int(y) - 2, int(x) + 10, int(y) + 2, edge); }, "monster area edge");
+  entry([&](float x,
+            float y) { canvas.Rect(int(x) - 10, int(y) - 10, int(x) + 10, int(y) + 10, wall); },
+        "wall");
+  entry(
+      [&](float x, float y) {
+        canvas.Rect(int(x) - 10, int(y) - 10, int(x) + 10, int(y) + 10, floor);
+        canvas.Rect(int(x) - 10, int(y) - 10, int(x) + 10, int(y) - 9, ink);
+      },
+      "floor");
+  entry([&](float x,
+            float y) { canvas.Rect(int(x) - 10, int(y) - 2, int(x) + 10, int(y) + 2, edge); },
+        "monster area edge");
   entry([&](float x, float y) { canvas.Diamond(x, y, 8, crystal); }, "crystal point");
-  entry([&](float x, float y) {
-    canvas.Disc(x, y, 8, respawn);
-    canvas.Disc(x, y, 3.6f, floor);
-  }, "respawn point");
+  entry(
+      [&](float x, float y) {
+        canvas.Disc(x, y, 8, respawn);
+        canvas.Disc(x, y, 3.6f, floor);
+      },
+      "respawn point");
   entry([&](float x, float y) { canvas.Disc(x, y, 9, monster); }, "monster (M one, m pair)");
   for (int team = 0; team < General::kTeamCount; ++team) {
     const Rgb colour = ToRgb(content.teams[size_t(team)].portal.portal);
-    entry([&](float x, float y) { canvas.Rect(int(x) - 9, int(y) - 9, int(x) + 9, int(y) + 9, colour); },
+    entry([&](float x,
+              float y) { canvas.Rect(int(x) - 9, int(y) - 9, int(x) + 9, int(y) + 9, colour); },
           std::string("portal, ") + kTeamNames[team]);
-    entry([&](float x, float y) {
-      canvas.Disc(x, y, 8, colour);
-      canvas.Disc(x, y, 4.5f, floor);
-    }, std::string("pay point, ") + kTeamNames[team]);
+    entry(
+        [&](float x, float y) {
+          canvas.Disc(x, y, 8, colour);
+          canvas.Disc(x, y, 4.5f, floor);
+        },
+        std::string("pay point, ") + kTeamNames[team]);
   }
   if (!canvas.Write(out)) {
     std::fprintf(stderr, "shard-sprint: cannot write %s\n", out.c_str());

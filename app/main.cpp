@@ -8,10 +8,10 @@
 
 #include "app/AppOptions.h"
 #include "app/Balance.h"
-#include "app/MazeDrawing.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRun.h"
 #include "app/LevelSeries.h"
+#include "app/MazeDrawing.h"
 #include "autoplay/Autopilot.h"
 #include "backend/AudioOutput.h"
 #include "backend/Screenshot.h"
@@ -55,11 +55,11 @@ int CheckContent(const std::filesystem::path& root) {
     respawns += m.map.RespawnPoints().size();
     crystals += m.map.CrystalPoints().size();
   }
-  std::printf("content ok: %zu levels, %zu maze templates (%zu respawn points, %zu crystal points), "
-              "%zu monster templates, %zu environment kits, %zu pools, %d participants\n",
-              content.levels.size(), content.mazes.size(), respawns, crystals,
-              content.monsters.size(), content.environmentKits.size(), content.pools.size(),
-              content.ParticipantCount());
+  std::printf(
+      "content ok: %zu levels, %zu maze templates (%zu respawn points, %zu crystal points), "
+      "%zu monster templates, %zu environment kits, %zu pools, %d participants\n",
+      content.levels.size(), content.mazes.size(), respawns, crystals, content.monsters.size(),
+      content.environmentKits.size(), content.pools.size(), content.ParticipantCount());
   return 0;
 }
 
@@ -134,26 +134,26 @@ int RunScreenshot(const App::AppOptions& options) {
   Content::DebugOverlay::Install(session->GetScene(), options.overlay);
   Backend::ScreenshotOptions shot;
   shot.frameSeconds = kFrameSeconds;
-  shot.presenter.spriteFolders.push_back(
-      (options.contentRoot / "sprites").string());
+  shot.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
   // The same pointer a finger would give, fed before every frame as the headless run does.
   std::unique_ptr<Autoplay::Autopilot> autopilot;
   if (options.autoplay) autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
   shot.beforeFrame = [&autopilot, &session](Engine::Scene&, int) {
     if (autopilot) autopilot->Step(session->Objects());
   };
-  const auto result = Backend::RenderFramesToPng(session->GetScene(), int(options.frames),
-                                                 options.width, options.height,
-                                                 options.screenshotPath, shot);
+  const auto result =
+      Backend::RenderFramesToPng(session->GetScene(), int(options.frames), options.width,
+                                 options.height, options.screenshotPath, shot);
   if (!result.ok) {
     std::fprintf(stderr, "shard-sprint: screenshot failed: %s\n", result.error.c_str());
     return kExitFailure;
   }
-  std::printf("screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame, "
-              "%d draw calls in the last frame\n",
-              options.screenshotPath.c_str(), options.width, options.height,
-              static_cast<long long>(options.frames), ShownLevel(session->GetScene()),
-              result.averageCpuMilliseconds, result.lastFrame.drawCalls);
+  std::printf(
+      "screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame, "
+      "%d draw calls in the last frame\n",
+      options.screenshotPath.c_str(), options.width, options.height,
+      static_cast<long long>(options.frames), ShownLevel(session->GetScene()),
+      result.averageCpuMilliseconds, result.lastFrame.drawCalls);
   return 0;
 }
 
@@ -191,7 +191,9 @@ int RunWindow(const App::AppOptions& options) {
   std::unique_ptr<Autoplay::Autopilot> autopilot;
   if (options.autoplay) {
     autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
-    run.beforeFrame = [&autopilot, &session](Engine::Scene&) { autopilot->Step(session->Objects()); };
+    run.beforeFrame = [&autopilot, &session](Engine::Scene&) {
+      autopilot->Step(session->Objects());
+    };
   }
   const auto result = Backend::RunWindow(session->GetScene(), run);
   session->GetScene().System<Engine::SoundQueue>().SetSink(nullptr);
@@ -243,11 +245,16 @@ int main(int argc, char** argv) {
   // Before anything schedules a job: a balance batch runs many one-threaded games side by side.
   Engine::Jobs::SetWorkerCount(options.threads);
   switch (options.mode) {
-    case App::Mode::CheckContent: return CheckContent(options.contentRoot);
-    case App::Mode::DumpChain: return DumpChain(options.contentRoot, options.level);
-    case App::Mode::Headless: return RunHeadless(options);
-    case App::Mode::Screenshot: return RunScreenshot(options);
-    case App::Mode::Window: return RunWindow(options);
+    case App::Mode::CheckContent:
+      return CheckContent(options.contentRoot);
+    case App::Mode::DumpChain:
+      return DumpChain(options.contentRoot, options.level);
+    case App::Mode::Headless:
+      return RunHeadless(options);
+    case App::Mode::Screenshot:
+      return RunScreenshot(options);
+    case App::Mode::Window:
+      return RunWindow(options);
   }
   return kExitUsage;
 }

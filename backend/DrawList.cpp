@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace Backend {
@@ -97,10 +96,9 @@ void DrawList::SortTransparent() {
     const Vec3 centre(t.model[3]);
     t.sortDepth = glm::dot(centre - camera.position, camera.forward);
   }
-  std::stable_sort(_transparent.begin(), _transparent.end(),
-                   [](const TransparentMesh& a, const TransparentMesh& b) {
-                     return a.sortDepth > b.sortDepth;
-                   });
+  std::stable_sort(
+      _transparent.begin(), _transparent.end(),
+      [](const TransparentMesh& a, const TransparentMesh& b) { return a.sortDepth > b.sortDepth; });
 }
 
 }  // namespace Backend

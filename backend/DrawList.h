@@ -19,7 +19,9 @@ using TextureId = uint32_t;
 
 enum class BuiltinMesh : MeshId { Box = 0, Sphere, Capsule, Cylinder, Crystal, FloorQuad, Count };
 
-inline MeshId Builtin(BuiltinMesh mesh) { return static_cast<MeshId>(mesh); }
+inline MeshId Builtin(BuiltinMesh mesh) {
+  return static_cast<MeshId>(mesh);
+}
 
 // How a lit surface is shaded.
 struct Surface {
@@ -83,7 +85,7 @@ struct UiQuad {
   Engine::Rgba color;
   float cornerRadius = 0.0f;  // pixels
   UiMode mode = UiMode::Solid;
-  TextureId texture = 0;      // for Image; glyphs always use the font atlas
+  TextureId texture = 0;  // for Image; glyphs always use the font atlas
 };
 
 struct CameraView {

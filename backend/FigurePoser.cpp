@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -23,16 +22,23 @@ constexpr float kTwoPi = glm::two_pi<float>();
 constexpr float kStickOutline = 0.03f;
 constexpr float kMonsterOutline = 0.045f;
 
-float Safe(float t) { return std::isfinite(t) ? t : 0.0f; }
-float Fract(float t) { return t - std::floor(t); }
+float Safe(float t) {
+  return std::isfinite(t) ? t : 0.0f;
+}
+float Fract(float t) {
+  return t - std::floor(t);
+}
 
 // Direction of a limb hanging from its joint: pitch swings it forward (pi points it straight
 // up), roll spreads it sideways (side is -1 for the left limb, +1 for the right).
 Vec3 LimbDirection(float pitch, float roll, float side) {
-  return {side * std::sin(roll), -std::cos(roll) * std::cos(pitch), std::cos(roll) * std::sin(pitch)};
+  return {side * std::sin(roll), -std::cos(roll) * std::cos(pitch),
+          std::cos(roll) * std::sin(pitch)};
 }
 
-Rgba Shade(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Rgba Shade(Rgba c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 class Builder {
  public:
@@ -80,10 +86,10 @@ class Builder {
 };
 
 struct StickPose {
-  float bob = 0.0f;         // metres up
-  float lean = 0.0f;        // torso forward, radians
-  float yaw = 0.0f;         // whole body about y, radians
-  float tilt = 0.0f;        // whole body sideways, radians
+  float bob = 0.0f;   // metres up
+  float lean = 0.0f;  // torso forward, radians
+  float yaw = 0.0f;   // whole body about y, radians
+  float tilt = 0.0f;  // whole body sideways, radians
   float headRoll = 0.0f;
   float legPitch[2] = {0.0f, 0.0f};  // left, right
   float knee[2] = {0.05f, 0.05f};
@@ -261,7 +267,7 @@ int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& o
   const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
                         glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1)) *
                         glm::scale(Mat4(1.0f), Vec3(1.0f + (1.0f - squash) * 0.6f, squash,
-                                                     1.0f + (1.0f - squash) * 0.6f));
+                                                    1.0f + (1.0f - squash) * 0.6f));
   Builder b(bodyRoot, out, kMonsterOutline);
   const Rgba dark = Shade(body, 0.55f);
   const Vec3 hip(0.0f, 0.7f, 0.0f);

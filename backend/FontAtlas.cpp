@@ -1,11 +1,11 @@
 #include "backend/FontAtlas.h"
 
+#include <stb_truetype.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-
-#include <stb_truetype.h>
 
 namespace Backend {
 

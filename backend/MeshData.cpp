@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace Backend {
@@ -64,7 +63,8 @@ MeshData Lathe(const std::vector<Vec2>& profile, int segments) {
   for (int r = 0; r < rows; ++r) {
     for (int s = 0; s <= segments; ++s) {
       const float a = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
-      const Vec3 p(profile[static_cast<size_t>(r)].x * std::sin(a), profile[static_cast<size_t>(r)].y,
+      const Vec3 p(profile[static_cast<size_t>(r)].x * std::sin(a),
+                   profile[static_cast<size_t>(r)].y,
                    profile[static_cast<size_t>(r)].x * std::cos(a));
       m.positions.push_back(p);
       m.uvs.emplace_back(static_cast<float>(s) / static_cast<float>(segments),
@@ -164,7 +164,8 @@ MeshData MeshData::Crystal(int facets) {
   const float girdle = 0.32f;
   const float table = 0.16f;
   auto ring = [&](int i, float radius, float y, float offset) {
-    const float a = glm::two_pi<float>() * (static_cast<float>(i) + offset) / static_cast<float>(facets);
+    const float a =
+        glm::two_pi<float>() * (static_cast<float>(i) + offset) / static_cast<float>(facets);
     return Vec3(radius * std::sin(a), y, radius * std::cos(a));
   };
   auto tri = [&](Vec3 a, Vec3 b, Vec3 c) {
@@ -217,7 +218,8 @@ MeshData MeshData::FanCone(float angleDegrees, float range, int segments) {
     m.uvs.emplace_back(static_cast<float>(s) / static_cast<float>(segments), 1.0f);
   }
   for (int s = 0; s < segments; ++s)
-    m.indices.insert(m.indices.end(), {0u, static_cast<uint32_t>(s + 1), static_cast<uint32_t>(s + 2)});
+    m.indices.insert(m.indices.end(),
+                     {0u, static_cast<uint32_t>(s + 1), static_cast<uint32_t>(s + 2)});
   m.normals.assign(m.positions.size(), Vec3(0.0f, 1.0f, 0.0f));
   return m;
 }

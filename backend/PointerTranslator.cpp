@@ -50,8 +50,8 @@ bool PointerTranslator::Handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which == SDL_TOUCH_MOUSEID) return true;
       if (event.button.button == SDL_BUTTON_LEFT && _owner == Source::None)
-        Press(Source::Mouse, FromWindow(static_cast<float>(event.button.x),
-                                        static_cast<float>(event.button.y)));
+        Press(Source::Mouse,
+              FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
       return true;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID) return true;

@@ -5,7 +5,9 @@
 
 namespace Backend {
 
-RenderTarget::~RenderTarget() { Release(); }
+RenderTarget::~RenderTarget() {
+  Release();
+}
 
 void RenderTarget::Release() {
   if (_framebuffer) glDeleteFramebuffers(1, &_framebuffer);

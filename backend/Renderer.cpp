@@ -17,11 +17,13 @@ namespace {
 
 constexpr size_t kInstanceFloats = 28;  // model (16), colour (4), surface (4), outline (4)
 constexpr GLuint kInstanceVectors = 7;
-constexpr size_t kQuadFloats = 14;      // centre, axis x, axis y (9), colour (4), shape (1)
-constexpr size_t kRibbonFloats = 7;     // position (3), colour (4)
-constexpr size_t kUiFloats = 14;        // position, uv, colour, rect (centre-relative, half size), style
+constexpr size_t kQuadFloats = 14;   // centre, axis x, axis y (9), colour (4), shape (1)
+constexpr size_t kRibbonFloats = 7;  // position (3), colour (4)
+constexpr size_t kUiFloats = 14;  // position, uv, colour, rect (centre-relative, half size), style
 
-const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+const void* Offset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}
 
 void PushColor(std::vector<float>& out, Engine::Rgba c) {
   out.insert(out.end(), {c.r, c.g, c.b, c.a});
@@ -35,8 +37,8 @@ Renderer::~Renderer() {
   GLuint vaos[] = {_emptyVao, _quadVao, _ribbonVao, _uiVao};
   for (GLuint v : vaos)
     if (v) glDeleteVertexArrays(1, &v);
-  GLuint buffers[] = {_instanceBuffer, _quadCorners, _quadInstances, _ribbonBuffer, _uiBuffer,
-                      _uiIndices};
+  GLuint buffers[] = {_instanceBuffer, _quadCorners, _quadInstances,
+                      _ribbonBuffer,   _uiBuffer,    _uiIndices};
   for (GLuint b : buffers)
     if (b) glDeleteBuffers(1, &b);
 }
@@ -66,7 +68,7 @@ bool Renderer::Init(std::string& error, const std::string& fontPath) {
   }
 
   // Order matches BuiltinMesh.
-  const MeshData builtins[] = {MeshData::Box(),      MeshData::Sphere(14, 10),
+  const MeshData builtins[] = {MeshData::Box(),       MeshData::Sphere(14, 10),
                                MeshData::Capsule(12), MeshData::Cylinder(14),
                                MeshData::Crystal(6),  MeshData::FloorQuad()};
   _meshes.clear();
@@ -89,7 +91,8 @@ bool Renderer::Init(std::string& error, const std::string& fontPath) {
   glGenVertexArrays(1, &_emptyVao);
   glGenBuffers(1, &_instanceBuffer);
 
-  const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
+  const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f,  1.0f,
+                           -1.0f, -1.0f, 1.0f, 1.0f,  -1.0f, 1.0f};
   glGenVertexArrays(1, &_quadVao);
   glGenBuffers(1, &_quadCorners);
   glGenBuffers(1, &_quadInstances);
@@ -145,7 +148,9 @@ MeshId Renderer::CreateMesh(const MeshData& mesh) {
   return static_cast<MeshId>(_meshes.size() - 1);
 }
 
-GpuMesh& Renderer::Mesh(MeshId id) { return *_meshes.at(id); }
+GpuMesh& Renderer::Mesh(MeshId id) {
+  return *_meshes.at(id);
+}
 
 TextureId Renderer::LoadTexture(const std::string& path) {
   auto found = _texturesByPath.find(path);
@@ -206,7 +211,8 @@ void Renderer::Render(DrawList& list, int width, int height, GLuint framebuffer)
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  glClearColor(list.lighting.skyBottom.r, list.lighting.skyBottom.g, list.lighting.skyBottom.b, 1.0f);
+  glClearColor(list.lighting.skyBottom.r, list.lighting.skyBottom.g, list.lighting.skyBottom.b,
+               1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   DrawSky(list);
@@ -441,7 +447,8 @@ void Renderer::DrawRibbons(const DrawList& list) {
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   _ribbon->Use();
-  ShaderProgram::Set(_ribbon->Uniform("u_viewProjection"), list.camera.projection * list.camera.view);
+  ShaderProgram::Set(_ribbon->Uniform("u_viewProjection"),
+                     list.camera.projection * list.camera.view);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
   ++_stats.drawCalls;
 }

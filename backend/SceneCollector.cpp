@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "backend/FigurePoser.h"
@@ -45,7 +44,9 @@ namespace {
 // The monster's attack plays on its own animator layer (see the monster's animator).
 constexpr int kAttackLayer = 1;
 
-Rgba Multiply(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Rgba Multiply(Rgba a, Rgba b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 }  // namespace
 
@@ -99,7 +100,8 @@ QuadShape SceneCollector::ShapeOf(const Engine::Look* look, bool additive) {
   return additive ? QuadShape::Sparkle : QuadShape::SoftDisc;
 }
 
-const SceneCollector::MeshEntry* SceneCollector::Resolve(const std::shared_ptr<Engine::Mesh>& mesh) {
+const SceneCollector::MeshEntry* SceneCollector::Resolve(
+    const std::shared_ptr<Engine::Mesh>& mesh) {
   if (!mesh) return nullptr;
   MeshEntry& entry = _meshes[mesh.get()];
   if (entry.source.lock() != mesh) {
@@ -174,7 +176,8 @@ void SceneCollector::Collect(Engine::Scene& scene, int width, int height, DrawLi
   Engine::RenderSettings& settings = scene.System<Engine::RenderSettings>();
   Lighting& light = out.lighting;
   light.direction = settings.LightDirection();
-  const float intensity = std::isfinite(settings.LightIntensity()) ? settings.LightIntensity() : 1.0f;
+  const float intensity =
+      std::isfinite(settings.LightIntensity()) ? settings.LightIntensity() : 1.0f;
   const Rgba lc = settings.LightColor();
   light.light = {lc.r * intensity, lc.g * intensity, lc.b * intensity, 1.0f};
   light.ambientSky = settings.AmbientColor();

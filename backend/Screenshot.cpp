@@ -1,13 +1,11 @@
 #include "backend/Screenshot.h"
 
-#include <sys/stat.h>
-
 #include <SDL.h>
+#include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
-
-#include <stb_image_write.h>
 
 #include "backend/RenderTarget.h"
 #include "backend/Window.h"

@@ -24,9 +24,9 @@ struct ScreenshotOptions {
 struct ScreenshotResult {
   bool ok = false;
   std::string error;
-  RenderStats lastFrame;          // the renderer's figures for the frame written
+  RenderStats lastFrame;                // the renderer's figures for the frame written
   double averageCpuMilliseconds = 0.0;  // gathering + drawing, over all frames
-  std::vector<uint8_t> rgba;      // the picture, top row first
+  std::vector<uint8_t> rgba;            // the picture, top row first
 };
 
 class Screenshot {
@@ -34,8 +34,8 @@ class Screenshot {
   // Runs `frames` frames (at least 1) at `width` x `height` pixels and writes the last to `path`
   // (no file when `path` is empty). The scene must be loaded; the engine screen is set to the
   // picture's size first.
-  static ScreenshotResult RenderFramesToPng(Engine::Scene& scene, int frames, int width,
-                                            int height, const std::string& path,
+  static ScreenshotResult RenderFramesToPng(Engine::Scene& scene, int frames, int width, int height,
+                                            const std::string& path,
                                             const ScreenshotOptions& options = {});
   static bool WritePng(const std::string& path, int width, int height,
                        const std::vector<uint8_t>& rgba, std::string& error);

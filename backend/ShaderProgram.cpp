@@ -20,8 +20,8 @@ GLuint Compile(GLenum stage, std::string_view body, std::string& error) {
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<size_t>(length > 0 ? length : 1), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-            " shader: " + log.data();
+    error =
+        std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
     glDeleteShader(shader);
     return 0;
   }
@@ -30,7 +30,9 @@ GLuint Compile(GLenum stage, std::string_view body, std::string& error) {
 
 }  // namespace
 
-ShaderProgram::~ShaderProgram() { Release(); }
+ShaderProgram::~ShaderProgram() {
+  Release();
+}
 
 void ShaderProgram::Release() {
   if (_program) glDeleteProgram(_program);
@@ -67,7 +69,9 @@ bool ShaderProgram::Build(const ShaderSource& source, std::string& error) {
   return true;
 }
 
-void ShaderProgram::Use() const { glUseProgram(_program); }
+void ShaderProgram::Use() const {
+  glUseProgram(_program);
+}
 
 GLint ShaderProgram::Uniform(const char* name) const {
   return glGetUniformLocation(_program, name);
@@ -85,8 +89,12 @@ void ShaderProgram::Set(GLint location, Engine::Vec2 value) {
 void ShaderProgram::Set(GLint location, Engine::Rgba rgb) {
   glUniform3f(location, rgb.r, rgb.g, rgb.b);
 }
-void ShaderProgram::Set(GLint location, float value) { glUniform1f(location, value); }
+void ShaderProgram::Set(GLint location, float value) {
+  glUniform1f(location, value);
+}
 
-void ShaderProgram::Set(GLint location, int value) { glUniform1i(location, value); }
+void ShaderProgram::Set(GLint location, int value) {
+  glUniform1i(location, value);
+}
 
 }  // namespace Backend

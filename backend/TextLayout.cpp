@@ -130,44 +130,44 @@ size_t TextLayout::Build(const FontAtlas& font, std::string_view text, Vec2 min,
   // Outlines go first for the whole text, so one glyph's outline never covers its neighbour.
   const bool outlined = style.outline > 0.0f && std::isfinite(style.outline);
   for (int pass = outlined ? 0 : 1; pass < 2; ++pass) {
-  size_t pos = 0;
-  for (int lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
-    const Line l = NextLine(font, text, pos, scale, boxWidth, style.wrap);
-    float penX = min.x;
-    if (style.horizontal == TextAlign::Center) penX = 0.5f * (min.x + max.x - l.width);
-    if (style.horizontal == TextAlign::End) penX = max.x - l.width;
-    const float baseline =
-        top - static_cast<float>(lineIndex) * lineHeight - lineHeight * ascentShare;
-    for (size_t p = l.begin; p < l.end;) {
-      const uint32_t cp = NextCodepoint(text, p);
-      const GlyphMetrics& g = font.Glyph(cp);
-      if (g.x1 > g.x0 && g.y1 > g.y0) {
-        UiQuad q;
-        q.min = {penX + g.x0 * scale, baseline + g.y0 * scale};
-        q.max = {penX + g.x1 * scale, baseline + g.y1 * scale};
-        q.uv = {g.u0, g.v0, g.u1, g.v1};
-        q.mode = UiMode::Glyph;
-        if (pass == 0) {
-          q.color = style.outlineColor;
-          const float o = style.outline;
-          const Vec2 offsets[] = {{o, 0.0f}, {-o, 0.0f}, {0.0f, o}, {0.0f, -o},       {o, -o},
-                                  {-o, -o},  {o, o},     {-o, o},   {0.0f, -2.0f * o}};
-          for (Vec2 d : offsets) {
-            UiQuad s = q;
-            s.min += d;
-            s.max += d;
-            out.AddUi(s);
+    size_t pos = 0;
+    for (int lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
+      const Line l = NextLine(font, text, pos, scale, boxWidth, style.wrap);
+      float penX = min.x;
+      if (style.horizontal == TextAlign::Center) penX = 0.5f * (min.x + max.x - l.width);
+      if (style.horizontal == TextAlign::End) penX = max.x - l.width;
+      const float baseline =
+          top - static_cast<float>(lineIndex) * lineHeight - lineHeight * ascentShare;
+      for (size_t p = l.begin; p < l.end;) {
+        const uint32_t cp = NextCodepoint(text, p);
+        const GlyphMetrics& g = font.Glyph(cp);
+        if (g.x1 > g.x0 && g.y1 > g.y0) {
+          UiQuad q;
+          q.min = {penX + g.x0 * scale, baseline + g.y0 * scale};
+          q.max = {penX + g.x1 * scale, baseline + g.y1 * scale};
+          q.uv = {g.u0, g.v0, g.u1, g.v1};
+          q.mode = UiMode::Glyph;
+          if (pass == 0) {
+            q.color = style.outlineColor;
+            const float o = style.outline;
+            const Vec2 offsets[] = {{o, 0.0f}, {-o, 0.0f}, {0.0f, o}, {0.0f, -o},       {o, -o},
+                                    {-o, -o},  {o, o},     {-o, o},   {0.0f, -2.0f * o}};
+            for (Vec2 d : offsets) {
+              UiQuad s = q;
+              s.min += d;
+              s.max += d;
+              out.AddUi(s);
+            }
+          } else {
+            q.color = style.color;
+            out.AddUi(q);
+            ++glyphs;
           }
-        } else {
-          q.color = style.color;
-          out.AddUi(q);
-          ++glyphs;
         }
+        penX += g.advance * scale;
       }
-      penX += g.advance * scale;
+      pos = l.next;
     }
-    pos = l.next;
-  }
   }
   return glyphs;
 }

@@ -167,9 +167,13 @@ bool Window::PumpEvents() {
   return open;
 }
 
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(_window, title.c_str()); }
+void Window::SetTitle(const std::string& title) {
+  SDL_SetWindowTitle(_window, title.c_str());
+}
 
-void Window::Swap() { SDL_GL_SwapWindow(_window); }
+void Window::Swap() {
+  SDL_GL_SwapWindow(_window);
+}
 
 std::string Window::DataFolder() {
   char* path = SDL_GetPrefPath("ShardSprint", "ShardSprint");

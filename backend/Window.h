@@ -18,7 +18,7 @@ namespace Backend {
 
 struct WindowOptions {
   std::string title = "Shard Sprint";
-  int width = 1280;   // logical units [Limits: >= 64]
+  int width = 1280;  // logical units [Limits: >= 64]
   int height = 720;
   bool fullscreen = false;
   bool hidden = false;  // for offscreen rendering (screenshots)

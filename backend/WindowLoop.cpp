@@ -111,7 +111,8 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
   }
   window->FocusChanged.UnsubscribeFn(token);
   result.lastFrame = presenter.Stats();
-  result.averageCpuMilliseconds = result.frames ? cpuTotal / static_cast<double>(result.frames) : 0.0;
+  result.averageCpuMilliseconds =
+      result.frames ? cpuTotal / static_cast<double>(result.frames) : 0.0;
   return result;
 }
 

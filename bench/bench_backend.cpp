@@ -3,10 +3,10 @@
 // run as `xvfb-run -a build/<dir>/bench/bench_backend`.
 #include <benchmark/benchmark.h>
 
-#include "demo/DemoScene.h"
 #include "backend/RenderTarget.h"
 #include "backend/ScenePresenter.h"
 #include "backend/Window.h"
+#include "demo/DemoScene.h"
 #include "engine/Core/Scene.h"
 #include "engine/UI/Screen.h"
 

@@ -57,8 +57,9 @@ void BM_RoutineResume(benchmark::State& state) {
   for (int i = 0; i < routines; ++i) w.StartRoutine(w.Loop());
   scene.Frame(1.0 / 60.0);
   for (auto _ : state) scene.Frame(1.0 / 60.0);
-  state.counters["ns_per_resume"] = benchmark::Counter(
-      double(routines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_resume"] =
+      benchmark::Counter(double(routines), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume);
 

@@ -30,8 +30,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "autoplay/Autopilot.h"
 #include "app/GameSession.h"
+#include "autoplay/Autopilot.h"
 #include "content/ContentLoader.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"

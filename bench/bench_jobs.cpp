@@ -18,9 +18,8 @@ void BM_ParallelForChainOfThree(benchmark::State& state) {
   const size_t minBatch = static_cast<size_t>(state.range(1));
   std::vector<float> angles(kItems), distances(kItems), points(kItems);
   for (auto _ : state) {
-    Engine::JobHandle a = Engine::Jobs::ScheduleParallelFor(kItems, minBatch, [&](size_t i) {
-      angles[i] = static_cast<float>(i) * 0.001f;
-    });
+    Engine::JobHandle a = Engine::Jobs::ScheduleParallelFor(
+        kItems, minBatch, [&](size_t i) { angles[i] = static_cast<float>(i) * 0.001f; });
     Engine::JobHandle b = Engine::Jobs::ScheduleParallelFor(
         kItems, minBatch, [&](size_t i) { distances[i] = 10.0f * std::cos(angles[i]); }, a);
     Engine::JobHandle c = Engine::Jobs::ScheduleParallelFor(

@@ -27,8 +27,12 @@ std::atomic<uint64_t> g_allocations{0};
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -59,9 +63,12 @@ void BuildCourse(Scene& scene) {
   for (int m = 0; m < kMazes; ++m) {
     const float z0 = static_cast<float>(m) * kMazeSpacing;
     const float h = kMazeSize * 0.5f;
-    AddBox(scene, Vec3(0.0f, -0.1f, z0), Vec3(kMazeSize, 0.2f, kMazeSize), NavMeshSourceRole::Walkable);
-    AddBox(scene, Vec3(0.0f, 1.0f, z0 - h), Vec3(kMazeSize, 2.0f, 1.0f), NavMeshSourceRole::Obstacle);
-    AddBox(scene, Vec3(0.0f, 1.0f, z0 + h), Vec3(kMazeSize, 2.0f, 1.0f), NavMeshSourceRole::Obstacle);
+    AddBox(scene, Vec3(0.0f, -0.1f, z0), Vec3(kMazeSize, 0.2f, kMazeSize),
+           NavMeshSourceRole::Walkable);
+    AddBox(scene, Vec3(0.0f, 1.0f, z0 - h), Vec3(kMazeSize, 2.0f, 1.0f),
+           NavMeshSourceRole::Obstacle);
+    AddBox(scene, Vec3(0.0f, 1.0f, z0 + h), Vec3(kMazeSize, 2.0f, 1.0f),
+           NavMeshSourceRole::Obstacle);
     AddBox(scene, Vec3(-h, 1.0f, z0), Vec3(1.0f, 2.0f, kMazeSize), NavMeshSourceRole::Obstacle);
     AddBox(scene, Vec3(h, 1.0f, z0), Vec3(1.0f, 2.0f, kMazeSize), NavMeshSourceRole::Obstacle);
     for (int w = 0; w < kInnerWalls; ++w) {

@@ -32,7 +32,9 @@ void BM_TweenPass1000(benchmark::State& state) {
         Engine::Tween::Scale(t, 2.0f, 0.5f).SetEase(Engine::Ease::OutBack).SetLoops(-1);
         break;
       default:
-        Engine::Tween::Path(t, path, 2.0f, Engine::PathSpace::Local).SetEase(Engine::Ease::Linear).SetLoops(-1);
+        Engine::Tween::Path(t, path, 2.0f, Engine::PathSpace::Local)
+            .SetEase(Engine::Ease::Linear)
+            .SetLoops(-1);
         break;
     }
   }
@@ -56,8 +58,9 @@ void BM_TweenChurn1000(benchmark::State& state) {
     Engine::Scene* scene;
     float* value;
     void operator()() const {
-      Engine::Tween::Float(*scene, 0.0f, 1.0f, 0.1f, [v = value](float x) { *v = x; })
-          .OnComplete(Restarter{scene, value});
+      Engine::Tween::Float(*scene, 0.0f, 1.0f, 0.1f, [v = value](float x) {
+        *v = x;
+      }).OnComplete(Restarter{scene, value});
     }
   };
   for (float& v : values) Restarter{&scene, &v}();
@@ -77,7 +80,8 @@ void BM_AnimatorPass100(benchmark::State& state) {
   auto c = std::make_shared<Engine::AnimatorController>();
   const int moving = c->AddBool("IsMoving");
   const int idle = c->AddState(0, "Idle", {"Idle", 1.0f, true, {}});
-  const int run = c->AddState(0, "Run", {"Run", 0.6f, true, {{"SetLeftFootprint", 0.25f}, {"SetRightFootprint", 0.75f}}});
+  const int run = c->AddState(
+      0, "Run", {"Run", 0.6f, true, {{"SetLeftFootprint", 0.25f}, {"SetRightFootprint", 0.75f}}});
   c->AddTransition(0, idle, run).If(moving).Duration(0.1f);
   c->AddTransition(0, run, idle).IfNot(moving).Duration(0.1f);
   for (int i = 0; i < 100; ++i) {

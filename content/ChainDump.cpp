@@ -46,7 +46,8 @@ std::string ChainDump::Dump(const GameContent& content, int levelNumber) {
     out += "maze " + std::to_string(i) + ": " + maze.GetGameObject().Name() + " at " +
            Format(maze.GetTransform().Position()) + "\n";
     for (const Participants::Monsters::Monster* monster : maze.Monsters())
-      out += "  monster " + monster->GetGameObject().Name() + " at " + Format(monster->Center()) + "\n";
+      out += "  monster " + monster->GetGameObject().Name() + " at " + Format(monster->Center()) +
+             "\n";
     out += "  portals";
     for (const Mazes::Portals::Portal* portal : maze.Portals())
       out += std::string(" ") + kTeamNames[General::TeamIndex(portal->Team())] + "=" +

@@ -20,10 +20,10 @@ inline constexpr int kJsonDepth = 64;
 
 // Any list a reader takes without a bound of its own.
 inline constexpr int kListEntries = 1024;
-inline constexpr int kLevels = 1000;        // levels.json levels
-inline constexpr int kMazeCount = 16;       // levels.json mazeCount, and portalDatas per level
-inline constexpr int kPortalCost = 10000;   // levels.json portalCost
-inline constexpr int kMazeTemplates = 64;   // mazes.json mazes
+inline constexpr int kLevels = 1000;          // levels.json levels
+inline constexpr int kMazeCount = 16;         // levels.json mazeCount, and portalDatas per level
+inline constexpr int kPortalCost = 10000;     // levels.json portalCost
+inline constexpr int kMazeTemplates = 64;     // mazes.json mazes
 inline constexpr int kMonsterTemplates = 64;  // monsters.json monsters
 inline constexpr int kEnvironmentKits = 64;   // environment.json kits
 inline constexpr int kTeamEntries = 4;        // teams.json teams: one per team
@@ -32,11 +32,11 @@ inline constexpr int kPools = 16;             // pools.json pools
 inline constexpr int kPoolStartSize = 2000;
 // scene.json levelNumber: the level played whatever is stored; the next level is one more.
 inline constexpr int kLevelNumber = 1000000;
-inline constexpr int kBotsTeams = 3;          // scene.json botsTeams
-inline constexpr int kFinishPoints = 16;      // scene.json finish.points
+inline constexpr int kBotsTeams = 3;             // scene.json botsTeams
+inline constexpr int kFinishPoints = 16;         // scene.json finish.points
 inline constexpr int kTweenCapacity = 100000;    // scene.json tweens.tweenCapacity
 inline constexpr int kSequenceCapacity = 10000;  // scene.json tweens.sequenceCapacity
-inline constexpr int kCurveKeys = 64;         // keys of a curve or a colour gradient
+inline constexpr int kCurveKeys = 64;            // keys of a curve or a colour gradient
 
 // Maze maps. A chain of kMazeCount mazes `step` apart, each at most kMapWidthMetres wide, fits in
 // one navigation tile; the depth of a map is bounded by mazes.json maxDepth (< step).

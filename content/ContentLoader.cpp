@@ -148,7 +148,9 @@ std::string NavMeshProblem(const std::vector<const MazeMap*>& maps, float wallHe
 
 }  // namespace
 
-fs::path ContentLoader::DefaultRoot() { return fs::path(SHARD_CONTENT_DIR); }
+fs::path ContentLoader::DefaultRoot() {
+  return fs::path(SHARD_CONTENT_DIR);
+}
 
 bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& report) {
   out = ContentSet{};
@@ -190,11 +192,16 @@ bool ContentLoader::LoadFile(const fs::path& root, std::string_view file, Conten
                              ContentReport& report) {
   using Loader = void (*)(const fs::path&, ContentSet&, ContentReport&);
   static constexpr std::pair<const char*, Loader> kLoaders[] = {
-      {kLevels, &LoadLevels},         {kMazes, &LoadMazes},
-      {kMonsters, &LoadMonsters},     {kTeams, &LoadTeams},
-      {kEnvironment, &LoadEnvironment}, {kPools, &LoadPools},
-      {kScene, &LoadScene},           {kParticipants, &LoadParticipants},
-      {kFootprints, &LoadFootprints}, {kInterface, &LoadInterface},
+      {kLevels, &LoadLevels},
+      {kMazes, &LoadMazes},
+      {kMonsters, &LoadMonsters},
+      {kTeams, &LoadTeams},
+      {kEnvironment, &LoadEnvironment},
+      {kPools, &LoadPools},
+      {kScene, &LoadScene},
+      {kParticipants, &LoadParticipants},
+      {kFootprints, &LoadFootprints},
+      {kInterface, &LoadInterface},
       {kCrystals, [](const fs::path& r, ContentSet& o, ContentReport& rep) {
          LoadCrystalData(r, o.crystals, rep);
        }}};
@@ -207,9 +214,9 @@ bool ContentLoader::LoadFile(const fs::path& root, std::string_view file, Conten
 }
 
 const std::vector<std::string>& ContentLoader::DataFiles() {
-  static const std::vector<std::string> kFiles = {kLevels, kMazes, kMonsters, kTeams,
-                                                  kEnvironment, kPools, kScene, kParticipants,
-                                                  kFootprints, kInterface, kCrystals};
+  static const std::vector<std::string> kFiles = {
+      kLevels, kMazes,        kMonsters,   kTeams,     kEnvironment, kPools,
+      kScene,  kParticipants, kFootprints, kInterface, kCrystals};
   return kFiles;
 }
 
@@ -365,8 +372,8 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
     }
     if (monster.Has("vision")) {
       const JsonReader vision = monster.Object("vision");
-      vision.Only({"meshResolution", "range", "wallRange", "killRange", "backRange", "angle",
-                   "eyeHeight"});
+      vision.Only(
+          {"meshResolution", "range", "wallRange", "killRange", "backRange", "angle", "eyeHeight"});
       m.meshResolution = vision.Float("meshResolution", m.meshResolution, 0.1f, 20.0f);
       m.range = vision.Float("range", m.range, 0.0f);
       m.wallRange = vision.Float("wallRange", m.wallRange, 0.0f);
@@ -449,8 +456,7 @@ void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentRepo
       top.Error("teams", std::string("has no colour set for ") + kTeamNames[i]);
 }
 
-void ContentLoader::LoadEnvironment(const fs::path& root, ContentSet& out,
-                                    ContentReport& report) {
+void ContentLoader::LoadEnvironment(const fs::path& root, ContentSet& out, ContentReport& report) {
   const auto json = ReadJson(root, kEnvironment, report);
   if (!json) return;
   const JsonReader top(report, kEnvironment, &*json, "");
@@ -575,8 +581,7 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
   }
 }
 
-void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out,
-                                     ContentReport& report) {
+void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out, ContentReport& report) {
   const auto json = ReadJson(root, kParticipants, report);
   if (!json) return;
   const JsonReader top(report, kParticipants, &*json, "");
@@ -587,24 +592,22 @@ void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out,
   player.Only({"speed"});
   p.playerSpeed = player.Float("speed", p.playerSpeed, 0.0f);
   const JsonReader bot = top.Object("bot");
-  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay", "braveDuration", "stuckSeconds", "escapeRadius",
-            "wallRadius", "monsterDetectRadius", "minCostPercent", "maxCostPercent", "stunPercent",
-            "diePercent", "stoppingDistance"});
+  bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay", "braveDuration",
+            "stuckSeconds", "escapeRadius", "wallRadius", "monsterDetectRadius", "minCostPercent",
+            "maxCostPercent", "stunPercent", "diePercent", "stoppingDistance"});
   p.botWanderRadius = bot.Float("wanderRadius", p.botWanderRadius, 0.0f);
   p.stunDuration = bot.Float("stunDuration", p.stunDuration, 0.0f);
   p.stunPreFinish = bot.Float("stunPreFinish", p.stunPreFinish, 0.0f);
   p.calmDelay = bot.Float("calmDelay", p.calmDelay, 0.0f);
   p.braveDuration = bot.Float("braveDuration", p.braveDuration, 0.0f);
   p.stuckSeconds = bot.Float("stuckSeconds", p.stuckSeconds, 0.0f);
-  if (p.stunPreFinish > p.stunDuration)
-    bot.Error("stunPreFinish", "is longer than stunDuration");
+  if (p.stunPreFinish > p.stunDuration) bot.Error("stunPreFinish", "is longer than stunDuration");
   p.escapeRadius = bot.Float("escapeRadius", p.escapeRadius, 0.0f);
   p.wallRadius = bot.Float("wallRadius", p.wallRadius, 0.0f);
   p.monsterDetectRadius = bot.Float("monsterDetectRadius", p.monsterDetectRadius, 0.0f);
   p.minCostPercent = bot.Float("minCostPercent", p.minCostPercent, 0.0f, 1.0f);
   p.maxCostPercent = bot.Float("maxCostPercent", p.maxCostPercent, 0.0f, 1.0f);
-  if (p.minCostPercent > p.maxCostPercent)
-    bot.Error("minCostPercent", "is above maxCostPercent");
+  if (p.minCostPercent > p.maxCostPercent) bot.Error("minCostPercent", "is above maxCostPercent");
   p.stunPercent = bot.Float("stunPercent", p.stunPercent, 0.0f, 1.0f);
   p.diePercent = bot.Float("diePercent", p.diePercent, 0.0f, 1.0f);
   p.botStoppingDistance = bot.Float("stoppingDistance", p.botStoppingDistance, 0.0f);
@@ -686,7 +689,8 @@ void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report
   }
   // The longest chain of the most involved mazes must still get one navigation mesh.
   int longest = 0;
-  for (const General::LevelData& level : content.levels) longest = std::max(longest, level.MazeCount());
+  for (const General::LevelData& level : content.levels)
+    longest = std::max(longest, level.MazeCount());
   if (longest > 1 && longest <= mazeTemplates) {
     std::vector<const ContentSet::MazeTemplate*> byWalls;
     for (const ContentSet::MazeTemplate& maze : content.mazes) byWalls.push_back(&maze);

@@ -1,8 +1,7 @@
 #include "content/CrystalData.h"
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "content/ContentLimits.h"
 #include "content/DataFile.h"
@@ -16,8 +15,8 @@ constexpr const char* kFile = "crystals.json";
 
 // [[time, value], ...] with times rising; smooth through the points. `minKeys` guards curves whose
 // keys the game reads by index (the drop height's apex is key 1).
-Engine::FloatCurve Curve(const JsonReader& node, const char* key, const Engine::FloatCurve& fallback,
-                         size_t minKeys) {
+Engine::FloatCurve Curve(const JsonReader& node, const char* key,
+                         const Engine::FloatCurve& fallback, size_t minKeys) {
   const nlohmann::json* field = node.Field(key);
   if (field == nullptr) return fallback;
   if (!field->is_array()) {
@@ -35,7 +34,8 @@ Engine::FloatCurve Curve(const JsonReader& node, const char* key, const Engine::
     float value = 0.0f;
     if (!pair.is_array() || pair.size() != 2 || !JsonReader::AsFloat(pair[0], time) ||
         !JsonReader::AsFloat(pair[1], value)) {
-      node.Error(key, "must be a list of [time, value] pairs of numbers within the range of a float");
+      node.Error(key,
+                 "must be a list of [time, value] pairs of numbers within the range of a float");
       return fallback;
     }
     if (!keys.empty() && time <= keys.back().time) {

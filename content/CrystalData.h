@@ -13,7 +13,8 @@ struct CrystalData {
   // The crystals riding on a participant's back.
   struct Stack {
     float duration = 1.0f;
-    Engine::FloatCurve yCurve = Engine::FloatCurve::Smooth({{0.0f, 0.0f}, {0.5f, 1.5f}, {1.0f, 0.0f}});
+    Engine::FloatCurve yCurve =
+        Engine::FloatCurve::Smooth({{0.0f, 0.0f}, {0.5f, 1.5f}, {1.0f, 0.0f}});
     float offset = 0.3f;
     float scale = 0.3f;
     // Local to the participant; each column grows upwards from here.

@@ -70,7 +70,8 @@ Engine::Trail& AddTrail(Engine::GameObject& object, const Engine::MaterialPtr& m
 }  // namespace
 
 CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
-  _crystalMaterial = std::make_shared<Engine::Material>("Crystal", Engine::ShaderKind::Lit, kCrystalColor);
+  _crystalMaterial =
+      std::make_shared<Engine::Material>("Crystal", Engine::ShaderKind::Lit, kCrystalColor);
   _trailMaterial = std::make_shared<Engine::Material>("Crystal Trail", Engine::ShaderKind::Additive,
                                                       kSparkleColor);
   const CrystalData* d = _data;
@@ -97,7 +98,8 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
       }));
 
   _templates.push_back(std::make_unique<Engine::TemplateOf<Mazes::Crystals::DropCrystal>>(
-      "DropCrystal", [d, mesh, crystal, ribbon](Engine::Scene& scene) -> Mazes::Crystals::DropCrystal& {
+      "DropCrystal",
+      [d, mesh, crystal, ribbon](Engine::Scene& scene) -> Mazes::Crystals::DropCrystal& {
         Engine::GameObject& root = scene.CreateObject("DropCrystal");
         root.SetLayer(Layers::kFlyingCrystals);
         auto& component = root.AddComponent<Mazes::Crystals::DropCrystal>();

@@ -39,12 +39,13 @@ class CrystalTemplates {
   // The scene's pool manager, with a pool for every entry of `pools` that names a template built
   // here, in file order. Call inside the scene's construction.
   Pooling::PoolManager& BuildPoolManager(Engine::Scene& scene,
-                                                 const std::vector<ContentSet::PoolParams>& pools) const;
+                                         const std::vector<ContentSet::PoolParams>& pools) const;
 
   // Collector (on a child trigger sphere on the collecting layer), stacks and dropper of a
   // participant whose root is `root`; hands them to the participant.
   static void AddParticipantCrystals(Engine::Scene& scene, Engine::GameObject& root,
-                                     Participants::Participant& participant, const CrystalData& data);
+                                     Participants::Participant& participant,
+                                     const CrystalData& data);
 
   // The pay point's activator and marker, and the builder that shows every child of `frame` as
   // one part, in child order. `payPoint` must carry the pay zone's trigger box.

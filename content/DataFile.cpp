@@ -85,7 +85,8 @@ class BoundedSax {
   // The library's text without its "[json.exception...]" tag and its own position.
   std::string Message() const {
     std::string m = _message;
-    if (const std::size_t tag = m.find("] "); m.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+    if (const std::size_t tag = m.find("] ");
+        m.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
       m.erase(0, tag + 2);
     if (m.rfind("parse error at line", 0) == 0)
       if (const std::size_t colon = m.find(": "); colon != std::string::npos) m.erase(0, colon + 2);
@@ -199,22 +200,24 @@ std::optional<fs::path> ResolveInside(const fs::path& root, std::string_view rel
 std::optional<nlohmann::json> ParseJson(std::string_view text, const std::string& file,
                                         ContentReport& report) {
   if (const std::size_t at = TooDeepAt(text, Limits::kJsonDepth); at != std::string_view::npos) {
-    report.Error(file, LineColumn(text, at),
-                 "nests lists and objects more than " + std::to_string(Limits::kJsonDepth) +
-                     " deep");
+    report.Error(
+        file, LineColumn(text, at),
+        "nests lists and objects more than " + std::to_string(Limits::kJsonDepth) + " deep");
     return std::nullopt;
   }
   nlohmann::json value;
   BoundedSax sax(value);
-  const bool ok = nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json,
-                                            true, true);
+  const bool ok =
+      nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json, true, true);
   if (sax.TooManyValues()) {
-    report.Error(file, "", "holds more than " + std::to_string(Limits::kJsonValues) +
-                               " values (numbers, texts, lists and objects); no more are read");
+    report.Error(file, "",
+                 "holds more than " + std::to_string(Limits::kJsonValues) +
+                     " values (numbers, texts, lists and objects); no more are read");
     return std::nullopt;
   }
   if (!ok || sax.Failed()) {
-    report.Error(file, sax.Failed() ? LineColumn(text, sax.Position() ? sax.Position() - 1 : 0) : "",
+    report.Error(file,
+                 sax.Failed() ? LineColumn(text, sax.Position() ? sax.Position() - 1 : 0) : "",
                  "is not valid JSON: " + (sax.Failed() ? sax.Message() : std::string("cut short")));
     return std::nullopt;
   }

@@ -4,11 +4,10 @@
 // inside the content folder.
 #include <cstddef>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "content/ContentReport.h"
 
@@ -32,8 +31,8 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, const std::string
                                         ContentReport& report);
 
 // Reads and parses `root`/`file`, which must hold one object at the top.
-std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& root, const std::string& file,
-                                           ContentReport& report);
+std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& root,
+                                           const std::string& file, ContentReport& report);
 
 // `text` in double quotes, with quotes, backslashes and control characters escaped, so that a
 // name from a data file prints as one readable line whatever bytes it holds.

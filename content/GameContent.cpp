@@ -378,10 +378,10 @@ std::array<General::ColorData, General::kTeamCount> GameContent::ColorDatas() co
     const ContentSet::TeamColors& c = _data.teams[i];
     const std::string team = kTeamNames[i];
     General::StickmanColors stickman(
-        Lit("Stickman " + team, c.stickman.stickman), c.stickman.footPrint, c.stickman.dieEffectMain,
-        c.stickman.dieEffectTrail, c.stickman.dieEffectBlood, c.stickman.spawnEffectMain,
-        c.stickman.spawnEffectVertical, c.stickman.spawnEffectNova, c.stickman.spawnEffectSpikes,
-        c.stickman.spawnEffectGlow);
+        Lit("Stickman " + team, c.stickman.stickman), c.stickman.footPrint,
+        c.stickman.dieEffectMain, c.stickman.dieEffectTrail, c.stickman.dieEffectBlood,
+        c.stickman.spawnEffectMain, c.stickman.spawnEffectVertical, c.stickman.spawnEffectNova,
+        c.stickman.spawnEffectSpikes, c.stickman.spawnEffectGlow);
     General::PortalColors portal(Lit("Portal " + team, c.portal.portal), c.portal.portalOpenZone,
                                  c.portal.dust, c.portal.glow);
     out[i] = General::ColorData(std::move(stickman), std::move(portal));
@@ -427,7 +427,8 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
         Engine::GameObject& walls = Child(scene, root, "Walls", Engine::Vec3{0.0f});
         int index = 0;
         for (const MazeMap::Box& box : map.WallBoxes(data->wallHeight)) {
-          Engine::GameObject& w = Child(scene, walls, "Wall " + std::to_string(index++), box.center);
+          Engine::GameObject& w =
+              Child(scene, walls, "Wall " + std::to_string(index++), box.center);
           w.SetLayer(Layers::kWalls);
           AddBox(w, Engine::Vec3{0.0f}, box.size, false);
           w.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, box.size,
@@ -442,7 +443,8 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
         Engine::GameObject& edges = Child(scene, root, "Edges", Engine::Vec3{0.0f});
         index = 0;
         for (const MazeMap::Box& box : map.EdgeBoxes(1.0f)) {
-          Engine::GameObject& e = Child(scene, edges, "Edge " + std::to_string(index++), box.center);
+          Engine::GameObject& e =
+              Child(scene, edges, "Edge " + std::to_string(index++), box.center);
           e.SetLayer(Layers::kEdges);
           AddBox(e, Engine::Vec3{0.0f}, box.size, false);
         }

@@ -14,14 +14,14 @@
 #include "engine/Render/Primitives.h"
 #include "engine/UI/Text.h"
 #include "game/General/CameraController.h"
-#include "game/General/ConfettiController.h"
-#include "game/General/TweenSettings.h"
 #include "game/General/ColorManager.h"
+#include "game/General/ConfettiController.h"
 #include "game/General/EnvironmentColorSetter.h"
 #include "game/General/Finish.h"
 #include "game/General/LevelConditionController.h"
 #include "game/General/ParticipantsSpawner.h"
 #include "game/General/StartGameController.h"
+#include "game/General/TweenSettings.h"
 #include "game/Mazes/MazeCreator.h"
 #include "game/Mazes/MonsterSpawner.h"
 #include "game/Participants/Player/InputManager.h"
@@ -33,20 +33,20 @@ namespace Content {
 
 void GameScene::SetLayerMatrix(Engine::Scene& scene) {
   auto& physics = scene.System<Engine::PhysicsWorld>();
-  const int ours[] = {Layers::kDefault,      Layers::kFloor,     Layers::kWalls,
-                      Layers::kParticipants, Layers::kMonsters,  Layers::kEdges,
-                      Layers::kPortalZones,  Layers::kCrystals,  Layers::kMonsterSenses,
+  const int ours[] = {Layers::kDefault,      Layers::kFloor,          Layers::kWalls,
+                      Layers::kParticipants, Layers::kMonsters,       Layers::kEdges,
+                      Layers::kPortalZones,  Layers::kCrystals,       Layers::kMonsterSenses,
                       Layers::kCollectors,   Layers::kFlyingCrystals, Layers::kParticipantTriggers};
   for (int a : ours)
     for (int b : ours) physics.SetLayerCollision(a, b, false);
   const std::pair<int, int> meet[] = {
-      {Layers::kParticipants, Layers::kParticipants},  // the player bumps bots to stun them
-      {Layers::kParticipants, Layers::kPortalZones},   // portals and pay points
+      {Layers::kParticipants, Layers::kParticipants},         // the player bumps bots to stun them
+      {Layers::kParticipants, Layers::kPortalZones},          // portals and pay points
       {Layers::kParticipantTriggers, Layers::kParticipants},  // bumpers meet bodies, once a contact
-      {Layers::kCollectors, Layers::kCrystals},        // picking up
-      {Layers::kCollectors, Layers::kPortalZones},     // paying
-      {Layers::kFlyingCrystals, Layers::kWalls},       // drop crystals bounce off walls
-      {Layers::kMonsterSenses, Layers::kEdges},        // a monster notices the edge of its area
+      {Layers::kCollectors, Layers::kCrystals},               // picking up
+      {Layers::kCollectors, Layers::kPortalZones},            // paying
+      {Layers::kFlyingCrystals, Layers::kWalls},              // drop crystals bounce off walls
+      {Layers::kMonsterSenses, Layers::kEdges},  // a monster notices the edge of its area
   };
   for (auto [a, b] : meet) physics.SetLayerCollision(a, b, true);
 }
@@ -60,7 +60,8 @@ std::vector<Engine::Renderer*> BuildFinishArea(Engine::Scene& scene, Engine::Gam
   constexpr Engine::Vec3 kPlatform{28.0f, 0.4f, 20.0f};
   constexpr float kLineZ = -0.5f;
   constexpr int kLineSquares = 28;
-  auto add = [&](const char* name, Engine::Vec3 at, Engine::Vec3 size, const Engine::MaterialPtr& m) {
+  auto add = [&](const char* name, Engine::Vec3 at, Engine::Vec3 size,
+                 const Engine::MaterialPtr& m) {
     Engine::GameObject& go = scene.CreateObject(name, &finish.GetTransform());
     go.GetTransform().SetLocalPosition(at);
     go.AddComponent<Engine::MeshFilter>().SetMesh(Engine::Primitives::Box(size));
@@ -82,8 +83,9 @@ std::vector<Engine::Renderer*> BuildFinishArea(Engine::Scene& scene, Engine::Gam
   const float square = kPlatform.x / float(kLineSquares);
   for (int row = 0; row < 2; ++row)
     for (int i = 0; i < kLineSquares; ++i)
-      add("FinishLine", {-kPlatform.x * 0.5f + square * (float(i) + 0.5f), 0.01f,
-                         kLineZ + square * (float(row) - 0.5f)},
+      add("FinishLine",
+          {-kPlatform.x * 0.5f + square * (float(i) + 0.5f), 0.01f,
+           kLineZ + square * (float(row) - 0.5f)},
           {square, 0.02f, square}, (i + row) % 2 ? dark : light);
   return buildings;
 }
@@ -117,7 +119,8 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   o.colors = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
   o.colors->SetDatas(content.ColorDatas());
 
-  o.environment = &scene.CreateObject("Environment").AddComponent<General::EnvironmentColorSetter>();
+  o.environment =
+      &scene.CreateObject("Environment").AddComponent<General::EnvironmentColorSetter>();
   o.environment->SetKits(content.EnvironmentKits());
 
   Engine::GameObject& cameraObject = scene.CreateObject("Camera");
@@ -141,7 +144,8 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   o.finish = &finishObject.AddComponent<General::Finish>();
   std::vector<Engine::Transform*> finishPoints;
   for (size_t i = 0; i < data.scene.finishPoints.size(); ++i) {
-    Engine::GameObject& p = scene.CreateObject("Point " + std::to_string(i), &finishObject.GetTransform());
+    Engine::GameObject& p =
+        scene.CreateObject("Point " + std::to_string(i), &finishObject.GetTransform());
     p.GetTransform().SetLocalPosition(data.scene.finishPoints[i]);
     finishPoints.push_back(&p.GetTransform());
   }

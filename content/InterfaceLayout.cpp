@@ -88,14 +88,44 @@ const InterfaceLayout::Element& InterfaceLayout::At(const std::string& name) con
 }
 
 const std::vector<std::string>& InterfaceLayout::RequiredElements() {
-  static const std::vector<std::string> names = {
-      "startScreen", "startShade", "title", "subtitle", "hintArea", "hint", "hintRing", "tapText",
-      "safeArea", "levelPill", "levelLabel", "progressBar", "progressCell", "pauseButton",
-      "pauseFace", "pauseBar", "pauseBackdrop", "pauseCard", "pauseTitle", "pauseLevel",
-      "resumeButton", "resumeLabel", "muteButton", "muteLabel",
-      "restartButton", "restartLabel", "finishBackdrop", "finishCard", "finishLevel", "rays",
-      "resultImage", "resultText", "nextButton", "nextLabel",
-      "finishRestartButton", "finishRestartLabel", "joystickRing", "joystickKnob"};
+  static const std::vector<std::string> names = {"startScreen",
+                                                 "startShade",
+                                                 "title",
+                                                 "subtitle",
+                                                 "hintArea",
+                                                 "hint",
+                                                 "hintRing",
+                                                 "tapText",
+                                                 "safeArea",
+                                                 "levelPill",
+                                                 "levelLabel",
+                                                 "progressBar",
+                                                 "progressCell",
+                                                 "pauseButton",
+                                                 "pauseFace",
+                                                 "pauseBar",
+                                                 "pauseBackdrop",
+                                                 "pauseCard",
+                                                 "pauseTitle",
+                                                 "pauseLevel",
+                                                 "resumeButton",
+                                                 "resumeLabel",
+                                                 "muteButton",
+                                                 "muteLabel",
+                                                 "restartButton",
+                                                 "restartLabel",
+                                                 "finishBackdrop",
+                                                 "finishCard",
+                                                 "finishLevel",
+                                                 "rays",
+                                                 "resultImage",
+                                                 "resultText",
+                                                 "nextButton",
+                                                 "nextLabel",
+                                                 "finishRestartButton",
+                                                 "finishRestartLabel",
+                                                 "joystickRing",
+                                                 "joystickKnob"};
   return names;
 }
 
@@ -126,7 +156,8 @@ void InterfaceLayout::Load(const std::filesystem::path& root, InterfaceLayout& o
     }
   }
   for (const std::string& name : RequiredElements())
-    if (!out.elements.count(name)) elements.Error(name.c_str(), "is missing (the interface uses it)");
+    if (!out.elements.count(name))
+      elements.Error(name.c_str(), "is missing (the interface uses it)");
 
   const JsonReader animations = top.Object("animations");
   animations.Only({"showSeconds", "hideSeconds", "finishDelaySeconds", "finishAppearSeconds",

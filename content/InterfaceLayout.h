@@ -34,8 +34,8 @@ struct InterfaceLayout {
   float matchWidthOrHeight = 0.5f;
   std::map<std::string, Element> elements;
 
-  float showSeconds = 0.3f;          // pause panel and pause button in
-  float hideSeconds = 0.2f;          // and out
+  float showSeconds = 0.3f;  // pause panel and pause button in
+  float hideSeconds = 0.2f;  // and out
   // The finish panel's appearance: hidden for the delay (the camera flies to the finish and the
   // figures celebrate in view), then it pops in, ending with its OnShowed.
   float finishDelaySeconds = 0.0f;

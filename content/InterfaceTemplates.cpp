@@ -27,9 +27,9 @@
 #include "game/UI/ProgressBar.h"
 #include "game/UI/ProgressCell.h"
 #include "game/UI/SafeArea.h"
-#include "game/UI/WorldLabelGuard.h"
 #include "game/UI/Start/PointerMoving.h"
 #include "game/UI/Start/StartMenu.h"
+#include "game/UI/WorldLabelGuard.h"
 
 namespace Content {
 
@@ -76,7 +76,8 @@ class Builder {
     return go;
   }
 
-  Engine::Image& Image(const std::string& name, Transform& parent, bool takesPointer = false) const {
+  Engine::Image& Image(const std::string& name, Transform& parent,
+                       bool takesPointer = false) const {
     GameObject& go = Node(name, parent);
     return Dress(go.AddComponent<Engine::Image>(), _layout.At(name), takesPointer);
   }
@@ -133,7 +134,9 @@ class Builder {
     return button;
   }
 
-  static Engine::Rgba Darker(Engine::Rgba c) { return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a}; }
+  static Engine::Rgba Darker(Engine::Rgba c) {
+    return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+  }
 
  private:
   Scene& _scene;
@@ -159,7 +162,9 @@ std::shared_ptr<Engine::AnimatorController> ShowHideController(const InterfaceLa
 }
 
 std::vector<UI::AnimatedAppearance::StatePose> ShowHidePoses() {
-  return {{"Hidden", 0.0f, 0.0f}, {"Showing", 0.0f, 1.0f}, {"Shown", 1.0f, 1.0f},
+  return {{"Hidden", 0.0f, 0.0f},
+          {"Showing", 0.0f, 1.0f},
+          {"Shown", 1.0f, 1.0f},
           {"Hiding", 1.0f, 0.0f}};
 }
 
@@ -170,7 +175,8 @@ std::shared_ptr<Engine::AnimatorController> AppearController(const InterfaceLayo
   const int appear = c->AddState(
       0, "Appear", {"Appear", layout.finishAppearSeconds, false, {{"OnShowed", 1.0f, true}}});
   if (layout.finishDelaySeconds > 0.0f) {
-    const int wait = c->AddState(0, "Celebrate", {"Celebrate", layout.finishDelaySeconds, false, {}});
+    const int wait =
+        c->AddState(0, "Celebrate", {"Celebrate", layout.finishDelaySeconds, false, {}});
     c->AddTransition(0, wait, appear).ExitTime(1.0f);
     c->SetDefaultState(0, wait);
   }
@@ -179,8 +185,8 @@ std::shared_ptr<Engine::AnimatorController> AppearController(const InterfaceLayo
 
 void BuildConfetti(Scene& scene, Transform& finish, General::ConfettiController& confetti) {
   // Three colours from three points along the finish line, so each burst reads on its own.
-  const Engine::Rgba colors[] = {{1.0f, 0.78f, 0.16f, 1.0f}, {1.0f, 0.36f, 0.62f, 1.0f},
-                                 {0.25f, 0.8f, 1.0f, 1.0f}};
+  const Engine::Rgba colors[] = {
+      {1.0f, 0.78f, 0.16f, 1.0f}, {1.0f, 0.36f, 0.62f, 1.0f}, {0.25f, 0.8f, 1.0f, 1.0f}};
   const Engine::Vec3 points[] = {{-4.0f, 0.5f, 6.0f}, {0.0f, 0.5f, 7.0f}, {4.0f, 0.5f, 6.0f}};
   auto material = std::make_shared<Engine::Material>("Confetti", Engine::ShaderKind::Transparent);
   std::vector<Engine::ParticleSystem*> effects;
@@ -219,7 +225,8 @@ InterfaceTemplates::InterfaceTemplates(InterfaceLayout layout) : _layout(std::mo
         Builder::Place(go.AddComponent<Engine::RectTransform>(), _layout.At("progressCell"));
         Builder::Dress(go.AddComponent<Engine::Image>(), _layout.At("progressCell"), false);
         auto& cell = go.AddComponent<UI::ProgressCell>();
-        cell.SetActiveSprite(Engine::Sprite(_layout.cellActiveSprite, _layout.At("progressCell").size));
+        cell.SetActiveSprite(
+            Engine::Sprite(_layout.cellActiveSprite, _layout.At("progressCell").size));
         cell.SetActiveColor(_layout.cellActiveColor);
         return cell;
       });
@@ -228,7 +235,8 @@ InterfaceTemplates::InterfaceTemplates(InterfaceLayout layout) : _layout(std::mo
 InterfaceTemplates::~InterfaceTemplates() = default;
 
 void InterfaceTemplates::OnFocusChanged(Scene& scene, bool hasFocus) {
-  if (UI::PausePanel* panel = scene.FindComponent<UI::PausePanel>()) panel->OnApplicationFocus(hasFocus);
+  if (UI::PausePanel* panel = scene.FindComponent<UI::PausePanel>())
+    panel->OnApplicationFocus(hasFocus);
 }
 
 std::string InterfaceTemplates::WindowTitle(const Scene& scene) {
@@ -310,7 +318,8 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   moving.SetMovingTime(_layout.hintMovingTime);
   moving.SetPoints(std::move(hintPoints));
   b.Label("tapText", start.GetTransform());
-  if (refs.level) o.startMenu->Clicked.Subscribe(refs.level, &General::LevelConditionController::Begin);
+  if (refs.level)
+    o.startMenu->Clicked.Subscribe(refs.level, &General::LevelConditionController::Begin);
 
   // Pause panel: dims the race and offers resume and restart; animates in real time.
   GameObject& pauseCanvas = b.Canvas("PauseCanvas", kPause);
@@ -337,7 +346,8 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   UI::CustomButton& mute = b.Button("muteButton", "muteLabel", pauseCard.GetTransform());
   o.pausePanel->SetMuteLabel(mute.GetGameObject().GetComponentInChildren<Engine::Text>());
   mute.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnMuteClick);
-  if (refs.level) restart.Clicked().Subscribe(refs.level, &General::LevelConditionController::Restart);
+  if (refs.level)
+    restart.Clicked().Subscribe(refs.level, &General::LevelConditionController::Restart);
 
   // Finish panel: hidden until the level ends, then the place and its medal, with the level
   // once more and the next level to choose from.

@@ -46,7 +46,9 @@ const nlohmann::json* JsonReader::Field(const char* key) const {
   return it == _node->end() ? nullptr : &*it;
 }
 
-bool JsonReader::Has(const char* key) const { return Field(key) != nullptr; }
+bool JsonReader::Has(const char* key) const {
+  return Field(key) != nullptr;
+}
 
 bool JsonReader::ReadNumber(const char* key, double& out) const {
   const nlohmann::json* v = Field(key);

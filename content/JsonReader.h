@@ -4,10 +4,9 @@
 // and the path of the field, and the default is used so that loading can go on and report more.
 #include <initializer_list>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "content/ContentLimits.h"
 #include "content/ContentReport.h"

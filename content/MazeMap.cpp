@@ -14,8 +14,12 @@ std::string Where(int line, int column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-bool IsPortal(char c) { return c >= 'A' && c <= 'D'; }
-bool IsPay(char c) { return c >= 'a' && c <= 'd'; }
+bool IsPortal(char c) {
+  return c >= 'A' && c <= 'D';
+}
+bool IsPay(char c) {
+  return c >= 'a' && c <= 'd';
+}
 bool IsKnown(char c) {
   return c == '#' || c == '.' || c == '*' || c == 'r' || c == 'M' || c == 'm' || c == '~' ||
          IsPortal(c) || IsPay(c);
@@ -29,8 +33,8 @@ Engine::Vec3 MazeMap::CellCenter(int column, int row) const {
   return {x, 0.0f, z};
 }
 
-bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSize,
-                    float maxDepth, ContentReport& report, MazeMap& out) {
+bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSize, float maxDepth,
+                    ContentReport& report, MazeMap& out) {
   out = MazeMap{};
   out._cellSize = cellSize;
   const size_t errorsBefore = report.Errors().size();
@@ -80,8 +84,8 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
   for (size_t r = 0; r < out._rows.size(); ++r) {
     if (int(out._rows[r].size()) != out._width) {
       report.Error(file, "line " + std::to_string(lineOf[r]),
-                   "has " + std::to_string(out._rows[r].size()) + " cells, the first map line has " +
-                       std::to_string(out._width));
+                   "has " + std::to_string(out._rows[r].size()) +
+                       " cells, the first map line has " + std::to_string(out._width));
     }
   }
   if (report.Errors().size() != errorsBefore) return false;
@@ -91,8 +95,8 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
   }
   if (float(out._width) * cellSize > Limits::kMapWidthMetres) {
     std::ostringstream m;
-    m << "the map is " << out._width << " cells of " << cellSize << " m = "
-      << float(out._width) * cellSize << " m wide along x, more than the "
+    m << "the map is " << out._width << " cells of " << cellSize
+      << " m = " << float(out._width) * cellSize << " m wide along x, more than the "
       << Limits::kMapWidthMetres << " m a maze may take";
     report.Error(file, "", m.str());
   }
@@ -119,9 +123,10 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
       if (!IsKnown(ch)) {
         if (++unknown <= kShownUnknown) {
           const unsigned char u = static_cast<unsigned char>(ch);
-          const std::string shown = u >= 0x20 && u < 0x7f ? std::string(1, ch)
-                                                          : "\\x" + std::string(1, "0123456789abcdef"[u >> 4]) +
-                                                                "0123456789abcdef"[u & 15];
+          const std::string shown =
+              u >= 0x20 && u < 0x7f
+                  ? std::string(1, ch)
+                  : "\\x" + std::string(1, "0123456789abcdef"[u >> 4]) + "0123456789abcdef"[u & 15];
           report.Error(file, Where(lineOf[size_t(r)], c + 1),
                        "unknown cell '" + shown + "'; see the legend in docs/content.md");
         }
@@ -134,8 +139,12 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
       }
       const Engine::Vec3 p = out.CellCenter(c, r);
       switch (ch) {
-        case '*': out._crystalPoints.push_back(p); break;
-        case 'r': out._respawnPoints.push_back(p); break;
+        case '*':
+          out._crystalPoints.push_back(p);
+          break;
+        case 'r':
+          out._respawnPoints.push_back(p);
+          break;
         case 'M':
           ++monsters;
           out._monsterPoint = p;
@@ -145,7 +154,9 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
           pairCells.push_back({c, r});
           monsterCells.push_back({c, r});
           break;
-        case '~': ++edges; break;
+        case '~':
+          ++edges;
+          break;
         default:
           if (IsPortal(ch)) portalCells[size_t(ch - 'A')].push_back({c, r});
           if (IsPay(ch)) payCells[size_t(ch - 'a')].push_back({c, r});
@@ -155,21 +166,22 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
   }
 
   if (out._crystalPoints.size() > size_t(Limits::kMapCrystalPoints))
-    report.Error(file, "", "has " + std::to_string(out._crystalPoints.size()) +
-                               " crystal points '*', at most " +
-                               std::to_string(Limits::kMapCrystalPoints) + " are allowed");
+    report.Error(file, "",
+                 "has " + std::to_string(out._crystalPoints.size()) +
+                     " crystal points '*', at most " + std::to_string(Limits::kMapCrystalPoints) +
+                     " are allowed");
   if (unknown > kShownUnknown)
     report.Error(file, "", std::to_string(unknown - kShownUnknown) + " more unknown cells");
   if (monsters != 1)
-    report.Error(file, "", "needs exactly one single-monster point 'M', found " +
-                               std::to_string(monsters));
+    report.Error(file, "",
+                 "needs exactly one single-monster point 'M', found " + std::to_string(monsters));
   if (pairCells.size() != 2)
-    report.Error(file, "", "needs exactly two two-monster points 'm', found " +
-                               std::to_string(pairCells.size()));
+    report.Error(
+        file, "",
+        "needs exactly two two-monster points 'm', found " + std::to_string(pairCells.size()));
   for (size_t i = 0; i < pairCells.size() && i < 2; ++i)
     out._monsterPairPoints[i] = out.CellCenter(pairCells[i].column, pairCells[i].row);
-  if (edges == 0)
-    report.Error(file, "", "has no edge cells '~' around the monsters' area");
+  if (edges == 0) report.Error(file, "", "has no edge cells '~' around the monsters' area");
 
   for (int team = 0; team < 4; ++team) {
     const auto& portals = portalCells[size_t(team)];
@@ -192,8 +204,9 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     const Cell a = portals[0];
     const Cell b = pays[0];
     if (std::abs(a.column - b.column) > 2 || std::abs(a.row - b.row) > 2) {
-      report.Error(file, Where(lineOf[size_t(b.row)], b.column + 1),
-                   "pay point '" + pay + "' must lie within 2 cells of its portal '" + letter + "'");
+      report.Error(
+          file, Where(lineOf[size_t(b.row)], b.column + 1),
+          "pay point '" + pay + "' must lie within 2 cells of its portal '" + letter + "'");
       continue;
     }
     out._portals[size_t(team)] =
@@ -258,7 +271,11 @@ std::vector<MazeMap::Box> MazeMap::RowBoxes(char kind, float height) const {
   return boxes;
 }
 
-std::vector<MazeMap::Box> MazeMap::WallBoxes(float height) const { return RowBoxes('#', height); }
-std::vector<MazeMap::Box> MazeMap::EdgeBoxes(float height) const { return RowBoxes('~', height); }
+std::vector<MazeMap::Box> MazeMap::WallBoxes(float height) const {
+  return RowBoxes('#', height);
+}
+std::vector<MazeMap::Box> MazeMap::EdgeBoxes(float height) const {
+  return RowBoxes('~', height);
+}
 
 }  // namespace Content

@@ -110,8 +110,8 @@ std::shared_ptr<const Engine::AnimatorController> MonsterFactory::Controller() {
 std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::MonsterTemplate& m) {
   const ContentSet::MonsterTemplate* monster = &m;
   std::shared_ptr<const Engine::AnimatorController> controller = Controller();
-  const auto body = std::make_shared<Engine::Material>("Monster " + m.name, Engine::ShaderKind::Lit,
-                                                       m.tint);
+  const auto body =
+      std::make_shared<Engine::Material>("Monster " + m.name, Engine::ShaderKind::Lit, m.tint);
   // The cone is drawn in the walking colour until the brain tints it; the state materials only
   // lend their colour.
   const Engine::MaterialPtr cone = ConeMaterial("View field " + m.name, m.walkingTint, m.coneAlpha);

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/constants.hpp>
 
 #include "engine/Animation/Animator.h"
 #include "engine/Animation/AnimatorController.h"
@@ -143,7 +142,8 @@ GameObject& Figure(Scene& scene, const char* name, Engine::FigureModel model, Rg
   go.GetTransform().SetPosition(at);
   go.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
   go.AddComponent<Engine::Animator>(OneState(state, length));
-  go.AddComponent<Engine::SkinnedModelRenderer>().SetSharedMaterial(Make(name, ShaderKind::Lit, color));
+  go.AddComponent<Engine::SkinnedModelRenderer>().SetSharedMaterial(
+      Make(name, ShaderKind::Lit, color));
   auto& look = go.AddComponent<Engine::Look>();
   look.SetFigure(model);
   look.SetMotion(state, motion);
@@ -175,7 +175,8 @@ void Portal(Scene& scene, Vec3 at, Rgba color, int partsBuilt) {
     MeshObject(scene, "Portal Part", Engine::Primitives::Box(s), i < partsBuilt ? frame : ghost, p);
   }
   auto pad = Make("Pay Point", ShaderKind::Transparent, color.WithAlpha(0.45f));
-  MeshObject(scene, "Pay Point", Engine::Primitives::Disc(0.8f, 28), pad, at + Vec3(0.0f, 0.02f, -1.6f));
+  MeshObject(scene, "Pay Point", Engine::Primitives::Disc(0.8f, 28), pad,
+             at + Vec3(0.0f, 0.02f, -1.6f));
   if (partsBuilt >= parts) {
     auto glow = Make("Portal Open", ShaderKind::Transparent, Rgba(1.0f, 1.0f, 1.0f, 0.55f));
     MeshObject(scene, "Portal Open", Engine::Primitives::Box({1.45f, 1.75f, 0.05f}), glow,
@@ -209,7 +210,8 @@ void Interface(Scene& scene) {
   auto& barBack = bar.GetGameObject().AddComponent<Engine::Image>();
   barBack.SetColor({1.0f, 1.0f, 1.0f, 0.85f});
   barBack.SetCornerRadius(23.0f);
-  auto& fill = UiRect(scene, "Fill", bar.GetTransform(), {0.5f, 0.5f}, {684.0f, 32.0f}, {0.0f, 0.0f});
+  auto& fill =
+      UiRect(scene, "Fill", bar.GetTransform(), {0.5f, 0.5f}, {684.0f, 32.0f}, {0.0f, 0.0f});
   auto& fillImage = fill.GetGameObject().AddComponent<Engine::Image>();
   fillImage.SetColor(kTeams[0]);
   fillImage.SetCornerRadius(16.0f);
@@ -230,11 +232,13 @@ void Interface(Scene& scene) {
   levelText.SetColor({1.0f, 1.0f, 1.0f, 1.0f});
   levelText.SetOutline({0.15f, 0.2f, 0.4f, 0.9f}, 4.0f);
 
-  auto& counter = UiRect(scene, "Counter", canvas, {0.0f, 1.0f}, {190.0f, 80.0f}, {130.0f, -250.0f});
+  auto& counter =
+      UiRect(scene, "Counter", canvas, {0.0f, 1.0f}, {190.0f, 80.0f}, {130.0f, -250.0f});
   auto& pill = counter.GetGameObject().AddComponent<Engine::Image>();
   pill.SetColor({0.12f, 0.16f, 0.32f, 0.55f});
   pill.SetCornerRadius(40.0f);
-  auto& count = UiRect(scene, "Count", counter.GetTransform(), {0.5f, 0.5f}, {190.0f, 80.0f}, {0.0f, 0.0f});
+  auto& count =
+      UiRect(scene, "Count", counter.GetTransform(), {0.5f, 0.5f}, {190.0f, 80.0f}, {0.0f, 0.0f});
   auto& countText = count.GetGameObject().AddComponent<Engine::Text>();
   countText.SetText("12");
   countText.SetFontSize(52.0f);
@@ -255,7 +259,8 @@ void Interface(Scene& scene) {
   auto& ring = stick.GetGameObject().AddComponent<Engine::Image>();
   ring.SetColor({1.0f, 1.0f, 1.0f, 0.35f});
   ring.SetCornerRadius(150.0f);
-  auto& knob = UiRect(scene, "Knob", stick.GetTransform(), {0.5f, 0.5f}, {130.0f, 130.0f}, {40.0f, 60.0f});
+  auto& knob =
+      UiRect(scene, "Knob", stick.GetTransform(), {0.5f, 0.5f}, {130.0f, 130.0f}, {40.0f, 60.0f});
   auto& knobImage = knob.GetGameObject().AddComponent<Engine::Image>();
   knobImage.SetColor({1.0f, 1.0f, 1.0f, 0.9f});
   knobImage.SetCornerRadius(65.0f);
@@ -264,7 +269,8 @@ void Interface(Scene& scene) {
 void BuildScene(Scene& scene, const DemoOptions& options) {
   auto& settings = scene.System<Engine::RenderSettings>();
   auto sky = Make("Sky", ShaderKind::Sky, {});
-  sky->SetSkyColors({0.42f, 0.66f, 0.98f, 1.0f}, {0.78f, 0.88f, 1.0f, 1.0f}, {0.92f, 0.95f, 1.0f, 1.0f});
+  sky->SetSkyColors({0.42f, 0.66f, 0.98f, 1.0f}, {0.78f, 0.88f, 1.0f, 1.0f},
+                    {0.92f, 0.95f, 1.0f, 1.0f});
   settings.SetSkyMaterial(sky);
   settings.SetLightDirection({-0.4f, -1.0f, 0.55f});
   settings.SetShadowColor({0.58f, 0.56f, 0.78f, 1.0f});
@@ -276,8 +282,9 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
 
   const float mazeLength = 26.0f;
   const int mazes = options.walls > 0 ? std::max(1, (options.walls + 39) / 40) : 1;
-  MeshObject(scene, "Floor", Engine::Primitives::Plane(20.0f, mazeLength * static_cast<float>(mazes)),
-             floor, {0.0f, 0.0f, mazeLength * 0.5f * static_cast<float>(mazes) - 4.0f});
+  MeshObject(scene, "Floor",
+             Engine::Primitives::Plane(20.0f, mazeLength * static_cast<float>(mazes)), floor,
+             {0.0f, 0.0f, mazeLength * 0.5f * static_cast<float>(mazes) - 4.0f});
 
   if (options.walls > 0) {
     // A grid of short walls per maze, the count the frame budget is measured with.
@@ -313,8 +320,8 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
          FigureMotion::Run, 0.6f);
   Figure(scene, "Bot 3", FigureModel::Stickman, kTeams[2], {6.0f, 0.0f, 4.0f}, -60.0f, "Stunned",
          FigureMotion::Stunned, 1.2f);
-  Figure(scene, "Bot 4", FigureModel::Stickman, kTeams[3], {-2.5f, 0.0f, 14.0f}, 180.0f,
-         "Finish 1", FigureMotion::Finish1, 0.9f);
+  Figure(scene, "Bot 4", FigureModel::Stickman, kTeams[3], {-2.5f, 0.0f, 14.0f}, 180.0f, "Finish 1",
+         FigureMotion::Finish1, 0.9f);
 
   // The player's stack of crystals rides on its back.
   auto stackMaterial = Make("Crystal Stack", ShaderKind::Lit, {0.3f, 0.92f, 1.0f, 1.0f});
@@ -330,7 +337,8 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   for (int i = 0; i < 6; ++i) {
     GameObject& fp = scene.CreateObject("Footprint");
     const float back = 0.8f + 0.55f * static_cast<float>(i);
-    fp.GetTransform().SetPosition({-0.35f * back + (i % 2 == 0 ? 0.14f : -0.14f), 0.01f, 1.5f - back});
+    fp.GetTransform().SetPosition(
+        {-0.35f * back + (i % 2 == 0 ? 0.14f : -0.14f), 0.01f, 1.5f - back});
     fp.GetTransform().SetEulerAngles({0.0f, 20.0f, 0.0f});
     auto& s = fp.AddComponent<Engine::SpriteRenderer>();
     s.SetSpriteName("Footprint");
@@ -344,8 +352,10 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   for (int i = 0; i < options.crystals; ++i) {
     const int maze = options.walls > 0 ? i % mazes : 0;
     const float x = -7.5f + 2.5f * static_cast<float>(i % 7);
-    const float z = static_cast<float>(maze) * mazeLength + 2.0f + 2.2f * static_cast<float>((i / 7) % 6);
-    Crystal(scene, crystal, {x + ((i / 7) % 2 == 0 ? 0.0f : 1.2f), 0.0f, z}, 70.0f + 9.0f * static_cast<float>(i % 5));
+    const float z =
+        static_cast<float>(maze) * mazeLength + 2.0f + 2.2f * static_cast<float>((i / 7) % 6);
+    Crystal(scene, crystal, {x + ((i / 7) % 2 == 0 ? 0.0f : 1.2f), 0.0f, z},
+            70.0f + 9.0f * static_cast<float>(i % 5));
   }
 
   // Sparkles where a crystal is being picked up.
@@ -369,8 +379,9 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   ps.Play();
 
   // A paid crystal flying to the player's portal, with its trail.
-  GameObject& flyer = MeshObject(scene, "Flying Crystal", Engine::Primitives::Crystal(0.2f, 0.5f, 6),
-                                 crystal, {0.0f, 1.0f, 2.0f});
+  GameObject& flyer =
+      MeshObject(scene, "Flying Crystal", Engine::Primitives::Crystal(0.2f, 0.5f, 6), crystal,
+                 {0.0f, 1.0f, 2.0f});
   flyer.AddComponent<Hop>(Vec3(0.0f, 1.2f, 2.0f), Vec3(-6.0f, 1.0f, 15.5f));
   flyer.AddComponent<Engine::Look>().SetFinish(Engine::SurfaceFinish::Glossy);
   auto& trail = flyer.AddComponent<Engine::Trail>();
@@ -382,11 +393,13 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   // Monsters with their view fields.
   for (int m = 0; m < options.monsters; ++m) {
     const float mz = options.walls > 0 ? static_cast<float>(m % mazes) * mazeLength + 11.0f : 11.5f;
-    const float mx = options.walls > 0 ? -5.0f + 5.0f * static_cast<float>(m / std::max(mazes, 1)) : 4.5f;
+    const float mx =
+        options.walls > 0 ? -5.0f + 5.0f * static_cast<float>(m / std::max(mazes, 1)) : 4.5f;
     const bool walks = m % 2 == 0;
-    GameObject& monster = Figure(scene, "Monster", Engine::FigureModel::Monster, kMonster,
-                                 {mx, 0.0f, mz}, 200.0f, walks ? "Walk" : "Attack",
-                                 walks ? Engine::FigureMotion::Walk : Engine::FigureMotion::Attack, 1.0f);
+    GameObject& monster =
+        Figure(scene, "Monster", Engine::FigureModel::Monster, kMonster, {mx, 0.0f, mz}, 200.0f,
+               walks ? "Walk" : "Attack",
+               walks ? Engine::FigureMotion::Walk : Engine::FigureMotion::Attack, 1.0f);
     GameObject& cone = scene.CreateObject("View Field", &monster.GetTransform());
     cone.GetTransform().SetLocalPosition({0.0f, 0.05f, 0.0f});
     auto mesh = std::make_shared<Engine::Mesh>("View field");
@@ -423,7 +436,11 @@ DemoOptions DemoScene::Stress() {
   return o;
 }
 
-Rgba DemoScene::TeamColor(int team) { return kTeams[std::clamp(team, 0, 3)]; }
-Rgba DemoScene::FloorColor() { return kFloor; }
+Rgba DemoScene::TeamColor(int team) {
+  return kTeams[std::clamp(team, 0, 3)];
+}
+Rgba DemoScene::FloorColor() {
+  return kFloor;
+}
 
 }  // namespace Demo

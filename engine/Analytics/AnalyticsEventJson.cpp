@@ -4,8 +4,10 @@ namespace Engine {
 
 const char* ToString(AnalyticsEventKind kind) {
   switch (kind) {
-    case AnalyticsEventKind::LevelStart: return "level_start";
-    case AnalyticsEventKind::LevelFinished: return "level_finished";
+    case AnalyticsEventKind::LevelStart:
+      return "level_start";
+    case AnalyticsEventKind::LevelFinished:
+      return "level_finished";
   }
   return "unknown";
 }

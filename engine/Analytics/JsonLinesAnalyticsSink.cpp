@@ -26,7 +26,8 @@ std::string UtcNow() {
 
 }  // namespace
 
-JsonLinesAnalyticsSink::JsonLinesAnalyticsSink(std::filesystem::path file) : _file(std::move(file)) {}
+JsonLinesAnalyticsSink::JsonLinesAnalyticsSink(std::filesystem::path file)
+    : _file(std::move(file)) {}
 
 void JsonLinesAnalyticsSink::Receive(const AnalyticsEvent& event) {
   nlohmann::json j = AnalyticsEventJson::ToJson(event);

@@ -17,9 +17,10 @@ void AnimationClip::Normalize() {
     const float s = EventSeconds(e);
     e.time = e.normalized ? (length > 0.0f ? s / length : 0.0f) : s;
   }
-  std::stable_sort(events.begin(), events.end(), [this](const AnimationEvent& a, const AnimationEvent& b) {
-    return EventSeconds(a) < EventSeconds(b);
-  });
+  std::stable_sort(events.begin(), events.end(),
+                   [this](const AnimationEvent& a, const AnimationEvent& b) {
+                     return EventSeconds(a) < EventSeconds(b);
+                   });
 }
 
 void AnimationClip::CollectEvents(double from, double to, bool includeFrom,

@@ -42,8 +42,9 @@ void AnimationSystem::Remove(ClipPlayer& player) {
 }
 
 size_t AnimationSystem::Count() const {
-  return static_cast<size_t>(std::count_if(_animators.begin(), _animators.end(), [](auto* a) { return a; }) +
-                             std::count_if(_players.begin(), _players.end(), [](auto* p) { return p; }));
+  return static_cast<size_t>(
+      std::count_if(_animators.begin(), _animators.end(), [](auto* a) { return a; }) +
+      std::count_if(_players.begin(), _players.end(), [](auto* p) { return p; }));
 }
 
 void AnimationSystem::Advance(float scaledSeconds, float unscaledSeconds) {
@@ -51,11 +52,13 @@ void AnimationSystem::Advance(float scaledSeconds, float unscaledSeconds) {
   const size_t animators = _animators.size();
   for (size_t i = 0; i < animators; ++i)
     if (Animator* a = _animators[i])
-      a->Advance(a->UpdateMode() == AnimatorUpdateMode::UnscaledTime ? unscaledSeconds : scaledSeconds);
+      a->Advance(a->UpdateMode() == AnimatorUpdateMode::UnscaledTime ? unscaledSeconds
+                                                                     : scaledSeconds);
   const size_t players = _players.size();
   for (size_t i = 0; i < players; ++i)
     if (ClipPlayer* p = _players[i])
-      p->Advance(p->UpdateMode() == AnimatorUpdateMode::UnscaledTime ? unscaledSeconds : scaledSeconds);
+      p->Advance(p->UpdateMode() == AnimatorUpdateMode::UnscaledTime ? unscaledSeconds
+                                                                     : scaledSeconds);
   _advancing = false;
   if (_needsCompaction) Compact();
 }

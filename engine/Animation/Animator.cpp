@@ -13,7 +13,9 @@ namespace Engine {
 
 namespace {
 
-float NonNegative(float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; }
+float NonNegative(float v) {
+  return v > 0.0f && std::isfinite(v) ? v : 0.0f;
+}
 
 double Normalized(const AnimatorState& state, double seconds) {
   const double len = static_cast<double>(state.clip.length);
@@ -52,7 +54,8 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   size_t most = 0;
   for (const AnimatorLayer& layer : _controller->Layers()) {
     size_t events = 0;
-    for (const AnimatorState& state : layer.states) events = std::max(events, state.clip.events.size());
+    for (const AnimatorState& state : layer.states)
+      events = std::max(events, state.clip.events.size());
     most += 2 * events * static_cast<size_t>(AnimationClip::kMaxLapsPerAdvance);
   }
   _pending.reserve(most);
@@ -126,20 +129,23 @@ float Animator::GetLayerWeight(int layer) const {
 
 void Animator::SetLayerWeight(int layer, float weight) {
   if (!ValidLayer(layer)) {
-    Log::Warning("animator on '" + GetGameObject().Name() + "' has no layer " + std::to_string(layer));
+    Log::Warning("animator on '" + GetGameObject().Name() + "' has no layer " +
+                 std::to_string(layer));
     return;
   }
   if (layer == 0) return;
   _layers[static_cast<size_t>(layer)].weight = std::min(NonNegative(weight), 1.0f);
 }
 
-void Animator::SetSpeed(float speed) { _speed = NonNegative(speed); }
+void Animator::SetSpeed(float speed) {
+  _speed = NonNegative(speed);
+}
 
 AnimatorStateInfo Animator::InfoOf(int layer, const Playhead& head) const {
   AnimatorStateInfo info;
   if (!_controller || !ValidLayer(layer) || head.state < 0) return info;
-  const AnimatorState& state = _controller->Layers()[static_cast<size_t>(layer)]
-                                   .states[static_cast<size_t>(head.state)];
+  const AnimatorState& state =
+      _controller->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(head.state)];
   const double n = Normalized(state, head.seconds);
   info.stateIndex = head.state;
   info.name = state.name;
@@ -173,16 +179,19 @@ float Animator::TransitionProgress(int layer) const {
 }
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
-  const int state = _controller && ValidLayer(layer) ? _controller->FindState(layer, stateName) : -1;
+  const int state =
+      _controller && ValidLayer(layer) ? _controller->FindState(layer, stateName) : -1;
   if (state < 0) {
     Log::Warning("animator on '" + GetGameObject().Name() + "' has no state '" +
                  std::string(stateName) + "' on layer " + std::to_string(layer));
     return;
   }
-  const AnimatorState& s = _controller->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
+  const AnimatorState& s =
+      _controller->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
   const float n = NonNegative(normalizedTime);
   LayerRuntime& rt = _layers[static_cast<size_t>(layer)];
-  rt.current = Playhead{state, static_cast<double>(n) * static_cast<double>(s.clip.length), n == 0.0f};
+  rt.current =
+      Playhead{state, static_cast<double>(n) * static_cast<double>(s.clip.length), n == 0.0f};
   rt.next = Playhead{};
 }
 
@@ -200,8 +209,9 @@ bool Animator::TransitionHolds(const AnimatorLayer& layer, const AnimatorTransit
   for (const AnimatorCondition& c : t.conditions) {
     const ParameterRuntime* p = FindRuntimeParameter(c.parameter);
     if (!p) return false;
-    if (c.mode == AnimatorConditionMode::If ? !p->value
-                                            : (p->type == AnimatorParameterType::Trigger || p->value))
+    if (c.mode == AnimatorConditionMode::If
+            ? !p->value
+            : (p->type == AnimatorParameterType::Trigger || p->value))
       return false;
   }
   if (!t.hasExitTime) return true;
@@ -290,7 +300,9 @@ void Animator::Awake() {
   _system->Add(*this);
 }
 
-void Animator::OnEnable() { Rebind(); }
+void Animator::OnEnable() {
+  Rebind();
+}
 
 void Animator::OnDestroy() {
   if (_system) _system->Remove(*this);

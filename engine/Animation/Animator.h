@@ -38,16 +38,16 @@ enum class AnimatorUpdateMode {
 
 // What a renderer needs to pose a layer.
 struct AnimatorStateInfo {
-  int stateIndex = -1;      // -1: no state (no controller, or no cross-fade for NextStateInfo)
-  std::string_view name;    // the state's name (valid while the controller lives)
-  int nameHash = 0;         // StringToHash(name)
+  int stateIndex = -1;    // -1: no state (no controller, or no cross-fade for NextStateInfo)
+  std::string_view name;  // the state's name (valid while the controller lives)
+  int nameHash = 0;       // StringToHash(name)
   // Laps included: 2.25 is a quarter into the third lap. A clip that does not loop keeps counting
   // past 1 while it holds its last pose. Length 0 reads as 1.
   float normalizedTime = 0.0f;
-  int loopCount = 0;        // whole laps completed (the integer part of normalizedTime)
-  float length = 0.0f;      // clip seconds
+  int loopCount = 0;    // whole laps completed (the integer part of normalizedTime)
+  float length = 0.0f;  // clip seconds
   bool loop = false;
-  float speed = 1.0f;       // the state's own speed
+  float speed = 1.0f;  // the state's own speed
 
   bool IsName(std::string_view stateName) const { return name == stateName; }
 };

@@ -28,7 +28,9 @@ AnimatorTransition& AnimatorTransition::CanTransitionToSelf(bool value) {
   return *this;
 }
 
-AnimatorController::AnimatorController() { AddLayer("Base Layer", 1.0f); }
+AnimatorController::AnimatorController() {
+  AddLayer("Base Layer", 1.0f);
+}
 
 int AnimatorController::StringToHash(std::string_view name) {
   uint32_t h = 2166136261u;
@@ -82,10 +84,12 @@ const AnimatorLayer& AnimatorController::LayerAt(int layer) const {
   return const_cast<AnimatorController*>(this)->LayerAt(layer);
 }
 
-int AnimatorController::AddState(int layer, std::string_view name, AnimationClip clip, float speed) {
+int AnimatorController::AddState(int layer, std::string_view name, AnimationClip clip,
+                                 float speed) {
   AnimatorLayer& l = LayerAt(layer);
   if (FindState(layer, name) >= 0)
-    throw std::invalid_argument("layer '" + l.name + "' already has a state '" + std::string(name) + "'");
+    throw std::invalid_argument("layer '" + l.name + "' already has a state '" + std::string(name) +
+                                "'");
   AnimatorState state;
   state.name = std::string(name);
   state.nameHash = StringToHash(name);
@@ -115,9 +119,9 @@ AnimatorTransition& AnimatorController::AddTransition(int layer, int from, int t
   t.to = to;
   // Any-state transitions go before the others, keeping their authored order among themselves.
   if (from == AnimatorTransition::kAnyState) {
-    auto pos = std::find_if(l.transitions.begin(), l.transitions.end(), [](const AnimatorTransition& x) {
-      return x.from != AnimatorTransition::kAnyState;
-    });
+    auto pos = std::find_if(
+        l.transitions.begin(), l.transitions.end(),
+        [](const AnimatorTransition& x) { return x.from != AnimatorTransition::kAnyState; });
     return *l.transitions.insert(pos, std::move(t));
   }
   l.transitions.push_back(std::move(t));
@@ -147,7 +151,8 @@ std::vector<std::string> AnimatorController::Validate() const {
         if (!p) {
           problems.push_back("a transition of layer '" + l.name + "' tests unknown parameter id " +
                              std::to_string(c.parameter));
-        } else if (p->type == AnimatorParameterType::Trigger && c.mode == AnimatorConditionMode::IfNot) {
+        } else if (p->type == AnimatorParameterType::Trigger &&
+                   c.mode == AnimatorConditionMode::IfNot) {
           problems.push_back("a transition of layer '" + l.name + "' tests trigger '" + p->name +
                              "' for being unset");
         }

@@ -8,7 +8,9 @@
 namespace Engine {
 
 namespace {
-float NonNegative(float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; }
+float NonNegative(float v) {
+  return v > 0.0f && std::isfinite(v) ? v : 0.0f;
+}
 }  // namespace
 
 ClipPlayer::ClipPlayer(AnimationClip clip, bool playAutomatically)
@@ -53,7 +55,9 @@ float ClipPlayer::NormalizedTime() const {
   return static_cast<float>(static_cast<double>(Time()) / len);
 }
 
-void ClipPlayer::SetSpeed(float speed) { _speed = NonNegative(speed); }
+void ClipPlayer::SetSpeed(float speed) {
+  _speed = NonNegative(speed);
+}
 
 void ClipPlayer::Advance(float seconds) {
   if (!_playing || !IsActiveAndEnabled()) return;

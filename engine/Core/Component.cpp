@@ -9,8 +9,12 @@ namespace Engine {
 
 Component::~Component() = default;
 
-const Time& Component::GetTime() const { return GetScene().GetTime(); }
-Random& Component::GetRandom() const { return GetScene().GetRandom(); }
+const Time& Component::GetTime() const {
+  return GetScene().GetTime();
+}
+Random& Component::GetRandom() const {
+  return GetScene().GetRandom();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
@@ -20,8 +24,8 @@ void Component::SetEnabled(bool enabled) {
 
 void Component::SyncLiveState() {
   const GameObject& go = *_gameObject;
-  const bool desired = _awoken && _enabled && go._activeInHierarchy && !go._underConstruction &&
-                       !go._destroyPending;
+  const bool desired =
+      _awoken && _enabled && go._activeInHierarchy && !go._underConstruction && !go._destroyPending;
   if (desired == _live) return;
   _live = desired;
   Scene& scene = go.GetScene();
@@ -61,8 +65,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   return GetScene()._routines.Start(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { GetScene()._routines.Stop(handle); }
-void Component::StopAllRoutines() { GetScene()._routines.StopAllOwnedBy(this); }
+void Component::StopRoutine(RoutineHandle handle) {
+  GetScene()._routines.Stop(handle);
+}
+void Component::StopAllRoutines() {
+  GetScene()._routines.StopAllOwnedBy(this);
+}
 
 void Component::InvokeImpl(std::function<void()> call, float seconds) {
   if (!call) return;
@@ -73,10 +81,16 @@ void Component::Invoke(std::string_view methodName, float seconds) {
   GetScene().AddDelayedMessage(this, methodName, seconds);
 }
 
-void Component::CancelInvoke() { GetScene().CancelDelayedCalls(this); }
-bool Component::IsInvoking() const { return GetScene().HasDelayedCalls(this); }
+void Component::CancelInvoke() {
+  GetScene().CancelDelayedCalls(this);
+}
+bool Component::IsInvoking() const {
+  return GetScene().HasDelayedCalls(this);
+}
 
-bool Component::HandleMessage(std::string_view) { return false; }
+bool Component::HandleMessage(std::string_view) {
+  return false;
+}
 void Component::OnTriggerEnter(Collider&) {}
 void Component::OnTriggerExit(Collider&) {}
 

@@ -8,12 +8,18 @@
 namespace Engine {
 
 GameObject::GameObject(Scene& scene, std::string name)
-    : _scene(scene), _name(std::move(name)), _transform(*this),
+    : _scene(scene),
+      _name(std::move(name)),
+      _transform(*this),
       _life(std::make_shared<ObjectLife>()) {}
 
-GameObject::~GameObject() { _life->alive = false; }
+GameObject::~GameObject() {
+  _life->alive = false;
+}
 
-void GameObject::NoteWatchedPoseChange() { ++_scene._watchedPoseChanges; }
+void GameObject::NoteWatchedPoseChange() {
+  ++_scene._watchedPoseChanges;
+}
 
 void GameObject::SetLayer(int layer) {
   const int clamped = std::clamp(layer, 0, 31);

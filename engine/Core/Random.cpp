@@ -14,12 +14,18 @@ uint64_t SplitMix64(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+  return (x << k) | (x >> (32 - k));
+}
 
 }  // namespace
 
-Random::Random() { InitState(0); }
-Random::Random(int32_t seed) { InitState(seed); }
+Random::Random() {
+  InitState(0);
+}
+Random::Random(int32_t seed) {
+  InitState(seed);
+}
 
 void Random::InitState(int32_t seed) {
   uint64_t x = static_cast<uint64_t>(static_cast<int64_t>(seed));
@@ -53,7 +59,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
   return int(int64_t(minInclusive) + int64_t(scaled));
 }
 
-float Random::Value() { return float(Next() >> 8) * (1.0f / 16777215.0f); }
+float Random::Value() {
+  return float(Next() >> 8) * (1.0f / 16777215.0f);
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
   return minInclusive + (maxInclusive - minInclusive) * Value();
@@ -86,11 +94,17 @@ uint64_t SystemRandom::NextU64() {
   return result;
 }
 
-double SystemRandom::NextDouble() { return double(NextU64() >> 11) * (1.0 / 9007199254740992.0); }
+double SystemRandom::NextDouble() {
+  return double(NextU64() >> 11) * (1.0 / 9007199254740992.0);
+}
 
-int SystemRandom::Next() { return int(NextDouble() * double(std::numeric_limits<int>::max())); }
+int SystemRandom::Next() {
+  return int(NextDouble() * double(std::numeric_limits<int>::max()));
+}
 
-int SystemRandom::Next(int maxExclusive) { return Next(0, maxExclusive); }
+int SystemRandom::Next(int maxExclusive) {
+  return Next(0, maxExclusive);
+}
 
 int SystemRandom::Next(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;

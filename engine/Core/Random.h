@@ -36,10 +36,10 @@ class SystemRandom {
   SystemRandom();  // seeded from the clock
   explicit SystemRandom(uint64_t seed);
 
-  int Next();                        // [0, INT32_MAX)
-  int Next(int maxExclusive);        // [0, max); 0 when max <= 0
+  int Next();                  // [0, INT32_MAX)
+  int Next(int maxExclusive);  // [0, max); 0 when max <= 0
   int Next(int minInclusive, int maxExclusive);
-  double NextDouble();               // [0, 1)
+  double NextDouble();  // [0, 1)
   float NextFloat(float minInclusive, float maxInclusive);
 
   static uint64_t ClockSeed();

@@ -41,7 +41,15 @@ struct While {
 template <typename F>
 While(F) -> While<F>;
 
-enum class WaitKind : uint8_t { None, NextFrame, Seconds, RealSeconds, PhysicsStep, While, Routine };
+enum class WaitKind : uint8_t {
+  None,
+  NextFrame,
+  Seconds,
+  RealSeconds,
+  PhysicsStep,
+  While,
+  Routine
+};
 
 // Identifies one started routine. Default-constructed handles refer to nothing.
 class RoutineHandle {

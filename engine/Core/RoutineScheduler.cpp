@@ -47,7 +47,7 @@ struct FramePool {
     const size_t frameBytes = c * kClassBytes;
     const size_t count = std::max(kFirstBlock, made[c]);
     // The block's header takes one class-sized unit, so the frames keep the alignment new gives.
-    auto* raw = static_cast<unsigned char*>(::operator new(frameBytes * (count + 1)));
+    auto* raw = static_cast<unsigned char*>(::operator new(frameBytes*(count + 1)));
     auto* block = reinterpret_cast<Block*>(raw);
     block->next = blocks;
     blocks = block;
@@ -65,7 +65,9 @@ FramePool& Pool() {
   return pool;
 }
 
-size_t ClassOf(size_t size) { return std::max<size_t>(1, (size + kClassBytes - 1) / kClassBytes); }
+size_t ClassOf(size_t size) {
+  return std::max<size_t>(1, (size + kClassBytes - 1) / kClassBytes);
+}
 
 }  // namespace
 
@@ -112,7 +114,9 @@ RoutineScheduler::RoutineScheduler(const Time& time) : _time(time) {
   _physicsWaitsNext.reserve(kRoom);
 }
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+  StopAll();
+}
 
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   Routine::Handle h = routine.Release();
@@ -251,12 +255,18 @@ bool RoutineScheduler::Ready(Slot& s) {
   constexpr double kEpsilon = 1e-6;  // frames of 1/60 s must add up to whole seconds
   Routine::promise_type& p = s.handle.promise();
   switch (p.waitKind) {
-    case WaitKind::NextFrame: return true;
-    case WaitKind::Seconds: return _time.Now() + kEpsilon >= s.deadline;
-    case WaitKind::RealSeconds: return _time.RealNow() + kEpsilon >= s.deadline;
-    case WaitKind::While: return !p.predicate(p.predicateContext);
-    case WaitKind::Routine: return !p.awaited.IsRunning();
-    default: return true;
+    case WaitKind::NextFrame:
+      return true;
+    case WaitKind::Seconds:
+      return _time.Now() + kEpsilon >= s.deadline;
+    case WaitKind::RealSeconds:
+      return _time.RealNow() + kEpsilon >= s.deadline;
+    case WaitKind::While:
+      return !p.predicate(p.predicateContext);
+    case WaitKind::Routine:
+      return !p.awaited.IsRunning();
+    default:
+      return true;
   }
 }
 

@@ -45,8 +45,8 @@ class RoutineScheduler {
     bool live = false;
     bool running = false;
     bool stopRequested = false;
-    uint64_t stamp = 0;      // frame or simulation index when the wait began
-    double deadline = 0.0;   // for time waits
+    uint64_t stamp = 0;     // frame or simulation index when the wait began
+    double deadline = 0.0;  // for time waits
   };
   struct Waiting {
     uint32_t slot;

@@ -91,7 +91,9 @@ GameObject& Scene::Instantiate(const Template& tmpl, Transform* parent) {
   return *root;
 }
 
-void Scene::BeginConstruction() { ++_constructionDepth; }
+void Scene::BeginConstruction() {
+  ++_constructionDepth;
+}
 
 void Scene::EndConstruction() {
   if (_constructionDepth == 0) return;

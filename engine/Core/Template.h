@@ -34,7 +34,8 @@ template <typename Root>
 class TemplateOf final : public Template {
  public:
   using Builder = std::function<Root&(Scene&)>;
-  TemplateOf(std::string name, Builder build) : Template(std::move(name)), _build(std::move(build)) {}
+  TemplateOf(std::string name, Builder build)
+      : Template(std::move(name)), _build(std::move(build)) {}
   std::type_index RootType() const override { return typeid(Root); }
   GameObject& Build(Scene& scene) const override { return _build(scene).GetGameObject(); }
 

@@ -10,7 +10,6 @@
 
 namespace Engine {
 
-
 void Transform::NoteChange(Change change) {
   if (change == Change::Move && !_placePending) {
     _placePending = true;
@@ -46,7 +45,9 @@ namespace {
 // the matrix has the same bits.
 using Lanes = float __attribute__((vector_size(16)));
 
-Lanes Splat(float v) { return Lanes{v, v, v, v}; }
+Lanes Splat(float v) {
+  return Lanes{v, v, v, v};
+}
 
 Lanes Load(const Vec4& v) {
   Lanes out;
@@ -54,7 +55,9 @@ Lanes Load(const Vec4& v) {
   return out;
 }
 
-void Store(Lanes v, Vec4& out) { std::memcpy(&out, &v, sizeof v); }
+void Store(Lanes v, Vec4& out) {
+  std::memcpy(&out, &v, sizeof v);
+}
 
 // glm's a * b: each column is a[0] * b[j][0] + a[1] * b[j][1] + a[2] * b[j][2] + a[3] * b[j][3],
 // summed from the left.
@@ -113,9 +116,9 @@ void Transform::Recompute() const {
                          {0.0f, 0.0f, 1.0f, 0.0f},
                          {0.0f, 0.0f, 0.0f, 1.0f}};
   const Vec3 p = _localPosition;
-  const Lanes translate[4] = {unit[0], unit[1], unit[2],
-                              unit[0] * Splat(p.x) + unit[1] * Splat(p.y) +
-                                  unit[2] * Splat(p.z) + unit[3]};
+  const Lanes translate[4] = {
+      unit[0], unit[1], unit[2],
+      unit[0] * Splat(p.x) + unit[1] * Splat(p.y) + unit[2] * Splat(p.z) + unit[3]};
   const glm::mat3 r = glm::mat3_cast(_localRotation);
   const Lanes rotate[4] = {{r[0][0], r[0][1], r[0][2], 0.0f},
                            {r[1][0], r[1][1], r[1][2], 0.0f},
@@ -172,9 +175,12 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
   SetPosition(world);
 }
 
-Vec3 Transform::EulerAngles() const { return Math::ToEuler(Rotation()); }
-void Transform::SetEulerAngles(Vec3 degrees) { SetRotation(Math::FromEuler(degrees)); }
-
+Vec3 Transform::EulerAngles() const {
+  return Math::ToEuler(Rotation());
+}
+void Transform::SetEulerAngles(Vec3 degrees) {
+  SetRotation(Math::FromEuler(degrees));
+}
 
 void Transform::SetLocalPosition(Vec3 local) {
   _localPosition = local;
@@ -191,15 +197,21 @@ void Transform::SetLocalRotation(Quat local) {
   NoteChange(move ? Change::Move : Change::Turn);
 }
 
-Vec3 Transform::LocalEulerAngles() const { return Math::ToEuler(_localRotation); }
-void Transform::SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Math::FromEuler(degrees)); }
+Vec3 Transform::LocalEulerAngles() const {
+  return Math::ToEuler(_localRotation);
+}
+void Transform::SetLocalEulerAngles(Vec3 degrees) {
+  SetLocalRotation(Math::FromEuler(degrees));
+}
 
 void Transform::SetLocalScale(Vec3 scale) {
   _localScale = scale;
   NoteChange(Change::Move);
 }
 
-void Transform::SetForward(Vec3 forward) { SetRotation(Math::LookRotation(forward, kVec3Up)); }
+void Transform::SetForward(Vec3 forward) {
+  SetRotation(Math::LookRotation(forward, kVec3Up));
+}
 
 const Mat4& Transform::WorldToLocalMatrix() const {
   const Mat4& toWorld = LocalToWorldMatrix();
@@ -209,7 +221,6 @@ const Mat4& Transform::WorldToLocalMatrix() const {
   }
   return _worldToLocal;
 }
-
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f));

@@ -116,7 +116,7 @@ class Transform {
   // Room for `count` children, so nodes re-parented here in play find it ready.
   void ReserveChildren(size_t count) { _children.reserve(count); }
   bool IsChildOf(const Transform& ancestor) const;  // true for itself too
-  Transform* Find(std::string_view path) const;       // "a/b/c" by names below this node
+  Transform* Find(std::string_view path) const;     // "a/b/c" by names below this node
   size_t SiblingIndex() const;
 
  private:

@@ -29,9 +29,9 @@ class FrameArena : public SceneSystem {
   // [Limits: count * sizeof(T) must fit in size_t; throws std::length_error otherwise]
   template <typename T>
   std::span<T> Allocate(size_t count) {
-    static_assert(std::is_trivially_default_constructible_v<T> &&
-                      std::is_trivially_destructible_v<T>,
-                  "frame buffers hold plain data: nothing is constructed or destroyed");
+    static_assert(
+        std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+        "frame buffers hold plain data: nothing is constructed or destroyed");
     if (count == 0) return {};
     void* memory = AllocateBytes(count, sizeof(T), alignof(T));
     return std::span<T>(static_cast<T*>(memory), count);
@@ -41,9 +41,9 @@ class FrameArena : public SceneSystem {
   // every element in place at once, where zero-filling first would only write it twice.
   template <typename T>
   std::span<T> AllocateUninitialized(size_t count) {
-    static_assert(std::is_trivially_default_constructible_v<T> &&
-                      std::is_trivially_destructible_v<T>,
-                  "frame buffers hold plain data: nothing is constructed or destroyed");
+    static_assert(
+        std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
+        "frame buffers hold plain data: nothing is constructed or destroyed");
     if (count == 0) return {};
     void* memory = AllocateBytes(count, sizeof(T), alignof(T), false);
     return std::span<T>(static_cast<T*>(memory), count);

@@ -28,7 +28,7 @@ struct JobState {
   std::atomic<size_t> batchesRun{0};
   std::atomic<size_t> nextBatch{0};
 
-  std::mutex mutex;  // guards dependents, error and the move to Done
+  std::mutex mutex;                     // guards dependents, error and the move to Done
   std::vector<JobState*> dependents;    // not owned; each holds itself alive until Done
   std::vector<JobState*> dependencies;  // owned references, released when the state is recycled
   std::exception_ptr error;

@@ -382,7 +382,9 @@ void Launch(JobState* s) {
 
 }  // namespace
 
-void AddRef(JobState* state) { state->refs.fetch_add(1, std::memory_order_relaxed); }
+void AddRef(JobState* state) {
+  state->refs.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Release(JobState* state) {
   if (state->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Recycle(state);
@@ -435,9 +437,9 @@ void* JobBuilder::FunctorStorage(size_t size, size_t align) {
     return s->functor;
   }
   if (!s->heapFunctor || s->heapFunctorSize < size || s->heapFunctorAlign < align) {
-    if (s->heapFunctor) ::operator delete(s->heapFunctor, std::align_val_t{s->heapFunctorAlign});
+    if (s->heapFunctor) ::operator delete (s->heapFunctor, std::align_val_t{s->heapFunctorAlign});
     s->heapFunctor = nullptr;
-    s->heapFunctor = ::operator new(size, std::align_val_t{align});
+    s->heapFunctor = ::operator new (size, std::align_val_t{align});
     s->heapFunctorSize = size;
     s->heapFunctorAlign = align;
   }

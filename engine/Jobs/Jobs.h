@@ -10,9 +10,9 @@
 // back (within some tens of microseconds of a worker running out) and its share of the last one
 // took some microseconds: then it looks for the next one for that long first, so a run of short
 // jobs does not pay a thread's wake-up each. Jobs a frame apart never keep a worker up, nor do
-// jobs so tiny that the completing thread runs them faster alone. The thread completing a job claims its batches too, so work handed over in one job
-// (the view fields' batch after every frame) starts at once on that thread, and a job whose
-// work all fits one batch mostly runs there.
+// jobs so tiny that the completing thread runs them faster alone. The thread completing a job
+// claims its batches too, so work handed over in one job (the view fields' batch after every frame)
+// starts at once on that thread, and a job whose work all fits one batch mostly runs there.
 //
 // Work items run on worker threads and on the completing thread: they must touch only the data
 // the job was given, must not use the scene and must not schedule or complete jobs. The main

@@ -5,7 +5,9 @@
 
 namespace Engine {
 
-FloatCurve::FloatCurve(std::vector<Key> keys) : _keys(std::move(keys)) { Sort(); }
+FloatCurve::FloatCurve(std::vector<Key> keys) : _keys(std::move(keys)) {
+  Sort();
+}
 
 FloatCurve FloatCurve::Smooth(std::vector<Key> points) {
   std::stable_sort(points.begin(), points.end(),
@@ -27,7 +29,9 @@ FloatCurve FloatCurve::Linear(float t0, float v0, float t1, float v1) {
   return FloatCurve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-FloatCurve FloatCurve::Constant(float value) { return FloatCurve({{0.0f, value, 0.0f, 0.0f}}); }
+FloatCurve FloatCurve::Constant(float value) {
+  return FloatCurve({{0.0f, value, 0.0f, 0.0f}});
+}
 
 void FloatCurve::Sort() {
   std::stable_sort(_keys.begin(), _keys.end(),
@@ -53,8 +57,12 @@ void FloatCurve::MoveKey(size_t index, Key key) {
   if (!ordered) Sort();
 }
 
-float FloatCurve::FirstTime() const { return _keys.empty() ? 0.0f : _keys.front().time; }
-float FloatCurve::LastTime() const { return _keys.empty() ? 0.0f : _keys.back().time; }
+float FloatCurve::FirstTime() const {
+  return _keys.empty() ? 0.0f : _keys.front().time;
+}
+float FloatCurve::LastTime() const {
+  return _keys.empty() ? 0.0f : _keys.back().time;
+}
 
 float FloatCurve::Evaluate(float time) const {
   if (_keys.empty()) return 0.0f;

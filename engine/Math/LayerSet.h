@@ -23,8 +23,12 @@ class LayerSet {
   constexpr uint32_t Mask() const { return _mask; }
   constexpr bool Empty() const { return _mask == 0; }
 
-  friend constexpr LayerSet operator|(LayerSet a, LayerSet b) { return LayerSet(a._mask | b._mask); }
-  friend constexpr LayerSet operator&(LayerSet a, LayerSet b) { return LayerSet(a._mask & b._mask); }
+  friend constexpr LayerSet operator|(LayerSet a, LayerSet b) {
+    return LayerSet(a._mask | b._mask);
+  }
+  friend constexpr LayerSet operator&(LayerSet a, LayerSet b) {
+    return LayerSet(a._mask & b._mask);
+  }
   friend constexpr bool operator==(LayerSet a, LayerSet b) = default;
 
  private:

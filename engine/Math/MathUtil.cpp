@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
 #include <glm/gtx/euler_angles.hpp>
+#include <limits>
 
 namespace Engine::Math {
 
@@ -32,8 +31,8 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
 }
 
 Quat FromEuler(Vec3 degrees) {
-  const glm::mat4 m = glm::eulerAngleYXZ(degrees.y * kDegToRad, degrees.x * kDegToRad,
-                                         degrees.z * kDegToRad);
+  const glm::mat4 m =
+      glm::eulerAngleYXZ(degrees.y * kDegToRad, degrees.x * kDegToRad, degrees.z * kDegToRad);
   return glm::normalize(glm::quat_cast(m));
 }
 
@@ -90,11 +89,19 @@ Vec3 Slerp(Vec3 a, Vec3 b, float t) {
   return (turn * da) * length;
 }
 
-Quat Slerp(Quat a, Quat b, float t) { return glm::normalize(glm::slerp(a, b, Clamp01(t))); }
+Quat Slerp(Quat a, Quat b, float t) {
+  return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+}
 
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * t;
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+float Clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 float InverseLerp(float a, float b, float v) {
   if (a == b) return 0.0f;
@@ -121,10 +128,18 @@ static int SaturateToInt(F r) {
   return static_cast<int>(r);
 }
 
-int RoundToInt(float v) { return SaturateToInt(std::nearbyint(double(v))); }
-int RoundToInt(double v) { return SaturateToInt(std::nearbyint(v)); }
-int FloorToInt(float v) { return SaturateToInt(std::floor(double(v))); }
-int CeilToInt(float v) { return SaturateToInt(std::ceil(double(v))); }
+int RoundToInt(float v) {
+  return SaturateToInt(std::nearbyint(double(v)));
+}
+int RoundToInt(double v) {
+  return SaturateToInt(std::nearbyint(v));
+}
+int FloorToInt(float v) {
+  return SaturateToInt(std::floor(double(v)));
+}
+int CeilToInt(float v) {
+  return SaturateToInt(std::ceil(double(v)));
+}
 
 bool Approximately(float a, float b) {
   return std::abs(b - a) < std::max(1e-6f * std::max(std::abs(a), std::abs(b)), 1e-6f * 8.0f);

@@ -18,6 +18,8 @@ inline constexpr Vec3 kVec3Up{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kVec3Forward{0.0f, 0.0f, 1.0f};
 inline constexpr Vec3 kVec3Right{1.0f, 0.0f, 0.0f};
 
-inline Quat QuatIdentity() { return Quat{1.0f, 0.0f, 0.0f, 0.0f}; }
+inline Quat QuatIdentity() {
+  return Quat{1.0f, 0.0f, 0.0f, 0.0f};
+}
 
 }  // namespace Engine

@@ -10,13 +10,17 @@ namespace Engine {
 
 namespace {
 // NaN would survive std::max and reach the crowd.
-float NonNegative(float v, float fallback) { return std::isfinite(v) ? std::max(v, 0.0f) : fallback; }
+float NonNegative(float v, float fallback) {
+  return std::isfinite(v) ? std::max(v, 0.0f) : fallback;
+}
 float Positive(float v, float fallback) {
   return std::isfinite(v) && v > 0.0f ? v : fallback;
 }
 }  // namespace
 
-void NavMeshAgent::Awake() { _system = &GetScene().System<NavigationSystem>(); }
+void NavMeshAgent::Awake() {
+  _system = &GetScene().System<NavigationSystem>();
+}
 
 void NavMeshAgent::OnEnable() {
   if (!_system) _system = &GetScene().System<NavigationSystem>();
@@ -83,25 +87,37 @@ void NavMeshAgent::ResetPath() {
   _arrived = false;
 }
 
-Vec3 NavMeshAgent::Destination() const { return _destination; }
+Vec3 NavMeshAgent::Destination() const {
+  return _destination;
+}
 
-bool NavMeshAgent::HasPath() const { return _system && _system->AgentHasPath(*this); }
+bool NavMeshAgent::HasPath() const {
+  return _system && _system->AgentHasPath(*this);
+}
 
-bool NavMeshAgent::PathPending() const { return _system && _system->AgentPathPending(*this); }
+bool NavMeshAgent::PathPending() const {
+  return _system && _system->AgentPathPending(*this);
+}
 
 float NavMeshAgent::RemainingDistance() const {
   return _system ? _system->AgentRemainingDistance(*this) : 0.0f;
 }
 
-Vec3 NavMeshAgent::Velocity() const { return _system ? _system->AgentVelocity(*this) : Vec3(0.0f); }
+Vec3 NavMeshAgent::Velocity() const {
+  return _system ? _system->AgentVelocity(*this) : Vec3(0.0f);
+}
 
-bool NavMeshAgent::IsOnNavMesh() const { return _system && _system->AgentOnMesh(*this); }
+bool NavMeshAgent::IsOnNavMesh() const {
+  return _system && _system->AgentOnMesh(*this);
+}
 
 bool NavMeshAgent::Warp(Vec3 position) {
   if (!_system) _system = &GetScene().System<NavigationSystem>();
   return _system->WarpAgent(*this, position);
 }
 
-bool NavMeshAgent::Move(Vec3 offset) { return _system && _system->MoveAgent(*this, offset); }
+bool NavMeshAgent::Move(Vec3 offset) {
+  return _system && _system->MoveAgent(*this, offset);
+}
 
 }  // namespace Engine

@@ -122,7 +122,7 @@ class NavMeshAgent : public Component {
   bool _updateRotation = true;
   bool _isStopped = false;
   bool _arrived = false;
-  bool _nearEnd = false;  // avoidance is off for the last stretch
+  bool _nearEnd = false;    // avoidance is off for the last stretch
   bool _wantsPath = false;  // a destination is set (kept across rebuilds and outside moves)
   float _appliedMaxSpeed = -1.0f;
   Vec3 _destination{0.0f};

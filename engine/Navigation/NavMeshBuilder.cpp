@@ -1,14 +1,13 @@
 #include "engine/Navigation/NavMeshBuilder.h"
 
-#include <Recast.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
+#include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-
 #include <glm/geometric.hpp>
+#include <memory>
 
 #include "engine/Navigation/NavigationSystem.h"
 
@@ -30,7 +29,9 @@ using RecastPtr = std::unique_ptr<T, RecastFree>;
 // megabytes; a course that big has been authored wrong.
 constexpr long long kMaxColumns = 16LL * 1024 * 1024;
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
 
 }  // namespace
 
@@ -108,7 +109,8 @@ dtNavMesh* NavMeshBuilder::Build(const NavMeshBuildSettings& s, NavMeshBuildRepo
     const Vec3 n = glm::cross(_vertices[static_cast<size_t>(i) * 3 + 1] - a,
                               _vertices[static_cast<size_t>(i) * 3 + 2] - a);
     const float len = glm::length(n);
-    if (len > 0.0f && n.y / len > walkableY) areas[static_cast<size_t>(i)] = static_cast<unsigned char>(tag + 1);
+    if (len > 0.0f && n.y / len > walkableY)
+      areas[static_cast<size_t>(i)] = static_cast<unsigned char>(tag + 1);
   }
 
   rcContext ctx(false);
@@ -127,7 +129,8 @@ dtNavMesh* NavMeshBuilder::Build(const NavMeshBuildSettings& s, NavMeshBuildRepo
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
   RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+  if (!chf ||
+      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
     report.Message = "building the compact heightfield failed";
     return nullptr;
   }
@@ -139,7 +142,8 @@ dtNavMesh* NavMeshBuilder::Build(const NavMeshBuildSettings& s, NavMeshBuildRepo
   }
 
   RecastPtr<rcContourSet> contours(rcAllocContourSet());
-  if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
+  if (!contours ||
+      !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
     report.Message = "building the contours failed";
     return nullptr;
   }
@@ -219,7 +223,8 @@ dtNavMesh* NavMeshBuilder::Build(const NavMeshBuildSettings& s, NavMeshBuildRepo
   return mesh;
 }
 
-bool NavMeshBuilder::CanBuild(const NavMeshBuildSettings& settings, NavMeshBuildReport& report) const {
+bool NavMeshBuilder::CanBuild(const NavMeshBuildSettings& settings,
+                              NavMeshBuildReport& report) const {
   dtNavMesh* mesh = Build(settings, report);
   if (!mesh) return false;
   dtFreeNavMesh(mesh);

@@ -29,8 +29,8 @@ class NavMeshBuilder {
   bool CanBuild(const NavMeshBuildSettings& settings, NavMeshBuildReport& report) const;
 
  private:
-  std::vector<Vec3> _vertices;   // three per triangle
-  std::vector<int> _areas;       // one per triangle, -1 for obstacles
+  std::vector<Vec3> _vertices;  // three per triangle
+  std::vector<int> _areas;      // one per triangle, -1 for obstacles
 };
 
 }  // namespace Engine

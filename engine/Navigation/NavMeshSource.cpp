@@ -1,7 +1,6 @@
 #include "engine/Navigation/NavMeshSource.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 
 #include "engine/Core/Transform.h"
@@ -23,7 +22,9 @@ void NavMeshSource::SetMesh(std::span<const Vec3> vertices, std::span<const int>
   _role = role;
 }
 
-void NavMeshSource::SetArea(int area) { _area = std::clamp(area, 0, kAreaCount - 1); }
+void NavMeshSource::SetArea(int area) {
+  _area = std::clamp(area, 0, kAreaCount - 1);
+}
 
 void NavMeshSource::AppendWorldTriangles(std::vector<Vec3>& out) const {
   const Transform& t = GetTransform();
@@ -42,8 +43,8 @@ void NavMeshSource::AppendWorldTriangles(std::vector<Vec3>& out) const {
   const Vec3 h = _size * 0.5f;
   Vec3 corner[8];
   for (int i = 0; i < 8; ++i) {
-    const Vec3 local = _center + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y,
-                                      (i & 4) ? h.z : -h.z);
+    const Vec3 local =
+        _center + Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
     corner[i] = t.TransformPoint(local);
   }
   // Two triangles per face; winding is fixed below against the box centre, so a mirrored

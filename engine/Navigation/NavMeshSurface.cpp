@@ -5,6 +5,8 @@
 
 namespace Engine {
 
-bool NavMeshSurface::BuildNavMesh() { return GetScene().System<NavigationSystem>().Build(_settings); }
+bool NavMeshSurface::BuildNavMesh() {
+  return GetScene().System<NavigationSystem>().Build(_settings);
+}
 
 }  // namespace Engine

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <limits>
 
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
@@ -33,11 +32,17 @@ constexpr float kTurnMinSpeed = 0.1f;
 constexpr int kQueryNodes = 2048;
 constexpr int kAvoidanceBands = 4;
 
-unsigned short FlagsOf(int areaMask) { return static_cast<unsigned short>(areaMask & 0xffff); }
+unsigned short FlagsOf(int areaMask) {
+  return static_cast<unsigned short>(areaMask & 0xffff);
+}
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-Vec3 ToVec(const float* p) { return Vec3(p[0], p[1], p[2]); }
+Vec3 ToVec(const float* p) {
+  return Vec3(p[0], p[1], p[2]);
+}
 
 int MaskOfPoly(const dtNavMesh& mesh, dtPolyRef ref) {
   unsigned short flags = 0;
@@ -81,7 +86,8 @@ struct NavigationSystem::Impl {
   }
 };
 
-NavigationSystem::NavigationSystem(Scene& scene) : SceneSystem(scene), _impl(std::make_unique<Impl>()) {
+NavigationSystem::NavigationSystem(Scene& scene)
+    : SceneSystem(scene), _impl(std::make_unique<Impl>()) {
   _impl->filterMasks[0] = kAllAreas;
   // Agents register when they are first enabled, monsters of later mazes in the middle of play;
   // room for a full default crowd keeps that from allocating.
@@ -108,7 +114,8 @@ void NavigationSystem::CollectSources(std::vector<const NavMeshSource*>& out) co
 
   std::vector<NavMeshSource*> found;
   const bool wholeScene =
-      surfaces.empty() || std::any_of(surfaces.begin(), surfaces.end(), [](const NavMeshSurface* s) {
+      surfaces.empty() ||
+      std::any_of(surfaces.begin(), surfaces.end(), [](const NavMeshSurface* s) {
         return s->CollectMode() == NavMeshCollectMode::All;
       });
   if (wholeScene) {
@@ -171,8 +178,9 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
   _impl->crowd = dtAllocCrowd();
   const int maxAgents = std::clamp(settings.MaxAgents, 1, 1024);
   _agents.reserve(static_cast<size_t>(maxAgents));
-  const float maxRadius =
-      std::isfinite(settings.MaxAgentRadius) && settings.MaxAgentRadius > 0.0f ? settings.MaxAgentRadius : 1.5f;
+  const float maxRadius = std::isfinite(settings.MaxAgentRadius) && settings.MaxAgentRadius > 0.0f
+                              ? settings.MaxAgentRadius
+                              : 1.5f;
   if (!_impl->query || !_impl->crowd || dtStatusFailed(_impl->query->init(mesh, kQueryNodes)) ||
       !_impl->crowd->init(maxAgents, maxRadius, mesh)) {
     _impl->Free();
@@ -197,7 +205,8 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
     _impl->crowd->setObstacleAvoidanceParams(band, &p);
   }
   for (int i = 0; i < _impl->filterCount; ++i)
-    if (dtQueryFilter* f = _impl->crowd->getEditableFilter(i)) f->setIncludeFlags(FlagsOf(_impl->filterMasks[i]));
+    if (dtQueryFilter* f = _impl->crowd->getEditableFilter(i))
+      f->setIncludeFlags(FlagsOf(_impl->filterMasks[i]));
 
   _report.Success = true;
   for (NavMeshAgent* a : _agents) {
@@ -219,7 +228,9 @@ void NavigationSystem::Clear() {
   _report = NavMeshBuildReport{};
 }
 
-bool NavigationSystem::HasNavMesh() const { return _impl->mesh != nullptr; }
+bool NavigationSystem::HasNavMesh() const {
+  return _impl->mesh != nullptr;
+}
 
 void NavigationSystem::AppendBoundaryEdges(std::vector<Vec3>& out) const {
   const dtNavMesh* mesh = _impl->mesh;
@@ -248,7 +259,9 @@ int NavigationSystem::ActiveAgentCount() const {
   return n;
 }
 
-void NavigationSystem::OnUnload() { Clear(); }
+void NavigationSystem::OnUnload() {
+  Clear();
+}
 
 // ---- queries ----------------------------------------------------------------------------------
 
@@ -262,7 +275,8 @@ bool NavigationSystem::SamplePosition(Vec3 source, NavMeshHit& hit, float maxDis
   const float extents[3] = {maxDistance, maxDistance, maxDistance};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&source.x, extents, &filter, &ref, nearest)) || !ref)
+  if (dtStatusFailed(_impl->query->findNearestPoly(&source.x, extents, &filter, &ref, nearest)) ||
+      !ref)
     return false;
   const Vec3 p = ToVec(nearest);
   const float d = glm::distance(p, source);
@@ -282,10 +296,12 @@ bool NavigationSystem::FindClosestEdge(Vec3 source, NavMeshHit& hit, int areaMas
   if (!std::isfinite(searchRadius) || searchRadius < 0.0f) searchRadius = 0.0f;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
-  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY, _settings.QueryExtentXZ};
+  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
+                            _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float start[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&source.x, extents, &filter, &ref, start)) || !ref)
+  if (dtStatusFailed(_impl->query->findNearestPoly(&source.x, extents, &filter, &ref, start)) ||
+      !ref)
     return false;
   hit.Position = ToVec(start);
   hit.Mask = MaskOfPoly(*_impl->mesh, ref);
@@ -313,7 +329,8 @@ bool NavigationSystem::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask
   if (!_impl->query || !Finite(from) || !Finite(to)) return false;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
-  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY, _settings.QueryExtentXZ};
+  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
+                            _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float start[3];
   if (dtStatusFailed(_impl->query->findNearestPoly(&from.x, extents, &filter, &ref, start)) || !ref)
@@ -329,8 +346,10 @@ bool NavigationSystem::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask
   const Vec3 end = blocked ? s + (to - s) * t : to;
   float h = end.y;
   const dtPolyRef last = count > 0 ? _impl->polys[count - 1] : ref;
-  if (dtStatusSucceed(_impl->query->getPolyHeight(last, &end.x, &h))) hit.Position = Vec3(end.x, h, end.z);
-  else hit.Position = end;
+  if (dtStatusSucceed(_impl->query->getPolyHeight(last, &end.x, &h)))
+    hit.Position = Vec3(end.x, h, end.z);
+  else
+    hit.Position = end;
   hit.Distance = glm::distance(s, hit.Position);
   hit.Mask = MaskOfPoly(*_impl->mesh, last);
   hit.Normal = blocked ? ToVec(normal) : Vec3(0.0f);
@@ -344,7 +363,8 @@ NavMeshPathStatus NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vecto
   if (!_impl->query || !Finite(from) || !Finite(to)) return NavMeshPathStatus::Invalid;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
-  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY, _settings.QueryExtentXZ};
+  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
+                            _settings.QueryExtentXZ};
   const float destExtents[3] = {_settings.DestinationExtentXZ, _settings.QueryExtentY,
                                 _settings.DestinationExtentXZ};
   dtPolyRef startRef = 0, endRef = 0;
@@ -354,16 +374,17 @@ NavMeshPathStatus NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vecto
   if (!startRef || !endRef) return NavMeshPathStatus::Invalid;
 
   int count = 0;
-  const dtStatus status = _impl->query->findPath(startRef, endRef, start, end, &filter, _impl->polys,
-                                                 &count, kMaxPathCorners);
+  const dtStatus status = _impl->query->findPath(startRef, endRef, start, end, &filter,
+                                                 _impl->polys, &count, kMaxPathCorners);
   if (dtStatusFailed(status) || count == 0) return NavMeshPathStatus::Invalid;
   bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || _impl->polys[count - 1] != endRef;
   if (_impl->polys[count - 1] != endRef)
     _impl->query->closestPointOnPoly(_impl->polys[count - 1], end, end, nullptr);
 
   int n = 0;
-  if (dtStatusFailed(_impl->query->findStraightPath(start, end, _impl->polys, count, _impl->straight,
-                                                    _impl->straightFlags, nullptr, &n, kMaxPathCorners)))
+  if (dtStatusFailed(_impl->query->findStraightPath(start, end, _impl->polys, count,
+                                                    _impl->straight, _impl->straightFlags, nullptr,
+                                                    &n, kMaxPathCorners)))
     return NavMeshPathStatus::Invalid;
   for (int i = 0; i < n; ++i) corners.push_back(ToVec(&_impl->straight[i * 3]));
   return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
@@ -392,7 +413,9 @@ int NavigationSystem::FilterFor(int areaMask) {
     if (FlagsOf(_impl->filterMasks[i]) == flags) return i;
   if (_impl->filterCount == DT_CROWD_MAX_QUERY_FILTER_TYPE) {
     if (!_impl->filterOverflowLogged)
-      Log::Warning("Navigation: more distinct agent area masks than the crowd holds; extra masks walk every area");
+      Log::Warning(
+          "Navigation: more distinct agent area masks than the crowd holds; extra masks walk every "
+          "area");
     _impl->filterOverflowLogged = true;
     return 0;
   }
@@ -409,7 +432,8 @@ float EffectiveSpeed(const NavMeshAgent& agent, bool stopped, bool arrived) {
   return stopped || arrived ? 0.0f : agent.Speed();
 }
 
-dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, int filterIndex, float maxSpeed, bool nearEnd) {
+dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, int filterIndex, float maxSpeed,
+                              bool nearEnd) {
   const float t = static_cast<float>(agent.AvoidancePriority()) / 99.0f;
   dtCrowdAgentParams p{};
   p.radius = agent.Radius();
@@ -425,7 +449,8 @@ dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, int filterIndex, float 
   // partial path); avoidance steers away from that border and would keep the agent circling
   // short of its goal, so the last stretch goes straight.
   if (!nearEnd) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-  p.obstacleAvoidanceType = static_cast<unsigned char>(std::min(agent.AvoidancePriority() / 25, kAvoidanceBands - 1));
+  p.obstacleAvoidanceType =
+      static_cast<unsigned char>(std::min(agent.AvoidancePriority() / 25, kAvoidanceBands - 1));
   p.queryFilterType = static_cast<unsigned char>(filterIndex);
   p.userData = nullptr;
   return p;
@@ -437,11 +462,14 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent, Vec3 position) {
   agent._crowdIndex = -1;
   if (!_impl->crowd || !Finite(position)) return false;
   const dtQueryFilter* filter = _impl->crowd->getFilter(agent._filterIndex);
-  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY, _settings.QueryExtentXZ};
+  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
+                            _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) || !ref) {
-    Log::Warning("Navigation agent '" + agent.GetGameObject().Name() + "' is not near the navigation mesh");
+  if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) ||
+      !ref) {
+    Log::Warning("Navigation agent '" + agent.GetGameObject().Name() +
+                 "' is not near the navigation mesh");
     return false;
   }
   agent._appliedMaxSpeed = EffectiveSpeed(agent, agent._isStopped, false);
@@ -449,7 +477,8 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent, Vec3 position) {
   const dtCrowdAgentParams p = MakeParams(agent, agent._filterIndex, agent._appliedMaxSpeed, false);
   const int index = _impl->crowd->addAgent(nearest, &p);
   if (index < 0) {
-    Log::Warning("Navigation crowd is full; agent '" + agent.GetGameObject().Name() + "' stays out");
+    Log::Warning("Navigation crowd is full; agent '" + agent.GetGameObject().Name() +
+                 "' stays out");
     return false;
   }
   if (_impl->crowd->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -486,7 +515,8 @@ bool NavigationSystem::RequestTarget(NavMeshAgent& agent, Vec3 target) {
                             _settings.DestinationExtentXZ};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&target.x, extents, filter, &ref, nearest)) || !ref)
+  if (dtStatusFailed(_impl->query->findNearestPoly(&target.x, extents, filter, &ref, nearest)) ||
+      !ref)
     return false;
   if (!_impl->crowd->requestMoveTarget(agent._crowdIndex, ref, nearest)) return false;
   agent._destination = ToVec(nearest);
@@ -508,10 +538,13 @@ bool NavigationSystem::WarpAgent(NavMeshAgent& agent, Vec3 position) {
   if (!_impl->query || !Finite(position)) return false;
   if (agent._registered) {
     const dtQueryFilter* filter = _impl->crowd->getFilter(agent._filterIndex);
-    const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY, _settings.QueryExtentXZ};
+    const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
+                              _settings.QueryExtentXZ};
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) || !ref)
+    if (dtStatusFailed(
+            _impl->query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) ||
+        !ref)
       return false;
     RemoveFromCrowd(agent);
     agent._wantsPath = false;
@@ -520,10 +553,12 @@ bool NavigationSystem::WarpAgent(NavMeshAgent& agent, Vec3 position) {
   // Out of the crowd: place the object so that it joins the crowd here when enabled.
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(agent._areaMask));
-  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY, _settings.QueryExtentXZ};
+  const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
+                            _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, &filter, &ref, nearest)) || !ref)
+  if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, &filter, &ref, nearest)) ||
+      !ref)
     return false;
   agent._wantsPath = false;
   agent._arrived = false;
@@ -538,7 +573,8 @@ bool NavigationSystem::MoveAgent(NavMeshAgent& agent, Vec3 offset) {
   dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
   if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
   const float target[3] = {ag->npos[0] + offset.x, ag->npos[1] + offset.y, ag->npos[2] + offset.z};
-  ag->corridor.movePosition(target, _impl->query, _impl->crowd->getFilter(ag->params.queryFilterType));
+  ag->corridor.movePosition(target, _impl->query,
+                            _impl->crowd->getFilter(ag->params.queryFilterType));
   dtVcopy(ag->npos, ag->corridor.getPos());
   Transform& t = agent.GetTransform();
   t.SetPosition(ToVec(ag->npos));
@@ -575,9 +611,9 @@ float NavigationSystem::AgentRemainingDistance(const NavMeshAgent& agent) const 
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   const dtPathCorridor& c = ag->corridor;
   int n = 0;
-  if (dtStatusFailed(_impl->query->findStraightPath(ag->npos, c.getTarget(), c.getPath(), c.getPathCount(),
-                                                    _impl->straight, _impl->straightFlags, nullptr,
-                                                    &n, kMaxPathCorners)) ||
+  if (dtStatusFailed(_impl->query->findStraightPath(
+          ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->straight,
+          _impl->straightFlags, nullptr, &n, kMaxPathCorners)) ||
       n == 0)
     return dtVdist(ag->npos, c.getTarget());
   float d = 0.0f;
@@ -601,7 +637,8 @@ void NavigationSystem::OnFramePhase(FramePhase phase) {
 void NavigationSystem::SyncAgent(NavMeshAgent& agent, float /*dt*/) {
   if (agent._crowdIndex < 0) return;
   const Vec3 now = agent.GetTransform().Position();
-  if (!Finite(agent._lastWritten) || glm::distance(now, agent._lastWritten) <= kTeleportThreshold) return;
+  if (!Finite(agent._lastWritten) || glm::distance(now, agent._lastWritten) <= kTeleportThreshold)
+    return;
   // Something else moved the object: follow it and keep going where we were going.
   const bool hadPath = agent._wantsPath;
   const Vec3 destination = agent._destination;
@@ -614,7 +651,10 @@ void NavigationSystem::UpdateCrowd(float seconds) {
 
   float total = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
   total = std::min(total, kMaxCrowdStep * static_cast<float>(kMaxCrowdSteps));
-  const int steps = total > 0.0f ? std::min(kMaxCrowdSteps, static_cast<int>(std::ceil(total / kMaxCrowdStep - 1.0e-4f))) : 0;
+  const int steps =
+      total > 0.0f
+          ? std::min(kMaxCrowdSteps, static_cast<int>(std::ceil(total / kMaxCrowdStep - 1.0e-4f)))
+          : 0;
   const float step = steps > 0 ? total / static_cast<float>(steps) : 0.0f;
   for (int s = 0; s < steps; ++s) {
     _impl->crowd->update(step, nullptr);
@@ -637,7 +677,8 @@ void NavigationSystem::UpdateArrival(NavMeshAgent& agent) {
     if (stopping > NavMeshAgent::kArrivalTolerance) {
       const float margin = std::min(0.25f, 0.5f * stopping);
       const float speedSq = dtVdot2D(ag->vel, ag->vel);
-      const float braking = agent._acceleration > 0.0f ? speedSq / (2.0f * agent._acceleration) : 0.0f;
+      const float braking =
+          agent._acceleration > 0.0f ? speedSq / (2.0f * agent._acceleration) : 0.0f;
       // Once braking, only a push well back out restarts the walk.
       limit = agent._arrived ? stopping + 0.5f : stopping - margin + braking;
     }
@@ -648,13 +689,15 @@ void NavigationSystem::UpdateArrival(NavMeshAgent& agent) {
       prev = &ag->cornerVerts[c * 3];
     }
     if (ag->ncorners == 0) bound = dtVdist(ag->npos, ag->targetPos);
-    const bool endInSight = ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+    const bool endInSight =
+        ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
     nearEnd = endInSight && bound < 2.0f * agent._radius;
     // The corners are a lower bound of the way left; the exact length only matters near the end.
     if (bound <= limit) arrived = AgentRemainingDistance(agent) <= limit;
   }
   agent._arrived = arrived;
-  if (agent._appliedMaxSpeed != EffectiveSpeed(agent, agent._isStopped, arrived) || agent._nearEnd != nearEnd) {
+  if (agent._appliedMaxSpeed != EffectiveSpeed(agent, agent._isStopped, arrived) ||
+      agent._nearEnd != nearEnd) {
     agent._nearEnd = nearEnd;
     ApplyParams(agent);
   }

@@ -46,7 +46,8 @@ Mat4 Camera::ProjectionMatrix(Vec2 viewportPixels) const {
   // Every label placed on screen asks for it, and the angles behind it cost three tangent calls.
   const ProjectionKey key{v, _fieldOfView, _minHorizontalFieldOfView, _near, _far};
   if (!_projectionValid || !(key == _projectionKey)) {
-    _projection = glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
+    _projection =
+        glm::perspective(VerticalFieldOfView(v) * Math::kDegToRad, v.x / v.y, _near, _far);
     _projectionKey = key;
     _projectionValid = true;
   }

@@ -52,8 +52,8 @@ size_t WholeGroups(size_t n) {
 // its lifetime. Each lane does the scalar operations in the same order, so the same bits as one
 // particle at a time.
 bool MoveAll(size_t n, float dt, float keep, Vec3 pull, float* __restrict x, float* __restrict y,
-             float* __restrict z, float* __restrict vx, float* __restrict vy,
-             float* __restrict vz, float* __restrict age, const float* __restrict lifetime) {
+             float* __restrict z, float* __restrict vx, float* __restrict vy, float* __restrict vz,
+             float* __restrict age, const float* __restrict lifetime) {
 #if defined(__SSE2__)
   const __m128 step = _mm_set1_ps(dt);
   const __m128 kept = _mm_set1_ps(keep);
@@ -317,9 +317,9 @@ __attribute__((always_inline)) inline void ParticleSystem::UpdateParticles(float
   // Everyone moves first, then the dead are swapped out in index order: the same survivors in
   // the same order and with the same values as removing each one on the way, as the motion of
   // one particle never reads another's.
-  const bool anyDead = MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(),
-                               m.vx.data(), m.vy.data(), m.vz.data(), m.age.data(),
-                               m.lifetime.data());
+  const bool anyDead =
+      MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(), m.vx.data(), m.vy.data(),
+              m.vz.data(), m.age.data(), m.lifetime.data());
   if (!anyDead) {
     _agedCount = _count;
     return;

@@ -20,9 +20,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
 
 // nlohmann's messages start with "[json.exception.parse_error.101] "; the player-facing log does
 // not need the tag.
@@ -76,7 +80,9 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   bool number_float(number_float_t, const string_t& text) override {
     return Scalar("number", "a fraction (" + Excerpt(text) + ")");
   }
-  bool string(string_t& v) override { return Scalar("string", "text (" + Excerpt(JsonText(v)) + ")"); }
+  bool string(string_t& v) override {
+    return Scalar("string", "text (" + Excerpt(JsonText(v)) + ")");
+  }
   bool binary(binary_t&) override { return Scalar("binary data", "binary data"); }
   bool key(string_t& k) override {
     if (_depth == 1) _key = k;
@@ -234,14 +240,16 @@ void SettingsStore::Load() {
   std::string text;
   int error = 0;
   switch (ReadWholeFile(file, text, error)) {
-    case ReadResult::Missing: return;
+    case ReadResult::Missing:
+      return;
     case ReadResult::Failed:
       _saveBlocked = true;
       _onDiskKnown = false;
       Log::Error("settings: cannot read " + Quoted(file) + ": " + ErrnoText(error) +
                  "; it is left as it is and settings will not be saved over it");
       return;
-    case ReadResult::Ok: break;
+    case ReadResult::Ok:
+      break;
   }
 
   auto keepAside = [&](bool move) -> std::string {
@@ -367,8 +375,8 @@ bool SettingsStore::WriteFile(const std::string& text, const Values& values) {
   const SaveFault fault = std::exchange(_fault, SaveFault::None);
   auto fail = [&](const std::string& step, int error) {
     ::unlink(temp.c_str());
-    return SaveFailed("could not save " + Quoted(file) + ": " + step + " failed: " +
-                      ErrnoText(error));
+    return SaveFailed("could not save " + Quoted(file) + ": " + step +
+                      " failed: " + ErrnoText(error));
   };
 
   std::error_code ec;
@@ -399,15 +407,15 @@ bool SettingsStore::WriteFile(const std::string& text, const Values& values) {
   // Without flushing the folder the rename itself may be lost in a power cut.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0)
-    return SaveFailed("saved " + Quoted(file) + " but could not open its folder to flush it: " +
-                      ErrnoText(errno));
+    return SaveFailed("saved " + Quoted(file) +
+                      " but could not open its folder to flush it: " + ErrnoText(errno));
   const int synced = ::fsync(dir);
   const int error = errno;
   ::close(dir);
   // Some file systems cannot flush a folder at all; the rename is as durable as they allow.
   if (synced != 0 && error != EINVAL && error != ENOTSUP)
-    return SaveFailed("saved " + Quoted(file) + " but flushing its folder failed: " +
-                      ErrnoText(error));
+    return SaveFailed("saved " + Quoted(file) +
+                      " but flushing its folder failed: " + ErrnoText(error));
   return true;
 }
 

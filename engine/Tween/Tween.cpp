@@ -5,7 +5,9 @@
 namespace Engine {
 
 namespace {
-TweenSystem& SystemOf(Transform& t) { return t.GetGameObject().GetScene().System<TweenSystem>(); }
+TweenSystem& SystemOf(Transform& t) {
+  return t.GetGameObject().GetScene().System<TweenSystem>();
+}
 }  // namespace
 
 TweenHandle Tween::Move(Transform& target, Vec3 to, float duration) {
@@ -46,9 +48,13 @@ TweenHandle Tween::Float(Scene& scene, float from, float to, float duration,
   return scene.System<TweenSystem>().CreateFloat(nullptr, std::move(setter), from, to, duration);
 }
 
-TweenHandle Tween::Sequence(Scene& scene) { return scene.System<TweenSystem>().CreateSequence(); }
+TweenHandle Tween::Sequence(Scene& scene) {
+  return scene.System<TweenSystem>().CreateSequence();
+}
 
-void Tween::KillAll(Scene& scene, bool complete) { scene.System<TweenSystem>().KillAll(complete); }
+void Tween::KillAll(Scene& scene, bool complete) {
+  scene.System<TweenSystem>().KillAll(complete);
+}
 
 void Tween::SetCapacity(Scene& scene, int tweens, int sequences) {
   scene.System<TweenSystem>().SetCapacity(tweens, sequences);

@@ -75,7 +75,7 @@ class Tween {
     return h;
   }
   template <typename T>
-    requires std::is_base_of_v<Component, T>
+  requires std::is_base_of_v<Component, T>
   static TweenHandle Fade(T& target, float to, float duration) {
     return Fade(target.GetScene(), target, to, duration);
   }

@@ -4,11 +4,21 @@
 
 namespace Engine {
 
-bool TweenHandle::IsActive() const { return _system && _system->IsActive(*this); }
-bool TweenHandle::IsPlaying() const { return _system && _system->IsPlaying(*this); }
-float TweenHandle::Duration() const { return _system ? _system->Duration(*this) : 0.0f; }
-float TweenHandle::Elapsed() const { return _system ? _system->Elapsed(*this) : 0.0f; }
-int TweenHandle::CompletedLoops() const { return _system ? _system->CompletedLoops(*this) : 0; }
+bool TweenHandle::IsActive() const {
+  return _system && _system->IsActive(*this);
+}
+bool TweenHandle::IsPlaying() const {
+  return _system && _system->IsPlaying(*this);
+}
+float TweenHandle::Duration() const {
+  return _system ? _system->Duration(*this) : 0.0f;
+}
+float TweenHandle::Elapsed() const {
+  return _system ? _system->Elapsed(*this) : 0.0f;
+}
+int TweenHandle::CompletedLoops() const {
+  return _system ? _system->CompletedLoops(*this) : 0;
+}
 
 void TweenHandle::Kill(bool complete) const {
   if (_system) _system->Kill(*this, complete);

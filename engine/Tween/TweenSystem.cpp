@@ -20,12 +20,18 @@ constexpr uint32_t kNoOwner = UINT32_MAX;
 
 enum class SlotState : uint8_t { Free, Active, Ended };
 
-float SanitizeSeconds(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+float SanitizeSeconds(float seconds) {
+  return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
 
 // Durations may be infinite (a tween that only ends when killed); NaN and negatives may not.
-float SanitizeDuration(float seconds) { return seconds > 0.0f ? seconds : 0.0f; }
+float SanitizeDuration(float seconds) {
+  return seconds > 0.0f ? seconds : 0.0f;
+}
 
-Vec3 Mix(Vec3 from, Vec3 to, float e, bool atEnd) { return atEnd ? to : from + (to - from) * e; }
+Vec3 Mix(Vec3 from, Vec3 to, float e, bool atEnd) {
+  return atEnd ? to : from + (to - from) * e;
+}
 
 // Uniform Catmull-Rom through every point, with mirrored phantom points at both ends so the
 // curve starts and ends on the first and last point.
@@ -163,7 +169,8 @@ struct TweenSystem::Impl {
       return;
     if (tweenCount > static_cast<int>(oldTweens)) {
       tweens.resize(static_cast<size_t>(tweenCount));
-      for (size_t i = oldTweens; i < tweens.size(); ++i) freeTweens.push_back(static_cast<uint32_t>(i));
+      for (size_t i = oldTweens; i < tweens.size(); ++i)
+        freeTweens.push_back(static_cast<uint32_t>(i));
     }
     if (sequenceCount > static_cast<int>(oldSequences)) {
       sequences.resize(static_cast<size_t>(sequenceCount));
@@ -456,7 +463,9 @@ struct TweenSystem::Impl {
 
   // ---- sequences -----------------------------------------------------------------------------
 
-  static bool SequenceAlive(const SequenceSlot& s) { return !s.linked || (s.life && s.life->alive); }
+  static bool SequenceAlive(const SequenceSlot& s) {
+    return !s.linked || (s.life && s.life->alive);
+  }
 
   bool SequenceStillActive(uint32_t index, uint32_t generation) const {
     const SequenceSlot& s = sequences[index];
@@ -679,12 +688,22 @@ void TweenSystem::Reserve(int tweens, int sequences) {
   _impl->ApplyCapacity();
 }
 
-int TweenSystem::TweenCapacity() const { return _impl->tweenCapacity; }
-int TweenSystem::SequenceCapacity() const { return _impl->sequenceCapacity; }
-int TweenSystem::ActiveTweens() const { return _impl->activeTweens; }
-int TweenSystem::ActiveSequences() const { return _impl->activeSequences; }
+int TweenSystem::TweenCapacity() const {
+  return _impl->tweenCapacity;
+}
+int TweenSystem::SequenceCapacity() const {
+  return _impl->sequenceCapacity;
+}
+int TweenSystem::ActiveTweens() const {
+  return _impl->activeTweens;
+}
+int TweenSystem::ActiveSequences() const {
+  return _impl->activeSequences;
+}
 
-void TweenSystem::KillAll(bool complete) { _impl->KillAll(complete); }
+void TweenSystem::KillAll(bool complete) {
+  _impl->KillAll(complete);
+}
 
 void TweenSystem::Advance(float scaledSeconds, float unscaledSeconds) {
   _impl->Advance(static_cast<double>(SanitizeSeconds(scaledSeconds)),
@@ -707,7 +726,8 @@ void TweenSystem::OnUnload() {
 
 // ---- creation ------------------------------------------------------------------------------
 
-TweenHandle TweenSystem::CreateTransformTween(Kind kind, Transform& target, Vec3 to, float duration) {
+TweenHandle TweenSystem::CreateTransformTween(Kind kind, Transform& target, Vec3 to,
+                                              float duration) {
   const uint32_t index = _impl->TakeTween();
   Impl::TweenSlot& s = _impl->tweens[index];
   Impl::ResetSlot(s);
@@ -721,16 +741,17 @@ TweenHandle TweenSystem::CreateTransformTween(Kind kind, Transform& target, Vec3
 
 TweenHandle TweenSystem::CreatePath(Transform& target, std::span<const Vec3> points, float duration,
                                     PathSpace space) {
-  TweenHandle h = CreateTransformTween(Kind::Path, target, points.empty() ? Vec3{0.0f} : points.back(),
-                                       duration);
+  TweenHandle h = CreateTransformTween(Kind::Path, target,
+                                       points.empty() ? Vec3{0.0f} : points.back(), duration);
   Impl::TweenSlot& s = _impl->tweens[h._index];
   s.space = space;
   s.points.assign(points.begin(), points.end());
   return h;
 }
 
-TweenHandle TweenSystem::CreateFloat(std::function<float()> getter, std::function<void(float)> setter,
-                                     float from, float to, float duration) {
+TweenHandle TweenSystem::CreateFloat(std::function<float()> getter,
+                                     std::function<void(float)> setter, float from, float to,
+                                     float duration) {
   const uint32_t index = _impl->TakeTween();
   Impl::TweenSlot& s = _impl->tweens[index];
   Impl::ResetSlot(s);
@@ -835,13 +856,17 @@ void TweenSystem::SetUnscaled(const TweenHandle& h, bool unscaled) {
 }
 
 void TweenSystem::SetOnComplete(const TweenHandle& h, std::function<void()> callback) {
-  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->onComplete = std::move(callback);
-  else if (Impl::TweenSlot* s = _impl->Find(h)) s->onComplete = std::move(callback);
+  if (Impl::SequenceSlot* q = _impl->FindSequence(h))
+    q->onComplete = std::move(callback);
+  else if (Impl::TweenSlot* s = _impl->Find(h))
+    s->onComplete = std::move(callback);
 }
 
 void TweenSystem::SetOnUpdate(const TweenHandle& h, std::function<void()> callback) {
-  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->onUpdate = std::move(callback);
-  else if (Impl::TweenSlot* s = _impl->Find(h)) s->onUpdate = std::move(callback);
+  if (Impl::SequenceSlot* q = _impl->FindSequence(h))
+    q->onUpdate = std::move(callback);
+  else if (Impl::TweenSlot* s = _impl->Find(h))
+    s->onUpdate = std::move(callback);
 }
 
 void TweenSystem::SetLink(const TweenHandle& h, const GameObject& object) {

@@ -13,10 +13,14 @@
 namespace General {
 
 namespace {
-float Duration(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+float Duration(float seconds) {
+  return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
 }  // namespace
 
-void CameraController::SetReplacingDuration(float seconds) { _replacingDuration = Duration(seconds); }
+void CameraController::SetReplacingDuration(float seconds) {
+  _replacingDuration = Duration(seconds);
+}
 void CameraController::SetFinishMovingDuration(float seconds) {
   _finishMovingDuration = Duration(seconds);
 }
@@ -45,8 +49,12 @@ void CameraController::Update() {
   if (_player) GetTransform().SetPosition(Target());
 }
 
-void CameraController::OnPlayerWarped(Participants::Participant&) { MoveToPlayer(); }
-void CameraController::OnPlayerRespawned() { MoveToPlayer(); }
+void CameraController::OnPlayerWarped(Participants::Participant&) {
+  MoveToPlayer();
+}
+void CameraController::OnPlayerRespawned() {
+  MoveToPlayer();
+}
 
 void CameraController::MoveToPlayer() {
   if (_finished) return;
@@ -66,11 +74,12 @@ void CameraController::MoveToPlayer() {
   } else {
     update = [this, start](float t) { SwingTo(start, t); };
   }
-  _followingTween = Engine::Tween::Float(GetScene(), 0.0f, 1.0f, _replacingDuration, std::move(update))
-                        .OnComplete([this] {
-                          if (!_finished) SetEnabled(true);
-                        })
-                        .SetLink(GetGameObject());
+  _followingTween =
+      Engine::Tween::Float(GetScene(), 0.0f, 1.0f, _replacingDuration, std::move(update))
+          .OnComplete([this] {
+            if (!_finished) SetEnabled(true);
+          })
+          .SetLink(GetGameObject());
   _swings.push_back({_followingTween, slot});
 }
 
@@ -115,6 +124,8 @@ void CameraController::Unsubscribe() {
   }
 }
 
-void CameraController::OnDestroy() { Unsubscribe(); }
+void CameraController::OnDestroy() {
+  Unsubscribe();
+}
 
 }  // namespace General

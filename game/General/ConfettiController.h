@@ -27,7 +27,9 @@ class ConfettiController final : public Engine::Component {
 
   // Authoring. [Limits: interval seconds >= 0; NaN and negatives are taken as 0]
   void SetInterval(float seconds);
-  void SetConfetti(std::vector<Engine::ParticleSystem*> confetti) { _confetti = std::move(confetti); }
+  void SetConfetti(std::vector<Engine::ParticleSystem*> confetti) {
+    _confetti = std::move(confetti);
+  }
   void SetCamera(CameraController* camera) { _camera = camera; }
   void SetLevel(LevelConditionController* level) { _level.Reset(level); }
 

@@ -8,7 +8,8 @@ namespace General {
 class EnvironmentColorKit {
  public:
   EnvironmentColorKit() = default;
-  EnvironmentColorKit(Engine::MaterialPtr skybox, Engine::Rgba shadows, Engine::MaterialPtr buildings)
+  EnvironmentColorKit(Engine::MaterialPtr skybox, Engine::Rgba shadows,
+                      Engine::MaterialPtr buildings)
       : _skybox(std::move(skybox)), _shadows(shadows), _buildings(std::move(buildings)) {}
 
   const Engine::MaterialPtr& Skybox() const { return _skybox; }

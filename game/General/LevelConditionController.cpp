@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "engine/Analytics/AnalyticsService.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Random.h"
-#include "engine/Analytics/AnalyticsService.h"
 #include "engine/Core/Scene.h"
 #include "engine/Storage/SettingsStore.h"
 
@@ -63,7 +63,9 @@ void LevelConditionController::Replay() {
   LoadScene();
 }
 
-void LevelConditionController::Next() { LoadScene(); }
+void LevelConditionController::Next() {
+  LoadScene();
+}
 
 void LevelConditionController::LoadScene() {
   GetScene().RequestReload();

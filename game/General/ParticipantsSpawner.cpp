@@ -28,7 +28,8 @@ void ParticipantsSpawner::Spawn(Mazes::Maze& startMaze, const LevelData& data) {
   Engine::Transform& playerPoint = GetSpawnPoint();
   _player = &scene.Spawn<Participants::Player::Player>(*_playerPrefab, playerPoint.Position(),
                                                        Engine::QuatIdentity());
-  _player->Init(Team::PlayerTeam, _colorManager->GetStickmanColors(Team::PlayerTeam), _startPriority);
+  _player->Init(Team::PlayerTeam, _colorManager->GetStickmanColors(Team::PlayerTeam),
+                _startPriority);
   ++_startPriority;
   _participants.push_back(_player);
   startMaze.AddNewParticipant(*_player);
@@ -36,8 +37,8 @@ void ParticipantsSpawner::Spawn(Mazes::Maze& startMaze, const LevelData& data) {
 
   for (Team team : _botsTeams) {
     Engine::Transform& point = GetSpawnPoint();
-    auto& bot = scene.Spawn<Participants::Bots::Bot>(*_botPrefab, point.Position(),
-                                                     Engine::QuatIdentity());
+    auto& bot =
+        scene.Spawn<Participants::Bots::Bot>(*_botPrefab, point.Position(), Engine::QuatIdentity());
     bot.Init(team, _colorManager->GetStickmanColors(team), _startPriority, data);
     ++_startPriority;
     startMaze.AddNewParticipant(bot);

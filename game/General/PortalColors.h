@@ -11,7 +11,10 @@ class PortalColors {
   PortalColors() = default;
   PortalColors(Engine::MaterialPtr portal, Engine::ColorGradient portalOpenZone, Engine::Rgba dust,
                Engine::Rgba glow)
-      : _portal(std::move(portal)), _portalOpenZone(std::move(portalOpenZone)), _dust(dust), _glow(glow) {}
+      : _portal(std::move(portal)),
+        _portalOpenZone(std::move(portalOpenZone)),
+        _dust(dust),
+        _glow(glow) {}
 
   const Engine::MaterialPtr& Portal() const { return _portal; }
   const Engine::ColorGradient& PortalOpenZone() const { return _portalOpenZone; }

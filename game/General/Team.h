@@ -13,6 +13,8 @@ enum class Team : int32_t {
 
 inline constexpr int kTeamCount = 4;
 
-inline constexpr int TeamIndex(Team team) { return static_cast<int>(team); }
+inline constexpr int TeamIndex(Team team) {
+  return static_cast<int>(team);
+}
 
 }  // namespace General

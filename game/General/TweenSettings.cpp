@@ -8,6 +8,8 @@ void TweenSettings::Awake() {
   Engine::Tween::SetCapacity(GetScene(), _tweenCapacity, _sequenceCapacity);
 }
 
-void TweenSettings::OnDestroy() { Engine::Tween::KillAll(GetScene()); }
+void TweenSettings::OnDestroy() {
+  Engine::Tween::KillAll(GetScene());
+}
 
 }  // namespace General

@@ -26,7 +26,8 @@ void Maze::Init(int32_t portalCost, bool hasTwoMonsters, MonsterSpawner& spawner
   for (Portals::Portal* portal : _portals)
     portal->Deactivated.Subscribe(this, &Maze::OnPortalDeactivated);
   if (hasTwoMonsters) {
-    for (Engine::Transform* point : _monsterSpawnPoints) _monsters.push_back(&spawner.Spawn(*point));
+    for (Engine::Transform* point : _monsterSpawnPoints)
+      _monsters.push_back(&spawner.Spawn(*point));
   } else {
     _monsters.push_back(&spawner.Spawn(*_monsterSpawnPoint));
   }
@@ -52,8 +53,8 @@ void Maze::AddNewParticipant(Participants::Participant& participant) {
   }
   if (!own) {
     Engine::Log::Error("maze '" + GetGameObject().Name() + "' has no portal for team " +
-                       std::to_string(General::TeamIndex(participant.Team())) +
-                       "; participant '" + participant.GetGameObject().Name() + "' not registered");
+                       std::to_string(General::TeamIndex(participant.Team())) + "; participant '" +
+                       participant.GetGameObject().Name() + "' not registered");
     return;
   }
   _respawnManager->AddParticipant(participant);

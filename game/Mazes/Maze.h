@@ -46,7 +46,9 @@ class Maze final : public Engine::Component {
   // Authoring.
   void SetParticipantBeginDelay(float seconds) { _participantBeginDelay = seconds; }
   void SetMonsterSpawnPoint(Engine::Transform* point) { _monsterSpawnPoint = point; }
-  void SetMonsterSpawnPoints(std::array<Engine::Transform*, 2> points) { _monsterSpawnPoints = points; }
+  void SetMonsterSpawnPoints(std::array<Engine::Transform*, 2> points) {
+    _monsterSpawnPoints = points;
+  }
   void SetPortals(std::vector<Portals::Portal*> portals) { _portals = std::move(portals); }
 
   bool HandleMessage(std::string_view name) override;

@@ -25,8 +25,7 @@ const Engine::Template* MazeCreator::GetRandomMaze(std::vector<const Engine::Tem
 void MazeCreator::CheckLimits(size_t level) const {
   const std::string which = "level configuration " + std::to_string(level + 1);
   if (_levelDatas.empty()) throw std::invalid_argument("no level configurations are authored");
-  if (_data.MazeCount() < 1)
-    throw std::invalid_argument(which + " has a maze count below 1");
+  if (_data.MazeCount() < 1) throw std::invalid_argument(which + " has a maze count below 1");
   if (size_t(_data.MazeCount()) > _mazePrefabs.size())
     throw std::invalid_argument(which + " needs " + std::to_string(_data.MazeCount()) +
                                 " maze templates, " + std::to_string(_mazePrefabs.size()) +
@@ -42,7 +41,7 @@ void MazeCreator::Create(int32_t level) {
   if (_levelDatas.empty()) CheckLimits(0);
   // A negative index cannot come from a level number counted from 1, but a damaged number must
   // not index before the first configuration.
-  const size_t index = level < 0 ? 0
+  const size_t index = level < 0                             ? 0
                        : size_t(level) >= _levelDatas.size() ? _levelDatas.size() - 1
                                                              : size_t(level);
   _data = _levelDatas[index];
@@ -66,7 +65,8 @@ void MazeCreator::Create(int32_t level) {
     AddPlayerPortal(*last);
   }
   for (Portals::Portal* portal : last->Portals()) portal->SetPointHolder(_finish);
-  _finish->Init(last->Portals(), Engine::Vec3{0.0f, 0.0f, last->GetTransform().Position().z + _step});
+  _finish->Init(last->Portals(),
+                Engine::Vec3{0.0f, 0.0f, last->GetTransform().Position().z + _step});
   for (Engine::NavMeshSurface* surface : _navigationSurfaces) surface->BuildNavMesh();
   if (_startGameController) _startGameController->SetStartMaze(startMaze);
   _participantsSpawner->Spawn(*startMaze, _data);

@@ -45,7 +45,9 @@ class MazeCreator final : public Engine::Component {
   void SetStep(float metres) { _step = metres; }
   void SetLevelDatas(std::vector<General::LevelData> datas) { _levelDatas = std::move(datas); }
   void SetFinish(General::Finish* finish) { _finish = finish; }
-  void SetMazePrefabs(std::vector<const Engine::Template*> prefabs) { _mazePrefabs = std::move(prefabs); }
+  void SetMazePrefabs(std::vector<const Engine::Template*> prefabs) {
+    _mazePrefabs = std::move(prefabs);
+  }
   void SetNavigationSurfaces(std::vector<Engine::NavMeshSurface*> surfaces) {
     _navigationSurfaces = std::move(surfaces);
   }
@@ -53,12 +55,15 @@ class MazeCreator final : public Engine::Component {
   void SetStartGameController(General::StartGameController* controller) {
     _startGameController = controller;
   }
-  void SetParticipantsSpawner(General::ParticipantsSpawner* spawner) { _participantsSpawner = spawner; }
+  void SetParticipantsSpawner(General::ParticipantsSpawner* spawner) {
+    _participantsSpawner = spawner;
+  }
 
  private:
   static const Engine::Template* GetRandomMaze(std::vector<const Engine::Template*>& list,
                                                Engine::Random& random);
-  Maze& SpawnMaze(const Engine::Template& tmpl, Engine::Vec3 position, const General::PortalData& entry);
+  Maze& SpawnMaze(const Engine::Template& tmpl, Engine::Vec3 position,
+                  const General::PortalData& entry);
   void AddPlayerPortal(const Maze& maze);
   void CheckLimits(size_t level) const;
 

@@ -7,7 +7,9 @@
 
 namespace Mazes {
 
-void MonsterSpawner::Awake() { _freeMonsters = _monstersPrefabs; }
+void MonsterSpawner::Awake() {
+  _freeMonsters = _monstersPrefabs;
+}
 
 Participants::Monsters::Monster& MonsterSpawner::Spawn(Engine::Transform& point) {
   if (_freeMonsters.empty())

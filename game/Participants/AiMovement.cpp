@@ -29,9 +29,13 @@ void AiMovement::OnDisable() {
   Disabled.Unsubscribe(this, &AiMovement::OnDisabled);
 }
 
-void AiMovement::Start() { _isActive = true; }
+void AiMovement::Start() {
+  _isActive = true;
+}
 
-void AiMovement::OnEnabled() { _isActive = true; }
+void AiMovement::OnEnabled() {
+  _isActive = true;
+}
 
 void AiMovement::OnDisabled() {
   if (_checkDestinationRoutine.IsValid()) {
@@ -42,7 +46,9 @@ void AiMovement::OnDisabled() {
   _isActive = false;
 }
 
-void AiMovement::MoveTo(Engine::Vec3 position) { SetDestination(position); }
+void AiMovement::MoveTo(Engine::Vec3 position) {
+  SetDestination(position);
+}
 
 void AiMovement::MoveToRandomPositionInRadius(float radius) {
   Engine::SystemRandom& random = GetScene().System<WanderRandom>().Generator();

@@ -32,7 +32,9 @@ void CrystalDisplayer::OnDisable() {
   }
 }
 
-void CrystalDisplayer::Start() { _startHeight = GetTransform().LocalPosition().y; }
+void CrystalDisplayer::Start() {
+  _startHeight = GetTransform().LocalPosition().y;
+}
 
 void CrystalDisplayer::OnCountChanged(int32_t count) {
   if (_amount) _amount->SetText(std::to_string(count));
@@ -48,9 +50,15 @@ void CrystalDisplayer::MoveTo(float height) {
   _moving = Engine::Tween::LocalMoveY(GetTransform(), height, kMoveDuration);
 }
 
-void CrystalDisplayer::OnDied(Participant&) { SetShown(false); }
-void CrystalDisplayer::OnRespawned() { SetShown(true); }
-void CrystalDisplayer::OnFinished(Participant&) { SetShown(false); }
+void CrystalDisplayer::OnDied(Participant&) {
+  SetShown(false);
+}
+void CrystalDisplayer::OnRespawned() {
+  SetShown(true);
+}
+void CrystalDisplayer::OnFinished(Participant&) {
+  SetShown(false);
+}
 
 void CrystalDisplayer::SetShown(bool shown) {
   if (_amount) _amount->SetEnabled(shown);

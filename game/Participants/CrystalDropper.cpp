@@ -37,6 +37,8 @@ void CrystalDropper::Drop(int32_t dropCount) {
   Dropped.Raise(_dropped);
 }
 
-void CrystalDropper::OnDropping(float percent) { Dropping.Raise(percent); }
+void CrystalDropper::OnDropping(float percent) {
+  Dropping.Raise(percent);
+}
 
 }  // namespace Participants

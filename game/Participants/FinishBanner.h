@@ -6,7 +6,7 @@
 namespace Engine {
 class Text;
 class WorldAnchor;
-}
+}  // namespace Engine
 
 namespace Participants {
 

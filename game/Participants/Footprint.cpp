@@ -8,7 +8,9 @@
 namespace Participants {
 
 namespace {
-float Seconds(float s) { return std::isfinite(s) && s > 0.0f ? s : 0.0f; }
+float Seconds(float s) {
+  return std::isfinite(s) && s > 0.0f ? s : 0.0f;
+}
 }  // namespace
 
 void Footprint::Awake() {
@@ -16,8 +18,12 @@ void Footprint::Awake() {
   Engine::Tween::Reserve(GetScene(), 1, 1);
 }
 
-void Footprint::SetLifetime(float seconds) { _lifetime = Seconds(seconds); }
-void Footprint::SetFadeDuration(float seconds) { _fadeDuration = Seconds(seconds); }
+void Footprint::SetLifetime(float seconds) {
+  _lifetime = Seconds(seconds);
+}
+void Footprint::SetFadeDuration(float seconds) {
+  _fadeDuration = Seconds(seconds);
+}
 
 void Footprint::Init(Engine::Vec3 position, Engine::Quat rotation, Engine::Rgba color) {
   GetTransform().SetPositionAndRotation(position, rotation);

@@ -39,8 +39,12 @@ void MovementController::Disable() {
   }
 }
 
-void MovementController::OnMoving() { Moving.Raise(); }
+void MovementController::OnMoving() {
+  Moving.Raise();
+}
 
-void MovementController::OnStaying() { Staying.Raise(); }
+void MovementController::OnStaying() {
+  Staying.Raise();
+}
 
 }  // namespace Participants

@@ -39,7 +39,9 @@ void Participant::InitMaze(Mazes::Crystals::CrystalManager& crystals,
   MazeInited.Raise(crystals, monsters, portal);
 }
 
-void Participant::Begin() { StartRoutine(Immortality()); }
+void Participant::Begin() {
+  StartRoutine(Immortality());
+}
 
 void Participant::WarpTo(Engine::Vec3 position) {
   PlaceAt(position);

@@ -95,7 +95,9 @@ class Participant : public Engine::Component {
     _collector = collector;
     _dropper = dropper;
   }
-  void SetFootprintController(FootprintController* footprints) { _footprintController = footprints; }
+  void SetFootprintController(FootprintController* footprints) {
+    _footprintController = footprints;
+  }
   FinishBanner& EditFinishBanner() { return _finishBanner; }
   SpawnEffect& EditSpawnEffect() { return _spawnEffect; }
   DieEffect& EditDieEffect() { return _dieEffect; }

@@ -2,6 +2,8 @@
 
 namespace UI {
 
-void CrystalCountDisplayRotation::LateUpdate() { GetTransform().SetRotation(_rotation); }
+void CrystalCountDisplayRotation::LateUpdate() {
+  GetTransform().SetRotation(_rotation);
+}
 
 }  // namespace UI

@@ -19,7 +19,9 @@ void CustomButton::FindParts() {
   _rect = GetComponent<Engine::RectTransform>();
 }
 
-void CustomButton::Start() { FindParts(); }
+void CustomButton::Start() {
+  FindParts();
+}
 
 void CustomButton::SetInteractive(bool isInteractive) {
   FindParts();
@@ -47,7 +49,9 @@ void CustomButton::OnPointerUp(const Engine::PointerEventData&) {
   if (_clickedSprite && _buttonImage) _buttonImage->SetSprite(_defaultSprite);
 }
 
-void CustomButton::OnDisable() { OnPointerUp(Engine::PointerEventData{}); }
+void CustomButton::OnDisable() {
+  OnPointerUp(Engine::PointerEventData{});
+}
 
 void CustomButton::OnPointerClick(const Engine::PointerEventData&) {
   General::SoundCues::Play(GetScene(), General::SoundCue::Button);

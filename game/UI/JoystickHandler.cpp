@@ -57,7 +57,8 @@ void JoystickHandler::OnDragging(Engine::Vec2 pointerPosition) {
   if (!_joystickOuter || !_joystickInner) return;
   const Engine::RectTransform& ring = _joystickOuter->GetRectTransform();
   Engine::Vec2 local;
-  if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(ring, pointerPosition, local))
+  if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(ring, pointerPosition,
+                                                                        local))
     return;
   const float width = ring.Size().x;
   // A ring collapsed to nothing gives no direction rather than an infinite one.

@@ -40,8 +40,12 @@ Engine::SettingsStore& PausePanel::Store() const {
   return _settingsStore ? *_settingsStore : Engine::SettingsStore::Shared();
 }
 
-void PausePanel::OnLevelBegun() { _isPlaying = true; }
-void PausePanel::OnGameFinished(bool, int) { _isPlaying = false; }
+void PausePanel::OnLevelBegun() {
+  _isPlaying = true;
+}
+void PausePanel::OnGameFinished(bool, int) {
+  _isPlaying = false;
+}
 
 void PausePanel::OnPauseClick() {
   if (_isPaused) return;

@@ -5,7 +5,9 @@
 
 namespace UI {
 
-void ProgressCell::Start() { FindImage(); }
+void ProgressCell::Start() {
+  FindImage();
+}
 
 void ProgressCell::FindImage() {
   if (!_image) _image = GetComponent<Engine::Image>();

@@ -6,7 +6,9 @@
 
 namespace UI {
 
-void SafeArea::Start() { UpdateSafeArea(); }
+void SafeArea::Start() {
+  UpdateSafeArea();
+}
 
 void SafeArea::UpdateSafeArea() {
   Engine::RectTransform* rect = GetComponent<Engine::RectTransform>();

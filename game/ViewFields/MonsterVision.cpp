@@ -25,7 +25,9 @@ void MonsterVision::Awake() {
   SetEnabled(false);
 }
 
-const Engine::Transform& MonsterVision::Eyes() const { return _eyes ? *_eyes : GetTransform(); }
+const Engine::Transform& MonsterVision::Eyes() const {
+  return _eyes ? *_eyes : GetTransform();
+}
 
 void MonsterVision::AddTarget(Participants::Participant& target) {
   if (std::find(_targets.begin(), _targets.end(), &target) != _targets.end()) return;

@@ -250,12 +250,12 @@ SHARD_HOT_LOOP_AVX2 int32_t CalculateGroupsAvx2(const Points& points, Engine::Ve
     const __m256i step0 = _mm256_setr_epi32(0, 8, 8, 0, 8, 8, 0, 8);
     const __m256i step1 = _mm256_setr_epi32(8, 0, 8, 8, 0, 8, 8, 0);
     const __m256i step2 = _mm256_setr_epi32(8, 8, 0, 8, 8, 0, 8, 8);
-    __m256i t0 = _mm256_add_epi32(_mm256_set1_epi32(first),
-                                  _mm256_setr_epi32(0, 1, 2, 0, 2, 3, 0, 3));
-    __m256i t1 = _mm256_add_epi32(_mm256_set1_epi32(first),
-                                  _mm256_setr_epi32(4, 0, 4, 5, 0, 5, 6, 0));
-    __m256i t2 = _mm256_add_epi32(_mm256_set1_epi32(first),
-                                  _mm256_setr_epi32(6, 7, 0, 7, 8, 0, 8, 9));
+    __m256i t0 =
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 0, 2, 3, 0, 3));
+    __m256i t1 =
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(4, 0, 4, 5, 0, 5, 6, 0));
+    __m256i t2 =
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(6, 7, 0, 7, 8, 0, 8, 9));
     // The zeros above picked up `first`: clear them again.
     t0 = _mm256_and_si256(t0, _mm256_setr_epi32(0, -1, -1, 0, -1, -1, 0, -1));
     t1 = _mm256_and_si256(t1, _mm256_setr_epi32(-1, 0, -1, -1, 0, -1, -1, 0));
@@ -274,9 +274,8 @@ SHARD_HOT_LOOP_AVX2 int32_t CalculateGroupsAvx2(const Points& points, Engine::Ve
       const __m256 xyHi = _mm256_unpackhi_ps(lx, ly);
       const __m256 o0 = _mm256_shuffle_ps(
           xyLo, _mm256_shuffle_ps(lz, xyLo, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
-      const __m256 o1 =
-          _mm256_shuffle_ps(_mm256_shuffle_ps(xyLo, lz, _MM_SHUFFLE(1, 1, 3, 3)), xyHi,
-                            _MM_SHUFFLE(1, 0, 2, 0));
+      const __m256 o1 = _mm256_shuffle_ps(_mm256_shuffle_ps(xyLo, lz, _MM_SHUFFLE(1, 1, 3, 3)),
+                                          xyHi, _MM_SHUFFLE(1, 0, 2, 0));
       const __m256 o2 = _mm256_shuffle_ps(_mm256_shuffle_ps(lz, xyHi, _MM_SHUFFLE(2, 2, 2, 2)),
                                           _mm256_shuffle_ps(xyHi, lz, _MM_SHUFFLE(3, 3, 3, 3)),
                                           _MM_SHUFFLE(2, 0, 2, 0));
@@ -310,7 +309,6 @@ int32_t CalculateGroups(const Points& points, Engine::Vec3* vertices, int32_t* t
 }
 #endif
 
-
 }  // namespace
 
 void ViewFieldCalculationsJob::Execute(int index) {
@@ -340,8 +338,7 @@ void ViewFieldCalculationsJob::ExecuteRays(int index, int32_t firstRay, int32_t 
 void ViewFieldCalculationsJob::ExecuteEnds(int index, int32_t firstRay, int32_t endRay,
                                            const RayEnds& ends, bool writeOrigin) const {
   if (index < 0 || static_cast<size_t>(index) >= DataArray.size()) return;
-  CalculateRays(DataArray[static_cast<size_t>(index)], index, firstRay, endRay, writeOrigin,
-                &ends);
+  CalculateRays(DataArray[static_cast<size_t>(index)], index, firstRay, endRay, writeOrigin, &ends);
 }
 
 void ViewFieldCalculationsJob::CalculateMeshData(int index) {

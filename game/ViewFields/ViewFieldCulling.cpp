@@ -31,8 +31,8 @@ bool SphereMayBeSeen(const Engine::Mat4& m, Engine::Vec3 centre, float radius) {
     const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
     if (!std::isfinite(length) || !std::isfinite(p.w)) return true;
     if (length <= 0.0f) continue;
-    const float distance = (normal.x * centre.x + normal.y * centre.y + normal.z * centre.z + p.w) /
-                           length;
+    const float distance =
+        (normal.x * centre.x + normal.y * centre.y + normal.z * centre.z + p.w) / length;
     if (distance < -radius) return false;
   }
   return true;

@@ -162,8 +162,7 @@ void ViewFieldDrawer::LateUpdate() {
 bool ViewFieldDrawer::Ready() {
   const ViewFieldRenderer::Data& data = _pendingData;
   // Asked here rather than when queued: the camera has made its move of the frame by now.
-  if (!ConeMayBeSeen(GetScene(), data.Position,
-                     std::max(data.RangeOfView, data.BackRangeOfView))) {
+  if (!ConeMayBeSeen(GetScene(), data.Position, std::max(data.RangeOfView, data.BackRangeOfView))) {
     _queued = false;
     return false;
   }

@@ -1,10 +1,10 @@
-#include "app/AppOptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/AppOptions.h"
 
 namespace {
 
@@ -70,9 +70,9 @@ TEST(AppOptions, NumbersOutsideTheirRangeAreRefusedNamingTheRange) {
 
 TEST(AppOptions, EveryRangeIsInTheUsageAndTheirEndsAreAccepted) {
   const std::string usage = App::AppOptions::Usage();
-  for (const char* range : {"--level 1 to 2147483647", "--seed 0 to 18446744073709551615",
-                            "--frames 0 to 10000000", "--seconds 0 to 100000",
-                            "--size 1 to 8192", "--levels 1 to 1000"})
+  for (const char* range :
+       {"--level 1 to 2147483647", "--seed 0 to 18446744073709551615", "--frames 0 to 10000000",
+        "--seconds 0 to 100000", "--size 1 to 8192", "--levels 1 to 1000"})
     EXPECT_THAT(usage, HasSubstr(range));
 
   Parsed p = Parse({"--headless", "--autoplay", "--seconds", "100000", "--level", "2147483647",

@@ -28,10 +28,9 @@ struct Ran {
 // subfolder stands in for the user's home.
 Ran RunGame(const fs::path& folder, const std::string& args) {
   fs::create_directories(folder / "home");
-  const std::string command = "cd '" + folder.string() + "' && env HOME='" +
-                              (folder / "home").string() +
-                              "' XDG_DATA_HOME= SHARD_SPRINT_DATA_DIR= '" SHARD_SPRINT_EXE "' " +
-                              args + " 2>&1";
+  const std::string command =
+      "cd '" + folder.string() + "' && env HOME='" + (folder / "home").string() +
+      "' XDG_DATA_HOME= SHARD_SPRINT_DATA_DIR= '" SHARD_SPRINT_EXE "' " + args + " 2>&1";
   Ran ran;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return ran;
@@ -50,7 +49,9 @@ std::string ReadFile(const fs::path& path) {
 
 size_t EntriesUnder(const fs::path& folder) {
   size_t n = 0;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) ++n;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it)
+    ++n;
   return n;
 }
 
@@ -58,7 +59,8 @@ TEST(CommandLine, AnEmptyDataFolderIsAUsageErrorAndTouchesNothing) {
   for (const char* flag : {"--data-dir ''", "--data-dir="}) {
     SCOPED_TRACE(flag);
     Engine::Testing::TempFolder scratch;
-    const Ran ran = RunGame(scratch.Path(), std::string("--headless --autoplay --frames 5 ") + flag);
+    const Ran ran =
+        RunGame(scratch.Path(), std::string("--headless --autoplay --frames 5 ") + flag);
     EXPECT_EQ(ran.exitCode, 64) << ran.output;
     EXPECT_THAT(ran.output, HasSubstr("--data-dir needs a folder"));
     EXPECT_THAT(ran.output, Not(HasSubstr("headless:")));  // nothing was played
@@ -98,8 +100,9 @@ TEST(CommandLine, ProgressThatCannotBeWrittenFailsTheRunAndTheReportSaysWhatTheD
     Engine::Testing::TempFolder scratch;
     const fs::path data = c.prepare(scratch.Path());
     const fs::path report = scratch.Path() / "report.json";
-    const Ran ran = RunGame(scratch.Path(), "--headless --autoplay --level 1 --seed 3 --data-dir '" +
-                                                data.string() + "' --report '" + report.string() + "'");
+    const Ran ran =
+        RunGame(scratch.Path(), "--headless --autoplay --level 1 --seed 3 --data-dir '" +
+                                    data.string() + "' --report '" + report.string() + "'");
     EXPECT_EQ(ran.exitCode, c.stored ? 0 : 1) << ran.output;
     const auto json = nlohmann::json::parse(ReadFile(report), nullptr, false);
     ASSERT_TRUE(json.is_object()) << ReadFile(report);
@@ -121,8 +124,9 @@ TEST(CommandLine, LevelsInARowMoveTheStoredNumberOnAndReportEachLevel) {
   Engine::Testing::TempFolder scratch;
   const fs::path data = scratch.Path() / "data";
   const fs::path report = scratch.Path() / "report.json";
-  const Ran ran = RunGame(scratch.Path(), "--headless --autoplay --levels 3 --seed 3 --data-dir '" +
-                                              data.string() + "' --report '" + report.string() + "'");
+  const Ran ran =
+      RunGame(scratch.Path(), "--headless --autoplay --levels 3 --seed 3 --data-dir '" +
+                                  data.string() + "' --report '" + report.string() + "'");
   ASSERT_EQ(ran.exitCode, 0) << ran.output;
   const auto json = nlohmann::json::parse(ReadFile(report), nullptr, false);
   ASSERT_TRUE(json.is_object()) << ReadFile(report);

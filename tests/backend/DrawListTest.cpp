@@ -1,9 +1,9 @@
-#include "backend/DrawList.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "backend/DrawList.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "backend/FigurePoser.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "backend/FigurePoser.h"
 
 namespace {
 

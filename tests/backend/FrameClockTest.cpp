@@ -1,9 +1,9 @@
-#include "backend/FrameClock.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "backend/FrameClock.h"
 
 namespace {
 

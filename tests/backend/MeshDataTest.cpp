@@ -1,9 +1,9 @@
-#include "backend/MeshData.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "backend/MeshData.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(MeshData, FanConeFacesUpAndRefusesNonFiniteSizes) {
   ASSERT_EQ(cone.indices.size(), 8u * 3u);
   for (size_t i = 0; i < cone.indices.size(); i += 3) {
     const Vec3 a = cone.positions[cone.indices[i]];
-    const Vec3 n = glm::cross(cone.positions[cone.indices[i + 1]] - a, cone.positions[cone.indices[i + 2]] - a);
+    const Vec3 n = glm::cross(cone.positions[cone.indices[i + 1]] - a,
+                              cone.positions[cone.indices[i + 2]] - a);
     EXPECT_GT(n.y, 0.0f);
   }
   EXPECT_TRUE(MeshData::FanCone(std::numeric_limits<float>::quiet_NaN(), 5.0f).Empty());

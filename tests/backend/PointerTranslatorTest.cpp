@@ -1,6 +1,6 @@
-#include "backend/PointerTranslator.h"
-
 #include <gtest/gtest.h>
+
+#include "backend/PointerTranslator.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // Renders the demo scene through the real window backend (a hidden SDL window, GL 3.3 or GLES 3.0
 // on Mesa) and looks at the picture. Without a display the test runs itself again under a virtual
 // X server.
-#include "backend/Screenshot.h"
-
 #include <gtest/gtest.h>
-
+#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include <stb_image.h>
-
+#include "backend/Screenshot.h"
 #include "backend/WindowLoop.h"
 #include "demo/DemoScene.h"
 #include "engine/Core/Scene.h"
@@ -31,9 +28,9 @@
 namespace {
 
 using Demo::DemoScene;
+using Engine::Rgba;
 using Testing::DisplayPlan;
 using Testing::PlanDisplay;
-using Engine::Rgba;
 
 float Hue(float r, float g, float b) {
   const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -80,8 +77,9 @@ TEST(Screenshot, DemoSceneShowsFloorAndTeamColours) {
   if (plan == DisplayPlan::Delegated) return;
   Engine::Scene scene;
   DemoScene::Build(scene);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("shard_backend_" + std::to_string(getpid()) + ".png")).string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("shard_backend_" + std::to_string(getpid()) + ".png"))
+                               .string();
   const int w = 360, h = 640;
   const auto result = Backend::RenderFramesToPng(scene, 30, w, h, path);
   ASSERT_TRUE(result.ok) << result.error;
@@ -281,7 +279,8 @@ TEST(Screenshot, WithoutADisplayARunThatWorksPrintsNoError) {
       // keep the leak check on everything of ours.
       "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER SHARD_QUIET_CHILD=1 "
       "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-      "\"" + self + "\" --gtest_filter=Screenshot.WithoutADisplayARunThatWorksPrintsNoError > \"" +
+      "\"" +
+      self + "\" --gtest_filter=Screenshot.WithoutADisplayARunThatWorksPrintsNoError > \"" +
       out.string() + "\" 2> \"" + err.string() + "\"";
   const int status = std::system(cmd.c_str());
   auto slurp = [](const std::filesystem::path& path) {
@@ -291,11 +290,11 @@ TEST(Screenshot, WithoutADisplayARunThatWorksPrintsNoError) {
   const std::string printed = slurp(out), complaints = slurp(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
-  ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed << complaints;
+  ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << printed << complaints;
   if (printed.find("rendered offscreen") == std::string::npos)
     GTEST_SKIP() << "no offscreen GL without a display on this machine";
   EXPECT_EQ(complaints, "");
 }
 
 }  // namespace
-

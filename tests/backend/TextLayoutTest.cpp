@@ -1,11 +1,11 @@
-#include "backend/TextLayout.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+
+#include "backend/TextLayout.h"
 
 namespace {
 
@@ -51,9 +51,10 @@ TEST_F(TextLayoutTest, MeasureScalesWithSizeAndLines) {
 TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInsideTheRectangle) {
   struct Case {
     TextAlign h;
-    float expectLeft;   // fraction of the free width left of the text
+    float expectLeft;  // fraction of the free width left of the text
   };
-  const Case cases[] = {{TextAlign::Start, 0.0f}, {TextAlign::Center, 0.5f}, {TextAlign::End, 1.0f}};
+  const Case cases[] = {
+      {TextAlign::Start, 0.0f}, {TextAlign::Center, 0.5f}, {TextAlign::End, 1.0f}};
   const Vec2 size = TextLayout::Measure(_font, "12", 40.0f);
   for (const Case& c : cases) {
     DrawList list;
@@ -112,11 +113,11 @@ TEST(TextLayoutDecode, Utf8Codepoints) {
   };
   const Case cases[] = {
       {"A", {'A'}},
-      {"\xC3\xA9", {0xE9}},                 // é
-      {"\xE2\x82\xAC!", {0x20AC, '!'}},     // € then !
-      {"\xF0\x9F\x92\x8E", {0x1F48E}},      // gem emoji
-      {"\xC3", {0xFFFD}},                   // cut short
-      {"\xFFZ", {0xFFFD, 'Z'}},             // invalid lead byte
+      {"\xC3\xA9", {0xE9}},                     // é
+      {"\xE2\x82\xAC!", {0x20AC, '!'}},         // € then !
+      {"\xF0\x9F\x92\x8E", {0x1F48E}},          // gem emoji
+      {"\xC3", {0xFFFD}},                       // cut short
+      {"\xFFZ", {0xFFFD, 'Z'}},                 // invalid lead byte
       {"\xE2\x28\xA1", {0xFFFD, '(', 0xFFFD}},  // bad continuation: the byte is read anew
   };
   for (const Case& c : cases) {

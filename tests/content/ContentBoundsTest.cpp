@@ -58,18 +58,21 @@ TEST(ContentBounds, ANumberBeyondDoubleRangeInAnyDataFileIsOneErrorWithItsLine) 
     copy.Write(file, text);
     const std::string errors = FailingLoad(copy.root);
     EXPECT_TRUE(std::regex_search(
-        errors, std::regex(std::regex_replace(file, std::regex("\\."), "\\.") +
-                           R"(: line \d+, column \d+: is not valid JSON: number overflow parsing '-1e400')")))
-        << file << " gave:\n" << errors;
+        errors,
+        std::regex(
+            std::regex_replace(file, std::regex("\\."), "\\.") +
+            R"(: line \d+, column \d+: is not valid JSON: number overflow parsing '-1e400')")))
+        << file << " gave:\n"
+        << errors;
     EXPECT_EQ(Count(errors, "\n"), 1u) << file << " gave:\n" << errors;
   }
 }
 
 TEST(ContentBounds, NestingAndFloatRangeAreBounded) {
   ContentCopy copy("nesting");
-  copy.Replace("participants.json", "\"immortalDelay\"",
-               "\"deep\": " + std::string(100000, '[') + std::string(100000, ']') +
-                   ", \"immortalDelay\"");
+  copy.Replace(
+      "participants.json", "\"immortalDelay\"",
+      "\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"immortalDelay\"");
   std::string zeros = "[0";
   for (int i = 0; i < 1000000; ++i) zeros += ",0";
   copy.Replace("monsters.json", "\"monsters\"", "\"zeros\": " + zeros + "], \"monsters\"");
@@ -77,15 +80,18 @@ TEST(ContentBounds, NestingAndFloatRangeAreBounded) {
   copy.Replace("footprints.json", "\"lifetime\": 1,", "\"lifetime\": 1e300,");
   const std::string errors = FailingLoad(copy.root);
   EXPECT_TRUE(std::regex_search(
-      errors, std::regex(R"(participants\.json: line \d+, column \d+: nests lists and objects more than 64 deep)")))
+      errors,
+      std::regex(
+          R"(participants\.json: line \d+, column \d+: nests lists and objects more than 64 deep)")))
       << errors;
   EXPECT_NE(errors.find("monsters.json: holds more than 1000000 values (numbers, texts, lists and "
                         "objects); no more are read"),
             std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("scene.json: finish.points[0]: must be three numbers [x, y, z], each within "
-                        "the range of a float"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find("scene.json: finish.points[0]: must be three numbers [x, y, z], each within "
+                  "the range of a float"),
+      std::string::npos)
       << errors;
   EXPECT_NE(errors.find("footprints.json: footprint.lifetime: is 1e+300, must be between 0 and 30"),
             std::string::npos)
@@ -103,7 +109,8 @@ TEST(ContentBounds, LongListsAreOneErrorAndDuplicateNamesOneErrorPerName) {
   for (int i = 0; i < 2000; ++i) many += (i ? "," : "") + list;
   copy.Write("mazes.json", mazes.substr(0, open) + many + mazes.substr(close));
   std::string pools = "{ \"pools\": [";
-  for (int i = 0; i < 100000; ++i) pools += std::string(i ? "," : "") + "{\"template\": \"Footprint\", \"startSize\": 1}";
+  for (int i = 0; i < 100000; ++i)
+    pools += std::string(i ? "," : "") + "{\"template\": \"Footprint\", \"startSize\": 1}";
   copy.Write("pools.json", pools + "] }");
 
   const std::string errors = FailingLoad(copy.root);
@@ -114,8 +121,10 @@ TEST(ContentBounds, LongListsAreOneErrorAndDuplicateNamesOneErrorPerName) {
             std::string::npos);
   // Seven names among the first 64 entries, each reported once with its uses; one pool type.
   EXPECT_EQ(Count(errors, "is used by"), 7u) << errors.substr(0, 2000);
-  EXPECT_NE(errors.find(R"(mazes.json: mazes[7].name: "Courtyard" is used by 10 maze templates (mazes[0], mazes[7], mazes[14], mazes[21], mazes[28] and 5 more))"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find(
+          R"(mazes.json: mazes[7].name: "Courtyard" is used by 10 maze templates (mazes[0], mazes[7], mazes[14], mazes[21], mazes[28] and 5 more))"),
+      std::string::npos)
       << errors.substr(0, 2000);
   EXPECT_EQ(Count(errors, "\"Footprint\" has 16 pools"), 1u) << errors.substr(0, 2000);
   EXPECT_LE(Count(errors, "\n"), 12u) << errors.substr(0, 2000);
@@ -125,8 +134,8 @@ TEST(ContentBounds, PoolStartSizeHasABound) {
   for (const char* size : {"40000", "65536", "2001"}) {
     ContentCopy copy("pool");
     copy.Replace("pools.json", "\"startSize\": 80", std::string("\"startSize\": ") + size);
-    EXPECT_NE(FailingLoad(copy.root).find(std::string("pools.json: pools[4].startSize: is ") + size +
-                                          ", must be between 0 and 2000"),
+    EXPECT_NE(FailingLoad(copy.root).find(std::string("pools.json: pools[4].startSize: is ") +
+                                          size + ", must be between 0 and 2000"),
               std::string::npos)
         << size;
   }
@@ -174,7 +183,8 @@ TEST(ContentBounds, MapPathsStayInsideTheContentFolderAndReachSmallRegularFiles)
       {"symlink to a device", "mazes/random.txt", R"("mazes/random.txt" leads outside)"},
       {"folder", "mazes", R"("mazes" is not a regular file)"},
       {"fifo", "mazes/pipe.txt", R"("mazes/pipe.txt" is not a regular file)"},
-      {"huge", "mazes/huge.txt", R"("mazes/huge.txt" is 1048577 bytes; at most 1048576 bytes are read)"},
+      {"huge", "mazes/huge.txt",
+       R"("mazes/huge.txt" is 1048577 bytes; at most 1048576 bytes are read)"},
       {"NUL byte", std::string("mazes/court\\u0000yard.txt"),
        R"("mazes/court\x00yard.txt" holds the control character 0x00 at character 12)"},
       {"missing", "mazes/none.txt", R"("mazes/none.txt" cannot be read (missing file?))"},
@@ -187,8 +197,10 @@ TEST(ContentBounds, MapPathsStayInsideTheContentFolderAndReachSmallRegularFiles)
     copy.Write("mazes/huge.txt", std::string(Content::Limits::kMapFileBytes + 1, '#'));
     copy.Replace("mazes.json", "\"mazes/courtyard.txt\"", "\"" + c.map + "\"");
     const std::string errors = FailingLoad(copy.root);
-    EXPECT_NE(errors.find(std::string("mazes.json: mazes[0].map: ") + c.expected), std::string::npos)
-        << c.name << " gave:\n" << errors;
+    EXPECT_NE(errors.find(std::string("mazes.json: mazes[0].map: ") + c.expected),
+              std::string::npos)
+        << c.name << " gave:\n"
+        << errors;
     EXPECT_EQ(Count(errors, "\n"), 1u) << c.name << " gave:\n" << errors;
   }
   // A link that stays inside is a map like any other.
@@ -206,9 +218,10 @@ TEST(ContentBounds, MapFaultsNameTheMazesEntryAndAreReportedOnce) {
   // A second entry naming the same map: its faults are not repeated.
   copy.Replace("mazes.json", "\"mazes/gallery.txt\"", "\"mazes/./courtyard.txt\"");
   const std::string errors = FailingLoad(copy.root);
-  EXPECT_NE(errors.find("mazes/courtyard.txt: line 8, column 9: unknown cell 'x'; see the legend in "
-                        "docs/content.md (the map of mazes.json mazes[0] \"Courtyard\")"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find("mazes/courtyard.txt: line 8, column 9: unknown cell 'x'; see the legend in "
+                  "docs/content.md (the map of mazes.json mazes[0] \"Courtyard\")"),
+      std::string::npos)
       << errors;
   EXPECT_EQ(Count(errors, "\n"), 1u) << errors;
 }
@@ -220,9 +233,12 @@ TEST(ContentBounds, MapSizeIsBoundedLikeItsDepth) {
     const char* expected;
   };
   const Case cases[] = {
-      {10000, 2.0f, "the map is 3 lines of up to 10000 cells; at most 100 lines of 100 cells are allowed"},
-      {101, 0.5f, "the map is 3 lines of up to 101 cells; at most 100 lines of 100 cells are allowed"},
-      {51, 2.0f, "the map is 51 cells of 2 m = 102 m wide along x, more than the 100 m a maze may take"},
+      {10000, 2.0f,
+       "the map is 3 lines of up to 10000 cells; at most 100 lines of 100 cells are allowed"},
+      {101, 0.5f,
+       "the map is 3 lines of up to 101 cells; at most 100 lines of 100 cells are allowed"},
+      {51, 2.0f,
+       "the map is 51 cells of 2 m = 102 m wide along x, more than the 100 m a maze may take"},
   };
   for (const Case& c : cases) {
     const std::string wall(size_t(c.columns), '#');
@@ -232,7 +248,8 @@ TEST(ContentBounds, MapSizeIsBoundedLikeItsDepth) {
     EXPECT_FALSE(Content::MazeMap::Parse(wall + "\n" + middle + "\n" + wall + "\n", "wide.txt",
                                          c.cellSize, 40.0f, report, map));
     EXPECT_NE(Errors(report).find(std::string("wide.txt: ") + c.expected), std::string::npos)
-        << c.columns << " gave:\n" << Errors(report);
+        << c.columns << " gave:\n"
+        << Errors(report);
   }
   {
     // Every point can hold a live crystal at once.
@@ -268,8 +285,10 @@ TEST(ContentBounds, AMazeWithoutANavigationMeshIsALoadErrorNamingIt) {
              "#r#*#*#*#*#\n"
              "###########\n");
   const std::string errors = FailingLoad(copy.root);
-  EXPECT_NE(errors.find(R"(mazes.json: mazes[0].map: the navigation mesh of maze "Courtyard" ("mazes/courtyard.txt") cannot be built: )"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find(
+          R"(mazes.json: mazes[0].map: the navigation mesh of maze "Courtyard" ("mazes/courtyard.txt") cannot be built: )"),
+      std::string::npos)
       << errors;
   EXPECT_EQ(Count(errors, "\n"), 1u) << errors;
 }

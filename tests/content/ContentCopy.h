@@ -1,13 +1,12 @@
 #pragma once
 // A copy of the shipped content in a scratch folder, to break one file at a time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "content/ContentLoader.h"
 

@@ -45,7 +45,8 @@ TEST(ShippedContent, LoadsCleanAndMeetsTheDesignersLimits) {
     for (const auto& e : b.PortalDatas()) totalB += e.PortalCost();
     EXPECT_GE(totalB, totalA) << "level " << i + 1 << ": a chain never gets cheaper";
     for (size_t k = 1; k < b.PortalDatas().size(); ++k)
-      EXPECT_GT(b.PortalDatas()[k].PortalCost(), b.PortalDatas()[k - 1].PortalCost()) << "level " << i + 1;
+      EXPECT_GT(b.PortalDatas()[k].PortalCost(), b.PortalDatas()[k - 1].PortalCost())
+          << "level " << i + 1;
   }
   int firstHalf = 0;
   int secondHalf = 0;
@@ -65,7 +66,8 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
   };
   const Case cases[] = {
       {"fewer portal entries", "levels.json", R"("mazeCount": 1,
-      "portalDatas": [ { "portalCost": 6 } ])", R"("mazeCount": 2,
+      "portalDatas": [ { "portalCost": 6 } ])",
+       R"("mazeCount": 2,
       "portalDatas": [ { "portalCost": 6 } ])",
        R"(levels\.json: levels\[0\]\.portalDatas: has 1 entries, fewer than mazeCount 2)"},
       {"negative cost", "levels.json", R"("portalCost": 6)", R"("portalCost": -6)",
@@ -74,11 +76,13 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
        R"(levels\.json: levels\[0\]\.botspeed: is not a known field)"},
       {"not json", "monsters.json", R"({ "name": "Grumbler")", R"({ "name": "Grumbler",,)",
        R"(monsters\.json: line \d+, column \d+: is not valid JSON)"},
-      {"too few monster templates", "monsters.json", R"(    { "name": "Grumbler", "tint": "#7a5cff" },
-    { "name": "Stomper")", R"(    { "name": "Stomper")",
-       ""},
+      {"too few monster templates", "monsters.json",
+       R"(    { "name": "Grumbler", "tint": "#7a5cff" },
+    { "name": "Stomper")",
+       R"(    { "name": "Stomper")", ""},
       {"too many mazes", "mazes.json", "", "", ""},
-      {"missing portal of a team in use", "mazes/courtyard.txt", "#.A.....B...C.....D.#\n#.a.....b...c.....d.#",
+      {"missing portal of a team in use", "mazes/courtyard.txt",
+       "#.A.....B...C.....D.#\n#.a.....b...c.....d.#",
        "#.A.....B...C.......#\n#.a.....b...c.......#",
        R"(mazes/courtyard\.txt: has no portal 'D' for Team4, which takes part)"},
       {"more arrivals than finish points", "scene.json",
@@ -95,7 +99,8 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
        R"(footprints\.json: counter\.heightstep: is not a known field)"},
       {"bot team twice", "scene.json", R"(["Team2", "Team3", "Team4"])", R"(["Team2", "Team2"])",
        R"(scene\.json: botsTeams\[1\]: "Team2" is listed twice)"},
-      {"unknown pooled type", "pools.json", R"("template": "Footprint")", R"("template": "Footprints")",
+      {"unknown pooled type", "pools.json", R"("template": "Footprint")",
+       R"("template": "Footprints")",
        R"(pools\.json: pools\[4\]\.template: "Footprints" is not a pooled type)"},
       {"bad colour", "teams.json", R"("stickman": "#2f7bff")", R"("stickman": "blue")",
        R"(teams\.json: teams\[0\]\.stickman\.stickman: must be a colour)"},
@@ -121,11 +126,13 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       copy.Replace("monsters.json", R"(    { "name": "Wisp")", R"(    { "name": "Wisp_")");
       copy.Replace("monsters.json", R"(,
     { "name": "Shade", "tint": "#34495e",
-      "vision": { "range": 12, "angle": 60, "backRange": 3 } })", "");
+      "vision": { "range": 12, "angle": 60, "backRange": 3 } })",
+                   "");
       copy.Replace("monsters.json", R"(    { "name": "Howler")", R"(    { "name": "Howler2")");
       copy.Replace("monsters.json", R"({ "name": "Sentinel", "tint": "#2ecc71",
       // Stays close to its centre and keeps chasing a little longer.
-      "walkingRadius": 4.5, "lossDelay": 2.0 },)", "");
+      "walkingRadius": 4.5, "lossDelay": 2.0 },)",
+                   "");
     }
     if (std::string(c.name) == "fewer start points than participants") {
       // Any template may come first, so each one must seat all four racers.
@@ -149,9 +156,11 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
     for (const auto& e : report.Errors()) all += e.ToString() + "\n";
     std::string expected = c.expected;
     if (std::string(c.name) == "too few monster templates")
-      expected = R"(levels\.json: levels\[1\]\.portalDatas: needs 8 monsters but monsters\.json has only 7)";
+      expected =
+          R"(levels\.json: levels\[1\]\.portalDatas: needs 8 monsters but monsters\.json has only 7)";
     if (std::string(c.name) == "too many mazes")
-      expected = R"(levels\.json: levels\[1\]\.mazeCount: is 4 but mazes\.json has only 3 maze templates)";
+      expected =
+          R"(levels\.json: levels\[1\]\.mazeCount: is 4 but mazes\.json has only 3 maze templates)";
     EXPECT_TRUE(std::regex_search(all, std::regex(expected))) << c.name << " gave:\n" << all;
   }
 }
@@ -164,11 +173,13 @@ TEST(MazeMap, FaultsNameTheLineAndColumn) {
   };
   const Case cases[] = {
       {"uneven line", "#####\n#AaM#\n#mm~##\n#####\n", "line 3: has 6 cells"},
-      {"unknown cell", "#######\n#AaMx~#\n#mm...#\n#######\n", "line 2, column 5: unknown cell 'x'"},
+      {"unknown cell", "#######\n#AaMx~#\n#mm...#\n#######\n",
+       "line 2, column 5: unknown cell 'x'"},
       {"open border", "#####\n#AaM.\n#mm~#\n#####\n", "line 2, column 5: the outer ring"},
       {"two single points", "######\n#AaMM#\n#mm~.#\n######\n", "exactly one single-monster point"},
       {"one pair point", "######\n#AaM.#\n#m.~.#\n######\n", "exactly two two-monster points"},
-      {"pay point without portal", "######\n#aM..#\n#mm~.#\n######\n", "portal 'A' appears 0 time(s)"},
+      {"pay point without portal", "######\n#aM..#\n#mm~.#\n######\n",
+       "portal 'A' appears 0 time(s)"},
       {"area leaks onto a respawn point", "#######\n#A~M.r#\n#a~mm.#\n#######\n",
        "the area of this monster reaches 'r'"},
       {"too deep", "#####\n#AaM#\n#mm~#\n#...#\n#####\n", "more than the 8 m"},

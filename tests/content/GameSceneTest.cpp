@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "tests/support/ShippedScene.h"
 #include "content/ChainDump.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
@@ -33,10 +32,13 @@
 #include "game/Participants/Player/Player.h"
 #include "game/Pooling/PoolManager.h"
 #include "game/UI/ProgressBar.h"
+#include "tests/support/ShippedScene.h"
 
 namespace {
 
-const Content::GameContent& Shipped() { return Testing::ShippedContent(); }
+const Content::GameContent& Shipped() {
+  return Testing::ShippedContent();
+}
 
 TEST(ChainDump, TheSameLevelPrintsTheSameChain) {
   const std::string a = Content::ChainDump::Dump(Shipped(), 10);
@@ -95,7 +97,8 @@ TEST(GameScene, StartUpBuildsTheStoredLevelsChain) {
   };
   EXPECT_GE(at("Start mazes creating"), 0);
   EXPECT_LT(at("Start mazes creating"), at("Stop mazes creating"));
-  EXPECT_LT(at("Stop mazes creating"), at("Start progress bar creating")) << "the chain comes first";
+  EXPECT_LT(at("Stop mazes creating"), at("Start progress bar creating"))
+      << "the chain comes first";
 }
 
 TEST(GameScene, BeginningTheLevelDropsTheFirstMazesMonsters) {
@@ -104,7 +107,8 @@ TEST(GameScene, BeginningTheLevelDropsTheFirstMazesMonsters) {
   const float height = monster->GetTransform().LocalPosition().y;
   EXPECT_GT(height, 1.0f);
   rig.Step(50);
-  EXPECT_FLOAT_EQ(monster->GetTransform().LocalPosition().y, height) << "nothing falls before Begin";
+  EXPECT_FLOAT_EQ(monster->GetTransform().LocalPosition().y, height)
+      << "nothing falls before Begin";
   rig.o.level->Begin();
   rig.Step(100);
   EXPECT_FLOAT_EQ(monster->GetTransform().LocalPosition().y, 0.0f);

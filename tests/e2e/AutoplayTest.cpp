@@ -39,7 +39,9 @@ std::unique_ptr<App::GameSession> Session(int level, uint64_t seed) {
   return App::GameSession::Create(options);
 }
 
-float FlatDistance(Engine::Vec3 a, Engine::Vec3 b) { return std::hypot(b.x - a.x, b.z - a.z); }
+float FlatDistance(Engine::Vec3 a, Engine::Vec3 b) {
+  return std::hypot(b.x - a.x, b.z - a.z);
+}
 
 // The maze whose player portal still stands: the one the player is in.
 Mazes::Maze* PlayerMaze(const Content::GameScene::Objects& o) {
@@ -128,7 +130,8 @@ TEST(Autoplay, PayingItsWayPastTheMonstersItFinishesAThreeMazeLevel) {
     placed = false;
     if (!run.Step()) break;
     // The finger is read inside the frame; the autopilot set it just before.
-    if (!input.PointerHeld() && !placed && FlatDistance(before, player->GetTransform().Position()) > 0.05f)
+    if (!input.PointerHeld() && !placed &&
+        FlatDistance(before, player->GetTransform().Position()) > 0.05f)
       ++movedWithoutFinger;
     if (const Mazes::Maze* maze = PlayerMaze(o))
       for (Participants::Monsters::Monster* monster : maze->Monsters())
@@ -251,7 +254,8 @@ TEST(Autoplay, WalkedIntoAConeThePlayerDiesDropsItsCrystalsAndRespawnsAfterTheDe
         << "a thrown crystal lies in the maze";
 
   scene.System<Engine::Input>().SetPointer(false, {0.0f, 0.0f});
-  for (int i = 0; i < int((double(respawnDelay) + 1.0) / kFrame) && respawnedAt < 0.0; ++i) scene.Frame(kFrame);
+  for (int i = 0; i < int((double(respawnDelay) + 1.0) / kFrame) && respawnedAt < 0.0; ++i)
+    scene.Frame(kFrame);
   ASSERT_GE(respawnedAt, 0.0) << "came back";
   EXPECT_NEAR(respawnedAt - diedAt, double(respawnDelay), 2.0 * kFrame);
   EXPECT_FALSE(player.IsDead());

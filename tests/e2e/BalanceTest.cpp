@@ -1,5 +1,6 @@
 // The balance batch against the same races run one by one through the headless command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,8 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/Balance.h"
 
@@ -27,7 +26,9 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
 
 nlohmann::json Read(const fs::path& file) {
   std::ifstream in(file);
@@ -39,7 +40,7 @@ TEST(Balance, TheBatchSumsUpTheSameRacesRunByHand) {
   const std::string exe = SHARD_SPRINT_EXE;
   const std::string data = " --data-dir " + (dir.path / "data").string();
   ASSERT_EQ(Shell(exe + " --balance --levels 1-2 --seeds 2 --idle-seeds 1 --jobs 3 --out " +
-                (dir.path / "batch").string() + " 2>/dev/null >/dev/null"),
+                  (dir.path / "batch").string() + " 2>/dev/null >/dev/null"),
             0);
   const nlohmann::json batch = Read(dir.path / "batch" / "balance.json");
   ASSERT_FALSE(batch.is_discarded());
@@ -52,10 +53,11 @@ TEST(Balance, TheBatchSumsUpTheSameRacesRunByHand) {
     int wins = 0, deaths = 0, paid = 0, free = 0;
     double places = 0;
     for (int seed = 1; seed <= 2; ++seed) {
-      const fs::path report = dir.path / ("hand_" + std::to_string(level) + "_" + std::to_string(seed) + ".json");
-      ASSERT_EQ(Shell(exe + " --headless --autoplay --seconds 420 --level " + std::to_string(level) +
-                    " --seed " + std::to_string(seed) + " --report " + report.string() + data +
-                    " >/dev/null 2>&1"),
+      const fs::path report =
+          dir.path / ("hand_" + std::to_string(level) + "_" + std::to_string(seed) + ".json");
+      ASSERT_EQ(Shell(exe + " --headless --autoplay --seconds 420 --level " +
+                      std::to_string(level) + " --seed " + std::to_string(seed) + " --report " +
+                      report.string() + data + " >/dev/null 2>&1"),
                 0);
       const nlohmann::json r = Read(report);
       ASSERT_FALSE(r.is_discarded());

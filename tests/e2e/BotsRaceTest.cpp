@@ -39,8 +39,8 @@ struct Race {
   std::unique_ptr<App::HeadlessRun> run;
   std::array<double, 4> finishedAt{-1.0, -1.0, -1.0, -1.0};  // game seconds, by team
   std::array<int, 4> warps{};
-  std::array<int, 4> paid{};       // crystals that lowered the team's portal costs
-  std::array<int, 4> costs{};      // the team's portal costs along the chain, as built
+  std::array<int, 4> paid{};   // crystals that lowered the team's portal costs
+  std::array<int, 4> costs{};  // the team's portal costs along the chain, as built
   size_t finished = 0;
 
   Race(bool autoplay, double boundSeconds) {

@@ -41,7 +41,9 @@ struct MazeShape {
 };
 
 // Portals stand in a row at z = 15, x = -6, -2, 2, 6; the monsters' points hang 5 m up.
-inline Engine::Vec3 PortalPosition(size_t index) { return {-6.0f + 4.0f * float(index), 0.0f, 15.0f}; }
+inline Engine::Vec3 PortalPosition(size_t index) {
+  return {-6.0f + 4.0f * float(index), 0.0f, 15.0f};
+}
 
 inline std::unique_ptr<Engine::Template> MakeMazeTemplate(MazeShape shape) {
   return std::make_unique<Engine::TemplateOf<Mazes::Maze>>(

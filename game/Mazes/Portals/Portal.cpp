@@ -10,12 +10,22 @@
 
 namespace Mazes::Portals {
 
-General::Team Portal::Team() const { return _data->Team(); }
-bool Portal::IsOpen() const { return !_isDisabled && _trigger && _trigger->Enabled(); }
-int32_t Portal::CurrentCost() const { return _data->Cost(); }
-Engine::Vec3 Portal::PayPosition() const { return _payPoint->Position(); }
+General::Team Portal::Team() const {
+  return _data->Team();
+}
+bool Portal::IsOpen() const {
+  return !_isDisabled && _trigger && _trigger->Enabled();
+}
+int32_t Portal::CurrentCost() const {
+  return _data->Cost();
+}
+Engine::Vec3 Portal::PayPosition() const {
+  return _payPoint->Position();
+}
 
-void Portal::SetCost(int32_t value) { _data->SetCost(value); }
+void Portal::SetCost(int32_t value) {
+  _data->SetCost(value);
+}
 
 void Portal::ForceActivate() {
   if (_isDisabled) return;

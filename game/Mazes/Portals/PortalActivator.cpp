@@ -10,7 +10,9 @@ General::Team PortalActivator::Team() const {
   return _data ? _data->Team() : General::Team::PlayerTeam;
 }
 
-int32_t PortalActivator::Cost() const { return _data ? _data->Cost() : 0; }
+int32_t PortalActivator::Cost() const {
+  return _data ? _data->Cost() : 0;
+}
 
 Engine::Transform& PortalActivator::TakePoint() const {
   return _takeCrystalPoint ? *_takeCrystalPoint : GetTransform();

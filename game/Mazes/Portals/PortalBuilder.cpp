@@ -26,7 +26,9 @@ void PortalBuilder::OnDisable() {
   if (_data) _data->CostChanged.Unsubscribe(this, &PortalBuilder::OnCostChanged);
 }
 
-void PortalBuilder::Start() { _startCost = _data ? _data->Cost() : 0; }
+void PortalBuilder::Start() {
+  _startCost = _data ? _data->Cost() : 0;
+}
 
 void PortalBuilder::OnCostChanged() {
   const int32_t target = TargetIndex(_data->Cost(), _startCost, _parts.size());

@@ -15,7 +15,9 @@ void PortalCostDisplayer::OnDisable() {
   if (_data) _data->CostChanged.Unsubscribe(this, &PortalCostDisplayer::OnCostChanged);
 }
 
-void PortalCostDisplayer::Start() { ShowCost(); }
+void PortalCostDisplayer::Start() {
+  ShowCost();
+}
 
 void PortalCostDisplayer::OnCostChanged() {
   ShowCost();

@@ -6,7 +6,9 @@
 
 namespace Mazes::Portals {
 
-PortalEffectController::~PortalEffectController() { Unsubscribe(); }
+PortalEffectController::~PortalEffectController() {
+  Unsubscribe();
+}
 
 void PortalEffectController::Init(Engine::ParticleSystem* activeEffect) {
   // A second Init replaces the first rather than playing the open effect twice per opening.

@@ -75,7 +75,8 @@ Engine::Vec3 RespawnManager::FarthestPoint(const Participants::Participant& part
     float nearest = std::numeric_limits<float>::infinity();
     for (const Participants::Participant* other : _participants)
       if (other != &participant)
-        nearest = std::min(nearest, glm::distance(other->GetTransform().Position(), point->Position()));
+        nearest =
+            std::min(nearest, glm::distance(other->GetTransform().Position(), point->Position()));
     if (nearest > bestDistance) {
       bestDistance = nearest;
       best = point;

@@ -30,7 +30,9 @@ class RespawnManager final : public Engine::Component, public IPointHolder {
   // Authoring.
   void SetRespawnDelay(float seconds) { _respawnDelay = seconds; }
   void SetDistanceToParticipants(float metres) { _distanceToParticipants = metres; }
-  void SetRespawnPoints(std::vector<Engine::Transform*> points) { _respawnPoints = std::move(points); }
+  void SetRespawnPoints(std::vector<Engine::Transform*> points) {
+    _respawnPoints = std::move(points);
+  }
 
   void Start() override;
 

@@ -27,7 +27,9 @@ void Bot::Begin() {
   CollectingStarted.Raise();
 }
 
-void Bot::PreFinishStun() { StunPreFinished.Raise(); }
+void Bot::PreFinishStun() {
+  StunPreFinished.Raise();
+}
 
 void Bot::FinishStun() {
   _isStunned = false;

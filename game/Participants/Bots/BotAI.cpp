@@ -53,7 +53,9 @@ void BotAI::Awake() {
   _quitState.Init(*_movement);
 }
 
-void BotAI::OnEnable() { Subscribe(); }
+void BotAI::OnEnable() {
+  Subscribe();
+}
 
 void BotAI::Update() {
   if (FleeFromDanger()) return;
@@ -63,8 +65,7 @@ void BotAI::Update() {
   const bool waiting = !_machine.Current() || _isFinished || _machine.IsIn(_stunState) ||
                        (_bot && _bot->IsDead()) ||
                        (_stacksController && _stacksController->IsPaying());
-  if (_stuckSeconds <= 0.0f || waiting || _stillSince < 0.0 ||
-      glm::length(at - _stillAt) > 1.0f) {
+  if (_stuckSeconds <= 0.0f || waiting || _stillSince < 0.0 || glm::length(at - _stillAt) > 1.0f) {
     _stillAt = at;
     _stillSince = now;
     return;
@@ -75,7 +76,9 @@ void BotAI::Update() {
   _unsticking = true;
   SetState(_walkingState);
 }
-void BotAI::OnDisable() { Unsubscribe(); }
+void BotAI::OnDisable() {
+  Unsubscribe();
+}
 
 void BotAI::OnDestroy() {
   if (auto* portal = _portal.Get()) portal->Activated.Unsubscribe(this, &BotAI::OnPortalActivated);
@@ -195,7 +198,9 @@ void BotAI::CheckUpCrystalCount() {
   }
 }
 
-void BotAI::OnCollectorCountChanged(int32_t /*count*/) { CheckUpCrystalCount(); }
+void BotAI::OnCollectorCountChanged(int32_t /*count*/) {
+  CheckUpCrystalCount();
+}
 
 void BotAI::OnCrystalTaken(Engine::Vec3 /*position*/, Mazes::Crystals::Crystal& crystal) {
   crystal.Taken.Unsubscribe(this, &BotAI::OnCrystalTaken);
@@ -257,8 +262,8 @@ void BotAI::KeepFleeing(double now) {
   // lost one does: a bot in sight of a monster standing still otherwise fled for good.
   if (_machine.IsIn(_escapeState) && _watchFacing && _vision && _vision->IsMonsterSeen()) {
     Engine::Transform* monster = _vision->NearestSeen();
-    const bool calm = !monster || (!IsLookedAt(*monster) &&
-                      !(_vision->NearestSeenDistance() <= _dangerRadius));
+    const bool calm =
+        !monster || (!IsLookedAt(*monster) && !(_vision->NearestSeenDistance() <= _dangerRadius));
     if (!calm) {
       _calmSince = -1.0;
     } else if (_calmSince < 0.0) {
@@ -340,7 +345,9 @@ bool BotAI::IsLookedAt(const Engine::Transform& monster) const {
   return cosine >= kLookedAtCosine;
 }
 
-void BotAI::OnMonsterLost() { _calmRoutine = StartRoutine(CalmRoutine()); }
+void BotAI::OnMonsterLost() {
+  _calmRoutine = StartRoutine(CalmRoutine());
+}
 
 Engine::Routine BotAI::CalmRoutine() {
   co_await Engine::Seconds{_escapeState.CalmDelay()};

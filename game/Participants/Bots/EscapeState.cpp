@@ -89,7 +89,9 @@ void EscapeState::Exit() {
   _movement->Reached.Unsubscribe(this, &EscapeState::OnPointReached);
 }
 
-void EscapeState::OnPointReached() { SetEscapePoint(); }
+void EscapeState::OnPointReached() {
+  SetEscapePoint();
+}
 
 void EscapeState::FleeOn() {
   _isHided = true;
@@ -130,7 +132,7 @@ Engine::Vec3 EscapeState::GetPoint() const {
   const bool hasPlayer = TryFindPlayer(_movement->GetScene(), _player, player);
   Engine::Vec3 best = straight;
   float bestScore = -1.0f;
-  static constexpr float kAngles[] = {0.0f,   0.5236f,  -0.5236f, 1.0472f,
+  static constexpr float kAngles[] = {0.0f,     0.5236f, -0.5236f, 1.0472f,
                                       -1.0472f, 1.5708f, -1.5708f};
   for (const float angle : kAngles) {
     const float c = std::cos(angle);
@@ -138,13 +140,13 @@ Engine::Vec3 EscapeState::GetPoint() const {
     const Engine::Vec3 direction{away.x * c - away.z * s, 0.0f, away.x * s + away.z * c};
     const Engine::Vec3 target = position + direction * _escapeRadius;
     Engine::NavMeshHit hit;
-    const Engine::Vec3 end = navigation->Raycast(position, target, hit, mask) && hit.Hit
-                                 ? hit.Position
-                                 : target;
+    const Engine::Vec3 end =
+        navigation->Raycast(position, target, hit, mask) && hit.Hit ? hit.Position : target;
     const float dx = end.x - monster.x;
     const float dz = end.z - monster.z;
-    const float score = (dx * dx + dz * dz) *
-                        (RunPassesPlayer(hasPlayer, player, position, end) ? kPastThePlayerShare : 1.0f);
+    const float score =
+        (dx * dx + dz * dz) *
+        (RunPassesPlayer(hasPlayer, player, position, end) ? kPastThePlayerShare : 1.0f);
     // A clearly better run only: equal runs keep the earlier, straighter direction.
     if (score > bestScore * 1.05f) {
       bestScore = score;
@@ -163,9 +165,8 @@ Engine::Vec3 EscapeState::GetPoint() const {
                                  away.x * std::sin(angle) + away.z * std::cos(angle)};
     Engine::NavMeshHit hit;
     const Engine::Vec3 target = position + direction * _escapeRadius;
-    const Engine::Vec3 end = navigation->Raycast(position, target, hit, mask) && hit.Hit
-                                 ? hit.Position
-                                 : target;
+    const Engine::Vec3 end =
+        navigation->Raycast(position, target, hit, mask) && hit.Hit ? hit.Position : target;
     const float dx = end.x - position.x;
     const float dz = end.z - position.z;
     if (dx * dx + dz * dz > longest) {
@@ -182,7 +183,8 @@ bool EscapeState::TryFindHidePosition(Engine::Vec3& position) {
   auto* navigation = scene.FindSystem<Engine::NavigationSystem>();
   if (!physics || !navigation || !_monster || _walls.empty()) return false;
   const Engine::Vec3 bot = _movement->GetTransform().Position();
-  const size_t count = physics->OverlapSphere(bot, _wallRadius, std::span<Engine::Collider*>(_walls), _wallMask);
+  const size_t count =
+      physics->OverlapSphere(bot, _wallRadius, std::span<Engine::Collider*>(_walls), _wallMask);
 
   auto distance = [bot](const Engine::Collider* c) {
     const Engine::Vec3 d = c->GetTransform().Position() - bot;

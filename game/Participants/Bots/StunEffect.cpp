@@ -21,7 +21,9 @@ void StunEffect::OnDisable() {
   _bot->Died.Unsubscribe(this, &StunEffect::OnDied);
 }
 
-void StunEffect::Start() { _size = GetTransform().LocalScale(); }
+void StunEffect::Start() {
+  _size = GetTransform().LocalScale();
+}
 
 void StunEffect::OnStunned() {
   // A shrink still running from the last stun would otherwise pull the new one down.

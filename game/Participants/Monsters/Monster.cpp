@@ -9,9 +9,13 @@
 
 namespace Participants::Monsters {
 
-void Monster::Awake() { _agent = GetComponent<Engine::NavMeshAgent>(); }
+void Monster::Awake() {
+  _agent = GetComponent<Engine::NavMeshAgent>();
+}
 
-Engine::Vec3 Monster::Center() const { return _ai ? _ai->Center() : GetTransform().Position(); }
+Engine::Vec3 Monster::Center() const {
+  return _ai ? _ai->Center() : GetTransform().Position();
+}
 
 void Monster::Fall() {
   Engine::Tween::LocalMoveY(GetTransform(), 0.0f, _fallDuration).OnComplete([this] { OnLanded(); });

@@ -71,7 +71,9 @@ void MonsterAi::SetMovingState() {
     SetState(_walkingState);
 }
 
-void MonsterAi::Cancel() { StopAllRoutines(); }
+void MonsterAi::Cancel() {
+  StopAllRoutines();
+}
 
 void MonsterAi::OnTargetFound(Participant& target) {
   _attentionState.SetTarget(&target);

@@ -60,7 +60,9 @@ class MonsterAi final : public Engine::Component {
   // Authoring. The states are values inside the brain; designers set their speeds, tints,
   // radius, finding duration and loss delay through these.
   void SetMonsterVision(ViewFields::MonsterVision* vision) { _monsterVision = vision; }
-  void SetViewFieldRenderer(ViewFields::ViewFieldRenderer* renderer) { _viewFieldRenderer = renderer; }
+  void SetViewFieldRenderer(ViewFields::ViewFieldRenderer* renderer) {
+    _viewFieldRenderer = renderer;
+  }
   States::WalkingState& WalkingState() { return _walkingState; }
   States::AttentionState& AttentionState() { return _attentionState; }
   States::HuntingState& HuntingState() { return _huntingState; }

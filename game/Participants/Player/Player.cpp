@@ -21,7 +21,9 @@ void Player::OnTriggerEnter(Engine::Collider& other) {
   if (other.Layer() == _participantLayer) Hit.Raise();
 }
 
-void Player::OnDied(Participant& /*participant*/) { SetSteering(false); }
+void Player::OnDied(Participant& /*participant*/) {
+  SetSteering(false);
+}
 
 void Player::OnRespawned() {
   if (_isEnable) SetSteering(true);

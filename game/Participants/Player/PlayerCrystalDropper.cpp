@@ -14,6 +14,8 @@ void PlayerCrystalDropper::OnDisable() {
   CrystalDropper::OnDisable();
 }
 
-void PlayerCrystalDropper::OnPlayerDied(Participant& /*participant*/) { OnDropping(_diePercent); }
+void PlayerCrystalDropper::OnPlayerDied(Participant& /*participant*/) {
+  OnDropping(_diePercent);
+}
 
 }  // namespace Participants::Player

@@ -38,9 +38,13 @@ void PlayerMovement::OnDisable() {
   if (_participant) _participant->Died.Unsubscribe(this, &PlayerMovement::OnParticipantDied);
 }
 
-void PlayerMovement::OnTouched(Engine::Vec2 position) { _start = position; }
+void PlayerMovement::OnTouched(Engine::Vec2 position) {
+  _start = position;
+}
 
-void PlayerMovement::OnDragStarted() { OnMoving(); }
+void PlayerMovement::OnDragStarted() {
+  OnMoving();
+}
 
 void PlayerMovement::OnDragging(Engine::Vec2 position) {
   Engine::Vec2 d = position - _start;
@@ -56,10 +60,16 @@ void PlayerMovement::OnDragging(Engine::Vec2 position) {
   if (_agent) _agent->Move(direction * (_speed * GetTime().DeltaTime()));
 }
 
-void PlayerMovement::OnDragStopped() { OnStaying(); }
+void PlayerMovement::OnDragStopped() {
+  OnStaying();
+}
 
-void PlayerMovement::OnReleased() { OnStaying(); }
+void PlayerMovement::OnReleased() {
+  OnStaying();
+}
 
-void PlayerMovement::OnParticipantDied(Participant& /*participant*/) { OnStaying(); }
+void PlayerMovement::OnParticipantDied(Participant& /*participant*/) {
+  OnStaying();
+}
 
 }  // namespace Participants::Player

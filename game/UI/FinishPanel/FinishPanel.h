@@ -35,7 +35,9 @@ class FinishPanel final : public Engine::Component {
   void OnShowed();
 
   // Authoring. Pictures in place order: element 0 for 1st place.
-  void SetResultSprites(std::array<Engine::Sprite, 4> sprites) { _resultSprites = std::move(sprites); }
+  void SetResultSprites(std::array<Engine::Sprite, 4> sprites) {
+    _resultSprites = std::move(sprites);
+  }
   void SetResultText(Engine::Text* text) { _resultText = text; }
   void SetResultImage(Engine::Image* image) { _resultImage = image; }
   void SetAnimator(Engine::Animator* animator) { _animator = animator; }

@@ -20,6 +20,8 @@ void PointerMoving::Start() {
                 .SetLoops(-1);
 }
 
-void PointerMoving::OnDestroy() { _moving.Kill(); }
+void PointerMoving::OnDestroy() {
+  _moving.Kill();
+}
 
 }  // namespace UI::Start

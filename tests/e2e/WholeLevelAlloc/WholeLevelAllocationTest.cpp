@@ -4,8 +4,8 @@
 #include <string>
 
 #include "AllocationCounter.h"
-#include "autoplay/Autopilot.h"
 #include "app/GameSession.h"
+#include "autoplay/Autopilot.h"
 #include "content/ContentLoader.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"

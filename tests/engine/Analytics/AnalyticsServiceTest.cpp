@@ -1,5 +1,3 @@
-#include "engine/Analytics/AnalyticsService.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Analytics/AnalyticsService.h"
 #include "engine/Analytics/JsonLinesAnalyticsSink.h"
 #include "engine/Analytics/LogAnalyticsSink.h"
 #include "engine/Analytics/RecordingAnalyticsSink.h"

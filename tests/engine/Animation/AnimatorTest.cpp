@@ -42,7 +42,8 @@ class AnimatorTest : public ::testing::Test {
     _finish = c->AddTrigger("Finish 1");
     _attack = c->AddTrigger("Attack");
     _idle = c->AddState(0, "Idle", {"Idle", 1.0f, true, {}});
-    _run = c->AddState(0, "Run", {"Run", 1.0f, true, {{"SetRightFootprint", 0.75f}, {"SetLeftFootprint", 0.25f}}});
+    _run = c->AddState(
+        0, "Run", {"Run", 1.0f, true, {{"SetRightFootprint", 0.75f}, {"SetLeftFootprint", 0.25f}}});
     _finishState = c->AddState(0, "Finish", {"Dance", 2.0f, false, {{"OnShowed", 1.0f}}});
     c->AddTransition(0, _idle, _run).If(_moving);
     c->AddTransition(0, _run, _idle).IfNot(_moving);
@@ -74,8 +75,8 @@ class AnimatorTest : public ::testing::Test {
 
 TEST(AnimatorHashTest, StableAndDistinct) {
   EXPECT_EQ(Animator::StringToHash("IsMoving"), Animator::StringToHash(std::string("IsMoving")));
-  const char* names[] = {"IsMoving", "Finish 1", "Finish 2", "Finish 3", "Finish 4", "IsStunned",
-                         "Attack", "TargetSeen", "Show", "Hide"};
+  const char* names[] = {"IsMoving",  "Finish 1", "Finish 2",   "Finish 3", "Finish 4",
+                         "IsStunned", "Attack",   "TargetSeen", "Show",     "Hide"};
   for (const char* a : names)
     for (const char* b : names)
       if (std::string(a) != b) {
@@ -93,7 +94,9 @@ TEST(AnimatorControllerTest, MisuseThrowsAndValidateNamesProblems) {
   EXPECT_THROW(c.AddState(0, "A", {}), std::invalid_argument);
   EXPECT_THROW(c.AddTransition(0, a, 5), std::invalid_argument);
   const int hide = c.AddTrigger("Hide");
-  c.AddTransition(0, AnimatorTransition::kAnyState, a).IfNot(hide).If(Animator::StringToHash("Nope"));
+  c.AddTransition(0, AnimatorTransition::kAnyState, a)
+      .IfNot(hide)
+      .If(Animator::StringToHash("Nope"));
   c.AddLayer("Empty");
   EXPECT_EQ(c.Validate().size(), 3u);
 }
@@ -118,9 +121,9 @@ TEST_F(AnimatorTest, LongFrameFiresEveryPassedEventInOrder) {
   animator.Play("Run");
   _scene.GetTime().SetMaximumDeltaTime(5.0f);
   Frames(1, 2.5f);  // two and a half laps
-  EXPECT_EQ(_receiver->calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint",
-                                                       "SetLeftFootprint", "SetRightFootprint",
-                                                       "SetLeftFootprint"}));
+  EXPECT_EQ(_receiver->calls,
+            (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint", "SetLeftFootprint",
+                                      "SetRightFootprint", "SetLeftFootprint"}));
 }
 
 TEST_F(AnimatorTest, EventAtStartFiresOnEntryOnly) {
@@ -309,8 +312,8 @@ TEST_F(AnimatorTest, DestroyedAnimatorLeavesTheSystem) {
 TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
   GameObject& go = _scene.CreateObject("bar");
   auto& events = go.AddComponent<Receiver>();
-  auto& player = go.AddComponent<ClipPlayer>(AnimationClip{"Show", 0.5f, false, {{"Mid", 0.5f}, {"End", 1.0f}}},
-                                                  false);
+  auto& player = go.AddComponent<ClipPlayer>(
+      AnimationClip{"Show", 0.5f, false, {{"Mid", 0.5f}, {"End", 1.0f}}}, false);
   Frames(4);
   EXPECT_FALSE(player.IsPlaying());
   EXPECT_TRUE(events.calls.empty());
@@ -324,7 +327,8 @@ TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
 
   GameObject& looped = _scene.CreateObject("spinner");
   auto& loopEvents = looped.AddComponent<Receiver>();
-  auto& spinner = looped.AddComponent<ClipPlayer>(AnimationClip{"Spin", 0.5f, true, {{"Tick", 0.0f}}});
+  auto& spinner =
+      looped.AddComponent<ClipPlayer>(AnimationClip{"Spin", 0.5f, true, {{"Tick", 0.0f}}});
   EXPECT_TRUE(spinner.IsPlaying());
   Frames(4);  // laps start at 0, 0.5, 1.0 (the last one reached at the end of frame 4)
   EXPECT_EQ(loopEvents.calls.size(), 3u);

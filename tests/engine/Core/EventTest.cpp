@@ -1,9 +1,9 @@
-#include "engine/Core/Event.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/Core/Event.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ TEST(Event, ChangesDuringARaiseApplyFromTheNextRaise) {
       // The victim was unsubscribed during the raise but still runs in it.
       {"unsubscribe other", &Listener::OnValueUnsubscribeVictim, {"x:1", "v:1"}, {"x:2"}},
       // A subscription added during the raise runs only from the next one.
-      {"subscribe other", &Listener::OnValueSubscribeVictim, {"x:1", "v:1"},
-       {"x:2", "v:2", "v:2"}},
+      {"subscribe other", &Listener::OnValueSubscribeVictim, {"x:1", "v:1"}, {"x:2", "v:2", "v:2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

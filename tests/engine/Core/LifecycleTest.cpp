@@ -44,18 +44,19 @@ TEST_F(LifecycleTest, SpawnRunsAwakeAndEnableBeforeReturningThenStartOnFirstFram
     return root;
   });
   _t.scene.Instantiate(tmpl, {1, 2, 3}, Engine::QuatIdentity());
-  EXPECT_EQ(_calls, (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+  EXPECT_EQ(_calls,
+            (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
 
   _calls.clear();
   _t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);  // exactly one fixed step per frame
   _t.Step();
   // The first frame's fixed step comes before Start, and unstarted components skip it.
   EXPECT_EQ(_calls, (Calls{"root.Start", "child.Start", "root.Update", "child.Update",
-                          "root.LateUpdate", "child.LateUpdate"}));
+                           "root.LateUpdate", "child.LateUpdate"}));
   _calls.clear();
   _t.Step();
   EXPECT_EQ(_calls, (Calls{"root.FixedUpdate", "child.FixedUpdate", "root.Update", "child.Update",
-                          "root.LateUpdate", "child.LateUpdate"}));
+                           "root.LateUpdate", "child.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
@@ -66,21 +67,33 @@ TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
   };
   const Case cases[] = {
       {"deactivate parent", [](auto& p, auto&, auto&) { p.SetActive(false); }, {"c.OnDisable"}},
-      {"deactivate twice", [](auto& p, auto&, auto&) { p.SetActive(false); p.SetActive(false); },
+      {"deactivate twice",
+       [](auto& p, auto&, auto&) {
+         p.SetActive(false);
+         p.SetActive(false);
+       },
        {"c.OnDisable"}},
-      {"disable component", [](auto&, auto&, Recorder& c) { c.SetEnabled(false); },
+      {"disable component",
+       [](auto&, auto&, Recorder& c) { c.SetEnabled(false); },
        {"c.OnDisable"}},
-      {"disable then deactivate", [](auto& p, auto&, Recorder& c) {
+      {"disable then deactivate",
+       [](auto& p, auto&, Recorder& c) {
          c.SetEnabled(false);
          p.SetActive(false);
-       }, {"c.OnDisable"}},
+       },
+       {"c.OnDisable"}},
       {"deactivate child, deactivate parent, reactivate parent",
        [](auto& p, auto& ch, auto&) {
          ch.SetActive(false);
          p.SetActive(false);
          p.SetActive(true);
-       }, {"c.OnDisable"}},
-      {"off and on", [](auto& p, auto&, auto&) { p.SetActive(false); p.SetActive(true); },
+       },
+       {"c.OnDisable"}},
+      {"off and on",
+       [](auto& p, auto&, auto&) {
+         p.SetActive(false);
+         p.SetActive(true);
+       },
        {"c.OnDisable", "c.OnEnable"}},
   };
   for (const Case& tc : cases) {
@@ -129,7 +142,7 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
   _calls.clear();
   _t.Step();
   EXPECT_EQ(_calls, (Calls{"v.Start", "v.Update", "still there", "v.LateUpdate", "v.OnDisable",
-                          "v.OnDestroy"}));
+                           "v.OnDestroy"}));
   EXPECT_EQ(weak.Get(), nullptr);
   EXPECT_EQ(_t.scene.Find("victim"), nullptr);
 }
@@ -176,7 +189,7 @@ TEST_F(LifecycleTest, ReloadDestroysEverythingAtFrameEndAndRebuilds) {
   EXPECT_EQ(statics, 2);
   EXPECT_EQ(_t.scene.ObjectCount(), 1u);
   EXPECT_EQ(_calls, (Calls{"L.Update", "L.LateUpdate", "L.OnDisable", "L.OnDestroy", "L.Awake",
-                          "L.OnEnable"}));
+                           "L.OnEnable"}));
   EXPECT_EQ(_t.scene.GetTime().Now(), 0.0);
 }
 

@@ -27,8 +27,16 @@ TEST(Math, RoundsHalvesToEvenAndGuardsNonFinite) {
     double in;
     int out;
   };
-  const Case cases[] = {{2.5, 2},   {3.5, 4},  {-2.5, -2}, {0.5, 0},  {1.5, 2},
-                        {2.4999, 2}, {2.51, 3}, {-0.6, -1}, {7.0, 7}, {1e20, 2147483647},
+  const Case cases[] = {{2.5, 2},
+                        {3.5, 4},
+                        {-2.5, -2},
+                        {0.5, 0},
+                        {1.5, 2},
+                        {2.4999, 2},
+                        {2.51, 3},
+                        {-0.6, -1},
+                        {7.0, 7},
+                        {1e20, 2147483647},
                         {-1e20, -2147483647 - 1}};
   for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.in), c.out) << c.in;
   EXPECT_EQ(RoundToInt(std::numeric_limits<float>::quiet_NaN()), 0);
@@ -42,7 +50,8 @@ TEST(Math, YawConventionAndEulerRoundTrip) {
   ExpectNear(FromEuler({0, 90, 0}) * kVec3Forward, {1, 0, 0});
   // z first, then x, then y.
   const Quat q = FromEuler({30, 45, 60});
-  const Quat expected = AngleAxis(45, kVec3Up) * AngleAxis(30, kVec3Right) * AngleAxis(60, kVec3Forward);
+  const Quat expected =
+      AngleAxis(45, kVec3Up) * AngleAxis(30, kVec3Right) * AngleAxis(60, kVec3Forward);
   EXPECT_NEAR(std::abs(glm::dot(q, expected)), 1.0f, 1e-5f);
   ExpectNear(ToEuler(q), {30, 45, 60}, 1e-3f);
   ExpectNear(ToEuler(FromEuler({-10, 370, 0})), {350, 10, 0}, 1e-3f);
@@ -52,9 +61,9 @@ TEST(Math, YawConventionAndEulerRoundTrip) {
 TEST(Math, HeadingIsToEulersYToTheBit) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> part(-1.0f, 1.0f);
-  std::vector<Quat> turns = {QuatIdentity(), FromEuler({0, 90, 0}), FromEuler({0, 180, 0}),
-                             FromEuler({90, 0, 0}), FromEuler({0, -0.0f, 0}),
-                             Quat(-1.0f, 0.0f, 0.0f, 0.0f)};
+  std::vector<Quat> turns = {QuatIdentity(),           FromEuler({0, 90, 0}),
+                             FromEuler({0, 180, 0}),   FromEuler({90, 0, 0}),
+                             FromEuler({0, -0.0f, 0}), Quat(-1.0f, 0.0f, 0.0f, 0.0f)};
   for (int i = 0; i < 2000; ++i) turns.emplace_back(part(rng), part(rng), part(rng), part(rng));
   for (const Quat& q : turns) {
     const float heading = ToHeading(q), y = ToEuler(q).y;

@@ -86,7 +86,8 @@ TEST_F(RoutineTest, SecondsWaits) {
     const char* resumedIn;
   };
   // 60 frames per second; started before frame 1.
-  const Case cases[] = {{0.0f, "after 1"}, {-1.0f, "after 1"}, {0.5f, "after 30"}, {1.0f, "after 60"}};
+  const Case cases[] = {
+      {0.0f, "after 1"}, {-1.0f, "after 1"}, {0.5f, "after 30"}, {1.0f, "after 60"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
     EngineTest::TestScene local;
@@ -174,7 +175,8 @@ TEST_F(RoutineTest, ExceptionEndsOnlyThatRoutine) {
 TEST_F(RoutineTest, RoutinesStartRoutinesAndWaitForThem) {
   _owner->StartRoutine(_owner->Parent());
   _t.Step(4);
-  EXPECT_EQ(_owner->log, (std::vector<std::string>{"begin", "frame 1", "frame 2", "end", "child done"}));
+  EXPECT_EQ(_owner->log,
+            (std::vector<std::string>{"begin", "frame 1", "frame 2", "end", "child done"}));
 }
 
 }  // namespace

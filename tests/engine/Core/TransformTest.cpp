@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "TestScene.h"
 #include "engine/Math/MathUtil.h"
@@ -96,11 +95,21 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
     const char* what;
     std::function<void()> apply;
   } changes[] = {
-      {"grandparent moved", [&] { p.SetPosition({5, 0, 0}); }},
-      {"parent turned", [&] { c.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up)); }},
-      {"parent scaled", [&] { c.SetLocalScale({2, 2, 2}); }},
+      {"grandparent moved",
+       [&] {
+         p.SetPosition({5, 0, 0});
+       }},
+      {"parent turned",
+       [&] { c.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up)); }},
+      {"parent scaled",
+       [&] {
+         c.SetLocalScale({2, 2, 2});
+       }},
       {"grandparent re-parented", [&] { p.SetParent(&other, false); }},
-      {"new grandparent moved", [&] { other.SetPosition({0, 0, 3}); }},
+      {"new grandparent moved",
+       [&] {
+         other.SetPosition({0, 0, 3});
+       }},
   };
   uint32_t stamp = g.PoseStamp();
   for (const auto& change : changes) {
@@ -121,7 +130,8 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
 
 // Bits, NaN being NaN: which NaN a product ends in is the CPU's business.
 bool SameBits(float a, float b) {
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
 }
 
 // What the world matrix has always been: glm's translate * rotate * scale under the parent's.
@@ -133,7 +143,8 @@ Engine::Mat4 GlmWorld(const Engine::Transform& t) {
 }
 
 Engine::Quat GlmRotation(const Engine::Transform& t) {
-  return t.Parent() ? glm::normalize(GlmRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+  return t.Parent() ? glm::normalize(GlmRotation(*t.Parent()) * t.LocalRotation())
+                    : t.LocalRotation();
 }
 
 // The matrix and rotation are computed four lanes at a time and lazily: they must still be the
@@ -169,8 +180,8 @@ TEST_F(TransformTest, WorldMatrixAndRotationHaveGlmsBits) {
       for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row)
           ASSERT_TRUE(SameBits(got[col][row], want[col][row]))
-              << "round " << round << " node " << node->GetGameObject().Name() << " [" << col << "][" << row
-              << "] " << got[col][row] << " vs " << want[col][row];
+              << "round " << round << " node " << node->GetGameObject().Name() << " [" << col
+              << "][" << row << "] " << got[col][row] << " vs " << want[col][row];
       const Engine::Quat wantRotation = GlmRotation(*node);
       const Engine::Quat gotRotation = node->Rotation();
       for (int k = 0; k < 4; ++k)
@@ -199,12 +210,29 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
     bool moves;
   } changes[] = {
       {"it turns", [&] { g.Rotate(Engine::kVec3Up, 37.0f); }, false},
-      {"it turns about a slanted axis", [&] { g.Rotate({1, 2, 0.5f}, 123.0f); }, false},
-      {"it is given a rotation", [&] { g.SetRotation(Engine::Math::AngleAxis(-75.0f, Engine::kVec3Right)); }, false},
-      {"it moves", [&] { g.SetLocalPosition({0.5f, 1, 0.75f}); }, true},
-      {"it is scaled", [&] { g.SetLocalScale({2, 2, 2}); }, true},
+      {"it turns about a slanted axis",
+       [&] {
+         g.Rotate({1, 2, 0.5f}, 123.0f);
+       },
+       false},
+      {"it is given a rotation",
+       [&] { g.SetRotation(Engine::Math::AngleAxis(-75.0f, Engine::kVec3Right)); }, false},
+      {"it moves",
+       [&] {
+         g.SetLocalPosition({0.5f, 1, 0.75f});
+       },
+       true},
+      {"it is scaled",
+       [&] {
+         g.SetLocalScale({2, 2, 2});
+       },
+       true},
       {"its parent turns", [&] { c.Rotate(Engine::kVec3Up, 10.0f); }, true},
-      {"its grandparent moves", [&] { p.SetPosition({4, 0, -2}); }, true},
+      {"its grandparent moves",
+       [&] {
+         p.SetPosition({4, 0, -2});
+       },
+       true},
       {"its grandparent is re-parented", [&] { p.SetParent(&other, false); }, true},
       {"it turns to NaN", [&] { g.SetLocalRotation(Engine::Quat(kNan, 0, 0, 0)); }, true},
       {"it turns back from NaN", [&] { g.SetLocalRotation(Engine::Quat(1, 0, 0, 0)); }, true},
@@ -227,7 +255,8 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
     if (!change.moves) {
       for (int row = 0; row < 4; ++row)
         EXPECT_TRUE(SameBits(g.LocalToWorldMatrix()[3][row], before[3][row])) << change.what;
-      for (int k = 0; k < 3; ++k) EXPECT_TRUE(SameBits(g.LossyScale()[k], scaleBefore[k])) << change.what;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(SameBits(g.LossyScale()[k], scaleBefore[k])) << change.what;
     }
   }
 }
@@ -244,8 +273,16 @@ TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
     Vec3 scale;
     bool survives;
   } cases[] = {
-      {{5, 0.5f, -3}, Engine::Math::AngleAxis(20.0f, {1, 1, 0}), {0.25f, 1, 0.75f}, {1, 1, 1}, true},
-      {{5, 0.5f, -3}, Engine::Math::AngleAxis(20.0f, {1, 1, 0}), {-2, 7, 1e3f}, {0.5f, -2, 3}, true},
+      {{5, 0.5f, -3},
+       Engine::Math::AngleAxis(20.0f, {1, 1, 0}),
+       {0.25f, 1, 0.75f},
+       {1, 1, 1},
+       true},
+      {{5, 0.5f, -3},
+       Engine::Math::AngleAxis(20.0f, {1, 1, 0}),
+       {-2, 7, 1e3f},
+       {0.5f, -2, 3},
+       true},
       // A maze point on an axis: world x and z are zero.
       {{0, 0, 0}, Engine::Quat(1, 0, 0, 0), {0, 1, -0.0f}, {0.05f, 0.07f, 0.05f}, true},
       {{-4, 0, 0}, Engine::Math::AngleAxis(90.0f, Engine::kVec3Up), {0, 1, -4}, {1, 1, 1}, true},
@@ -262,7 +299,8 @@ TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
     const Vec3 origin = node.TransformPoint(Vec3(0.0f));
     const uint32_t place = node.PlaceStamp();
     for (int i = 0; i < 200 && c.survives; ++i) {
-      node.SetLocalRotation(Engine::Math::AngleAxis(angle(rng), {angle(rng), angle(rng), angle(rng)}));
+      node.SetLocalRotation(
+          Engine::Math::AngleAxis(angle(rng), {angle(rng), angle(rng), angle(rng)}));
       const Vec3 now = node.TransformPoint(Vec3(0.0f));
       for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameBits(now[k], origin[k])) << i << " " << k;
     }

@@ -81,10 +81,11 @@ TEST_P(JobsTest, ZeroCountCompletesWithoutCallingWorkAndStillOrdersItsDependents
   int calls = 0;
   std::vector<int> data(64);
   JobHandle fill = Jobs::ScheduleParallelFor(data.size(), 4, [&](size_t i) { data[i] = 7; });
-  JobHandle empty = Jobs::ScheduleParallelFor(0, 0, [&](size_t) { ++calls; }, fill);
+  JobHandle empty = Jobs::ScheduleParallelFor(
+      0, 0, [&](size_t) { ++calls; }, fill);
   std::vector<int> copy(64);
-  JobHandle read = Jobs::ScheduleParallelFor(copy.size(), 4, [&](size_t i) { copy[i] = data[i]; },
-                                             empty);
+  JobHandle read = Jobs::ScheduleParallelFor(
+      copy.size(), 4, [&](size_t i) { copy[i] = data[i]; }, empty);
   read.Complete();
   EXPECT_TRUE(empty.IsCompleted());
   EXPECT_EQ(calls, 0);
@@ -95,9 +96,9 @@ TEST_P(JobsTest, CombinedDependenciesAllFinishBeforeTheDependentStarts) {
   std::vector<int> left(500), right(500), sum(500);
   JobHandle l = Jobs::ScheduleParallelFor(left.size(), 16, [&](size_t i) { left[i] = 1; });
   JobHandle r = Jobs::ScheduleParallelFor(right.size(), 16, [&](size_t i) { right[i] = 2; });
-  JobHandle s = Jobs::ScheduleParallelFor(sum.size(), 16,
-                                          [&](size_t i) { sum[i] = left[i] + right[i]; },
-                                          Jobs::CombineDependencies({l, r, JobHandle{}}));
+  JobHandle s = Jobs::ScheduleParallelFor(
+      sum.size(), 16, [&](size_t i) { sum[i] = left[i] + right[i]; },
+      Jobs::CombineDependencies({l, r, JobHandle{}}));
   s.Complete();
   EXPECT_EQ(sum, std::vector<int>(500, 3));
 }
@@ -139,8 +140,9 @@ TEST_P(JobsTest, LargeFunctorsAreStoredOutOfLine) {
   } big;
   big.values.fill(3);
   std::vector<int> out(50);
-  Jobs::ScheduleParallelFor(out.size(), 5, [big, &out](size_t i) { out[i] = big.values[i]; })
-      .Complete();
+  Jobs::ScheduleParallelFor(out.size(), 5, [big, &out](size_t i) {
+    out[i] = big.values[i];
+  }).Complete();
   EXPECT_EQ(out, std::vector<int>(50, 3));
 }
 

@@ -1,5 +1,4 @@
 #include <cmath>
-
 #include <glm/geometric.hpp>
 
 #include "tests/engine/Navigation/NavTestScene.h"
@@ -49,12 +48,14 @@ TEST_F(AgentTest, WalksAroundTheWallAndArrives) {
 
   float maxX = -100.0f;
   bool stayedOnFloor = true;
-  const bool arrived = RunUntil([&] {
-    const Vec3 p = agent.GetTransform().Position();
-    maxX = std::max(maxX, p.x);
-    stayedOnFloor = stayedOnFloor && OnMesh(p);
-    return agent.RemainingDistance() == 0.0f;
-  }, 20.0f);
+  const bool arrived = RunUntil(
+      [&] {
+        const Vec3 p = agent.GetTransform().Position();
+        maxX = std::max(maxX, p.x);
+        stayedOnFloor = stayedOnFloor && OnMesh(p);
+        return agent.RemainingDistance() == 0.0f;
+      },
+      20.0f);
   ASSERT_TRUE(arrived);
   EXPECT_TRUE(stayedOnFloor);
   EXPECT_GT(maxX, 6.0f);
@@ -162,10 +163,10 @@ TEST_F(AgentTest, MoveSlidesAlongWallsAndStopsAtEdges) {
     Vec3 expected;
   };
   const Case cases[] = {
-      {{0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.1f}, {0.0f, 0.0f, -1.0f}},     // into the wall: stops
-      {{0.0f, 0.0f, -5.0f}, {0.05f, 0.0f, 0.1f}, {5.0f, 0.0f, -1.0f}},    // slanted: slides along
-      {{0.0f, 0.0f, -5.0f}, {-0.2f, 0.0f, 0.0f}, {-9.5f, 0.0f, -5.0f}},   // to the floor's border
-      {{8.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.15f}, {8.0f, 0.0f, 9.5f}},     // through the gap
+      {{0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.1f}, {0.0f, 0.0f, -1.0f}},    // into the wall: stops
+      {{0.0f, 0.0f, -5.0f}, {0.05f, 0.0f, 0.1f}, {5.0f, 0.0f, -1.0f}},   // slanted: slides along
+      {{0.0f, 0.0f, -5.0f}, {-0.2f, 0.0f, 0.0f}, {-9.5f, 0.0f, -5.0f}},  // to the floor's border
+      {{8.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.15f}, {8.0f, 0.0f, 9.5f}},    // through the gap
   };
   for (const Case& c : cases) {
     NavMeshAgent& agent = AddAgent("A", c.start);
@@ -285,13 +286,15 @@ TEST_F(AgentTest, LessImportantAgentGivesWay) {
   ASSERT_TRUE(vip.SetDestination(Vec3(8.0f, 0.0f, -5.0f)));
   ASSERT_TRUE(minor.SetDestination(Vec3(-8.0f, 0.0f, -5.0f)));
   float vipDev = 0.0f, minorDev = 0.0f, closest = 100.0f;
-  RunUntil([&] {
-    const Vec3 a = vip.GetTransform().Position(), b = minor.GetTransform().Position();
-    vipDev = std::max(vipDev, std::abs(a.z + 5.0f));
-    minorDev = std::max(minorDev, std::abs(b.z + 5.0f));
-    closest = std::min(closest, Flat(a, b));
-    return false;
-  }, 6.0f);
+  RunUntil(
+      [&] {
+        const Vec3 a = vip.GetTransform().Position(), b = minor.GetTransform().Position();
+        vipDev = std::max(vipDev, std::abs(a.z + 5.0f));
+        minorDev = std::max(minorDev, std::abs(b.z + 5.0f));
+        closest = std::min(closest, Flat(a, b));
+        return false;
+      },
+      6.0f);
   EXPECT_GT(minorDev, vipDev);
   EXPECT_GT(closest, 0.7f);  // they passed, not through each other
 }

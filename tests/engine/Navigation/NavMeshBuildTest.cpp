@@ -30,7 +30,8 @@ TEST_F(BuildTest, NothingWalkableFailsAndLeavesNoMesh) {
   NavMeshHit hit;
   EXPECT_FALSE(Nav().SamplePosition(Vec3(0.0f, 0.0f, -5.0f), hit, 5.0f));
   std::vector<Vec3> corners{Vec3(1.0f)};
-  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), corners), NavMeshPathStatus::Invalid);
+  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), corners),
+            NavMeshPathStatus::Invalid);
   EXPECT_TRUE(corners.empty());
 }
 
@@ -107,7 +108,8 @@ TEST_F(BuildTest, LowObstaclesAreClimbedTallOnesBlock) {
     _wall->GetTransform().SetPosition(Vec3(-2.0f, c.height * 0.5f, 0.0f));
     ASSERT_TRUE(Build());
     std::vector<Vec3> corners;
-    ASSERT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), corners), NavMeshPathStatus::Complete);
+    ASSERT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), corners),
+              NavMeshPathStatus::Complete);
     EXPECT_EQ(corners.size() > 2, c.blocks) << "height " << c.height;
   }
 }

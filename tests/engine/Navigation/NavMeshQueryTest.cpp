@@ -1,5 +1,4 @@
 #include <cmath>
-
 #include <glm/geometric.hpp>
 
 #include "tests/engine/Navigation/NavTestScene.h"
@@ -12,7 +11,8 @@ class QueryTest : public NavScene {
   void SetUp() override {
     NavScene::SetUp();
     // An island that no path reaches.
-    AddBox(_scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f), NavMeshSourceRole::Walkable);
+    AddBox(_scene, "Island", Vec3(40.0f, -0.1f, 0.0f), Vec3(6.0f, 0.2f, 6.0f),
+           NavMeshSourceRole::Walkable);
     ASSERT_TRUE(Build());
   }
 };
@@ -25,10 +25,10 @@ TEST_F(QueryTest, SamplePositionFindsTheNearestFloorWithinTheRadius) {
     Vec3 expected;
   };
   const Case cases[] = {
-      {{3.0f, 0.5f, -5.0f}, 1.0f, true, {3.0f, 0.0f, -5.0f}},   // above the floor
-      {{3.0f, 0.0f, -0.2f}, 0.3f, false, {}},                   // in the wall, floor farther
-      {{3.0f, 0.0f, -0.2f}, 2.0f, true, {3.0f, 0.0f, -1.0f}},   // in the wall, floor in reach
-      {{15.0f, 0.0f, 2.0f}, 2.0f, false, {}},                   // off the edge
+      {{3.0f, 0.5f, -5.0f}, 1.0f, true, {3.0f, 0.0f, -5.0f}},  // above the floor
+      {{3.0f, 0.0f, -0.2f}, 0.3f, false, {}},                  // in the wall, floor farther
+      {{3.0f, 0.0f, -0.2f}, 2.0f, true, {3.0f, 0.0f, -1.0f}},  // in the wall, floor in reach
+      {{15.0f, 0.0f, 2.0f}, 2.0f, false, {}},                  // off the edge
       {{15.0f, 0.0f, 2.0f}, 6.0f, true, {9.5f, 0.0f, 2.0f}},
       {{3.0f, 0.0f, -5.0f}, -1.0f, false, {}},
       {{3.0f, 0.0f, -5.0f}, NAN, false, {}},
@@ -68,14 +68,17 @@ TEST_F(QueryTest, ClosestEdgeGivesPointNormalAndDistance) {
     EXPECT_NEAR(hit.Position.x, c.edge.x, 0.3f);
     EXPECT_NEAR(hit.Position.z, c.edge.z, 0.3f);
     EXPECT_NEAR(glm::dot(hit.Normal, c.normal), 1.0f, 0.05f);
-    EXPECT_NEAR(hit.Distance, glm::distance(Vec3(c.source.x, 0, c.source.z),
-                                            Vec3(hit.Position.x, 0, hit.Position.z)), 0.15f);
+    EXPECT_NEAR(
+        hit.Distance,
+        glm::distance(Vec3(c.source.x, 0, c.source.z), Vec3(hit.Position.x, 0, hit.Position.z)),
+        0.15f);
   }
 }
 
 TEST_F(QueryTest, ClosestEdgeOutOfRangeOrOffMeshReportsNoEdge) {
   NavMeshHit hit;
-  EXPECT_FALSE(Nav().FindClosestEdge(Vec3(0.0f, 0.0f, -5.0f), hit, NavigationSystem::kAllAreas, 1.0f));
+  EXPECT_FALSE(
+      Nav().FindClosestEdge(Vec3(0.0f, 0.0f, -5.0f), hit, NavigationSystem::kAllAreas, 1.0f));
   EXPECT_NEAR(hit.Position.z, -5.0f, 0.05f);  // the floor point under the query
   EXPECT_EQ(hit.Normal, Vec3(0.0f));
   EXPECT_TRUE(std::isinf(hit.Distance));
@@ -101,18 +104,22 @@ TEST_F(QueryTest, PathGoesAroundTheWall) {
   EXPECT_GT(length, 2.0f * std::sqrt(6.5f * 6.5f + 5.0f * 5.0f) - 0.5f);
 
   // Straight when nothing is in the way.
-  ASSERT_EQ(Nav().CalculatePath(Vec3(-5, 0, -5), Vec3(5, 0, -5), corners), NavMeshPathStatus::Complete);
+  ASSERT_EQ(Nav().CalculatePath(Vec3(-5, 0, -5), Vec3(5, 0, -5), corners),
+            NavMeshPathStatus::Complete);
   EXPECT_EQ(corners.size(), 2u);
 }
 
 TEST_F(QueryTest, PathToAnUnreachableOrMissingPoint) {
   std::vector<Vec3> corners;
-  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(40, 0, 0), corners), NavMeshPathStatus::Partial);
+  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(40, 0, 0), corners),
+            NavMeshPathStatus::Partial);
   ASSERT_FALSE(corners.empty());
   EXPECT_LT(corners.back().x, 10.0f);  // ends on our floor, as near as it gets
-  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 50, -5), Vec3(0, 0, 5), corners), NavMeshPathStatus::Invalid);
+  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 50, -5), Vec3(0, 0, 5), corners),
+            NavMeshPathStatus::Invalid);
   EXPECT_TRUE(corners.empty());
-  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, NAN), corners), NavMeshPathStatus::Invalid);
+  EXPECT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, NAN), corners),
+            NavMeshPathStatus::Invalid);
 }
 
 TEST_F(QueryTest, RaycastStopsAtTheWall) {

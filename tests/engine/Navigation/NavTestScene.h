@@ -25,9 +25,9 @@ class NavScene : public ::testing::Test {
   void SetUp() override {
     Log::SetConsoleEnabled(false);
     _floor = &AddBox(_scene, "Floor", Vec3(0.0f, -0.1f, 0.0f), Vec3(20.0f, 0.2f, 20.0f),
-                    NavMeshSourceRole::Walkable);
+                     NavMeshSourceRole::Walkable);
     _wall = &AddBox(_scene, "Wall", Vec3(-2.0f, 1.0f, 0.0f), Vec3(16.0f, 2.0f, 1.0f),
-                   NavMeshSourceRole::Obstacle);
+                    NavMeshSourceRole::Obstacle);
   }
 
   NavigationSystem& Nav() { return _scene.System<NavigationSystem>(); }

@@ -28,8 +28,9 @@ TEST_F(CameraTest, CameraRightIsScreenRightAndUpIsScreenUp) {
   EXPECT_NEAR(centre.z, 10.0f, 1e-4f);
   EXPECT_GT(_camera.WorldToScreenPoint(ahead + Vec3{1, 0, 0}, _viewport).x, 400.0f);
   EXPECT_GT(_camera.WorldToScreenPoint(ahead + _camera.GetTransform().Up(), _viewport).y, 300.0f);
-  EXPECT_LT(_camera.WorldToScreenPoint(_camera.GetTransform().Position() - Vec3{0, 0, 1}, _viewport).z,
-            0.0f);
+  EXPECT_LT(
+      _camera.WorldToScreenPoint(_camera.GetTransform().Position() - Vec3{0, 0, 1}, _viewport).z,
+      0.0f);
 }
 
 TEST_F(CameraTest, ScreenRaysGoBackThroughTheProjectedPoint) {
@@ -54,8 +55,14 @@ TEST_F(CameraTest, ProjectionFollowsEveryChangeAfterUse) {
       {"field of view", [](Engine::Camera& c, Vec2&) { c.SetFieldOfView(35.0f); }},
       {"minimum width", [](Engine::Camera& c, Vec2&) { c.SetMinHorizontalFieldOfView(120.0f); }},
       {"clip planes", [](Engine::Camera& c, Vec2&) { c.SetClipPlanes(2.0f, 40.0f); }},
-      {"viewport", [](Engine::Camera&, Vec2& v) { v = {300, 900}; }},
-      {"position", [](Engine::Camera& c, Vec2&) { c.GetTransform().SetPosition({4, 9, -3}); }},
+      {"viewport",
+       [](Engine::Camera&, Vec2& v) {
+         v = {300, 900};
+       }},
+      {"position",
+       [](Engine::Camera& c, Vec2&) {
+         c.GetTransform().SetPosition({4, 9, -3});
+       }},
       {"rotation",
        [](Engine::Camera& c, Vec2&) {
          c.GetTransform().SetRotation(Engine::Math::FromEuler({10, -40, 5}));

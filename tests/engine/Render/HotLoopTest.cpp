@@ -33,8 +33,7 @@ TEST(CpuPathSetting, TellsAutoFromPortableAndRefusesAnythingElse) {
 bool ExpectedChoice() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     !defined(SHARD_NO_CPU_DISPATCH)
-  return Engine::HotLoop::CpuHasAvx2() &&
-         ReadPathSetting(std::getenv("SHARD_CPU_PATH")).allowsAvx2;
+  return Engine::HotLoop::CpuHasAvx2() && ReadPathSetting(std::getenv("SHARD_CPU_PATH")).allowsAvx2;
 #else
   return false;
 #endif

@@ -76,7 +76,8 @@ TEST(MeshTest, NormalsMatchThePlainSumBitForBitWhateverTheTriangleOrder) {
     ASSERT_TRUE(mesh.SetTriangles(cases[c]));
     mesh.RecalculateNormals();
     const std::vector<Vec3> expected = ReferenceNormals(v, cases[c]);
-    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(mesh.Normals()[i], expected[i]) << "case " << c << ", vertex " << i;
+    for (size_t i = 0; i < v.size(); ++i)
+      EXPECT_EQ(mesh.Normals()[i], expected[i]) << "case " << c << ", vertex " << i;
   }
 }
 

@@ -1,5 +1,3 @@
-#include "engine/Storage/DataFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "engine/Core/Log.h"
+#include "engine/Storage/DataFolder.h"
 #include "engine/Storage/SettingsStore.h"
 #include "tests/engine/Storage/TempFolder.h"
 

@@ -1,5 +1,3 @@
-#include "engine/Storage/SettingsStore.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Core/Log.h"
+#include "engine/Storage/SettingsStore.h"
 #include "tests/engine/Storage/TempFolder.h"
 
 namespace Engine {
@@ -135,8 +134,9 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
 }
 
 TEST_F(SettingsStoreTest, KeyThatIsNotAnIntegerIsDroppedAloneAndTheFileKeptAside) {
-  const char* badValues[] = {"1.5", "\"3\"", "3000000000", "-3000000000", "true", "null",
-                             "[1]", "{\"a\": 1}", "2.0", "1e5", "-0.0", "18446744073709551616",
+  const char* badValues[] = {"1.5",       "\"3\"",         "3000000000", "-3000000000",
+                             "true",      "null",          "[1]",        "{\"a\": 1}",
+                             "2.0",       "1e5",           "-0.0",       "18446744073709551616",
                              "[[[[1]]]]", "{\"Level\": 2}"};
   for (const char* bad : badValues) {
     SCOPED_TRACE(bad);
@@ -192,7 +192,8 @@ TEST_F(SettingsStoreTest, StrayTempFileFromACrashedSaveIsIgnoredAndReplaced) {
 }
 
 TEST_F(SettingsStoreTest, FailedSaveLeavesTheOldFileWholeAndKeepsValuesForTheNextTry) {
-  for (auto fault : {SettingsStore::SaveFault::WhileWriting, SettingsStore::SaveFault::BeforeRename}) {
+  for (auto fault :
+       {SettingsStore::SaveFault::WhileWriting, SettingsStore::SaveFault::BeforeRename}) {
     SCOPED_TRACE(static_cast<int>(fault));
     Testing::TempFolder f;
     const std::string old = "{\"Level\": 4}";

@@ -23,7 +23,9 @@ class TweenTest : public ::testing::Test {
   void Frames(int n, float dt = kFrame) {
     for (int i = 0; i < n; ++i) _scene.Frame(dt);
   }
-  Transform& NewTransform(const char* name = "target") { return _scene.CreateObject(name).GetTransform(); }
+  Transform& NewTransform(const char* name = "target") {
+    return _scene.CreateObject(name).GetTransform();
+  }
   TweenSystem& System() { return _scene.System<TweenSystem>(); }
 
   Scene _scene;
@@ -54,12 +56,12 @@ TEST(EasingTest, KnownPointsOfEachCurve) {
     float expected;
   };
   const Case cases[] = {
-      {Ease::Linear, 0.3f, 0.3f},       {Ease::InQuad, 0.5f, 0.25f},
-      {Ease::OutQuad, 0.5f, 0.75f},     {Ease::InOutQuad, 0.25f, 0.125f},
-      {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::InCubic, 0.5f, 0.125f},
-      {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InOutCubic, 0.25f, 0.0625f},
+      {Ease::Linear, 0.3f, 0.3f},        {Ease::InQuad, 0.5f, 0.25f},
+      {Ease::OutQuad, 0.5f, 0.75f},      {Ease::InOutQuad, 0.25f, 0.125f},
+      {Ease::InOutQuad, 0.75f, 0.875f},  {Ease::InCubic, 0.5f, 0.125f},
+      {Ease::OutCubic, 0.5f, 0.875f},    {Ease::InOutCubic, 0.25f, 0.0625f},
       {Ease::InSine, 0.5f, 0.29289322f}, {Ease::OutSine, 0.5f, 0.70710678f},
-      {Ease::InOutSine, 0.5f, 0.5f},    {Ease::OutBack, 0.5f, 1.0876975f},
+      {Ease::InOutSine, 0.5f, 0.5f},     {Ease::OutBack, 0.5f, 1.0876975f},
       {Ease::InBack, 0.5f, -0.0876975f}, {Ease::OutBounce, 0.5f, 0.765625f},
   };
   for (const Case& c : cases)
@@ -76,9 +78,10 @@ TEST(EasingTest, KnownPointsOfEachCurve) {
 TEST_F(TweenTest, AdvancesEachFrameAndCompletesExactlyAtItsDuration) {
   Transform& t = NewTransform();
   int completions = 0;
-  TweenHandle h = Tween::Move(t, Vec3{10.0f, 0.0f, -2.0f}, 1.0f)
-                      .SetEase(Ease::Linear)
-                      .OnComplete([&] { ++completions; });
+  TweenHandle h =
+      Tween::Move(t, Vec3{10.0f, 0.0f, -2.0f}, 1.0f).SetEase(Ease::Linear).OnComplete([&] {
+        ++completions;
+      });
   const float expectedX[] = {2.5f, 5.0f, 7.5f};
   for (float x : expectedX) {
     Frames(1);
@@ -122,7 +125,9 @@ TEST_F(TweenTest, StartedInUpdateMovesThatFrameStartedInCallbackWaitsAFrame) {
   Transform& other = NewTransform("other");
   float followerValue = -1.0f;
   starter.handle.OnComplete([&] {
-    Tween::Float(_scene, 0.0f, 8.0f, 1.0f, [&](float v) { followerValue = v; }).SetEase(Ease::Linear);
+    Tween::Float(_scene, 0.0f, 8.0f, 1.0f, [&](float v) {
+      followerValue = v;
+    }).SetEase(Ease::Linear);
     Tween::Move(other, Vec3{1.0f}, 0.0f);
   });
   Frames(3);
@@ -165,8 +170,12 @@ TEST_F(TweenTest, SequenceWaitsItsIntervalThenPlaysItemsInOrder) {
   t.SetLocalScale(Vec3{0.0f});
   std::vector<std::string> calls;
   TweenHandle seq = Tween::Sequence(_scene);
-  seq.Append(Tween::Scale(t, 2.0f, 0.5f).SetEase(Ease::Linear).OnComplete([&] { calls.push_back("grow"); }))
-      .Append(Tween::Scale(t, 1.0f, 0.25f).SetEase(Ease::Linear).OnComplete([&] { calls.push_back("settle"); }))
+  seq.Append(Tween::Scale(t, 2.0f, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
+       calls.push_back("grow");
+     }))
+      .Append(Tween::Scale(t, 1.0f, 0.25f).SetEase(Ease::Linear).OnComplete([&] {
+        calls.push_back("settle");
+      }))
       .PrependInterval(0.5f)
       .OnComplete([&] { calls.push_back("sequence"); });
   EXPECT_FLOAT_EQ(seq.Duration(), 1.25f);
@@ -239,10 +248,11 @@ TEST_F(TweenTest, EndlessLoopNeverCompletesAndLongFrameKeepsPhase) {
 
 TEST_F(TweenTest, LoopedSequenceRewindsItsItems) {
   Transform& t = NewTransform();
-  TweenHandle seq = Tween::Sequence(_scene)
-                        .Append(Tween::LocalMove(t, Vec3{2.0f, 0.0f, 0.0f}, 0.5f).SetEase(Ease::Linear))
-                        .Append(Tween::LocalMove(t, Vec3{2.0f, 2.0f, 0.0f}, 0.5f).SetEase(Ease::Linear))
-                        .SetLoops(2);
+  TweenHandle seq =
+      Tween::Sequence(_scene)
+          .Append(Tween::LocalMove(t, Vec3{2.0f, 0.0f, 0.0f}, 0.5f).SetEase(Ease::Linear))
+          .Append(Tween::LocalMove(t, Vec3{2.0f, 2.0f, 0.0f}, 0.5f).SetEase(Ease::Linear))
+          .SetLoops(2);
   Frames(4);
   EXPECT_EQ(t.LocalPosition(), Vec3{0.0f});
   EXPECT_TRUE(seq.IsActive());
@@ -281,10 +291,11 @@ TEST_F(TweenTest, KillWithCompletingJumpsToEndAndFires) {
   EXPECT_EQ(completions, 1);
 
   std::vector<std::string> calls;
-  TweenHandle seq = Tween::Sequence(_scene)
-                        .Append(Tween::Scale(t, 2.0f, 1.0f).OnComplete([&] { calls.push_back("a"); }))
-                        .Append(Tween::Scale(t, 3.0f, 1.0f).OnComplete([&] { calls.push_back("b"); }))
-                        .OnComplete([&] { calls.push_back("seq"); });
+  TweenHandle seq =
+      Tween::Sequence(_scene)
+          .Append(Tween::Scale(t, 2.0f, 1.0f).OnComplete([&] { calls.push_back("a"); }))
+          .Append(Tween::Scale(t, 3.0f, 1.0f).OnComplete([&] { calls.push_back("b"); }))
+          .OnComplete([&] { calls.push_back("seq"); });
   Frames(1);
   seq.Kill(true);
   EXPECT_EQ(t.LocalScale(), Vec3{3.0f});
@@ -341,9 +352,10 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
                            .SetLink(go)
                            .OnUpdate([&] { ++calls; })
                            .OnComplete([&] { ++calls; });
-  TweenHandle seq = Tween::Sequence(_scene)
-                        .Append(Tween::Scale(go.GetTransform(), 2.0f, 1.0f))
-                        .OnComplete([&] { ++calls; });
+  TweenHandle seq =
+      Tween::Sequence(_scene).Append(Tween::Scale(go.GetTransform(), 2.0f, 1.0f)).OnComplete([&] {
+        ++calls;
+      });
   Frames(1);
   _scene.Destroy(go);
   Frames(1);  // the object goes at the end of this frame
@@ -424,9 +436,12 @@ TEST_F(TweenTest, StaleHandleDoesNotTouchTheTweenReusingItsSlot) {
 
 TEST_F(TweenTest, PathPassesThroughEveryPointAndEndsOnTheLast) {
   Transform& t = NewTransform();
-  const std::vector<Vec3> points{{0.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.0f}, {4.0f, 0.0f, 3.0f}, {4.0f, 2.0f, 6.0f}};
+  const std::vector<Vec3> points{
+      {0.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.0f}, {4.0f, 0.0f, 3.0f}, {4.0f, 2.0f, 6.0f}};
   std::vector<Vec3> seen;
-  Tween::Path(t, points, 0.75f).SetEase(Ease::Linear).OnUpdate([&] { seen.push_back(t.Position()); });
+  Tween::Path(t, points, 0.75f).SetEase(Ease::Linear).OnUpdate([&] {
+    seen.push_back(t.Position());
+  });
   Frames(3);
   ASSERT_EQ(seen.size(), 3u);
   for (size_t i = 0; i < 2; ++i) {
@@ -476,7 +491,8 @@ TEST_F(TweenTest, AppendRefusesTweensThatAlreadyPlayedOrLoopForever) {
 
 TEST_F(TweenTest, PausedTweenHoldsThenResumes) {
   float value = 0.0f;
-  TweenHandle h = Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; }).SetEase(Ease::Linear);
+  TweenHandle h =
+      Tween::Float(_scene, 0.0f, 1.0f, 1.0f, [&](float v) { value = v; }).SetEase(Ease::Linear);
   Frames(1);
   h.Pause();
   EXPECT_FALSE(h.IsPlaying());

@@ -153,7 +153,7 @@ TEST_F(PointerDispatchTest, ElementsThatDoNotTakeThePointerAreSeenThrough) {
 TEST_F(PointerDispatchTest, EventsBubbleToTheNearestParentWithAHandlerAndBareElementsBlock) {
   Button& panel = MakeButton("panel", {500, 500});
   _t.Element("icon", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 50}},
-            &panel.GetTransform());
+             &panel.GetTransform());
   Tap({500, 500});
   EXPECT_EQ(_log, (Log{"panel.Down", "panel.Up", "panel.Click"}));
 
@@ -206,8 +206,7 @@ TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) 
   };
   Button& a = MakeButton("a", {500, 500});
   auto* aImage = a.GetComponent<Engine::Image>();
-  Engine::RectTransform& panel =
-      _t.Element("panel", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 200}});
+  Engine::RectTransform& panel = _t.Element("panel", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 200}});
   panel.GetGameObject().GetComponent<Engine::Image>()->SetRaycastTarget(false);
   Engine::RectTransform& fill =
       _t.Element("fill", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, &panel.GetTransform());

@@ -123,12 +123,23 @@ TEST(WorldAnchorTest, APlacementIsRedoneWhenAnythingItCameFromChanges) {
       {"clip planes, putting the point too near",
        [](AnchorRig& r) { r.camera->SetClipPlanes(11.0f, 50.0f); }},
       {"screen size", [](AnchorRig& r) { r.ui.screen.SetSize(700, 1300); }},
-      {"camera turned", [](AnchorRig& r) { r.camera->GetTransform().Rotate({0, 1, 0}, 10.0f); }},
-      {"offset", [](AnchorRig& r) { r.anchor->SetOffset({0, 1, 0}); }},
+      {"camera turned",
+       [](AnchorRig& r) {
+         r.camera->GetTransform().Rotate({0, 1, 0}, 10.0f);
+       }},
+      {"offset",
+       [](AnchorRig& r) {
+         r.anchor->SetOffset({0, 1, 0});
+       }},
       {"element moved by someone else",
-       [](AnchorRig& r) { r.label->GetTransform().SetPosition({10, 20, 0}); }},
+       [](AnchorRig& r) {
+         r.label->GetTransform().SetPosition({10, 20, 0});
+       }},
       {"canvas rescaled under the element",
-       [](AnchorRig& r) { r.ui.canvas->SetScaleFactor(2.0f); r.ui.canvas->Refresh(); }},
+       [](AnchorRig& r) {
+         r.ui.canvas->SetScaleFactor(2.0f);
+         r.ui.canvas->Refresh();
+       }},
       {"another camera authored",
        [](AnchorRig& r) {
          auto& other = r.ui.scene.CreateObject("Other").AddComponent<Engine::Camera>();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <string>
 
@@ -170,8 +169,9 @@ struct EscapeRig {
     Engine::Vec3 center;
     Engine::Vec3 size;
   };
-  explicit EscapeRig(bool wall) : EscapeRig(wall ? std::vector<Wall>{{{3, 0.8f, 0}, {1.0f, 1.6f, 4.0f}}}
-                                                 : std::vector<Wall>{}) {}
+  explicit EscapeRig(bool wall)
+      : EscapeRig(wall ? std::vector<Wall>{{{3, 0.8f, 0}, {1.0f, 1.6f, 4.0f}}}
+                       : std::vector<Wall>{}) {}
   explicit EscapeRig(std::vector<Wall> walls, Engine::Vec3 botAt = {0, 0, 0},
                      Engine::Vec3 monsterAt = {-5, 0, 0}) {
     s.Build();
@@ -260,9 +260,9 @@ TEST(BotEscape, AFlightDoesNotRunThroughTheStandingPlayer) {
     const Engine::Vec3 player = hide ? Engine::Vec3{4.5f, 0, 0} : Engine::Vec3{5, 0, 0};
     // The run's nearest floor distance to the player.
     const Engine::Vec2 run{to.x - from.x, to.z - from.z};
-    const float t = std::clamp(glm::dot(Engine::Vec2{player.x - from.x, player.z - from.z}, run) /
-                                   glm::dot(run, run),
-                               0.0f, 1.0f);
+    const float t = std::clamp(
+        glm::dot(Engine::Vec2{player.x - from.x, player.z - from.z}, run) / glm::dot(run, run),
+        0.0f, 1.0f);
     const Engine::Vec2 nearest = Engine::Vec2{from.x, from.z} + t * run;
     EXPECT_GT(glm::length(nearest - Engine::Vec2{player.x, player.z}), 1.5f)
         << (hide ? "hiding" : "fleeing") << " to " << to.x << " " << to.z;

@@ -21,7 +21,8 @@ struct LevelRig {
 
   explicit LevelRig(const std::string& name, int levelNumber = 0) {
     folder = std::filesystem::temp_directory_path() /
-             ("shard-level-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+             ("shard-level-" + name + "-" +
+              std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Restart(levelNumber);
@@ -47,7 +48,8 @@ TEST(LevelConditionController, StoredEntryTable) {
     std::optional<int64_t> stored;
     int32_t expected;
   };
-  const Case cases[] = {{std::nullopt, 1}, {0, 1}, {-4, 1}, {1, 1}, {7, 7}, {2147483647, 2147483647}};
+  const Case cases[] = {{std::nullopt, 1},       {0, 1}, {-4, 1}, {1, 1}, {7, 7},
+                        {2147483647, 2147483647}};
   for (const Case& c : cases)
     EXPECT_EQ(LevelConditionController::LevelFromStore(c.stored), c.expected)
         << (c.stored ? std::to_string(*c.stored) : "none");
@@ -58,7 +60,8 @@ TEST(LevelConditionController, AnEmptyStoreStartsAtLevelOneAndSeedsTheGenerator)
   rig.level->Init();
   EXPECT_EQ(rig.level->Number(), 1);
   Engine::Random reference(1);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(rig.scene.GetRandom().Range(0, 1000), reference.Range(0, 1000));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(rig.scene.GetRandom().Range(0, 1000), reference.Range(0, 1000));
   EXPECT_FALSE(std::filesystem::exists(rig.folder / "settings.json")) << "reading writes nothing";
 }
 
@@ -71,7 +74,8 @@ TEST(LevelConditionController, FinishingStoresTheNextLevelForTheNextLoad) {
     LevelRig rig("finish" + std::to_string(c.place));
     rig.level->Init();
     std::vector<std::pair<bool, int>> finished;
-    rig.level->Finished.SubscribeFn([&](bool win, int32_t place) { finished.emplace_back(win, place); });
+    rig.level->Finished.SubscribeFn(
+        [&](bool win, int32_t place) { finished.emplace_back(win, place); });
     rig.level->Finish(c.place);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0], std::make_pair(c.win, c.place));
@@ -120,7 +124,8 @@ TEST(LevelConditionController, DamagedOrNegativeStoredLevelsStartAtOneAndLoseNot
     EXPECT_GE(files, 1u) << c.name << ": the damaged file is still there or kept aside";
     if (std::string(c.name) == "negative") {
       EXPECT_EQ(rig.store->GetInt("Music"), 1) << "other settings survive";
-      EXPECT_EQ(rig.store->GetInt("Level"), -3) << "the entry itself is left for the player's next finish";
+      EXPECT_EQ(rig.store->GetInt("Level"), -3)
+          << "the entry itself is left for the player's next finish";
     }
   }
 }

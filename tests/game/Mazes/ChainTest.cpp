@@ -11,10 +11,10 @@
 
 namespace {
 
+using GameTest::SpineScene;
 using General::LevelData;
 using General::PortalData;
 using General::Team;
-using GameTest::SpineScene;
 
 // A course builder over `mazeCount` hand-made maze templates and eight monster templates.
 struct ChainRig {
@@ -29,7 +29,8 @@ struct ChainRig {
   General::Finish* finish = nullptr;
   General::ParticipantsSpawner* participants = nullptr;
 
-  ChainRig(std::vector<LevelData> levels, int templates, std::vector<Team> bots = {Team::Team2, Team::Team3, Team::Team4}) {
+  ChainRig(std::vector<LevelData> levels, int templates,
+           std::vector<Team> bots = {Team::Team2, Team::Team3, Team::Team4}) {
     std::vector<const Engine::Template*> mazes;
     for (int i = 0; i < templates; ++i) {
       mazeTemplates.push_back(GameTest::MakeMazeTemplate({.name = "Maze " + std::to_string(i)}));
@@ -51,7 +52,8 @@ struct ChainRig {
       points.push_back(&p.GetTransform());
     }
     finish->SetPoints(points);
-    participants = &s.scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
+    participants =
+        &s.scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
     participants->SetPlayerPrefab(playerTemplate.get());
     participants->SetBotPrefab(botTemplate.get());
     participants->SetBotsTeams(std::move(bots));
@@ -108,7 +110,8 @@ TEST(MazeCreator, ThreeMazesStandAlongZWithTheirPlayerPortalsInOrder) {
   rig.creator->Create(0);
   ASSERT_EQ(rig.creator->Mazes().size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(rig.creator->Mazes()[i]->GetTransform().Position(), Engine::Vec3(0, 0, 50.0f * float(i)));
+    EXPECT_EQ(rig.creator->Mazes()[i]->GetTransform().Position(),
+              Engine::Vec3(0, 0, 50.0f * float(i)));
     EXPECT_EQ(rig.creator->PlayerPortals[i]->GetGameObject().GetTransform().Parent(),
               &rig.creator->Mazes()[i]->GetTransform());
     EXPECT_EQ(rig.creator->PlayerPortals[i]->CurrentCost(), 6 + 2 * int(i));

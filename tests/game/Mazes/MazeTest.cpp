@@ -4,8 +4,8 @@
 
 namespace {
 
-using General::Team;
 using GameTest::SpineScene;
+using General::Team;
 using Mazes::Maze;
 using Mazes::Portals::Portal;
 
@@ -37,10 +37,11 @@ struct TwoMazes {
     second->SetPreviousPortals(first->Portals());
     for (int t = 0; t < 4; ++t) {
       const Engine::Vec3 at{-6.0f + 4.0f * float(t), 0.0f, 0.0f};
-      racers[size_t(t)] =
-          t == 0 ? static_cast<Participants::Participant*>(&s.SpawnParticipant<Participants::Player::Player>(
-                       *playerTemplate, Team::PlayerTeam, at))
-                 : &s.SpawnParticipant<Participants::Bots::Bot>(*botTemplate, static_cast<Team>(t), at);
+      racers[size_t(t)] = t == 0 ? static_cast<Participants::Participant*>(
+                                       &s.SpawnParticipant<Participants::Player::Player>(
+                                           *playerTemplate, Team::PlayerTeam, at))
+                                 : &s.SpawnParticipant<Participants::Bots::Bot>(
+                                       *botTemplate, static_cast<Team>(t), at);
       first->AddNewParticipant(*racers[size_t(t)]);
     }
     s.Step();
@@ -92,12 +93,12 @@ TEST(Maze, EveryEntrantIsHandedToEachMonsterAndTold_ItsOwnPortal) {
   // A maze-inited subscriber sees the participant's own portal and the maze's monster list.
   Portal* seen = nullptr;
   const std::vector<Participants::Monsters::Monster*>* list = nullptr;
-  m.racers[2]->MazeInited.SubscribeFn(
-      [&](Mazes::Crystals::CrystalManager&, const std::vector<Participants::Monsters::Monster*>& ms,
-          Portal& p) {
-        seen = &p;
-        list = &ms;
-      });
+  m.racers[2]->MazeInited.SubscribeFn([&](Mazes::Crystals::CrystalManager&,
+                                          const std::vector<Participants::Monsters::Monster*>& ms,
+                                          Portal& p) {
+    seen = &p;
+    list = &ms;
+  });
   m.first->AddNewParticipant(*m.racers[2]);
   EXPECT_EQ(seen, &m.PortalOf(*m.first, Team::Team3));
   EXPECT_EQ(list, &m.first->Monsters()) << "the maze's own list, shared";
@@ -146,8 +147,10 @@ TEST(Maze, FirstArrivalSchedulesTheNextMazesBeginOnce) {
   EXPECT_TRUE(m.second->IsInvoking());
   m.PortalOf(*m.first, Team::Team3).ForceActivate();
   m.PortalOf(*m.first, Team::Team4).ForceActivate();
-  m.racers[2]->GetTransform().SetPosition(m.PortalOf(*m.first, Team::Team3).GetTransform().Position());
-  m.racers[3]->GetTransform().SetPosition(m.PortalOf(*m.first, Team::Team4).GetTransform().Position());
+  m.racers[2]->GetTransform().SetPosition(
+      m.PortalOf(*m.first, Team::Team3).GetTransform().Position());
+  m.racers[3]->GetTransform().SetPosition(
+      m.PortalOf(*m.first, Team::Team4).GetTransform().Position());
   m.s.StepSeconds(0.3);
   EXPECT_FLOAT_EQ(secondMonster->GetTransform().LocalPosition().y, startHeight)
       << "no fall before the begin delay";
@@ -177,9 +180,9 @@ TEST(Maze, AParticipantWithoutAPortalIsRefusedAndNothingChanges) {
   auto botTemplate = GameTest::MakeParticipantTemplate<Participants::Bots::Bot>("Bot");
   auto& bot = s.SpawnParticipant<Participants::Bots::Bot>(*botTemplate, Team::Team2, {0, 0, 0});
   int inited = 0;
-  bot.MazeInited.SubscribeFn(
-      [&](Mazes::Crystals::CrystalManager&, const std::vector<Participants::Monsters::Monster*>&,
-          Portal&) { ++inited; });
+  bot.MazeInited.SubscribeFn([&](Mazes::Crystals::CrystalManager&,
+                                 const std::vector<Participants::Monsters::Monster*>&,
+                                 Portal&) { ++inited; });
   maze.AddNewParticipant(bot);
   EXPECT_EQ(inited, 0);
   EXPECT_TRUE(maze.Monsters()[0]->GetComponent<ViewFields::MonsterVision>()->Targets().empty());

@@ -140,13 +140,14 @@ TEST(Portal, OnlyItsOwnTeamPassesAndLandsOnThePointHolder) {
   rig.portal->ForceActivate();
 
   const Engine::Vec3 inside = GameTest::PortalPosition(0);
-  auto& bot = rig.s.SpawnParticipant<Participants::Bots::Bot>(*botTemplate, General::Team::Team2, inside);
+  auto& bot =
+      rig.s.SpawnParticipant<Participants::Bots::Bot>(*botTemplate, General::Team::Team2, inside);
   rig.s.Step(3);
   EXPECT_EQ(rig.counts.deactivated, 0) << "another team's participant is ignored";
   EXPECT_NEAR(bot.GetTransform().Position().z, inside.z, 1e-4f);
 
-  auto& player = rig.s.SpawnParticipant<Participants::Player::Player>(*playerTemplate,
-                                                                      General::Team::PlayerTeam, inside);
+  auto& player = rig.s.SpawnParticipant<Participants::Player::Player>(
+      *playerTemplate, General::Team::PlayerTeam, inside);
   int warped = 0;
   player.Warped.SubscribeFn([&](Participants::Participant&) { ++warped; });
   rig.s.Step(3);

@@ -6,8 +6,8 @@
 
 namespace {
 
-using General::Team;
 using GameTest::SpineScene;
+using General::Team;
 using Mazes::Portals::RespawnManager;
 
 struct RespawnRig {
@@ -63,7 +63,8 @@ TEST(RespawnManager, AllPointsBlockedGivesTheFarthestWithoutSpinning) {
   const Engine::Random::State before = rig.s.scene.GetRandom().GetState();
   EXPECT_EQ(rig.manager->GetPoint(*rig.bots[2]), Engine::Vec3(2.5f, 0, 0));
   const Engine::Random::State after = rig.s.scene.GetRandom().GetState();
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0) << "no draw is spent when none can succeed";
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0)
+      << "no draw is spent when none can succeed";
 }
 
 TEST(RespawnManager, DrawsFromTheEngineGeneratorLikeAPlainDraw) {

@@ -18,7 +18,9 @@ struct Brain : MonsterRig {
   void Edge() { vision->EdgeReached.Raise(); }
 };
 
-bool SameRgb(Engine::Rgba a, Engine::Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool SameRgb(Engine::Rgba a, Engine::Rgba b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 TEST(MonsterAi, BeginsWalkingWithSightOnAndTheWalkingTint) {
   MonsterRig rig;

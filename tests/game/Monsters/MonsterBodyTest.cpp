@@ -31,16 +31,25 @@ struct AuthoredMonster {
   }
   Engine::Scene& Scene() { return floor.s.scene; }
   void Seconds(double s) { floor.s.StepSeconds(s); }
-  Participants::Monsters::MonsterAi& Ai() { return *monster->GetComponent<Participants::Monsters::MonsterAi>(); }
+  Participants::Monsters::MonsterAi& Ai() {
+    return *monster->GetComponent<Participants::Monsters::MonsterAi>();
+  }
   Engine::Animator& Animator() { return *monster->GetComponent<Engine::Animator>(); }
   ViewFields::MonsterVision& Vision() {
-    return *monster->GetTransform().Find("Vision")->GetGameObject().GetComponent<ViewFields::MonsterVision>();
+    return *monster->GetTransform()
+                .Find("Vision")
+                ->GetGameObject()
+                .GetComponent<ViewFields::MonsterVision>();
   }
   ViewFields::ViewFieldRenderer& Cone() {
-    return *monster->GetTransform().Find("ViewField")->GetGameObject().GetComponent<ViewFields::ViewFieldRenderer>();
+    return *monster->GetTransform()
+                .Find("ViewField")
+                ->GetGameObject()
+                .GetComponent<ViewFields::ViewFieldRenderer>();
   }
   Player& AddPlayer(Vec3 at) {
-    Player& p = floor.s.SpawnParticipant<Player>(*floor.playerTemplate, General::Team::PlayerTeam, at);
+    Player& p =
+        floor.s.SpawnParticipant<Player>(*floor.playerTemplate, General::Team::PlayerTeam, at);
     monster->AddParticipant(p);
     return p;
   }

@@ -87,8 +87,9 @@ struct MonsterRig {
     Engine::Scene& scene = s.scene;
     if (o.withAgent) {
       Engine::GameObject& floor = scene.CreateObject("Floor");
-      floor.AddComponent<Engine::NavMeshSource>().SetBox(
-          {0.0f, -0.05f, 0.0f}, {o.floorSize, 0.1f, o.floorSize}, Engine::NavMeshSourceRole::Walkable);
+      floor.AddComponent<Engine::NavMeshSource>().SetBox({0.0f, -0.05f, 0.0f},
+                                                         {o.floorSize, 0.1f, o.floorSize},
+                                                         Engine::NavMeshSourceRole::Walkable);
       EXPECT_TRUE(scene.System<Engine::NavigationSystem>().Build(Engine::NavMeshBuildSettings{}));
     }
     scene.BeginConstruction();

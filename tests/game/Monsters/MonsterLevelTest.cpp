@@ -5,7 +5,6 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/support/ShippedScene.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Scene.h"
@@ -18,12 +17,15 @@
 #include "game/Participants/Monsters/MonsterAi.h"
 #include "game/Participants/Player/Player.h"
 #include "game/ViewFields/MonsterVision.h"
+#include "tests/support/ShippedScene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const Content::GameContent& Shipped() { return Testing::ShippedContent(); }
+const Content::GameContent& Shipped() {
+  return Testing::ShippedContent();
+}
 
 // The authored scene of level 1 (one maze, one monster), begun as the start screen would.
 struct Level : Testing::ShippedScene {

@@ -11,7 +11,9 @@ namespace {
 using Participants::Monsters::MonsterMovement;
 namespace States = Participants::Monsters::States;
 
-float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(Vec3 a, Vec3 b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 struct Counts {
   int moving = 0;
@@ -101,7 +103,8 @@ TEST(FollowingStates, FollowEveryTenthAndSwitchTargetsOnTheNextStep) {
   b.Die();
   b.GetTransform().SetPosition({-10, 0, 10});
   rig.s.StepSeconds(0.12);
-  EXPECT_LT(Flat(rig.agent->Destination(), {-10, 0, 10}), 0.1f) << "a dead target is still followed";
+  EXPECT_LT(Flat(rig.agent->Destination(), {-10, 0, 10}), 0.1f)
+      << "a dead target is still followed";
   attention.Exit();
   EXPECT_FALSE(rig.agent->HasPath()) << "exiting leaves the monster standing";
 }

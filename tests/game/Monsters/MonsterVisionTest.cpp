@@ -56,22 +56,29 @@ TEST_P(Zones, DecideSeenCaughtOrNotSeen) {
 // Defaults: range 12, angle 60 (h = 30), killRange 5, backRange 2.5.
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, Zones,
-    ::testing::Values(
-        ZoneCase{"exactly at range", {}, 0.0f, 12.0f, true, false},
-        ZoneCase{"just beyond range", {}, 0.0f, 12.01f, false, false},
-        ZoneCase{"exactly h off the look", {}, 30.0f, 8.0f, true, false},
-        ZoneCase{"just outside the cone", {}, 30.5f, 8.0f, false, false},
-        ZoneCase{"exactly at kill range", {}, 0.0f, 5.0f, false, true},
-        ZoneCase{"just beyond kill range", {}, 0.0f, 5.01f, true, false},
-        ZoneCase{"cone edge inside kill range", {}, 30.0f, 4.0f, false, true},
-        ZoneCase{"behind, exactly at back range", {}, 180.0f, 2.5f, true, false},
-        ZoneCase{"behind, just beyond back range", {}, 180.0f, 2.51f, false, false},
-        ZoneCase{"beside, near zone", {}, 90.0f, 1.0f, true, false},
-        ZoneCase{"right at the eyes", {}, 0.0f, 0.0f, false, true},
-        ZoneCase{"kill range below back range, in cone inside near zone",
-                 {.killRange = 1.0f}, 10.0f, 2.0f, false, true},
-        ZoneCase{"kill range below back range, in cone beyond it", {.killRange = 1.0f}, 10.0f,
-                 3.0f, true, false}));
+    ::testing::Values(ZoneCase{"exactly at range", {}, 0.0f, 12.0f, true, false},
+                      ZoneCase{"just beyond range", {}, 0.0f, 12.01f, false, false},
+                      ZoneCase{"exactly h off the look", {}, 30.0f, 8.0f, true, false},
+                      ZoneCase{"just outside the cone", {}, 30.5f, 8.0f, false, false},
+                      ZoneCase{"exactly at kill range", {}, 0.0f, 5.0f, false, true},
+                      ZoneCase{"just beyond kill range", {}, 0.0f, 5.01f, true, false},
+                      ZoneCase{"cone edge inside kill range", {}, 30.0f, 4.0f, false, true},
+                      ZoneCase{"behind, exactly at back range", {}, 180.0f, 2.5f, true, false},
+                      ZoneCase{"behind, just beyond back range", {}, 180.0f, 2.51f, false, false},
+                      ZoneCase{"beside, near zone", {}, 90.0f, 1.0f, true, false},
+                      ZoneCase{"right at the eyes", {}, 0.0f, 0.0f, false, true},
+                      ZoneCase{"kill range below back range, in cone inside near zone",
+                               {.killRange = 1.0f},
+                               10.0f,
+                               2.0f,
+                               false,
+                               true},
+                      ZoneCase{"kill range below back range, in cone beyond it",
+                               {.killRange = 1.0f},
+                               10.0f,
+                               3.0f,
+                               true,
+                               false}));
 
 TEST(MonsterVision, AWallHidesInEveryZone) {
   struct Case {

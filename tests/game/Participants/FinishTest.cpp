@@ -25,7 +25,7 @@ class Finishing : public ParticipantTest::OneMazeCourse {
     for (Participant* p : _spawner->Participants())
       p->Finished.SubscribeFn([this](Participant& who) {
         _log += "Finished(team " + std::to_string(General::TeamIndex(who.Team())) + ", " +
-               std::string(who.GetFinishBanner().Text()->GetText()) + ") ";
+                std::string(who.GetFinishBanner().Text()->GetText()) + ") ";
       });
     Step();
   }

@@ -69,12 +69,16 @@ TEST(InputManager, EventOrderTable) {
   };
   const Case cases[] = {
       {"a tap raises no drag event",
-       {{true, {100, 100}, "Touched(100,100)"}, {true, {104, 103}, ""}, {false, {104, 103}, "Released"}}},
+       {{true, {100, 100}, "Touched(100,100)"},
+        {true, {104, 103}, ""},
+        {false, {104, 103}, "Released"}}},
       {"a pointer exactly 10 px from the press starts a drag",
        {{true, {100, 100}, "Touched(100,100)"},
         {true, {110, 100}, "DragStarted Dragging(110,100)"}}},
       {"just short of the threshold is no drag",
-       {{true, {100, 100}, "Touched(100,100)"}, {true, {109.99f, 100}, ""}, {true, {100, 109.99f}, ""}}},
+       {{true, {100, 100}, "Touched(100,100)"},
+        {true, {109.99f, 100}, ""},
+        {true, {100, 109.99f}, ""}}},
       {"dragging is raised every held frame, also standing still, with the absolute position",
        {{true, {100, 100}, "Touched(100,100)"},
         {true, {100, 300}, "DragStarted Dragging(100,300)"},
@@ -102,8 +106,9 @@ TEST(InputManager, EventOrderTable) {
 
 TEST(InputManager, DisabledReportsNothingAndKeepsItsState) {
   InputRig rig;
-  rig.Run({{true, {100, 100}, "Touched(100,100)"}, {true, {100, 150}, "DragStarted Dragging(100,150)"}},
-          "before the pause");
+  rig.Run(
+      {{true, {100, 100}, "Touched(100,100)"}, {true, {100, 150}, "DragStarted Dragging(100,150)"}},
+      "before the pause");
   rig.input->SetEnabled(false);
   rig.Run({{false, {100, 150}, ""}, {true, {400, 400}, ""}, {true, {420, 400}, ""}}, "paused");
   EXPECT_TRUE(rig.input->IsDragging());

@@ -54,13 +54,25 @@ TEST_F(Movement, ArrivalCheckTable) {
     Engine::Vec3 expectNear;
   };
   const Case cases[] = {
-      {"standing still at the destination passes the speed wait at once", {0, 0, 0}, 0.0f, false,
-       true, {0, 0, 0}},
+      {"standing still at the destination passes the speed wait at once",
+       {0, 0, 0},
+       0.0f,
+       false,
+       true,
+       {0, 0, 0}},
       {"a destination 6 m away is reached there", {6, 0, 0}, 0.0f, false, true, {6, 0, 0}},
-      {"a stopping distance of 2 reports arrival 2 m short", {0, 0, 8}, 2.0f, false, true,
+      {"a stopping distance of 2 reports arrival 2 m short",
+       {0, 0, 8},
+       2.0f,
+       false,
+       true,
        {0, 0, 6}},
-      {"an agent switched off by other means ends the check without Reached", {6, 0, 0}, 0.0f,
-       true, false, {0, 0, 0}},
+      {"an agent switched off by other means ends the check without Reached",
+       {6, 0, 0},
+       0.0f,
+       true,
+       false,
+       {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,7 +115,8 @@ TEST_F(Movement, DisableStopsTheCheckAndEnableMakesTheMoverActiveAgain) {
   });
   const auto enabled = mover.Enabled.SubscribeFn([&] {
     order += std::string(" Enabled(agent ") + (mover.Agent()->Enabled() ? "on" : "off") +
-             (mover.Agent()->IsStopped() ? ", stopped" : "") + (mover.IsActive() ? ", active)" : ")");
+             (mover.Agent()->IsStopped() ? ", stopped" : "") +
+             (mover.IsActive() ? ", active)" : ")");
   });
   mover.MoveTo({6, 0, 0});
   Step(3);

@@ -12,11 +12,6 @@
 #include "content/ContentSet.h"
 #include "content/GameScene.h"
 #include "content/Layers.h"
-#include "engine/Storage/SettingsStore.h"
-#include "game/General/Finish.h"
-#include "game/General/LevelConditionController.h"
-#include "game/General/ParticipantsSpawner.h"
-#include "tests/game/SpineFixture.h"
 #include "content/ParticipantTemplates.h"
 #include "engine/Core/Log.h"
 #include "engine/Core/Scene.h"
@@ -24,11 +19,16 @@
 #include "engine/Navigation/NavMeshAgent.h"
 #include "engine/Navigation/NavMeshSource.h"
 #include "engine/Navigation/NavigationSystem.h"
+#include "engine/Storage/SettingsStore.h"
 #include "engine/UI/Screen.h"
+#include "game/General/Finish.h"
+#include "game/General/LevelConditionController.h"
+#include "game/General/ParticipantsSpawner.h"
 #include "game/General/StickmanColors.h"
 #include "game/Participants/Bots/Bot.h"
 #include "game/Participants/Player/InputManager.h"
 #include "game/Participants/Player/Player.h"
+#include "tests/game/SpineFixture.h"
 
 namespace ParticipantTest {
 
@@ -71,7 +71,8 @@ class FlatFloor : public ::testing::Test {
   }
 
   Participants::Player::Player& SpawnPlayer(Engine::Vec3 at = Engine::Vec3{0.0f}) {
-    auto& p = _scene.Spawn<Participants::Player::Player>(*_playerTemplate, at, Engine::QuatIdentity());
+    auto& p =
+        _scene.Spawn<Participants::Player::Player>(*_playerTemplate, at, Engine::QuatIdentity());
     p.Init(General::Team::PlayerTeam, _colors, 50);
     return p;
   }
@@ -95,7 +96,8 @@ class OneMazeCourse : public FlatFloor {
     Content::GameScene::SetLayerMatrix(_scene);
     _store = std::make_unique<Engine::SettingsStore>(_storeFolder.path);
     _mazeTemplate = GameTest::MakeMazeTemplate({});
-    for (int i = 0; i < 2; ++i) _monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster"));
+    for (int i = 0; i < 2; ++i)
+      _monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster"));
     _scene.BeginConstruction();
     _monsters = &_scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
     _monsters->SetMonstersPrefabs({_monsterTemplates[0].get(), _monsterTemplates[1].get()});

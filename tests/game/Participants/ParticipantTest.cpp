@@ -37,16 +37,16 @@ TEST_F(ParticipantLife, ImmortalityEndsWithTheFirstSpellNotTheLast) {
   Step();
   int deaths = 0;
   player.Died.SubscribeFn([&](Participant&) { ++deaths; });
-  player.Begin();              // t = 0
+  player.Begin();  // t = 0
   StepSeconds(1.0);
-  player.WarpTo({2, 0, 2});    // t = 1.0, a second spell until 2.5
+  player.WarpTo({2, 0, 2});  // t = 1.0, a second spell until 2.5
   StepSeconds(0.4);
-  player.Die();                // t = 1.4: still immortal
+  player.Die();  // t = 1.4: still immortal
   EXPECT_EQ(deaths, 0);
   EXPECT_FALSE(player.IsDead());
   EXPECT_TRUE(Body(player).Enabled());
   EXPECT_TRUE(ModelShown(player));
-  StepSeconds(0.14);           // past 1.5: the first spell cleared the flag
+  StepSeconds(0.14);  // past 1.5: the first spell cleared the flag
   EXPECT_FALSE(player.IsImmortal());
   player.Die();
   EXPECT_EQ(deaths, 1);
@@ -108,8 +108,7 @@ TEST_F(ParticipantLife, FinishShowsThePlaceOrFailsOutsideOneToFour) {
   EXPECT_NEAR(label->GetTransform().LocalScale().x, player.GetFinishBanner().Size(), 1e-4f);
   EXPECT_FALSE(player.IsDead());
   const char* texts[] = {"1st", "2nd", "3rd", "4th"};
-  for (int place = 1; place <= 4; ++place)
-    EXPECT_EQ(General::PlaceLabel(place), texts[place - 1]);
+  for (int place = 1; place <= 4; ++place) EXPECT_EQ(General::PlaceLabel(place), texts[place - 1]);
 }
 
 TEST_F(ParticipantLife, FinishersCelebrateDifferentlyUntilTheListIsRefreshed) {
@@ -117,7 +116,8 @@ TEST_F(ParticipantLife, FinishersCelebrateDifferentlyUntilTheListIsRefreshed) {
     _scene.System<Participants::FinishCelebrations>().Refresh();
     _scene.GetRandom().InitState(3 + round);
     std::vector<Participant*> racers;
-    for (float x : {-6.0f, -2.0f, 2.0f, 6.0f}) racers.push_back(&SpawnPlayer({x, 0, float(round) * 4}));
+    for (float x : {-6.0f, -2.0f, 2.0f, 6.0f})
+      racers.push_back(&SpawnPlayer({x, 0, float(round) * 4}));
     Step();
     std::set<std::string> played;
     for (size_t i = 0; i < racers.size(); ++i) {
@@ -127,7 +127,8 @@ TEST_F(ParticipantLife, FinishersCelebrateDifferentlyUntilTheListIsRefreshed) {
     // Past the cross-fade into the celebration.
     Step(10);
     for (Participant* racer : racers)
-      played.insert(std::string(racer->GetComponent<Engine::Animator>()->GetCurrentStateInfo(0).name));
+      played.insert(
+          std::string(racer->GetComponent<Engine::Animator>()->GetCurrentStateInfo(0).name));
     EXPECT_EQ(played, (std::set<std::string>{"Finish 1", "Finish 2", "Finish 3", "Finish 4"}));
   }
 }

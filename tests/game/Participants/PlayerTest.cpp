@@ -124,7 +124,8 @@ TEST_F(Steering, NoSteeringWhileDeadAndNoneAfterTheFinish) {
 
 TEST_F(Steering, EveryBumpIntoARacerIsAHit) {
   Player& player = SpawnPlayer();
-  auto& rival = _scene.Spawn<Participants::Bots::Bot>(*_botTemplate, {6, 0, 0}, Engine::QuatIdentity());
+  auto& rival =
+      _scene.Spawn<Participants::Bots::Bot>(*_botTemplate, {6, 0, 0}, Engine::QuatIdentity());
   static_cast<Participants::Participant&>(rival).Init(General::Team::Team2, _colors, 51);
   int hits = 0;
   player.Hit.SubscribeFn([&] { ++hits; });

@@ -31,9 +31,7 @@ struct Collecting : ::testing::Test {
     racer->GetTransform().SetPosition(at);
     s.Step(2);
   }
-  PayingTest::ShareDropper& Dropper() {
-    return *racer->GetComponent<PayingTest::ShareDropper>();
-  }
+  PayingTest::ShareDropper& Dropper() { return *racer->GetComponent<PayingTest::ShareDropper>(); }
 };
 
 TEST_F(Collecting, TheCountRisesBeforeTheCrystalReportsItsTaking) {
@@ -42,7 +40,8 @@ TEST_F(Collecting, TheCountRisesBeforeTheCrystalReportsItsTaking) {
   crystal.Taken.SubscribeFn([&](Engine::Vec3, Mazes::Crystals::Crystal&) {
     order.push_back("Taken with count " + std::to_string(collector->Count()));
   });
-  collector->CountChanged.SubscribeFn([&](int32_t c) { order.push_back("CountChanged " + std::to_string(c)); });
+  collector->CountChanged.SubscribeFn(
+      [&](int32_t c) { order.push_back("CountChanged " + std::to_string(c)); });
   Engine::Transform& point = s.scene.CreateObject("Point").GetTransform();
   point.SetPosition({5, 0, 0});
   crystal.SetPoint(point);
@@ -112,7 +111,7 @@ struct DropCase {
 
 TEST_F(Collecting, DropsTheRoundedShareWithHalvesToEven) {
   const DropCase cases[] = {
-      {5, 1.0f, 5}, {0, 1.0f, 0}, {2, 0.25f, 0}, {6, 0.25f, 2},
+      {5, 1.0f, 5},   {0, 1.0f, 0}, {2, 0.25f, 0}, {6, 0.25f, 2},
       {10, 0.25f, 2}, {5, 0.5f, 2}, {7, 0.5f, 4},
   };
   for (const DropCase& c : cases) {

@@ -32,7 +32,8 @@ struct Field : ::testing::Test {
     auto& field = maze.AddComponent<CrystalManager>();
     points.clear();
     for (int i = 0; i < pointCount; ++i) {
-      Engine::GameObject& p = s.scene.CreateObject("Point " + std::to_string(i), &maze.GetTransform());
+      Engine::GameObject& p =
+          s.scene.CreateObject("Point " + std::to_string(i), &maze.GetTransform());
       p.GetTransform().SetLocalPosition({4.0f * float(i), 3.0f, 0.0f});
       points.push_back(&p.GetTransform());
     }

@@ -122,11 +122,12 @@ struct PayingScene {
     take.GetTransform().SetLocalPosition({0, 2, 0});
     Engine::GameObject& frame = scene.CreateObject("Frame", &p.GetTransform());
     for (int i = 0; i < partCount; ++i) {
-      Engine::GameObject& part = scene.CreateObject("Part " + std::to_string(i), &frame.GetTransform());
+      Engine::GameObject& part =
+          scene.CreateObject("Part " + std::to_string(i), &frame.GetTransform());
       part.GetTransform().SetLocalPosition({0, float(i), 0});
     }
-    Content::CrystalTemplates::AddPortalPayment(scene, p, *set.data, pay, take.GetTransform(), frame,
-                                                data);
+    Content::CrystalTemplates::AddPortalPayment(scene, p, *set.data, pay, take.GetTransform(),
+                                                frame, data);
     set.portal->SetData(set.data);
     set.portal->SetTrigger(&zone);
     set.portal->SetPayPoint(&pay.GetTransform());

@@ -12,7 +12,7 @@ namespace PayingTest {
 
 struct PayingLoop {
   static constexpr int kRacers = 4;
-  static constexpr float kSpeed = 10.0f;   // metres per second
+  static constexpr float kSpeed = 10.0f;  // metres per second
   // Seconds between two drops, one racer at a time, thrown as it reaches its pay point.
   static constexpr float kDropEvery = 4.0f;
 
@@ -80,7 +80,8 @@ struct PayingLoop {
     sinceDrop += dt;
     Racer& dropper = *racers[size_t(nextDropper)];
     const Engine::Vec3 payPoint = portals[size_t(nextDropper)].payPoint->GetTransform().Position();
-    if (sinceDrop >= kDropEvery && glm::distance(dropper.GetTransform().Position(), payPoint) < 0.01f) {
+    if (sinceDrop >= kDropEvery &&
+        glm::distance(dropper.GetTransform().Position(), payPoint) < 0.01f) {
       sinceDrop = 0.0f;
       racers[size_t(nextDropper)]->GetComponent<ShareDropper>()->Ask(1.0f);
       nextDropper = (nextDropper + 1) % kRacers;

@@ -42,7 +42,7 @@ TEST(PortalBuilderTarget, NothingToBuildTowardsShowsNoPart) {
   EXPECT_EQ(PortalBuilder::TargetIndex(0, 0, 5), -1);  // free before its first frame
   EXPECT_EQ(PortalBuilder::TargetIndex(3, 0, 5), -1);
   EXPECT_EQ(PortalBuilder::TargetIndex(0, -2, 5), -1);
-  EXPECT_EQ(PortalBuilder::TargetIndex(0, 10, 0), -1);  // no parts
+  EXPECT_EQ(PortalBuilder::TargetIndex(0, 10, 0), -1);   // no parts
   EXPECT_EQ(PortalBuilder::TargetIndex(12, 10, 5), -1);  // dearer than at the start
 }
 
@@ -145,7 +145,8 @@ TEST_F(Payment, TheCostLabelFollowsArrivalsAndHidesAtZero) {
   EXPECT_EQ(portal.portal->CurrentCost(), 0);
   EXPECT_EQ(text.GetText(), "3");
   std::vector<std::string> seen;
-  portal.data->CostChanged.SubscribeFn([&] { seen.push_back(text.Enabled() ? text.GetText() : "hidden"); });
+  portal.data->CostChanged.SubscribeFn(
+      [&] { seen.push_back(text.Enabled() ? text.GetText() : "hidden"); });
   s.StepSeconds(1.0);
   // The portal opened at the first arrival that found the cost at 0, with two crystals still on
   // their way; the label hid with it.
@@ -161,7 +162,9 @@ TEST_F(Payment, ThePayZoneSwitchesOffOnceTheCostIsPaid) {
   s.StepSeconds(2.0);
   EXPECT_EQ(racer->Collector()->Count(), 3);
   EXPECT_FALSE(portal.payPoint->GetComponent<Engine::BoxCollider>()->Enabled());
-  auto* marker = portal.payPoint->GetTransform().Find("PayMarker")->GetGameObject()
+  auto* marker = portal.payPoint->GetTransform()
+                     .Find("PayMarker")
+                     ->GetGameObject()
                      .GetComponent<Engine::ParticleSystem>();
   EXPECT_FALSE(marker->IsPlaying());
   // Stepping off and on again starts nothing.

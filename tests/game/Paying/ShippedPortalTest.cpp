@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ShippedScene.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Scene.h"
@@ -28,6 +27,7 @@
 #include "game/Mazes/Portals/PortalActivator.h"
 #include "game/Mazes/Portals/PortalBuilder.h"
 #include "game/Mazes/Portals/PortalPart.h"
+#include "tests/support/ShippedScene.h"
 
 namespace {
 

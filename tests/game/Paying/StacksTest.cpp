@@ -25,9 +25,7 @@ struct Stacks : ::testing::Test {
     target->SetPosition({0, 2, 20});
     s.Step();
   }
-  Engine::Transform& Column(const char* name) {
-    return *racer->GetTransform().Find(name);
-  }
+  Engine::Transform& Column(const char* name) { return *racer->GetTransform().Find(name); }
 };
 
 TEST_F(Stacks, PickUpsFillRightAndLeftSlotsInTurn) {

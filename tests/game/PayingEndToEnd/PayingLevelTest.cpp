@@ -27,8 +27,8 @@ fs::path ContentWithoutBots() {
   std::stringstream text;
   text << in.rdbuf();
   in.close();
-  const std::string scene =
-      std::regex_replace(text.str(), std::regex(R"("botsTeams"\s*:\s*\[[^\]]*\])"), R"("botsTeams": [])");
+  const std::string scene = std::regex_replace(
+      text.str(), std::regex(R"("botsTeams"\s*:\s*\[[^\]]*\])"), R"("botsTeams": [])");
   std::ofstream(root / "scene.json") << scene;
   return root;
 }
@@ -69,8 +69,9 @@ TEST(PayingLevel, TheAutopilotPaysEveryPortalOfAThreeMazeLevelAndFinishesFirst) 
     kinds.push_back(e.Kind);
     EXPECT_EQ(e.LevelId, "5");
   }
-  EXPECT_EQ(kinds, (std::vector<Engine::AnalyticsEventKind>{Engine::AnalyticsEventKind::LevelStart,
-                                                            Engine::AnalyticsEventKind::LevelFinished}));
+  EXPECT_EQ(kinds,
+            (std::vector<Engine::AnalyticsEventKind>{Engine::AnalyticsEventKind::LevelStart,
+                                                     Engine::AnalyticsEventKind::LevelFinished}));
   fs::remove_all(options.contentRoot);
 }
 

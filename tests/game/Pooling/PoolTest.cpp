@@ -9,13 +9,13 @@
 
 namespace {
 
-using PoolingTest::OtherToken;
-using PoolingTest::PoolScene;
-using PoolingTest::Token;
 using Pooling::Pool;
 using Pooling::PoolManager;
 using Pooling::PoolObject;
 using Pooling::PoolParams;
+using PoolingTest::OtherToken;
+using PoolingTest::PoolScene;
+using PoolingTest::Token;
 
 void ExpectIdleAtPoolNode(const PoolObject& object, const Engine::GameObject& poolNode) {
   EXPECT_TRUE(object.IsIdle());

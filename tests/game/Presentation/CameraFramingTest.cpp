@@ -27,8 +27,8 @@ TEST_P(CameraFraming, TheRunnerSitsLowInTheMiddleWithTheMazeAheadInView) {
   Engine::Camera* camera = scene.System<Engine::RenderRegistry>().MainCamera();
   ASSERT_NE(camera, nullptr) << "the game scene draws through a camera of its own";
   ASSERT_NE(o.participants->Player(), nullptr);
-  const Engine::Vec3 body = o.participants->Player()->GetTransform().Position() +
-                            Engine::Vec3(0.0f, 0.9f, 0.0f);
+  const Engine::Vec3 body =
+      o.participants->Player()->GetTransform().Position() + Engine::Vec3(0.0f, 0.9f, 0.0f);
 
   for (const Engine::Vec2 size : {Engine::Vec2(720, 1280), Engine::Vec2(1280, 720)}) {
     const Engine::Vec3 runner = camera->WorldToScreenPoint(body, size);

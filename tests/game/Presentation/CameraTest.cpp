@@ -38,7 +38,7 @@ struct CameraScene : GameTest::SpineScene {
     camera->SetFinish(finish);
     camera->SetLevel(level);
     player = &SpawnParticipant<Participants::Player::Player>(*playerTemplate,
-                                                            General::Team::PlayerTeam, {0, 0, 0});
+                                                             General::Team::PlayerTeam, {0, 0, 0});
     camera->Init(*player);
     Step();
   }

@@ -25,7 +25,7 @@ struct CounterScene : GameTest::SpineScene {
 
   CounterScene() {
     player = &SpawnParticipant<Participants::Player::Player>(*playerTemplate,
-                                                            General::Team::PlayerTeam, {0, 0, 0});
+                                                             General::Team::PlayerTeam, {0, 0, 0});
     collector = &scene.CreateObject("Collector").AddComponent<Participants::CrystalCollector>();
     scene.BeginConstruction();
     Engine::GameObject& display = scene.CreateObject("Counter", &player->GetTransform());

@@ -4,7 +4,6 @@
 // looked at; the test checks that each screen is up when its picture is taken. Without a display
 // it runs itself again under a virtual X server.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -97,11 +96,15 @@ void Shoot(int width, int height, const std::string& suffix) {
   const Engine::Vec2 centre{float(width) * 0.5f, float(height) * 0.35f};
   options.beforeFrame = [&](Engine::Scene& s, int frame) {
     auto& input = s.System<Engine::Input>();
-    if (frame == 0) input.SetPointer(true, {float(width) * 0.5f, float(height) * 0.5f});
-    else if (frame == 1) input.SetPointer(false, {float(width) * 0.5f, float(height) * 0.5f});
-    else if (frame == 60) input.SetPointer(true, centre);
+    if (frame == 0)
+      input.SetPointer(true, {float(width) * 0.5f, float(height) * 0.5f});
+    else if (frame == 1)
+      input.SetPointer(false, {float(width) * 0.5f, float(height) * 0.5f});
+    else if (frame == 60)
+      input.SetPointer(true, centre);
     else if (frame > 60)
-      input.SetPointer(true, centre + Engine::Vec2(float(frame - 60) * 4.0f, float(frame - 60) * 2.5f));
+      input.SetPointer(true,
+                       centre + Engine::Vec2(float(frame - 60) * 4.0f, float(frame - 60) * 2.5f));
   };
   shot(90, "play");
   EXPECT_FALSE(screens.start->ActiveInHierarchy());

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/support/ShippedScene.h"
 #include "content/ContentLoader.h"
 #include "content/GameScene.h"
 #include "engine/Core/Log.h"
@@ -20,6 +19,7 @@
 #include "game/General/ParticipantsSpawner.h"
 #include "game/Participants/Player/Player.h"
 #include "game/UI/PausePanel.h"
+#include "tests/support/ShippedScene.h"
 
 namespace {
 

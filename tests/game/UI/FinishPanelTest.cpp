@@ -32,7 +32,8 @@ struct PanelScene : GameTest::UiScene {
     animator->SetEnabled(false);
     text = &scene.CreateObject("Text").AddComponent<Engine::Text>();
     image = &Box("Image", {0, 0}, {10, 10});
-    rays = &Box("Rays", {0, 0}, {10, 10}).GetGameObject().AddComponent<UI::FinishPanel::RaysRotator>();
+    rays =
+        &Box("Rays", {0, 0}, {10, 10}).GetGameObject().AddComponent<UI::FinishPanel::RaysRotator>();
     rays->SetRotationSpeed(90.0f);
     rays->SetEnabled(false);
     panel = &root.AddComponent<UI::FinishPanel::FinishPanel>();
@@ -45,9 +46,7 @@ struct PanelScene : GameTest::UiScene {
     panel->SetLevel(level);
     Step();
   }
-  float RaysAngle() const {
-    return Engine::Math::ToEuler(rays->GetTransform().LocalRotation()).z;
-  }
+  float RaysAngle() const { return Engine::Math::ToEuler(rays->GetTransform().LocalRotation()).z; }
 };
 
 struct PlaceCase {
@@ -56,7 +55,9 @@ struct PlaceCase {
   const char* sprite;
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* os) { *os << "place " << c.place; }
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+  *os << "place " << c.place;
+}
 
 class FinishPanelPlaces : public testing::TestWithParam<PlaceCase> {};
 

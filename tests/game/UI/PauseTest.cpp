@@ -22,8 +22,9 @@ class Clockwork : public Engine::Component {
   float tweened = 0.0f;
   void Start() override {
     StartRoutine(Ticking());
-    Engine::Tween::Float(GetScene(), 0.0f, 10.0f, 10.0f, [this](float v) { tweened = v; })
-        .SetEase(Engine::Ease::Linear);
+    Engine::Tween::Float(GetScene(), 0.0f, 10.0f, 10.0f, [this](float v) {
+      tweened = v;
+    }).SetEase(Engine::Ease::Linear);
   }
   void FixedUpdate() override { ++steps; }
 
@@ -141,7 +142,8 @@ TEST(PausePanel, ASecondPauseLeavesNoTriggerToReopenThePanel) {
 
 TEST(PausePanel, ALevelLoadedWhilePausedStartsWithTimeRunning) {
   Engine::Scene scene;
-  scene.SetBuilder([](Engine::Scene& s) { s.CreateObject("Pause").AddComponent<UI::PausePanel>(); });
+  scene.SetBuilder(
+      [](Engine::Scene& s) { s.CreateObject("Pause").AddComponent<UI::PausePanel>(); });
   scene.Load();
   scene.FindComponent<UI::PausePanel>()->OnPauseClick();
   ASSERT_FLOAT_EQ(scene.GetTime().TimeScale(), 0.0f);

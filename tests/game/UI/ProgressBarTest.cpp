@@ -17,14 +17,15 @@ namespace {
 
 struct BarScene : GameTest::UiScene {
   std::unique_ptr<Engine::Template> cellTemplate =
-      std::make_unique<Engine::TemplateOf<UI::ProgressCell>>("Cell", [](Engine::Scene& s) -> UI::ProgressCell& {
-        Engine::GameObject& go = s.CreateObject("Cell");
-        go.AddComponent<Engine::RectTransform>();
-        go.AddComponent<Engine::Image>().SetSprite(Engine::Sprite("CellOff"));
-        auto& cell = go.AddComponent<UI::ProgressCell>();
-        cell.SetActiveSprite(Engine::Sprite("CellOn"));
-        return cell;
-      });
+      std::make_unique<Engine::TemplateOf<UI::ProgressCell>>(
+          "Cell", [](Engine::Scene& s) -> UI::ProgressCell& {
+            Engine::GameObject& go = s.CreateObject("Cell");
+            go.AddComponent<Engine::RectTransform>();
+            go.AddComponent<Engine::Image>().SetSprite(Engine::Sprite("CellOff"));
+            auto& cell = go.AddComponent<UI::ProgressCell>();
+            cell.SetActiveSprite(Engine::Sprite("CellOn"));
+            return cell;
+          });
   General::LevelConditionController* level = nullptr;
   Mazes::MazeCreator* creator = nullptr;
   std::vector<Mazes::Portals::Portal*> portals;
@@ -44,8 +45,8 @@ struct BarScene : GameTest::UiScene {
     Engine::GameObject& go = scene.CreateObject("Bar");
     go.GetTransform().SetParent(&canvas->GetTransform(), false);
     go.AddComponent<Engine::RectTransform>();
-    show = &go.AddComponent<Engine::ClipPlayer>(Engine::AnimationClip{"Show", 0.4f, false, {}},
-                                                     false);
+    show =
+        &go.AddComponent<Engine::ClipPlayer>(Engine::AnimationClip{"Show", 0.4f, false, {}}, false);
     bar = &go.AddComponent<UI::ProgressBar>();
     bar->SetLevel(level);
     bar->SetMazeCreator(creator);
@@ -64,7 +65,9 @@ struct LayoutCase {
   std::vector<float> xs;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.mazes << " mazes"; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.mazes << " mazes";
+}
 
 class ProgressBarLayout : public testing::TestWithParam<LayoutCase> {};
 

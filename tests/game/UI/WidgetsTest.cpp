@@ -62,13 +62,12 @@ TEST_P(CustomButtonPress, SinksWhileHeldAndRisesOnRelease) {
   EXPECT_EQ(clicks, c.clicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CustomButtonPress,
-    testing::Values(PressCase{"ClickWithoutSprite", false, {510, 505}, 1},
-                    PressCase{"ClickWithSprite", true, {510, 505}, 1},
-                    PressCase{"DraggedOffWithoutSprite", false, {900, 900}, 0},
-                    PressCase{"DraggedOffWithSprite", true, {900, 900}, 0}),
-    [](const testing::TestParamInfo<PressCase>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CustomButtonPress,
+                         testing::Values(PressCase{"ClickWithoutSprite", false, {510, 505}, 1},
+                                         PressCase{"ClickWithSprite", true, {510, 505}, 1},
+                                         PressCase{"DraggedOffWithoutSprite", false, {900, 900}, 0},
+                                         PressCase{"DraggedOffWithSprite", true, {900, 900}, 0}),
+                         [](const testing::TestParamInfo<PressCase>& c) { return c.param.name; });
 
 TEST(CustomButton, NotInteractiveTakesNoPress) {
   UiScene ui;

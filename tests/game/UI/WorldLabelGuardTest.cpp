@@ -98,7 +98,7 @@ TEST(WorldLabelGuard, BannersAlreadyClearStayWhereTheyAre) {
 // moment must still come back once it is clear, also when both happen in the same frame.
 TEST(WorldLabelGuard, AHiddenLabelShowsAgainOnceClearWhenObjectsCameMeanwhile) {
   using Layout = EngineTest::UITestScene::Layout;
-  EngineTest::UITestScene ui;  // 1000 x 2000
+  EngineTest::UITestScene ui;                                      // 1000 x 2000
   ui.scene.CreateObject("Camera").AddComponent<Engine::Camera>();  // at the origin, along +z
   Engine::RectTransform& pill = ui.Element("Pill", Layout{.size = {300, 200}});
   Engine::RectTransform& label = ui.Element("Label", Layout{.size = {120, 60}});

@@ -1,14 +1,13 @@
-#include "game/ViewFields/ViewFieldCulling.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 
+#include "ViewFieldFixture.h"
 #include "engine/Render/Camera.h"
 #include "engine/UI/Screen.h"
-#include "ViewFieldFixture.h"
+#include "game/ViewFields/ViewFieldCulling.h"
 
 namespace ViewFieldsTest {
 namespace {

@@ -105,13 +105,15 @@ inline ReferenceFan ReferenceMeshData(const ViewFields::ViewFieldRenderer& viewF
   std::vector<Engine::RaycastHit> hits(rays);
   for (size_t i = 0; i < rays; ++i)
     world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
-                    commands[i].LayerMask);
+                  commands[i].LayerMask);
   ReferenceFan fan{std::vector<Vec3>(rays + 1), std::vector<int32_t>(3 * rays - 3)};
   ViewFields::ViewFieldCalculationsJob({&data, 1}, hits, commands, fan.triangles, fan.vertices, r,
                                        r + 1, 3 * r - 3)
       .Execute(0);
   return fan;
 }
-inline ReferenceFan ReferenceMeshData(ConeScene& s) { return ReferenceMeshData(*s.viewField, s.world); }
+inline ReferenceFan ReferenceMeshData(ConeScene& s) {
+  return ReferenceMeshData(*s.viewField, s.world);
+}
 
 }  // namespace ViewFieldsTest

@@ -16,8 +16,12 @@ void WalkingState::Exit() {
   Movement()->Stop();
 }
 
-void WalkingState::MoveToRandomPosition() { Movement()->MoveToRandomPositionInRadius(_radius); }
+void WalkingState::MoveToRandomPosition() {
+  Movement()->MoveToRandomPositionInRadius(_radius);
+}
 
-void WalkingState::OnReached() { MoveToRandomPosition(); }
+void WalkingState::OnReached() {
+  MoveToRandomPosition();
+}
 
 }  // namespace Participants::Monsters::States
