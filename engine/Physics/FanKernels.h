@@ -9,9 +9,6 @@
 
 namespace Engine::detail {
 
-// Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
-size_t FanEnd(std::span<const RaycastCommand> commands, size_t i);
-
 // Which copy of a kernel runs: the plain scalar reference, four lanes (SSE2, every x86-64 CPU)
 // or eight (AVX2). Every copy gives the same bits as the scalar one.
 enum class FanPath { Scalar, Lanes4, Lanes8 };
@@ -19,6 +16,10 @@ enum class FanPath { Scalar, Lanes4, Lanes8 };
 bool CanRun(FanPath path);
 // The widest path CanRun allows, asked once per fan.
 FanPath WidestFanPath();
+
+// Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule
+// (as bits) ends. i < commands.size().
+size_t FanEnd(FanPath path, std::span<const RaycastCommand> commands, size_t i);
 
 // The rays' unit directions, reciprocals and bins into the scratch's ray arrays, as PrepareRay
 // and PseudoAngle give them for one ray; origin and distance are shared and checked by the
