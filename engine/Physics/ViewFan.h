@@ -8,12 +8,6 @@
 #include <cstdint>
 #include <span>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "engine/Math/HotLoop.h"
 #include "engine/Physics/WorldData.h"
