@@ -1,5 +1,11 @@
 #pragma once
-// The state behind PhysicsWorld. Private to the physics module.
+// The state behind PhysicsWorld. Private to the physics module. Its queries live in files by
+// kind: the single ray's grid walk in WorldData.cpp, the broad phase's visits (ForEachNear,
+// ForEachSphereOverlap) here, the batch entry in RaycastBatch.cpp, and the view fan with its
+// wedge of cells in ViewFan.cpp, whose vector passes are FanKernels.h.
+//
+// Threads as PhysicsWorld: the const members may run on any number of threads at once while
+// nothing mutates the world (mutation is the main thread's). Distances are metres.
 #include <cstdint>
 #include <span>
 #include <vector>
