@@ -212,7 +212,10 @@ bool OrderRays(const FanScratch& s, size_t n, const FanRaySummary& steps, int mi
 
 // CastFlatFan's scalar reference: each flat candidate against each ray of its bins whose best
 // hit does not lie clearly before it, in the operations the vector copies do lane by lane (the
-// compares and picks written as minps and maxps make them, NaNs and signed zeros included).
+// compares and picks written as minps and maxps make them, NaNs and signed zeros included). It
+// stops ray by ray where the lanes stop group by group, and tests no ray beside a shape's
+// bins: a shape beyond a ray's best hit by SafetyMargin, or outside its angles, cannot win it,
+// so both give the same best hits.
 void CastFlatScalar(FanScratch& s, size_t n, const RayOrder& order, float reach) {
   for (size_t i = 0; i < n; ++i) {
     s.bestT[i] = reach;
