@@ -255,8 +255,11 @@ size_t WriteEnds(const FanScratch& s, const FlatRays& rays, float* endX, float* 
 // CastFlatFan's cast over the lanes: each flat candidate against the rays of its bins,
 // kCount at a time; the padding lanes meet nothing. Lane by lane the scalar reference's test.
 template <class L>
-SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder& order,
+SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder& source,
                                         float reach) {
+  // A copy of its own, kept in registers: the stores to the scratch's ints could otherwise
+  // change it, as far as the compiler knows, and every search would load it again.
+  const RayOrder order = source;
   using F = typename L::F;
   using I = typename L::I;
   constexpr size_t kLanes = size_t(L::kCount);

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/Core/GameObject.h"
 #include "engine/Math/LayerSet.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/QueryTriggers.h"
@@ -18,10 +19,6 @@
 #include "engine/Physics/ShapeGeometry.h"
 #include "engine/Physics/StaticGrid.h"
 #include "engine/Physics/WorldShape.h"
-
-namespace Engine {
-class GameObject;
-}
 
 namespace Engine::detail {
 
@@ -150,6 +147,14 @@ struct WorldData {
   std::vector<uint32_t> scratchSlots;
   bool delivering = false;
 };
+
+// In the header: every query asks it of every candidate, the fan's gathering (another file)
+// included.
+inline bool WorldData::Accepts(const ShapeRecord& r, LayerSet layers,
+                               QueryTriggers triggers) const {
+  return r.shape.finite && layers.Contains(r.object->Layer()) &&
+         (!r.trigger || triggers == QueryTriggers::Collide);
+}
 
 template <typename F>
 void WorldData::ForEachNear(const Aabb& box, F&& visit, bool withMoving) const {
