@@ -1,7 +1,11 @@
 #pragma once
 // The view fan's vector kernels: the passes over all of a fan's rays at once. Private to the
-// physics module. Any thread, each in its own scratch; each kernel runs its AVX2 copy where
-// engine/Math/HotLoop.h says so, with the same bits as its baseline copy.
+// physics module. Any thread, each in its own scratch (the world is only read). Each kernel
+// comes in three copies chosen by a FanPath: the plain scalar reference, and one source over
+// the lanes of engine/Physics/Lanes.h (FanKernels.inl) built four and eight lanes wide; every
+// copy gives the same bits. A fan asks WidestFanPath() once and runs every kernel on it.
+// Rays are counted in slots 0 .. n - 1 of the scratch, n <= what FanScratch::Reserve made room
+// for; distances are metres.
 #include <cstddef>
 #include <span>
 
