@@ -7,6 +7,7 @@
 
 #include "engine/Core/Scene.h"
 #include "engine/Jobs/Jobs.h"
+#include "engine/Math/HotLoop.h"
 #include "engine/Physics/BoxCollider.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/RaycastCommand.h"
@@ -140,6 +141,20 @@ void BM_ViewFieldFlatFansInline(benchmark::State& state) {
   state.counters["handed_back"] = handedBack;
 }
 BENCHMARK(BM_ViewFieldFlatFansInline)->Unit(benchmark::kMicrosecond);
+
+// The two above four lanes wide, as on a CPU without AVX2.
+void BM_ViewFieldFansInlineFourLanes(benchmark::State& state) {
+  Engine::HotLoop::AllowAvx2(false);
+  BM_ViewFieldFansInline(state);
+  Engine::HotLoop::AllowAvx2(true);
+}
+BENCHMARK(BM_ViewFieldFansInlineFourLanes)->Unit(benchmark::kMicrosecond);
+void BM_ViewFieldFlatFansInlineFourLanes(benchmark::State& state) {
+  Engine::HotLoop::AllowAvx2(false);
+  BM_ViewFieldFlatFansInline(state);
+  Engine::HotLoop::AllowAvx2(true);
+}
+BENCHMARK(BM_ViewFieldFlatFansInlineFourLanes)->Unit(benchmark::kMicrosecond);
 
 // The same rays one by one through the grid walk, for comparison.
 void BM_ViewFieldRaysSingly(benchmark::State& state) {

@@ -14,85 +14,18 @@ namespace Engine::detail {
 
 namespace {
 
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-// FanEnd's scan eight commands at a time, for CPUs with AVX2: eight commands are 288 bytes,
-// nine 32-byte words whose expected bits repeat from group to group, so a group that belongs to
-// the run costs nine compares instead of sixteen. Returns the first command of the first group
-// that does not wholly belong (FanEnd's own loop finds the exact end from there).
-__attribute__((target("avx2"))) size_t FanEndGroupsAvx2(std::span<const RaycastCommand> commands,
-                                                        size_t j) {
-  constexpr size_t kWords = sizeof(RaycastCommand) / 4;  // 9
-  static_assert(sizeof(RaycastCommand) == 36);
-  const size_t n = commands.size();
-  if (j + 8 > n) return j;
-  // Words 3 .. 5 of each command are the direction, which differs from ray to ray.
-  alignas(32) static constexpr std::array<int32_t, 8 * kWords> kIgnored = [] {
-    std::array<int32_t, 8 * kWords> words{};
-    for (size_t w = 0; w < words.size(); ++w)
-      words[w] = w % kWords >= 3 && w % kWords <= 5 ? -1 : 0;
-    return words;
-  }();
-  alignas(32) RaycastCommand expected[8];
-  for (RaycastCommand& e : expected) std::memcpy(&e, &commands[j - 1], sizeof(e));
-  __m256i e[kWords], m[kWords];
-  for (size_t k = 0; k < kWords; ++k) {
-    e[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(expected) + k);
-    m[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kIgnored.data()) + k);
-  }
-  const __m256i ones = _mm256_set1_epi32(-1);
-  for (; j + 8 <= n; j += 8) {
-    const auto* p = reinterpret_cast<const char*>(&commands[j]);
-    __m256i all = ones;
-    for (size_t k = 0; k < kWords; ++k) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-      all = _mm256_and_si256(all, _mm256_or_si256(_mm256_cmpeq_epi32(v, e[k]), m[k]));
-    }
-    if (!_mm256_testc_si256(all, ones)) break;
-  }
-  return j;
-}
-#endif
-
-}  // namespace
-
-size_t FanEnd(std::span<const RaycastCommand> commands, size_t i) {
-  const size_t n = commands.size();
-  const RaycastCommand& f = commands[i];
-  size_t j = i + 1;
-#if defined(SHARD_HOT_LOOP_HAS_AVX2)
-  // Same bits compared as below, so the same end.
-  if (HotLoop::Avx2()) j = FanEndGroupsAvx2(commands, j);
-#endif
-#if defined(__SSE2__)
-  // Two loads per command cover every field compared, as bits: equal bits are equal values but
-  // for NaNs (a NaN origin or distance makes every ray of the run a miss, alone or in a fan),
-  // and +0 against -0 only ends a run early, which costs speed, not exactness.
+// Whether command c belongs to the run of f: the same origin, distance, layers and trigger rule,
+// as bits. Equal bits are equal values but for NaNs (a NaN origin or distance makes every ray of
+// the run a miss, alone or in a fan), and +0 against -0 only ends a run early, which costs
+// speed, not exactness.
+bool SameRun(const RaycastCommand& f, const RaycastCommand& c) {
   static_assert(offsetof(RaycastCommand, Origin) == 0 && offsetof(RaycastCommand, Distance) == 24 &&
                 offsetof(RaycastCommand, LayerMask) == 28 &&
                 offsetof(RaycastCommand, Triggers) == 32 && sizeof(RaycastCommand) == 36 &&
                 sizeof(LayerSet) == 4 && sizeof(QueryTriggers) == 4);
-  auto words = [](const RaycastCommand& c, int at) {
-    return _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&c) + at));
-  };
-  const __m128i head = words(f, 0);   // origin, direction x (ignored)
-  const __m128i tail = words(f, 20);  // direction z (ignored), distance, layers, trigger rule
-  const __m128i ignoreHead = _mm_setr_epi32(0, 0, 0, -1);
-  const __m128i ignoreTail = _mm_setr_epi32(-1, 0, 0, 0);
-  for (; j < n; ++j) {
-    const __m128i h = _mm_or_si128(_mm_cmpeq_epi32(words(commands[j], 0), head), ignoreHead);
-    const __m128i t = _mm_or_si128(_mm_cmpeq_epi32(words(commands[j], 20), tail), ignoreTail);
-    if (_mm_movemask_epi8(_mm_and_si128(h, t)) != 0xFFFF) break;
-  }
-#else
-  while (j < n && commands[j].Origin == f.Origin && commands[j].Distance == f.Distance &&
-         commands[j].LayerMask == f.LayerMask && commands[j].Triggers == f.Triggers)
-    ++j;
-#endif
-  return j;
+  return std::memcmp(&f.Origin, &c.Origin, 12) == 0 &&
+         std::memcmp(&f.Distance, &c.Distance, 12) == 0;
 }
-
-namespace {
 
 // Rows of per-lane figures from a vector pass, in the order kept there: lowest and highest bin,
 // valid rays, rises, falls, slot of the last rise and of the last fall (-1: none).
@@ -279,7 +212,10 @@ bool OrderRays(const FanScratch& s, size_t n, const FanRaySummary& steps, int mi
 
 // CastFlatFan's scalar reference: each flat candidate against each ray of its bins whose best
 // hit does not lie clearly before it, in the operations the vector copies do lane by lane (the
-// compares and picks written as minps and maxps make them, NaNs and signed zeros included).
+// compares and picks written as minps and maxps make them, NaNs and signed zeros included). It
+// stops ray by ray where the lanes stop group by group, and tests no ray beside a shape's
+// bins: a shape beyond a ray's best hit by SafetyMargin, or outside its angles, cannot win it,
+// so both give the same best hits.
 void CastFlatScalar(FanScratch& s, size_t n, const RayOrder& order, float reach) {
   for (size_t i = 0; i < n; ++i) {
     s.bestT[i] = reach;
@@ -381,6 +317,31 @@ bool CanRun(FanPath path) {
 FanPath WidestFanPath() {
   if (HotLoop::Avx2()) return FanPath::Lanes8;
   return CanRun(FanPath::Lanes4) ? FanPath::Lanes4 : FanPath::Scalar;
+}
+
+size_t FanEnd(FanPath path, std::span<const RaycastCommand> commands, size_t i) {
+  const size_t n = commands.size();
+  const RaycastCommand& f = commands[i];
+  size_t j = i + 1;
+  // A run of one, the usual one in a batch of mixed rays, is told by the next command alone.
+  if (j < n && SameRun(f, commands[j])) {
+    switch (path) {
+      case FanPath::Lanes8:
+#if defined(SHARD_HOT_LOOP_HAS_AVX2)
+        j = fan8::RunEnd(commands, j);
+#endif
+        break;
+      case FanPath::Lanes4:
+#if defined(__SSE2__)
+        j = fan4::RunEnd(commands, j);
+#endif
+        break;
+      case FanPath::Scalar:
+        break;
+    }
+  }
+  while (j < n && SameRun(f, commands[j])) ++j;
+  return j;
 }
 
 FanRaySummary PrepareFanRays(FanPath path, const CommandRays& rays, FanScratch& s) {

@@ -1,16 +1,17 @@
 #pragma once
 // The view fan's vector kernels: the passes over all of a fan's rays at once. Private to the
-// physics module. Any thread, each in its own scratch; each kernel runs its AVX2 copy where
-// engine/Math/HotLoop.h says so, with the same bits as its baseline copy.
+// physics module. Any thread, each in its own scratch (the world is only read). Each kernel
+// comes in three copies chosen by a FanPath: the plain scalar reference, and one source over
+// the lanes of engine/Physics/Lanes.h (FanKernels.inl) built four and eight lanes wide; every
+// copy gives the same bits. A fan asks WidestFanPath() once and runs every kernel on it.
+// Rays are counted in slots 0 .. n - 1 of the scratch, n <= what FanScratch::Reserve made room
+// for; distances are metres.
 #include <cstddef>
 #include <span>
 
 #include "engine/Physics/ViewFan.h"
 
 namespace Engine::detail {
-
-// Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule ends.
-size_t FanEnd(std::span<const RaycastCommand> commands, size_t i);
 
 // Which copy of a kernel runs: the plain scalar reference, four lanes (SSE2, every x86-64 CPU)
 // or eight (AVX2). Every copy gives the same bits as the scalar one.
@@ -19,6 +20,10 @@ enum class FanPath { Scalar, Lanes4, Lanes8 };
 bool CanRun(FanPath path);
 // The widest path CanRun allows, asked once per fan.
 FanPath WidestFanPath();
+
+// Where the run of commands sharing commands[i]'s origin, distance, layers and trigger rule
+// (as bits) ends. i < commands.size().
+size_t FanEnd(FanPath path, std::span<const RaycastCommand> commands, size_t i);
 
 // The rays' unit directions, reciprocals and bins into the scratch's ray arrays, as PrepareRay
 // and PseudoAngle give them for one ray; origin and distance are shared and checked by the

@@ -255,8 +255,11 @@ size_t WriteEnds(const FanScratch& s, const FlatRays& rays, float* endX, float* 
 // CastFlatFan's cast over the lanes: each flat candidate against the rays of its bins,
 // kCount at a time; the padding lanes meet nothing. Lane by lane the scalar reference's test.
 template <class L>
-SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder& order,
+SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder& source,
                                         float reach) {
+  // A copy of its own, kept in registers: the stores to the scratch's ints could otherwise
+  // change it, as far as the compiler knows, and every search would load it again.
+  const RayOrder order = source;
   using F = typename L::F;
   using I = typename L::I;
   constexpr size_t kLanes = size_t(L::kCount);
@@ -339,4 +342,47 @@ SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder&
 // CastFlatFan's cast on kWidth lanes.
 void CastFlat(FanScratch& s, size_t n, const RayOrder& order, float reach) {
   CastFlatGroups<Lanes<kWidth>>(s, n, order, reach);
+}
+
+// FanEnd's scan over whole groups of L::kCount commands from j on (commands[j - 1] in the run):
+// a group is nine rows of lanes whose expected bits repeat from group to group, so a group
+// that belongs costs nine compares. Returns the first command of the first group that does not
+// wholly belong; FanEnd finds the exact end from there.
+template <class L>
+SHARD_HOT_LOOP_BODY size_t RunEndGroups(std::span<const RaycastCommand> commands, size_t j) {
+  using I = typename L::I;
+  constexpr size_t kLanes = size_t(L::kCount);
+  constexpr size_t kWords = sizeof(RaycastCommand) / 4;  // 9
+  static_assert(sizeof(RaycastCommand) == 36);
+  const size_t n = commands.size();
+  if (j + kLanes > n) return j;
+  // Words 3 .. 5 of each command are the direction, which differs from ray to ray.
+  static constexpr std::array<int32_t, kLanes* kWords> kIgnored = [] {
+    std::array<int32_t, kLanes * kWords> words{};
+    for (size_t w = 0; w < words.size(); ++w)
+      words[w] = w % kWords >= 3 && w % kWords <= 5 ? -1 : 0;
+    return words;
+  }();
+  RaycastCommand expected[kLanes];
+  for (RaycastCommand& e : expected) std::memcpy(&e, &commands[j - 1], sizeof(e));
+  I e[kWords], m[kWords];
+  for (size_t k = 0; k < kWords; ++k) {
+    e[k] = L::LoadI(reinterpret_cast<const char*>(expected) + k * kLanes * 4);
+    m[k] = L::LoadI(kIgnored.data() + k * kLanes);
+  }
+  for (; j + kLanes <= n; j += kLanes) {
+    const char* p = reinterpret_cast<const char*>(&commands[j]);
+    I all = L::SetI(-1);
+    for (size_t k = 0; k < kWords; ++k)
+      all = L::AndI(all, L::OrI(L::EqI(L::LoadI(p + k * kLanes * 4), e[k]), m[k]));
+    if (L::MoveMask(L::AsF(all)) != L::kAllSet) break;
+  }
+  return j;
+}
+
+// FanEnd's scan on kWidth lanes.
+size_t RunEnd(std::span<const RaycastCommand> commands, size_t j) {
+  j = RunEndGroups<Lanes<kWidth>>(commands, j);
+  if constexpr (kWidth > 4) j = RunEndGroups<Lanes<4>>(commands, j);
+  return j;
 }

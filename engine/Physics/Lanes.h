@@ -88,6 +88,7 @@ struct Lanes<4> {
   SHARD_LANES_INLINE I AddI(I a, I b) { return _mm_add_epi32(a, b); }
   SHARD_LANES_INLINE I SubI(I a, I b) { return _mm_sub_epi32(a, b); }
   SHARD_LANES_INLINE I AndI(I a, I b) { return _mm_and_si128(a, b); }
+  SHARD_LANES_INLINE I OrI(I a, I b) { return _mm_or_si128(a, b); }
   SHARD_LANES_INLINE I XorI(I a, I b) { return _mm_xor_si128(a, b); }
   SHARD_LANES_INLINE I EqI(I a, I b) { return _mm_cmpeq_epi32(a, b); }
   SHARD_LANES_INLINE I GtI(I a, I b) { return _mm_cmpgt_epi32(a, b); }
@@ -174,6 +175,7 @@ struct Lanes<8> {
   SHARD_LANES_INLINE I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
   SHARD_LANES_INLINE I SubI(I a, I b) { return _mm256_sub_epi32(a, b); }
   SHARD_LANES_INLINE I AndI(I a, I b) { return _mm256_and_si256(a, b); }
+  SHARD_LANES_INLINE I OrI(I a, I b) { return _mm256_or_si256(a, b); }
   SHARD_LANES_INLINE I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
   SHARD_LANES_INLINE I EqI(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
   SHARD_LANES_INLINE I GtI(I a, I b) { return _mm256_cmpgt_epi32(a, b); }

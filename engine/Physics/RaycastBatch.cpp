@@ -9,9 +9,10 @@ namespace Engine::detail {
 SHARD_HOT_LOOP_BODY void WorldData::RaycastRunBody(std::span<const RaycastCommand> commands,
                                                    std::span<RaycastHit> results) const {
   const size_t n = commands.size();
+  const FanPath path = WidestFanPath();
   size_t i = 0;
   while (i < n) {
-    const size_t j = FanEnd(commands, i);
+    const size_t j = FanEnd(path, commands, i);
     if (j - i >= kMinFanRays) {
       RaycastFan(commands.subspan(i, j - i), results.subspan(i, j - i));
     } else {

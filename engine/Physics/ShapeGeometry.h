@@ -108,8 +108,9 @@ inline bool RaySphere(const Vec3& m, const Vec3& dir, float radius, ShapeHit& hi
   return true;
 }
 
-// m = ray origin - capsule centre.
-inline bool RayCapsule(const Vec3& m, const Vec3& dir, float radius, float halfSegment,
+// m = ray origin - capsule centre. Kept out of line: capsules are few, and inlined it doubles
+// the loops that test a ray against every kind of shape.
+[[gnu::noinline]] inline bool RayCapsule(const Vec3& m, const Vec3& dir, float radius, float halfSegment,
                        ShapeHit& hit) {
   const float r2 = radius * radius;
   {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Physics/FanKernels.h"
+#include "engine/Physics/Lanes.h"
 
 namespace Engine::detail {
 
@@ -453,20 +454,21 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   // Four neighbouring flat rays at a time, when they fall in one bin or two adjacent ones and
   // every shape there takes the flat test: each lane walks both bins' shapes until the next one
   // starts beyond the farthest lane's best hit, so it tests at least what it would alone, and
-  // extra shapes cannot change a closest hit. Each lane does the scalar loop's operations.
+  // extra shapes cannot change a closest hit. Each lane does the scalar loop's operations. Four
+  // lanes on every CPU: eight neighbouring rays of a view fan span more than two bins.
+  using L = Lanes<4>;
+  using F = L::F;
+  using I = L::I;
   bool anyFull = false;
   for (const FanCandidate& c : s.cands) anyFull |= c.entry.test == FanTest::Full;
   if (!anyFull) {
-    const __m128 minusInf = _mm_set1_ps(-kInfinity);
-    const __m128 plusInf = _mm_set1_ps(kInfinity);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 allOnes = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 marginBase = _mm_set1_ps(1e-3f);
-    const __m128 marginScale = _mm_set1_ps(1e-5f);
-    const __m128i idBias = _mm_set1_epi32(int32_t(0x80000000u));
-    auto select = [](__m128 mask, __m128 a, __m128 b) {
-      return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-    };
+    const F minusInf = L::Set(-kInfinity);
+    const F plusInf = L::Set(kInfinity);
+    const F zero = L::Zero();
+    const F allOnes = L::AsF(L::SetI(-1));
+    const F marginBase = L::Set(1e-3f);
+    const F marginScale = L::Set(1e-5f);
+    const I idBias = L::SetI(int32_t(0x80000000u));
     const float firstStop = reach + SafetyMargin(reach);
     for (; i + 4 <= n; i += 4) {
       const int* rb = &s.rayBin[i];
@@ -479,76 +481,71 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
         for (size_t k = 0; k < 4; ++k) castOne(i + k);
         continue;
       }
-      const __m128 ix = _mm_loadu_ps(&s.invX[i]);
-      const __m128 iz = _mm_loadu_ps(&s.invZ[i]);
-      __m128 bestT = _mm_set1_ps(reach);
-      __m128 found = zero;
-      __m128 alongZ = zero;  // the hit face is a z face
-      __m128i bestId = _mm_setzero_si128();
-      __m128i bestCand = _mm_setzero_si128();
+      const F ix = L::Load(&s.invX[i]);
+      const F iz = L::Load(&s.invZ[i]);
+      F bestT = L::Set(reach);
+      F found = zero;
+      F alongZ = zero;  // the hit face is a z face
+      I bestId = L::SetI(0);
+      I bestCand = L::SetI(0);
       float maxStop = firstStop;
       for (int bin = lo - minBin; bin <= hi - minBin; ++bin) {
         const FanEntry* const end = entries + start[bin + 1];
         for (const FanEntry* e = entries + start[bin]; e != end; ++e) {
           if (e->nearDist > maxStop) break;
           if (e->test != FanTest::Flat) continue;  // Never: flat rays pass above or below it
-          // minps/maxps return their second operand unless the compare holds, which is the
+          // Min and Max return their second operand unless the compare holds, which is the
           // scalar loop's ternaries, NaN and signed zeros included, without the mask blends.
-          __m128 t1 = _mm_mul_ps(_mm_set1_ps(e->loX), ix);
-          __m128 t2 = _mm_mul_ps(_mm_set1_ps(e->hiX), ix);
-          __m128 a = _mm_min_ps(t1, t2);
-          __m128 b = _mm_max_ps(t2, t1);
-          const __m128 xWins = _mm_cmpgt_ps(a, minusInf);
-          __m128 tn = _mm_max_ps(a, minusInf);
-          __m128 tf = _mm_min_ps(b, plusInf);
-          t1 = _mm_mul_ps(_mm_set1_ps(e->loZ), iz);
-          t2 = _mm_mul_ps(_mm_set1_ps(e->hiZ), iz);
-          a = _mm_min_ps(t1, t2);
-          b = _mm_max_ps(t2, t1);
-          const __m128 zWins = _mm_cmpgt_ps(a, tn);
-          tn = _mm_max_ps(a, tn);
-          tf = _mm_min_ps(b, tf);
-          const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(tn, tf), _mm_cmpge_ps(tn, zero)),
-                                        _mm_or_ps(xWins, zWins));
-          const __m128i id = _mm_set1_epi32(int32_t(e->id));
-          const __m128 idLess = _mm_castsi128_ps(
-              _mm_cmplt_epi32(_mm_xor_si128(id, idBias), _mm_xor_si128(bestId, idBias)));
-          const __m128 better = _mm_and_ps(
-              hit, _mm_or_ps(_mm_cmplt_ps(tn, bestT),
-                             _mm_and_ps(_mm_cmpeq_ps(tn, bestT),
-                                        _mm_or_ps(_mm_andnot_ps(found, allOnes), idLess))));
-          if (_mm_movemask_ps(better) == 0) continue;
-          const __m128i betterI = _mm_castps_si128(better);
-          bestT = select(better, tn, bestT);
-          found = _mm_or_ps(found, better);
-          alongZ = select(better, zWins, alongZ);
-          bestId = _mm_or_si128(_mm_and_si128(betterI, id), _mm_andnot_si128(betterI, bestId));
-          bestCand = _mm_or_si128(_mm_and_si128(betterI, _mm_set1_epi32(int32_t(e->cand))),
-                                  _mm_andnot_si128(betterI, bestCand));
-          const __m128 stop =
-              _mm_add_ps(bestT, _mm_add_ps(marginBase, _mm_mul_ps(marginScale, bestT)));
-          alignas(16) float stops[4];
-          _mm_store_ps(stops, stop);
+          F t1 = L::Mul(L::Set(e->loX), ix);
+          F t2 = L::Mul(L::Set(e->hiX), ix);
+          F a = L::Min(t1, t2);
+          F b = L::Max(t2, t1);
+          const F xWins = L::Gt(a, minusInf);
+          F tn = L::Max(a, minusInf);
+          F tf = L::Min(b, plusInf);
+          t1 = L::Mul(L::Set(e->loZ), iz);
+          t2 = L::Mul(L::Set(e->hiZ), iz);
+          a = L::Min(t1, t2);
+          b = L::Max(t2, t1);
+          const F zWins = L::Gt(a, tn);
+          tn = L::Max(a, tn);
+          tf = L::Min(b, tf);
+          const F hit = L::And(L::And(L::Le(tn, tf), L::Ge(tn, zero)), L::Or(xWins, zWins));
+          const I id = L::SetI(int32_t(e->id));
+          const F idLess = L::AsF(L::GtI(L::XorI(bestId, idBias), L::XorI(id, idBias)));
+          const F better = L::And(
+              hit, L::Or(L::Lt(tn, bestT),
+                         L::And(L::Eq(tn, bestT), L::Or(L::AndNot(found, allOnes), idLess))));
+          if (L::MoveMask(better) == 0) continue;
+          const I betterI = L::AsI(better);
+          bestT = L::Select(better, tn, bestT);
+          found = L::Or(found, better);
+          alongZ = L::Select(better, zWins, alongZ);
+          bestId = L::SelectI(betterI, id, bestId);
+          bestCand = L::SelectI(betterI, L::SetI(int32_t(e->cand)), bestCand);
+          const F stop = L::Add(bestT, L::Add(marginBase, L::Mul(marginScale, bestT)));
+          float stops[4];
+          L::Store(stops, stop);
           maxStop = std::max(std::max(stops[0], stops[1]), std::max(stops[2], stops[3]));
         }
       }
       // The hits' points and normals four-wide too: o + dir * t in the same two operations.
-      alignas(16) float t[4];
-      alignas(16) float px[4], py[4], pz[4];
-      alignas(16) float nx[4], nz[4];
-      alignas(16) int32_t cand[4];
-      _mm_store_ps(t, bestT);
-      _mm_store_ps(px, _mm_add_ps(_mm_set1_ps(o.x), _mm_mul_ps(_mm_loadu_ps(&s.dirX[i]), bestT)));
-      _mm_store_ps(py, _mm_add_ps(_mm_set1_ps(o.y), _mm_mul_ps(_mm_loadu_ps(&s.dirY[i]), bestT)));
-      _mm_store_ps(pz, _mm_add_ps(_mm_set1_ps(o.z), _mm_mul_ps(_mm_loadu_ps(&s.dirZ[i]), bestT)));
-      const __m128 minusOne = _mm_set1_ps(-1.0f);
-      const __m128 plusOne = _mm_set1_ps(1.0f);
-      const __m128 nX = select(_mm_cmpgt_ps(ix, zero), minusOne, plusOne);
-      const __m128 nZ = select(_mm_cmpgt_ps(iz, zero), minusOne, plusOne);
-      _mm_store_ps(nx, _mm_andnot_ps(alongZ, nX));
-      _mm_store_ps(nz, _mm_and_ps(alongZ, nZ));
-      _mm_store_si128(reinterpret_cast<__m128i*>(cand), bestCand);
-      const int foundMask = _mm_movemask_ps(found);
+      float t[4];
+      float px[4], py[4], pz[4];
+      float nx[4], nz[4];
+      int32_t cand[4];
+      L::Store(t, bestT);
+      L::Store(px, L::Add(L::Set(o.x), L::Mul(L::Load(&s.dirX[i]), bestT)));
+      L::Store(py, L::Add(L::Set(o.y), L::Mul(L::Load(&s.dirY[i]), bestT)));
+      L::Store(pz, L::Add(L::Set(o.z), L::Mul(L::Load(&s.dirZ[i]), bestT)));
+      const F minusOne = L::Set(-1.0f);
+      const F plusOne = L::Set(1.0f);
+      const F nX = L::Select(L::Gt(ix, zero), minusOne, plusOne);
+      const F nZ = L::Select(L::Gt(iz, zero), minusOne, plusOne);
+      L::Store(nx, L::AndNot(alongZ, nX));
+      L::Store(nz, L::And(alongZ, nZ));
+      L::StoreI(cand, bestCand);
+      const int foundMask = L::MoveMask(found);
       for (int k = 0; k < 4; ++k) {
         RaycastHit& out = results[i + size_t(k)];
         if (!(foundMask & (1 << k))) {

@@ -8,12 +8,6 @@
 #include <cstdint>
 #include <span>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "engine/Math/HotLoop.h"
 #include "engine/Physics/WorldData.h"
@@ -74,7 +68,7 @@ struct FanCandidate {
 };
 
 // Per thread, grown once and reused: a fan allocates nothing after warm-up. Rays are kept as
-// separate arrays of components, which is the form the four-wide setup writes.
+// separate arrays of components, which is the form the vector setup writes.
 struct FanScratch {
   std::vector<float> dirX, dirY, dirZ;
   std::vector<float> invX, invY, invZ;
@@ -83,7 +77,7 @@ struct FanScratch {
   std::vector<uint32_t> binStart;
   std::vector<uint32_t> binCursor;
   std::vector<FanEntry> entries;
-  std::vector<Collider*> colliders;  // per candidate, for the hits written four at a time
+  std::vector<Collider*> colliders;  // per candidate, for the hits written a group at a time
   // The flat fan's best hit so far per ray, shape by shape (CastFlatFan).
   std::vector<float> bestT;
   std::vector<uint32_t> bestId;  // kNoHit until the ray hits something

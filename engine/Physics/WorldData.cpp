@@ -4,14 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/Core/GameObject.h"
 
 namespace Engine::detail {
-
-bool WorldData::Accepts(const ShapeRecord& r, LayerSet layers, QueryTriggers triggers) const {
-  return r.shape.finite && layers.Contains(r.object->Layer()) &&
-         (!r.trigger || triggers == QueryTriggers::Collide);
-}
 
 void WorldData::TestRay(uint32_t slot, const Ray& ray, BestHit& best) const {
   const ShapeRecord& r = records[slot];

@@ -1,9 +1,16 @@
 #pragma once
-// The state behind PhysicsWorld. Private to the physics module.
+// The state behind PhysicsWorld. Private to the physics module. Its queries live in files by
+// kind: the single ray's grid walk in WorldData.cpp, the broad phase's visits (ForEachNear,
+// ForEachSphereOverlap) here, the batch entry in RaycastBatch.cpp, and the view fan with its
+// wedge of cells in ViewFan.cpp, whose vector passes are FanKernels.h.
+//
+// Threads as PhysicsWorld: the const members may run on any number of threads at once while
+// nothing mutates the world (mutation is the main thread's). Distances are metres.
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "engine/Core/GameObject.h"
 #include "engine/Math/LayerSet.h"
 #include "engine/Physics/PhysicsWorld.h"
 #include "engine/Physics/QueryTriggers.h"
@@ -12,10 +19,6 @@
 #include "engine/Physics/ShapeGeometry.h"
 #include "engine/Physics/StaticGrid.h"
 #include "engine/Physics/WorldShape.h"
-
-namespace Engine {
-class GameObject;
-}
 
 namespace Engine::detail {
 
@@ -144,6 +147,14 @@ struct WorldData {
   std::vector<uint32_t> scratchSlots;
   bool delivering = false;
 };
+
+// In the header: every query asks it of every candidate, the fan's gathering (another file)
+// included.
+inline bool WorldData::Accepts(const ShapeRecord& r, LayerSet layers,
+                               QueryTriggers triggers) const {
+  return r.shape.finite && layers.Contains(r.object->Layer()) &&
+         (!r.trigger || triggers == QueryTriggers::Collide);
+}
 
 template <typename F>
 void WorldData::ForEachNear(const Aabb& box, F&& visit, bool withMoving) const {

@@ -215,6 +215,28 @@ TEST(RaycastBatch, FourWideAndEightWideFansAgree) {
   ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(RaycastHit)), 0);
 }
 
+// A broken ray in a fan among aligned boxes keeps the fan off its shape-by-shape cast: its
+// neighbours then go four at a time through their bins, which must still give the singles'
+// bits on either CPU path.
+TEST(RaycastBatch, FlatFansWithABrokenRayAgreeWithSingles) {
+  PhysicsScene s;
+  PhysicsTest::MazeOptions o;
+  o.slanted = o.spheres = o.capsules = 0;
+  PhysicsTest::BuildRandomMaze(s, 17u, o);
+  std::vector<RaycastCommand> cmds;
+  for (int f = 0; f < 4; ++f)
+    AddFan(cmds, {4.0f + 6.1f * float(f), 1.0f, 5.3f + 3.0f * float(f)}, 83.0f * float(f),
+           LayerSet::All());
+  for (size_t i = 7; i < cmds.size(); i += 540) cmds[i].Direction = Vec3(0.0f);
+  for (bool avx2 : {true, false}) {
+    Engine::HotLoop::AllowAvx2(avx2);
+    std::vector<RaycastHit> results(cmds.size());
+    s.world.RaycastBatch(cmds, results);
+    Engine::HotLoop::AllowAvx2(true);
+    ExpectSameAsSingle(s, cmds, results);
+  }
+}
+
 // Where a ray ends as a view fan draws it from its command and hit: the hit point, or the end
 // of the ray as given (its direction not normalised) when it hits nothing.
 Vec3 DrawnEnd(const RaycastCommand& c, const RaycastHit& h) {

@@ -21,6 +21,7 @@ using Engine::Vec3;
 using Engine::detail::CanRun;
 using Engine::detail::CastFlatFan;
 using Engine::detail::CommandRays;
+using Engine::detail::FanEnd;
 using Engine::detail::FanPath;
 using Engine::detail::FanRaySummary;
 using Engine::detail::FanScratch;
@@ -126,6 +127,52 @@ TEST(FanKernels, PreparedRaysMatchTheScalarPath) {
                          std::string(Name(path)) + (flat ? " flat" : "") + " seed " +
                              std::to_string(seed) + " n " + std::to_string(n));
       }
+}
+
+// Runs of commands of every length, ended by each field in turn (a -0 for a +0 too, and a NaN
+// distance, which never equals itself as a value but does as bits): every path finds the same
+// ends.
+TEST(FanKernels, RunEndsMatchTheScalarPath) {
+  std::mt19937 rng(5);
+  std::vector<RaycastCommand> commands;
+  const RaycastCommand base(Vec3(1.0f, 0.0f, 2.0f), Vec3(1.0f, 0.0f, 0.0f), 8.0f,
+                            Engine::LayerSet::All());
+  for (int run = 0; run < 60; ++run) {
+    RaycastCommand c = base;
+    switch (run % 6) {
+      case 0:
+        c.Origin.x += float(run);
+        break;
+      case 1:
+        c.Origin.y = -0.0f;
+        break;
+      case 2:
+        c.Distance = run % 4 ? kNaN : 9.0f;
+        break;
+      case 3:
+        c.LayerMask = Engine::LayerSet::Of(run % 5);
+        break;
+      case 4:
+        c.Triggers = Engine::QueryTriggers::Ignore;
+        break;
+      default:
+        break;
+    }
+    const size_t length = 1 + rng() % 40;
+    for (size_t k = 0; k < length; ++k) {
+      c.Direction = Vec3(float(k), 0.5f, -float(run));  // never part of the comparison
+      commands.push_back(c);
+    }
+  }
+  auto ends = [&](FanPath path) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < commands.size(); i = out.back())
+      out.push_back(FanEnd(path, commands, i));
+    return out;
+  };
+  const std::vector<size_t> ref = ends(FanPath::Scalar);
+  EXPECT_GT(ref.size(), 40u);
+  for (FanPath path : VectorPaths()) EXPECT_EQ(ends(path), ref) << Name(path);
 }
 
 // A scratch as CastFlatFan leaves it: rays prepared, and each with a best hit on one of `cands`
