@@ -51,7 +51,8 @@ struct Maze {
       s.SetRadius(0.4f);
       s.SetTrigger(true);
     }
-    for (int k = 0; k < 6; ++k) open.emplace_back(4.0f * float(1 + k) + 2.0f, 1.0f, 4.0f * float(2 + (k * 3) % 7) + 2.0f);
+    for (int k = 0; k < 6; ++k)
+      open.emplace_back(4.0f * float(1 + k) + 2.0f, 1.0f, 4.0f * float(2 + (k * 3) % 7) + 2.0f);
   }
 };
 
@@ -80,16 +81,22 @@ void BM_ViewFieldFans(benchmark::State& state) {
   Engine::JobHandle handles[6];
   for (auto _ : state) {
     for (size_t k = 0; k < 6; ++k)
-      handles[k] = Engine::RaycastCommand::ScheduleBatch(
-          maze.world, std::span(cmds).subspan(k * 1080, 1080), std::span(hits).subspan(k * 1080, 1080), 64);
+      handles[k] =
+          Engine::RaycastCommand::ScheduleBatch(maze.world, std::span(cmds).subspan(k * 1080, 1080),
+                                                std::span(hits).subspan(k * 1080, 1080), 64);
     for (auto& h : handles) h.Complete();
     benchmark::DoNotOptimize(hits.data());
   }
-  state.counters["rays_per_second"] =
-      benchmark::Counter(double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
+  state.counters["rays_per_second"] = benchmark::Counter(
+      double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
   Engine::Jobs::SetWorkerCount(0);
 }
-BENCHMARK(BM_ViewFieldFans)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewFieldFans)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The same fans answered on the calling thread without the job system, for comparison.
 void BM_ViewFieldFansInline(benchmark::State& state) {
@@ -101,8 +108,8 @@ void BM_ViewFieldFansInline(benchmark::State& state) {
     maze.world.RaycastBatch(cmds, hits);
     benchmark::DoNotOptimize(hits.data());
   }
-  state.counters["rays_per_second"] =
-      benchmark::Counter(double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
+  state.counters["rays_per_second"] = benchmark::Counter(
+      double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ViewFieldFansInline)->Unit(benchmark::kMicrosecond);
 
@@ -126,18 +133,16 @@ void BM_ViewFieldFlatFansInline(benchmark::State& state) {
       for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 180}, {180, 900}}) {
         const size_t at = k * 1080 + first;
         const Engine::RaycastCommand& c = cmds[at];
-        if (!maze.world.RaycastFlatFanEnds(c.Origin, c.Distance, c.LayerMask, c.Triggers,
-                                           std::span(dirX).subspan(at, count),
-                                           std::span(dirZ).subspan(at, count),
-                                           std::span(endX).subspan(at, count),
-                                           std::span(endY).subspan(at, count),
-                                           std::span(endZ).subspan(at, count)))
+        if (!maze.world.RaycastFlatFanEnds(
+                c.Origin, c.Distance, c.LayerMask, c.Triggers, std::span(dirX).subspan(at, count),
+                std::span(dirZ).subspan(at, count), std::span(endX).subspan(at, count),
+                std::span(endY).subspan(at, count), std::span(endZ).subspan(at, count)))
           ++handedBack;
       }
     benchmark::DoNotOptimize(endX.data());
   }
-  state.counters["rays_per_second"] =
-      benchmark::Counter(double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
+  state.counters["rays_per_second"] = benchmark::Counter(
+      double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
   state.counters["handed_back"] = handedBack;
 }
 BENCHMARK(BM_ViewFieldFlatFansInline)->Unit(benchmark::kMicrosecond);
@@ -168,8 +173,8 @@ void BM_ViewFieldRaysSingly(benchmark::State& state) {
       benchmark::DoNotOptimize(hit);
     }
   }
-  state.counters["rays_per_second"] =
-      benchmark::Counter(double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
+  state.counters["rays_per_second"] = benchmark::Counter(
+      double(state.iterations()) * double(cmds.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ViewFieldRaysSingly)->Unit(benchmark::kMicrosecond);
 
@@ -190,7 +195,8 @@ class Runner : public Engine::Component {
   float phase = 0.0f;
   void FixedUpdate() override {
     phase += 0.03f;
-    GetTransform().SetPosition(Vec3(20.0f + 15.0f * std::cos(phase), 0.5f, 20.0f + 15.0f * std::sin(phase)));
+    GetTransform().SetPosition(
+        Vec3(20.0f + 15.0f * std::cos(phase), 0.5f, 20.0f + 15.0f * std::sin(phase)));
   }
 };
 

@@ -9,7 +9,9 @@ namespace Engine {
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Quarter turns are what mazes are made of: such a box is kept as an axis-aligned one, whose
 // ray test is the cheapest. The tolerance is far below what a query could notice on a wall.
@@ -65,8 +67,8 @@ void BoxCollider::BuildWorldShape(detail::WorldShape& out) const {
                         glm::abs(out.axis[2]) * half.z;
     out.bounds = Aabb{out.center - extent, out.center + extent};
   }
-  out.finite = Finite(out.center) && Finite(out.half) && Finite(out.bounds.Min) &&
-               Finite(out.bounds.Max);
+  out.finite =
+      Finite(out.center) && Finite(out.half) && Finite(out.bounds.Min) && Finite(out.bounds.Max);
 }
 
 }  // namespace Engine

@@ -26,7 +26,9 @@ void Collider::ShapeChanged() {
   if (_world) _world->Refresh(*this);
 }
 
-void Collider::OnEnable() { GetScene().System<PhysicsWorld>().Register(*this); }
+void Collider::OnEnable() {
+  GetScene().System<PhysicsWorld>().Register(*this);
+}
 
 void Collider::OnDisable() {
   if (_world) _world->Unregister(*this);

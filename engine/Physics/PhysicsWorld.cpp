@@ -21,7 +21,8 @@ using detail::WorldData;
 
 namespace {
 
-void InsertById(std::vector<uint32_t>& list, const std::vector<ShapeRecord>& records, uint32_t slot) {
+void InsertById(std::vector<uint32_t>& list, const std::vector<ShapeRecord>& records,
+                uint32_t slot) {
   const uint32_t id = records[slot].id;
   auto it = std::lower_bound(list.begin(), list.end(), id,
                              [&](uint32_t s, uint32_t value) { return records[s].id < value; });
@@ -33,7 +34,9 @@ void EraseSlot(std::vector<uint32_t>& list, uint32_t slot) {
   if (it != list.end()) list.erase(it);
 }
 
-bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
+bool ValidLayer(int layer) {
+  return layer >= 0 && layer < 32;
+}
 
 // The static half of WorldData::ForEachNear: filed shapes touching `box`, each once, then the
 // unfiled ones. A shape is visited in the first of its cells the walk meets, as the record's
@@ -75,7 +78,8 @@ void GuardedNotice(const Component& c, const char* what, F&& f) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), _data(std::make_unique<WorldData>()) {}
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : SceneSystem(scene), _data(std::make_unique<WorldData>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   // Colliders normally leave through OnDisable before the scene drops its systems; any still
@@ -111,9 +115,13 @@ bool PhysicsWorld::LayersInteract(int a, int b) const {
 size_t PhysicsWorld::ColliderCount() const {
   return _data->records.size() - _data->freeSlots.size();
 }
-size_t PhysicsWorld::MovingColliderCount() const { return _data->moving.size(); }
+size_t PhysicsWorld::MovingColliderCount() const {
+  return _data->moving.size();
+}
 
-uint64_t PhysicsWorld::StaticStamp() const { return _data->staticStamp; }
+uint64_t PhysicsWorld::StaticStamp() const {
+  return _data->staticStamp;
+}
 
 bool PhysicsWorld::HasMovingColliders(LayerSet layers, QueryTriggers triggers) const {
   const WorldData& d = *_data;
@@ -177,7 +185,8 @@ void PhysicsWorld::Unregister(Collider& c) {
   const uint32_t slot = c._slot;
   ShapeRecord& r = d.records[slot];
   // Silently: a collider switched off reports no leave.
-  std::erase_if(d.pairs, [slot](const WorldData::Pair& p) { return p.slotA == slot || p.slotB == slot; });
+  std::erase_if(d.pairs,
+                [slot](const WorldData::Pair& p) { return p.slotA == slot || p.slotB == slot; });
   if (!r.moving) ++d.staticStamp;
   if (r.moving) {
     EraseSlot(d.moving, slot);
@@ -214,8 +223,10 @@ void PhysicsWorld::Refresh(Collider& c) {
       EraseSlot(d.unfiled, slot);
     }
   } else if (!r.moving) {
-    if (r.filed) d.grid.Remove(slot, r.rect);
-    else EraseSlot(d.unfiled, slot);
+    if (r.filed)
+      d.grid.Remove(slot, r.rect);
+    else
+      EraseSlot(d.unfiled, slot);
     r.filed = false;
   }
   c._attachedRigidbody = body;
@@ -320,8 +331,10 @@ void PhysicsWorld::SyncTransforms() {
       CellRect cells;
       if (d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect) continue;
     }
-    if (r.filed) d.grid.Remove(slot, r.rect);
-    else EraseSlot(d.unfiled, slot);
+    if (r.filed)
+      d.grid.Remove(slot, r.rect);
+    else
+      EraseSlot(d.unfiled, slot);
     r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
     if (!r.filed) InsertById(d.unfiled, d.records, slot);
   }
@@ -331,7 +344,9 @@ void PhysicsWorld::OnFramePhase(FramePhase phase) {
   if (phase == FramePhase::FrameBegin || phase == FramePhase::Animation) SyncTransforms();
 }
 
-void PhysicsWorld::OnUnload() { _data->pairs.clear(); }
+void PhysicsWorld::OnUnload() {
+  _data->pairs.clear();
+}
 
 void PhysicsWorld::OnLoaded() {
   // Pooled pick-ups, portal parts and racers are built switched off and register in play: room
@@ -421,7 +436,8 @@ void PhysicsWorld::OnPhysicsStep() {
   // Pairs now overlapping, each once, in key order.
   d.newPairs.clear();
   _movingBounds.resize(d.moving.size());
-  for (size_t mi = 0; mi < d.moving.size(); ++mi) _movingBounds[mi] = d.records[d.moving[mi]].shape.bounds;
+  for (size_t mi = 0; mi < d.moving.size(); ++mi)
+    _movingBounds[mi] = d.records[d.moving[mi]].shape.bounds;
   for (size_t mi = 0; mi < d.moving.size(); ++mi) {
     const uint32_t slot = d.moving[mi];
     const ShapeRecord& a = d.records[slot];
@@ -433,7 +449,8 @@ void PhysicsWorld::OnPhysicsStep() {
       if (b.moving && b.id <= a.id) return;
       if (!(a.trigger || b.trigger) || a.object == b.object || (a.body && a.body == b.body)) return;
       if (!LayersInteract(layerA, b.object->Layer())) return;
-      if (!a.shape.bounds.Overlaps(b.shape.bounds) || !detail::ShapesOverlap(a.shape, b.shape)) return;
+      if (!a.shape.bounds.Overlaps(b.shape.bounds) || !detail::ShapesOverlap(a.shape, b.shape))
+        return;
       const bool aFirst = a.id < b.id;
       const uint64_t lo = aFirst ? a.id : b.id;
       const uint64_t hi = aFirst ? b.id : a.id;
@@ -450,7 +467,8 @@ void PhysicsWorld::OnPhysicsStep() {
 
   d.notices.clear();
   auto notice = [&](const WorldData::Pair& p, bool enter) {
-    d.notices.push_back({p.slotA, p.slotB, d.records[p.slotA].serial, d.records[p.slotB].serial, enter});
+    d.notices.push_back(
+        {p.slotA, p.slotB, d.records[p.slotA].serial, d.records[p.slotB].serial, enter});
   };
   {
     size_t i = 0, j = 0;
@@ -532,7 +550,8 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::vector<Collid
   const WorldData& d = *_data;
   d.ForEachSphereOverlap(center, radius, layers, triggers,
                          [&](uint32_t slot) { out.push_back(d.records[slot].collider); });
-  std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->Id() < b->Id(); });
+  std::sort(out.begin(), out.end(),
+            [](const Collider* a, const Collider* b) { return a->Id() < b->Id(); });
   return out.size();
 }
 

@@ -25,7 +25,9 @@ uint32_t CommandCost(const RaycastCommand& c) {
 // Commands apart of those the cuts are worked out from. Every piece works out the cuts for
 // itself, and weighing every command took a third of a short piece's own time; a fan's costs
 // change slowly along it, so one command in so many stands well enough for its neighbours.
-size_t SampleStride(size_t n) { return std::max<size_t>(1, n / 128); }
+size_t SampleStride(size_t n) {
+  return std::max<size_t>(1, n / 128);
+}
 
 // Where piece `piece` of `pieces` begins: equal shares of the estimated cost (a sample goes to
 // the piece its middle falls in), each piece keeping at least `minCount` commands. Every piece

@@ -16,7 +16,7 @@ class PhysicsWorld;
 
 struct RaycastCommand {
   Vec3 Origin{0.0f};
-  Vec3 Direction{0.0f, 0.0f, 1.0f};  // need not be normalised
+  Vec3 Direction{0.0f, 0.0f, 1.0f};                         // need not be normalised
   float Distance = std::numeric_limits<float>::infinity();  // metres
   LayerSet LayerMask = LayerSet::All();
   QueryTriggers Triggers = QueryTriggers::Collide;
@@ -38,7 +38,8 @@ struct RaycastCommand {
   // shares of estimated cost (long rays weigh more), each piece at least minCommandsPerJob and
   // at least 256 commands long; so one monster's fan of 1,080 runs on two workers in two halves.
   // Only min(commands.size(), results.size()) commands run. Main thread.
-  static JobHandle ScheduleBatch(const PhysicsWorld& world, std::span<const RaycastCommand> commands,
+  static JobHandle ScheduleBatch(const PhysicsWorld& world,
+                                 std::span<const RaycastCommand> commands,
                                  std::span<RaycastHit> results, size_t minCommandsPerJob,
                                  JobHandle dependsOn = {});
 };

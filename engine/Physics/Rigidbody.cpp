@@ -21,7 +21,9 @@ void Rigidbody::SetVelocity(Vec3 velocity) {
   _velocity = velocity;
 }
 
-void Rigidbody::OnEnable() { GetScene().System<PhysicsWorld>().Register(*this); }
+void Rigidbody::OnEnable() {
+  GetScene().System<PhysicsWorld>().Register(*this);
+}
 
 void Rigidbody::OnDisable() {
   if (_world) _world->Unregister(*this);

@@ -97,12 +97,15 @@ bool CapsuleBoxOverlap(const WorldShape& capsule, const WorldShape& box) {
 bool CapsuleCapsuleOverlap(const WorldShape& a, const WorldShape& b) {
   const float dx = a.center.x - b.center.x;
   const float dz = a.center.z - b.center.z;
-  const float gap = std::fmax(std::fabs(a.center.y - b.center.y) - a.halfSegment - b.halfSegment, 0.0f);
+  const float gap =
+      std::fmax(std::fabs(a.center.y - b.center.y) - a.halfSegment - b.halfSegment, 0.0f);
   const float rr = a.radius + b.radius;
   return dx * dx + dz * dz + gap * gap <= rr * rr;
 }
 
-bool IsBox(const WorldShape& s) { return s.kind == ShapeKind::AlignedBox || s.kind == ShapeKind::Box; }
+bool IsBox(const WorldShape& s) {
+  return s.kind == ShapeKind::AlignedBox || s.kind == ShapeKind::Box;
+}
 
 }  // namespace
 
@@ -154,7 +157,8 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b) {
   if (!a.finite || !b.finite) return false;
   if (a.kind == ShapeKind::Sphere) return SphereOverlapsShape(b, a.center, a.radius);
   if (b.kind == ShapeKind::Sphere) return SphereOverlapsShape(a, b.center, b.radius);
-  if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule) return CapsuleCapsuleOverlap(a, b);
+  if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule)
+    return CapsuleCapsuleOverlap(a, b);
   if (a.kind == ShapeKind::Capsule) return CapsuleBoxOverlap(a, b);
   if (b.kind == ShapeKind::Capsule) return CapsuleBoxOverlap(b, a);
   if (IsBox(a) && IsBox(b)) return ObbOverlap(ToObb(a), ToObb(b));

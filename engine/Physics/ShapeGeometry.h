@@ -22,9 +22,10 @@ struct Ray {
 // False for a zero or non-finite direction, a non-finite origin or a NaN or negative distance.
 inline bool PrepareRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& out) {
   if (!(maxDistance >= 0.0f)) return false;
-  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
-  const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y +
-                              direction.z * direction.z);
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+    return false;
+  const float len =
+      std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (!(len > 0.0f) || !std::isfinite(len)) return false;
   out.origin = origin;
   out.dir = direction * (1.0f / len);
@@ -110,8 +111,8 @@ inline bool RaySphere(const Vec3& m, const Vec3& dir, float radius, ShapeHit& hi
 
 // m = ray origin - capsule centre. Kept out of line: capsules are few, and inlined it doubles
 // the loops that test a ray against every kind of shape.
-[[gnu::noinline]] inline bool RayCapsule(const Vec3& m, const Vec3& dir, float radius, float halfSegment,
-                       ShapeHit& hit) {
+[[gnu::noinline]] inline bool RayCapsule(const Vec3& m, const Vec3& dir, float radius,
+                                         float halfSegment, ShapeHit& hit) {
   const float r2 = radius * radius;
   {
     const float y = std::fmin(std::fmax(m.y, -halfSegment), halfSegment);
@@ -160,7 +161,8 @@ inline float CapsuleClosestY(const WorldShape& s, const Vec3& p) {
 }
 
 inline Vec3 ClampToBox(const Vec3& q, const Vec3& half) {
-  return Vec3(std::fmin(std::fmax(q.x, -half.x), half.x), std::fmin(std::fmax(q.y, -half.y), half.y),
+  return Vec3(std::fmin(std::fmax(q.x, -half.x), half.x),
+              std::fmin(std::fmax(q.y, -half.y), half.y),
               std::fmin(std::fmax(q.z, -half.z), half.z));
 }
 

@@ -35,15 +35,16 @@ class StaticGrid {
   // The cells Insert would file `bounds` in, the grid left as it is; false where Insert would
   // refuse them.
   static bool CellsFor(const Aabb& bounds, float invCell, CellRect& rect);
-  bool CellsFor(const Aabb& bounds, CellRect& rect) const { return CellsFor(bounds, _invCell, rect); }
+  bool CellsFor(const Aabb& bounds, CellRect& rect) const {
+    return CellsFor(bounds, _invCell, rect);
+  }
   void Clear();
 
   // Cells of the grid that the x/z range [minX, maxX] x [minZ, maxZ] touches (clamped).
   CellRect Cover(float minX, float minZ, float maxX, float maxZ) const;
   CellRect Bounds() const;
   std::span<const uint32_t> Cell(int x, int z) const {
-    const std::vector<uint32_t>& c =
-        _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
+    const std::vector<uint32_t>& c = _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
     return std::span<const uint32_t>(c.data(), c.size());
   }
   // Cells x0..x1 of row z, for walks that go along a row. [Limits: within Bounds()]

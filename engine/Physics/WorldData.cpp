@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-
 namespace Engine::detail {
 
 void WorldData::TestRay(uint32_t slot, const Ray& ray, BestHit& best) const {

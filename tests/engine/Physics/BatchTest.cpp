@@ -248,10 +248,10 @@ struct FlatEnds {
   explicit FlatEnds(size_t n) : x(n, -7.0f), y(n, -7.0f), z(n, -7.0f) {}
 };
 
-bool CastFlat(const PhysicsScene& s, Vec3 origin, float distance,
-              const std::vector<float>& dirX, const std::vector<float>& dirZ, FlatEnds& out) {
-  return s.world.RaycastFlatFanEnds(origin, distance, LayerSet::All(), QueryTriggers::Collide,
-                                    dirX, dirZ, out.x, out.y, out.z);
+bool CastFlat(const PhysicsScene& s, Vec3 origin, float distance, const std::vector<float>& dirX,
+              const std::vector<float>& dirZ, FlatEnds& out) {
+  return s.world.RaycastFlatFanEnds(origin, distance, LayerSet::All(), QueryTriggers::Collide, dirX,
+                                    dirZ, out.x, out.y, out.z);
 }
 
 // Among square walls a flat fan's ends come straight from the world, bit for bit the ends the

@@ -85,9 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Centre inside, nearest the top face: out through the top.
         PushCase{"centre_inside", {0.2f, 1.8f, 0.1f}, {0, 0, 0}, {0.2f, 2.25f, 0.1f}, {0, 0, 0}},
         // Near a corner on x/z: pushed along the diagonal.
-        PushCase{"corner", {1.1f, 1, 1.1f}, {0, 0, 0}, {1 + 0.25f * kH, 1, 1 + 0.25f * kH}, {0, 0, 0}},
+        PushCase{
+            "corner", {1.1f, 1, 1.1f}, {0, 0, 0}, {1 + 0.25f * kH, 1, 1 + 0.25f * kH}, {0, 0, 0}},
         // Just off the diamond's +x/+z face: out along that face's normal (kH, 0, kH).
-        PushCase{"rotated_face", {11.5f, 1, 0.2f}, {0, 0, 0},
+        PushCase{"rotated_face",
+                 {11.5f, 1, 0.2f},
+                 {0, 0, 0},
                  {11.5f + (0.25f - (1.7f - std::sqrt(2.0f)) * kH) * kH, 1,
                   0.2f + (0.25f - (1.7f - std::sqrt(2.0f)) * kH) * kH},
                  {0, 0, 0}},
@@ -118,7 +121,8 @@ TEST(Bodies, TriggersKinematicsAndLayersApartAreNotPushed) {
   apart.body.GetGameObject().SetLayer(5);
   s.world.SetLayerCollision(4, 5, false);
   s.Step();
-  for (auto* d : {&trigger, &kinematic, &apart}) ExpectVec(d->body.GetTransform().Position(), {0.9f, 1, 0});
+  for (auto* d : {&trigger, &kinematic, &apart})
+    ExpectVec(d->body.GetTransform().Position(), {0.9f, 1, 0});
 }
 
 TEST(Bodies, ABodyMakesItsCollidersMovingWhileItIsOn) {

@@ -37,7 +37,9 @@ struct RefHit {
   dvec3 normal;
 };
 
-dvec3 D(Vec3 v) { return dvec3(v); }
+dvec3 D(Vec3 v) {
+  return dvec3(v);
+}
 
 std::vector<RefShape> Reference(PhysicsScene& s) {
   std::vector<RefShape> out;
@@ -215,7 +217,8 @@ struct Checker {
     }
     if (hit.Collider == bestShape->collider && glm::dot(D(hit.Normal), best->normal) < 0.999) {
       ADD_FAILURE() << "normal (" << hit.Normal.x << "," << hit.Normal.y << "," << hit.Normal.z
-                    << ") vs (" << best->normal.x << "," << best->normal.y << "," << best->normal.z << ")";
+                    << ") vs (" << best->normal.x << "," << best->normal.y << "," << best->normal.z
+                    << ")";
       ++mismatches;
     }
   }
@@ -253,8 +256,10 @@ TEST_P(Exactness, QueriesMatchTheDoublePrecisionReference) {
     const Vec3 origin(range(-5, 45), range(0.1f, 3.0f), range(-5, 45));
     const float yaw = range(0, 6.2831853f);
     const float pitch = (i % 4 == 0) ? range(-1.2f, 1.2f) : 0.0f;
-    const Vec3 dir(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
-    const float maxDist = (i % 10 == 0) ? std::numeric_limits<float>::infinity() : range(0.5f, 30.0f);
+    const Vec3 dir(std::sin(yaw) * std::cos(pitch), std::sin(pitch),
+                   std::cos(yaw) * std::cos(pitch));
+    const float maxDist =
+        (i % 10 == 0) ? std::numeric_limits<float>::infinity() : range(0.5f, 30.0f);
     const LayerSet layers = masks[i % 3];
     const QueryTriggers triggers = (i % 2) ? QueryTriggers::Ignore : QueryTriggers::Collide;
     check.Ray(s, origin, dir, maxDist, layers, triggers);

@@ -31,7 +31,8 @@ class Walker : public Engine::Component {
   float phase = 0.0f;
   void FixedUpdate() override {
     phase += 0.05f;
-    GetTransform().SetPosition(Vec3(10.0f + 8.0f * std::cos(phase), 1.0f, 10.0f + 8.0f * std::sin(phase)));
+    GetTransform().SetPosition(
+        Vec3(10.0f + 8.0f * std::cos(phase), 1.0f, 10.0f + 8.0f * std::sin(phase)));
   }
 };
 
@@ -46,7 +47,8 @@ TEST(PhysicsAllocation, WarmStepsAndBatchesAllocateNothing) {
   for (int i = 0; i < 30; ++i) {
     auto& go = scene.CreateObject("crystal");
     const float a = float(i) * 0.2094f;
-    go.GetTransform().SetPosition(Vec3(10.0f + 8.0f * std::cos(a), 1.0f, 10.0f + 8.0f * std::sin(a)));
+    go.GetTransform().SetPosition(
+        Vec3(10.0f + 8.0f * std::cos(a), 1.0f, 10.0f + 8.0f * std::sin(a)));
     auto& s = go.AddComponent<Engine::SphereCollider>();
     s.SetRadius(0.3f);
     s.SetTrigger(true);
@@ -106,7 +108,8 @@ TEST(PhysicsAllocation, PooledCollidersComingOnInPlayAllocateNothing) {
     for (int i = 0; i < 300; ++i) {
       auto& go = s.CreateObject("crystal", &pool.GetTransform());
       // One to a cell of the walls' grid, as a maze's pick-up points are laid out.
-      go.GetTransform().SetPosition(Vec3(float(i % 20) * 2.0f + 1.0f, 1.0f, float(i / 20) * 2.0f + 1.0f));
+      go.GetTransform().SetPosition(
+          Vec3(float(i % 20) * 2.0f + 1.0f, 1.0f, float(i / 20) * 2.0f + 1.0f));
       go.SetActive(false);
       // Some are thrown rather than placed: those carry a body.
       if (i % 10 == 0) go.AddComponent<Engine::Rigidbody>().SetKinematic(true);

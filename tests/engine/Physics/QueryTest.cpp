@@ -82,12 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"infinite_distance", {0, 1, 0}, {0, 0, 1}, kInf, "wall", 4, {0, 0, -1}},
         RayCase{"grazing_above_edge_misses", {0, 2.001f, 0}, {0, 0, 1}, 100, nullptr, 0, {}},
         RayCase{"just_under_top_edge", {0, 1.999f, 0}, {0, 0, 1}, 100, "wall", 4, {0, 0, -1}},
-        RayCase{"rotated_box_face", {20.1f, 1, 0}, {0, 0, 1}, 100, "diamond", kDiamondFace,
+        RayCase{"rotated_box_face",
+                {20.1f, 1, 0},
+                {0, 0, 1},
+                100,
+                "diamond",
+                kDiamondFace,
                 {kHalfSqrt2, 0, -kHalfSqrt2}},
         RayCase{"scaled_box", {-30, 1, 5}, {1, 0, 0}, 100, "stretched", 8, {-1, 0, 0}},
         RayCase{"sphere", {0, 1, 0}, {0, 0, -1}, 100, "ball", 9, {0, 0, 1}},
-        RayCase{"sphere_off_centre", {0.6f, 1, 0}, {0, 0, -1}, 100, "ball", 10 - 0.8f,
-                {0.6f, 0, 0.8f}},
+        RayCase{
+            "sphere_off_centre", {0.6f, 1, 0}, {0, 0, -1}, 100, "ball", 10 - 0.8f, {0.6f, 0, 0.8f}},
         RayCase{"capsule_side", {10, 1.4f, 0}, {0, 0, -1}, 100, "pill", 9.5f, {0, 0, 1}},
         RayCase{"capsule_top_cap", {10, 5, -10}, {0, -1, 0}, 100, "pill", 3, {0, 1, 0}},
         RayCase{"capsule_bottom_cap", {10, -5, -10}, {0, 1, 0}, 100, "pill", 5, {0, -1, 0}}),
@@ -130,7 +135,8 @@ TEST(Raycast, LayersAndTriggersFilterWhatCounts) {
   RaycastHit hit;
   ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "zone");
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet::All(), QueryTriggers::Ignore));
+  ASSERT_TRUE(
+      s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet::All(), QueryTriggers::Ignore));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "wall");
   ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{3}));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "wall");
@@ -203,20 +209,38 @@ TEST(OverlapSphere, StaticTriggersFollowTheirAncestorsTurnsAndCellChanges) {
     Vec3 expected;  // where the gem's centre is afterwards
   };
   const std::vector<Move> moves = {
-      {"its grandparent moves", [&] { rig.GetTransform().SetPosition({10, 0, 0}); }, {11.5f, 1, 0}},
-      {"it turns in place", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 37.0f); }, {11.5f, 1, 0}},
-      {"its parent moves within the cell", [&] { arm.GetTransform().SetLocalPosition({1.2f, 0, 0}); },
+      {"its grandparent moves",
+       [&] {
+         rig.GetTransform().SetPosition({10, 0, 0});
+       },
+       {11.5f, 1, 0}},
+      {"it turns in place",
+       [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 37.0f); },
+       {11.5f, 1, 0}},
+      {"its parent moves within the cell",
+       [&] {
+         arm.GetTransform().SetLocalPosition({1.2f, 0, 0});
+       },
        {11.7f, 1, 0}},
       {"its parent turns it into the next cells",
-       [&] { arm.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up)); },
+       [&] {
+         arm.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), Engine::kVec3Up));
+       },
        {11.2f, 1, -0.5f}},
       // Off the axes now, so turns in place leave its shape as it is and are not looked at.
-      {"it turns in place off the axes", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 50.0f); },
+      {"it turns in place off the axes",
+       [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 50.0f); },
        {11.2f, 1, -0.5f}},
-      {"it moves a little after turning", [&] { gem.GetTransform().SetLocalPosition({0.6f, 1, 0}); },
+      {"it moves a little after turning",
+       [&] {
+         gem.GetTransform().SetLocalPosition({0.6f, 1, 0});
+       },
        {11.2f, 1, -0.6f}},
-      {"it turns again", [&] { gem.GetTransform().Rotate(Engine::kVec3Right, 30.0f); }, {11.2f, 1, -0.6f}},
-      {"its grandparent is re-parented", [&] { rig.GetTransform().SetParent(&elsewhere.GetTransform(), false); },
+      {"it turns again",
+       [&] { gem.GetTransform().Rotate(Engine::kVec3Right, 30.0f); },
+       {11.2f, 1, -0.6f}},
+      {"its grandparent is re-parented",
+       [&] { rig.GetTransform().SetParent(&elsewhere.GetTransform(), false); },
        {51.2f, 1, 39.4f}},
   };
   Vec3 before = {1.5f, 1, 0};
@@ -310,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"box_corner_reached", {1.5f, 0, 1.5f}, kCornerGap + 1e-3f, {"box"}},
         OverlapCase{"centre_inside_box", {0.2f, 0.1f, 0}, 0.01f, {"box"}},
         OverlapCase{"rotated_box_vertex", {10 + std::sqrt(2.0f) + 0.5f, 0, 0}, 0.49f, {}},
-        OverlapCase{"rotated_box_vertex_reached", {10 + std::sqrt(2.0f) + 0.5f, 0, 0}, 0.51f,
-                    {"diamond"}},
+        OverlapCase{
+            "rotated_box_vertex_reached", {10 + std::sqrt(2.0f) + 0.5f, 0, 0}, 0.51f, {"diamond"}},
         OverlapCase{"sphere_touching", {0, 0, 11.5f}, 0.5f, {"ball"}},
         OverlapCase{"capsule_above_cap", {10, 2.1f, 10}, 0.5f, {}},
         OverlapCase{"capsule_cap_reached", {10, 1.9f, 10}, 0.5f, {"pill"}},
@@ -323,9 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OverlapSphere, FiltersAndCallerBuffers) {
   PhysicsScene s;
-  for (int i = 0; i < 6; ++i) s.Sphere(PhysicsTest::Name("s", i), {float(i), 0, 0}, 0.4f, i % 2 == 1, i);
+  for (int i = 0; i < 6; ++i)
+    s.Sphere(PhysicsTest::Name("s", i), {float(i), 0, 0}, 0.4f, i % 2 == 1, i);
   std::vector<Engine::Collider*> found;
-  EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet::All(), QueryTriggers::Ignore), 3u);
+  EXPECT_EQ(
+      s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet::All(), QueryTriggers::Ignore),
+      3u);
   EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet{1, 2}), 2u);
   // A small buffer keeps the lowest ids, in order.
   Engine::Collider* buffer[2] = {};
@@ -365,21 +392,46 @@ TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
   };
   const std::vector<Change> changes = {
       {"nothing", [] {}, false},
-      {"a body moving", [&] { mover.GetTransform().SetPosition({3, 1, 2}); }, false},
-      {"a wall moving", [&] { wall.GetTransform().SetPosition({0, 1, 4}); }, true},
-      {"a wall turning", [&] { wall.GetTransform().Rotate(Engine::kVec3Up, 30.0f); }, true},
-      {"a pick-up turning on the spot", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 30.0f); }, false},
-      {"a pick-up turning about a slanted axis", [&] { gem.GetTransform().Rotate({1, 1, 0}, 80.0f); }, false},
-      {"a pick-up moving after its turns", [&] { gem.GetTransform().SetPosition({2.5f, 1, 3}); }, true},
-      {"a pick-up turning about an offset centre", [&] { offset.GetTransform().Rotate(Engine::kVec3Up, 30.0f); },
+      {"a body moving",
+       [&] {
+         mover.GetTransform().SetPosition({3, 1, 2});
+       },
+       false},
+      {"a wall moving",
+       [&] {
+         wall.GetTransform().SetPosition({0, 1, 4});
+       },
        true},
-      {"a wall resized", [&] { wall.SetSize({5, 2, 0.3f}); }, true},
+      {"a wall turning", [&] { wall.GetTransform().Rotate(Engine::kVec3Up, 30.0f); }, true},
+      {"a pick-up turning on the spot", [&] { gem.GetTransform().Rotate(Engine::kVec3Up, 30.0f); },
+       false},
+      {"a pick-up turning about a slanted axis",
+       [&] {
+         gem.GetTransform().Rotate({1, 1, 0}, 80.0f);
+       },
+       false},
+      {"a pick-up moving after its turns",
+       [&] {
+         gem.GetTransform().SetPosition({2.5f, 1, 3});
+       },
+       true},
+      {"a pick-up turning about an offset centre",
+       [&] { offset.GetTransform().Rotate(Engine::kVec3Up, 30.0f); }, true},
+      {"a wall resized",
+       [&] {
+         wall.SetSize({5, 2, 0.3f});
+       },
+       true},
       {"a wall made a trigger", [&] { wall.SetTrigger(true); }, true},
       {"a wall's object on another layer", [&] { wall.GetGameObject().SetLayer(6); }, true},
       {"a wall's object put on the layer it has", [&] { wall.GetGameObject().SetLayer(6); }, false},
       {"a wall switched off", [&] { wall.SetEnabled(false); }, true},
       {"a wall switched on", [&] { wall.SetEnabled(true); }, true},
-      {"a wall added", [&] { s.Box("another", {0, 1, -5}, {4, 2, 0.3f}); }, true},
+      {"a wall added",
+       [&] {
+         s.Box("another", {0, 1, -5}, {4, 2, 0.3f});
+       },
+       true},
   };
   for (const Change& c : changes) {
     const uint64_t before = s.world.StaticStamp();

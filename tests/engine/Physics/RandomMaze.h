@@ -25,21 +25,23 @@ inline void BuildRandomMaze(PhysicsScene& s, uint32_t seed, const MazeOptions& o
     for (int j = 0; j < o.cells; ++j) {
       const int layer = int(rng() % 3);
       if (unit(rng) < o.wallChance)
-        s.Box(Name("w", n++), {4.0f * float(j) + 2.0f, 1.25f, 4.0f * float(i)},
-              {4.3f, 2.5f, 0.3f}, 0.0f, layer);
+        s.Box(Name("w", n++), {4.0f * float(j) + 2.0f, 1.25f, 4.0f * float(i)}, {4.3f, 2.5f, 0.3f},
+              0.0f, layer);
       if (unit(rng) < o.wallChance)
-        s.Box(Name("w", n++), {4.0f * float(i), 1.25f, 4.0f * float(j) + 2.0f},
-              {4.3f, 2.5f, 0.3f}, 90.0f, layer);
+        s.Box(Name("w", n++), {4.0f * float(i), 1.25f, 4.0f * float(j) + 2.0f}, {4.3f, 2.5f, 0.3f},
+              90.0f, layer);
     }
   for (int k = 0; k < o.slanted; ++k) {
     auto& b = s.Box(Name("slant", k), {range(0, size), range(0.5f, 2.0f), range(0, size)},
-                    {range(0.2f, 3.0f), range(0.5f, 3.0f), range(0.2f, 3.0f)}, range(0, 360), int(rng() % 3));
+                    {range(0.2f, 3.0f), range(0.5f, 3.0f), range(0.2f, 3.0f)}, range(0, 360),
+                    int(rng() % 3));
     if (k % 4 == 0)  // a tilted one too
-      b.GetTransform().SetRotation(glm::angleAxis(range(0.1f, 1.5f), glm::normalize(Vec3(range(-1, 1), range(-1, 1), 1))));
+      b.GetTransform().SetRotation(
+          glm::angleAxis(range(0.1f, 1.5f), glm::normalize(Vec3(range(-1, 1), range(-1, 1), 1))));
   }
   for (int k = 0; k < o.spheres; ++k)
-    s.Sphere(Name("ball", k), {range(0, size), range(0, 2.5f), range(0, size)},
-             range(0.1f, 1.5f), k % 5 == 0, int(rng() % 3));
+    s.Sphere(Name("ball", k), {range(0, size), range(0, 2.5f), range(0, size)}, range(0.1f, 1.5f),
+             k % 5 == 0, int(rng() % 3));
   for (int k = 0; k < o.capsules; ++k)
     s.Capsule(Name("pill", k), {range(0, size), range(0.5f, 2.0f), range(0, size)},
               range(0.2f, 0.8f), range(0.5f, 3.0f), k % 4 == 0, int(rng() % 3));

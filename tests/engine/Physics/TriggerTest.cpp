@@ -131,7 +131,8 @@ TEST_P(SwitchedOff, DropsItsPairsWithoutLeaving) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SwitchedOff,
-                         ::testing::Values(SwitchOff::Disable, SwitchOff::Deactivate, SwitchOff::Destroy));
+                         ::testing::Values(SwitchOff::Disable, SwitchOff::Deactivate,
+                                           SwitchOff::Destroy));
 
 TEST(Triggers, TeleportReportsTheLeaveAtTheNextStep) {
   PhysicsScene s;
@@ -158,7 +159,8 @@ TEST(Triggers, EnablingATriggerOverAParticipantEntersIt) {
 
 Lines OrderRun() {
   PhysicsScene s;
-  for (int i = 0; i < 5; ++i) s.Sphere(PhysicsTest::Name("c", 4 - i), {float(i) * 0.3f, 0, 0}, 0.2f, true);
+  for (int i = 0; i < 5; ++i)
+    s.Sphere(PhysicsTest::Name("c", 4 - i), {float(i) * 0.3f, 0, 0}, 0.2f, true);
   s.Mover("b", {3, 0, 0}, 0.1f);
   auto& a = s.Mover("a", {-3, 0, 0}, 2.0f);
   a.GetTransform().SetPosition({0.6f, 0, 0});
