@@ -1,26 +1,6 @@
 // The crowd update runs every frame: after warm-up it must not touch the heap.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCounter.h"
 #include "tests/engine/Navigation/NavTestScene.h"
-
-namespace {
-std::atomic<long> g_news{0};
-}  // namespace
-
-// Out of line, so that the optimiser does not pair this malloc with a free it cannot see.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace Engine::NavTest {
 namespace {
@@ -36,7 +16,7 @@ TEST_F(CrowdAllocationTest, UpdateAllocatesNothingAfterWarmUp) {
   ASSERT_TRUE(other.SetDestination(Vec3(0.0f, 0.0f, -5.0f)));
   for (int i = 0; i < 10; ++i) Nav().UpdateCrowd(0.02f);
 
-  const long before = g_news.load();
+  const EngineTest::AllocationCounter allocations;
   for (int i = 0; i < 200; ++i) {
     Nav().UpdateCrowd(0.02f);
     walker.Move(Vec3(0.0f));
@@ -44,7 +24,7 @@ TEST_F(CrowdAllocationTest, UpdateAllocatesNothingAfterWarmUp) {
   }
   other.GetTransform().SetPosition(Vec3(5.0f, 0.0f, -5.0f));  // an outside move, followed
   Nav().UpdateCrowd(0.5f);
-  EXPECT_EQ(g_news.load() - before, 0);
+  EXPECT_EQ(allocations.Count(), 0u);
   EXPECT_TRUE(walker.HasPath());
 }
 
