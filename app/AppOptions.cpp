@@ -62,7 +62,7 @@ const char* AppOptions::Usage() {
 
 bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& error) {
   out = AppOptions{};
-  out.contentRoot = Content::ContentLoader::DefaultRoot();
+  out.ContentRoot = Content::ContentLoader::DefaultRoot();
   bool headless = false;
   bool check = false;
   bool dump = false;
@@ -80,20 +80,20 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
     if (arg == "--headless") {
       headless = true;
     } else if (arg == "--autoplay") {
-      out.autoplay = true;
+      out.Autoplay = true;
     } else if (arg == "--idle") {
-      out.idle = true;
+      out.Idle = true;
     } else if (arg == "--check-content") {
       check = true;
     } else if (arg == "--dump-chain") {
       dump = true;
     } else if (arg == "--fullscreen") {
-      out.fullscreen = true;
+      out.Fullscreen = true;
     } else if (arg == "--overlay") {
-      out.overlay = true;
+      out.Overlay = true;
     } else if (arg == "--content") {
       if (!value(v)) return false;
-      out.contentRoot = std::string(v);
+      out.ContentRoot = std::string(v);
     } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
       // Applied by the storage layer; an empty folder would silently mean the default one.
       if (arg == "--data-dir") {
@@ -107,77 +107,77 @@ bool AppOptions::Parse(int argc, char** argv, AppOptions& out, std::string& erro
       }
     } else if (arg == "--level") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 1, kMaxLevel, "a level number", out.level, error)) return false;
+      if (!ParseInRange(arg, v, 1, kMaxLevel, "a level number", out.Level, error)) return false;
     } else if (arg == "--seed") {
       if (!value(v)) return false;
       uint64_t seed = 0;
       if (!ParseInRange<uint64_t>(arg, v, 0, UINT64_MAX, "a whole number", seed, error))
         return false;
-      out.seed = seed;
+      out.Seed = seed;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
-      if (!ParseInRange<int64_t>(arg, v, 0, kMaxFrames, "a frame count", out.frames, error))
+      if (!ParseInRange<int64_t>(arg, v, 0, kMaxFrames, "a frame count", out.Frames, error))
         return false;
     } else if (arg == "--seconds") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 0.0, kMaxSeconds, "a number of game seconds", out.seconds, error))
+      if (!ParseInRange(arg, v, 0.0, kMaxSeconds, "a number of game seconds", out.Seconds, error))
         return false;
     } else if (arg == "--levels") {
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 1, kMaxLevels, "a number of levels", out.levels, error))
+      if (!ParseInRange(arg, v, 1, kMaxLevels, "a number of levels", out.Levels, error))
         return false;
     } else if (arg == "--threads") {
       // Up to 1024: more than any machine this runs on, few enough that a typo is caught.
       if (!value(v)) return false;
-      if (!ParseInRange(arg, v, 0, 1024, "a thread count (0: every usable core)", out.threads,
+      if (!ParseInRange(arg, v, 0, 1024, "a thread count (0: every usable core)", out.Threads,
                         error))
         return false;
     } else if (arg == "--report") {
       if (!value(v)) return false;
-      out.reportPath = std::string(v);
+      out.ReportPath = std::string(v);
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
-      out.screenshotPath = std::string(v);
+      out.ScreenshotPath = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const size_t x = v.find('x');
-      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), out.width) ||
-          !ParseNumber(v.substr(x + 1), out.height) || out.width < 1 || out.height < 1 ||
-          out.width > kMaxSize || out.height > kMaxSize) {
+      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), out.Width) ||
+          !ParseNumber(v.substr(x + 1), out.Height) || out.Width < 1 || out.Height < 1 ||
+          out.Width > kMaxSize || out.Height > kMaxSize) {
         error = "--size needs WIDTHxHEIGHT in pixels, each 1 to 8192, not '" + std::string(v) + "'";
         return false;
       }
-      out.sizeGiven = true;
+      out.SizeGiven = true;
     } else {
       error = "unknown argument " + std::string(arg);
       return false;
     }
   }
-  const int modes = int(headless) + int(check) + int(dump) + int(!out.screenshotPath.empty());
+  const int modes = int(headless) + int(check) + int(dump) + int(!out.ScreenshotPath.empty());
   if (modes > 1) {
     error = "--headless, --screenshot, --check-content and --dump-chain go one at a time";
     return false;
   }
-  if (out.levels > 0 && !(headless && out.autoplay)) {
+  if (out.Levels > 0 && !(headless && out.Autoplay)) {
     error = "--levels goes with --headless --autoplay: only a finished level moves on to the next";
     return false;
   }
-  if (out.autoplay && out.idle) {
+  if (out.Autoplay && out.Idle) {
     error = "--autoplay and --idle go one at a time";
     return false;
   }
   if (check) out.mode = Mode::CheckContent;
   if (dump) {
     out.mode = Mode::DumpChain;
-    if (out.level < 1) {
+    if (out.Level < 1) {
       error = "--dump-chain needs --level N";
       return false;
     }
   }
   if (headless) out.mode = Mode::Headless;
-  if (!out.screenshotPath.empty()) {
+  if (!out.ScreenshotPath.empty()) {
     out.mode = Mode::Screenshot;
-    if (out.frames < 1) {
+    if (out.Frames < 1) {
       error = "--screenshot needs --frames N (at least 1)";
       return false;
     }

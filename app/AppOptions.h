@@ -29,22 +29,22 @@ struct AppOptions {
   static constexpr int kMaxSize = 8192;
 
   Mode mode = Mode::Window;
-  std::filesystem::path contentRoot;
-  int level = 0;                 // 0: the stored level
-  std::optional<uint64_t> seed;  // seeds the clock-seeded generators
-  int64_t frames = -1;           // headless/screenshot bound in frames (-1: none)
-  double seconds = -1.0;         // headless bound in game seconds (-1: none)
-  int levels = 0;                // headless levels in a row (0: one, with today's report)
-  bool autoplay = false;
-  bool idle = false;
-  std::string reportPath;  // headless JSON report
-  std::string screenshotPath;
-  int width = 720;
-  int height = 1280;
-  bool sizeGiven = false;  // --size was on the command line (the window uses it too)
-  bool fullscreen = false;
-  int threads = 0;       // job threads, the main one included (0: every usable core)
-  bool overlay = false;  // the designers' debug overlay from the first frame (F3 toggles)
+  std::filesystem::path ContentRoot;
+  int Level = 0;                 // 0: the stored level
+  std::optional<uint64_t> Seed;  // seeds the clock-seeded generators
+  int64_t Frames = -1;           // headless/screenshot bound in frames (-1: none)
+  double Seconds = -1.0;         // headless bound in game seconds (-1: none)
+  int Levels = 0;                // headless levels in a row (0: one, with today's report)
+  bool Autoplay = false;
+  bool Idle = false;
+  std::string ReportPath;  // headless JSON report
+  std::string ScreenshotPath;
+  int Width = 720;
+  int Height = 1280;
+  bool SizeGiven = false;  // --size was on the command line (the window uses it too)
+  bool Fullscreen = false;
+  int Threads = 0;       // job threads, the main one included (0: every usable core)
+  bool Overlay = false;  // the designers' debug overlay from the first frame (F3 toggles)
 
   // Parses argv; on a malformed command line returns false with the reason in `error`.
   // --data-dir is read by the storage layer itself and skipped here.

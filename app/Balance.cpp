@@ -41,10 +41,10 @@ double Median(const std::vector<double>& sorted) {
 }
 
 struct Job {
-  int level;
-  uint64_t seed;
-  bool idle;
-  fs::path report;
+  int Level;
+  uint64_t Seed;
+  bool Idle;
+  fs::path Report;
 };
 
 fs::path ReportPath(const fs::path& runs, int level, uint64_t seed, bool idle) {
@@ -54,17 +54,17 @@ fs::path ReportPath(const fs::path& runs, int level, uint64_t seed, bool idle) {
 
 pid_t Spawn(const fs::path& executable, const Job& job, const BalanceOptions& options,
             const fs::path& runs) {
-  const std::string level = std::to_string(job.level);
-  const std::string seed = std::to_string(job.seed);
+  const std::string level = std::to_string(job.Level);
+  const std::string seed = std::to_string(job.Seed);
   const std::string seconds =
-      std::to_string(int(job.idle ? Balance::kIdleBoundSeconds : Balance::kAutoplayBoundSeconds));
+      std::to_string(int(job.Idle ? Balance::kIdleBoundSeconds : Balance::kAutoplayBoundSeconds));
   // Each race keeps its stored level and analytics to itself, out of the player's folder.
   const std::string data =
-      (runs / "data" / ((job.idle ? "idle_" : "auto_") + level + "_" + seed)).string();
+      (runs / "data" / ((job.Idle ? "idle_" : "auto_") + level + "_" + seed)).string();
   const std::string exe = executable.string();
-  const std::string content = options.contentRoot.string();
-  const std::string report = job.report.string();
-  std::vector<std::string> args = {exe,        "--headless", job.idle ? "--idle" : "--autoplay",
+  const std::string content = options.ContentRoot.string();
+  const std::string report = job.Report.string();
+  std::vector<std::string> args = {exe,        "--headless", job.Idle ? "--idle" : "--autoplay",
                                    "--level",  level,        "--seed",
                                    seed,       "--seconds",  seconds,
                                    "--report", report,       "--content",
@@ -104,7 +104,7 @@ const char* Balance::Usage() {
 
 bool Balance::Parse(int argc, char** argv, BalanceOptions& out, std::string& error) {
   out = BalanceOptions{};
-  out.contentRoot = Content::ContentLoader::DefaultRoot();
+  out.ContentRoot = Content::ContentLoader::DefaultRoot();
   bool levels = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -125,8 +125,8 @@ bool Balance::Parse(int argc, char** argv, BalanceOptions& out, std::string& err
       const size_t dash = v.find('-');
       const std::string_view first = v.substr(0, dash);
       const std::string_view last = dash == std::string_view::npos ? v : v.substr(dash + 1);
-      if (!ParseNumber(first, out.firstLevel) || !ParseNumber(last, out.lastLevel) ||
-          out.firstLevel < 1 || out.lastLevel < out.firstLevel || out.lastLevel > 10000) {
+      if (!ParseNumber(first, out.FirstLevel) || !ParseNumber(last, out.LastLevel) ||
+          out.FirstLevel < 1 || out.LastLevel < out.FirstLevel || out.LastLevel > 10000) {
         error = "--levels needs A-B with 1 <= A <= B <= 10000 (or one level number)";
         return false;
       }
@@ -139,23 +139,23 @@ bool Balance::Parse(int argc, char** argv, BalanceOptions& out, std::string& err
         error = std::string(arg) + " needs a whole number from " + std::to_string(least);
         return false;
       }
-      (arg == "--seeds" ? out.seeds : arg == "--jobs" ? out.jobs : out.idleSeeds) = n;
+      (arg == "--seeds" ? out.Seeds : arg == "--jobs" ? out.Jobs : out.IdleSeeds) = n;
     } else if (arg == "--content") {
       if (!value()) return false;
-      out.contentRoot = std::string(v);
+      out.ContentRoot = std::string(v);
     } else if (arg == "--out") {
       if (!value()) return false;
-      out.outDir = std::string(v);
+      out.OutDir = std::string(v);
     } else {
       error = "unknown argument for --balance: " + std::string(arg);
       return false;
     }
   }
-  if (!levels || out.seeds < 1 || out.outDir.empty()) {
+  if (!levels || out.Seeds < 1 || out.OutDir.empty()) {
     error = "--balance needs --levels A-B, --seeds N and --out DIR";
     return false;
   }
-  if (out.idleSeeds < 0) out.idleSeeds = out.seeds;
+  if (out.IdleSeeds < 0) out.IdleSeeds = out.Seeds;
   return true;
 }
 
@@ -165,63 +165,63 @@ bool Balance::ReadReport(const fs::path& file, BalanceRun& out) {
   const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
   if (json.is_discarded() || !json.is_object() || !json.contains("participants")) return false;
   try {
-    out.level = json.at("level").get<int>();
-    out.playerPlace = json.at("finished").get<bool>() ? json.at("player_place").get<int>() : 0;
-    out.playerSeconds = out.playerPlace > 0 ? json.at("game_seconds").get<double>() : -1.0;
-    out.playerDeaths = json.at("player_deaths").get<int>();
-    out.participants = 0;
-    out.botMazesPaid = out.botMazesFree = 0;
-    out.unfinishedBots.clear();
+    out.Level = json.at("level").get<int>();
+    out.PlayerPlace = json.at("finished").get<bool>() ? json.at("player_place").get<int>() : 0;
+    out.PlayerSeconds = out.PlayerPlace > 0 ? json.at("game_seconds").get<double>() : -1.0;
+    out.PlayerDeaths = json.at("player_deaths").get<int>();
+    out.Participants = 0;
+    out.BotMazesPaid = out.BotMazesFree = 0;
+    out.UnfinishedBots.clear();
     for (const nlohmann::json& p : json.at("participants")) {
-      ++out.participants;
+      ++out.Participants;
       if (!p.at("bot").get<bool>()) continue;
-      out.botMazesPaid += p.at("mazes_paid").get<int>();
-      out.botMazesFree += p.at("mazes_opened_free").get<int>();
+      out.BotMazesPaid += p.at("mazes_paid").get<int>();
+      out.BotMazesFree += p.at("mazes_opened_free").get<int>();
       if (p.at("place").get<int>() == 0)
-        out.unfinishedBots.push_back(p.at("team").get<std::string>());
+        out.UnfinishedBots.push_back(p.at("team").get<std::string>());
     }
   } catch (const nlohmann::json::exception&) {
     return false;
   }
-  out.ok = true;
+  out.Ok = true;
   return true;
 }
 
 BalanceLevel Balance::Summarise(int level, const std::vector<BalanceRun>& runs) {
   BalanceLevel s;
-  s.level = level;
+  s.Level = level;
   std::vector<double> seconds;
   int wins = 0, deaths = 0, paid = 0, free = 0;
   double places = 0.0;
   for (const BalanceRun& r : runs) {
-    if (r.level != level) continue;
-    if (!r.ok) {
-      ++s.failedRuns;
+    if (r.Level != level) continue;
+    if (!r.Ok) {
+      ++s.FailedRuns;
       continue;
     }
-    if (r.idle) {
-      ++s.idleRuns;
-      for (const std::string& team : r.unfinishedBots) s.stuck.push_back({r.seed, team});
+    if (r.Idle) {
+      ++s.IdleRuns;
+      for (const std::string& team : r.UnfinishedBots) s.stuck.push_back({r.Seed, team});
       continue;
     }
-    ++s.runs;
-    wins += r.playerPlace == 1 ? 1 : 0;
-    places += r.playerPlace > 0 ? r.playerPlace : std::max(1, r.participants);
-    seconds.push_back(r.playerPlace > 0 ? r.playerSeconds : kAutoplayBoundSeconds);
-    deaths += r.playerDeaths;
-    paid += r.botMazesPaid;
-    free += r.botMazesFree;
+    ++s.Runs;
+    wins += r.PlayerPlace == 1 ? 1 : 0;
+    places += r.PlayerPlace > 0 ? r.PlayerPlace : std::max(1, r.Participants);
+    seconds.push_back(r.PlayerPlace > 0 ? r.PlayerSeconds : kAutoplayBoundSeconds);
+    deaths += r.PlayerDeaths;
+    paid += r.BotMazesPaid;
+    free += r.BotMazesFree;
   }
   std::sort(seconds.begin(), seconds.end());
-  if (s.runs > 0) {
-    s.winRate = double(wins) / s.runs;
-    s.meanPlace = places / s.runs;
-    s.deathsPerRun = double(deaths) / s.runs;
+  if (s.Runs > 0) {
+    s.WinRate = double(wins) / s.Runs;
+    s.MeanPlace = places / s.Runs;
+    s.DeathsPerRun = double(deaths) / s.Runs;
   }
-  s.medianSeconds = Median(seconds);
-  s.p10Seconds = Percentile(seconds, 0.1);
-  s.p90Seconds = Percentile(seconds, 0.9);
-  s.botSelfPaidShare = paid + free > 0 ? double(paid) / double(paid + free) : 0.0;
+  s.MedianSeconds = Median(seconds);
+  s.P10Seconds = Percentile(seconds, 0.1);
+  s.P90Seconds = Percentile(seconds, 0.9);
+  s.BotSelfPaidShare = paid + free > 0 ? double(paid) / double(paid + free) : 0.0;
   return s;
 }
 
@@ -231,18 +231,18 @@ std::string Balance::ToJson(const std::vector<BalanceLevel>& levels) {
     const BalanceLevel& l = levels[i];
     std::string stuck;
     for (const BalanceLevel::Stuck& st : l.stuck)
-      stuck += std::string(stuck.empty() ? "" : ", ") + "{\"seed\": " + std::to_string(st.seed) +
-               ", \"team\": \"" + st.team + "\"}";
-    out += std::string(i ? "," : "") + "\n    {\"level\": " + std::to_string(l.level) +
-           ", \"runs\": " + std::to_string(l.runs) +
-           ", \"idle_runs\": " + std::to_string(l.idleRuns) +
-           ", \"failed_runs\": " + std::to_string(l.failedRuns) +
-           ", \"win_rate\": " + Number(l.winRate) + ", \"mean_place\": " + Number(l.meanPlace) +
-           ", \"median_seconds\": " + Number(l.medianSeconds) +
-           ", \"p10_seconds\": " + Number(l.p10Seconds) +
-           ", \"p90_seconds\": " + Number(l.p90Seconds) +
-           ", \"deaths_per_run\": " + Number(l.deathsPerRun) +
-           ", \"bot_self_paid_share\": " + Number(l.botSelfPaidShare) + ", \"stuck\": [" + stuck +
+      stuck += std::string(stuck.empty() ? "" : ", ") + "{\"seed\": " + std::to_string(st.Seed) +
+               ", \"team\": \"" + st.Team + "\"}";
+    out += std::string(i ? "," : "") + "\n    {\"level\": " + std::to_string(l.Level) +
+           ", \"runs\": " + std::to_string(l.Runs) +
+           ", \"idle_runs\": " + std::to_string(l.IdleRuns) +
+           ", \"failed_runs\": " + std::to_string(l.FailedRuns) +
+           ", \"win_rate\": " + Number(l.WinRate) + ", \"mean_place\": " + Number(l.MeanPlace) +
+           ", \"median_seconds\": " + Number(l.MedianSeconds) +
+           ", \"p10_seconds\": " + Number(l.P10Seconds) +
+           ", \"p90_seconds\": " + Number(l.P90Seconds) +
+           ", \"deaths_per_run\": " + Number(l.DeathsPerRun) +
+           ", \"bot_self_paid_share\": " + Number(l.BotSelfPaidShare) + ", \"stuck\": [" + stuck +
            "]}";
   }
   out += std::string(levels.empty() ? "" : "\n  ") + "]\n}\n";
@@ -258,7 +258,7 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
   const double step = plot / double(n);
   auto x = [&](size_t i) { return kLeft + step * (double(i) + 0.5); };
   double maxSeconds = 160.0;
-  for (const BalanceLevel& l : levels) maxSeconds = std::max(maxSeconds, l.p90Seconds * 1.05);
+  for (const BalanceLevel& l : levels) maxSeconds = std::max(maxSeconds, l.P90Seconds * 1.05);
   const double height = kTop + 2 * kPanel + kGap + 60;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth, 0) +
                     "\" height=\"" + Number(height, 0) +
@@ -275,7 +275,7 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
     from = to = 0;
     bool any = false;
     for (size_t i = 0; i < levels.size(); ++i)
-      if (levels[i].level >= first && levels[i].level <= last) {
+      if (levels[i].Level >= first && levels[i].Level <= last) {
         if (!any) from = i;
         to = i + 1;
         any = true;
@@ -296,7 +296,7 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
     for (size_t i = 0; i < levels.size(); ++i)
       if (levels.size() <= 40 || i % 5 == 0)
         svg += "<text x=\"" + Number(x(i), 1) + "\" y=\"" + Number(top + kPanel + 16, 0) +
-               "\" text-anchor=\"middle\">" + std::to_string(levels[i].level) + "</text>\n";
+               "\" text-anchor=\"middle\">" + std::to_string(levels[i].Level) + "</text>\n";
   };
   auto line = [&](double top, const std::vector<double>& values, double maxValue,
                   const char* colour) {
@@ -324,10 +324,10 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
   std::vector<double> wins, medians;
   for (size_t i = 0; i < levels.size(); ++i) {
     const BalanceLevel& l = levels[i];
-    wins.push_back(l.winRate);
-    medians.push_back(l.medianSeconds);
-    const double y10 = top2 + kPanel * (1 - std::clamp(l.p10Seconds / maxSeconds, 0.0, 1.0));
-    const double y90 = top2 + kPanel * (1 - std::clamp(l.p90Seconds / maxSeconds, 0.0, 1.0));
+    wins.push_back(l.WinRate);
+    medians.push_back(l.MedianSeconds);
+    const double y10 = top2 + kPanel * (1 - std::clamp(l.P10Seconds / maxSeconds, 0.0, 1.0));
+    const double y90 = top2 + kPanel * (1 - std::clamp(l.P90Seconds / maxSeconds, 0.0, 1.0));
     svg += "<line x1=\"" + Number(x(i), 1) + "\" x2=\"" + Number(x(i), 1) + "\" y1=\"" +
            Number(y10, 1) + "\" y2=\"" + Number(y90, 1) +
            "\" stroke=\"#555\" stroke-width=\"1.5\"/>\n";
@@ -344,7 +344,7 @@ std::string Balance::ToSvg(const std::vector<BalanceLevel>& levels) {
 
 int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
   std::error_code ec;
-  const fs::path runs = options.outDir / "runs";
+  const fs::path runs = options.OutDir / "runs";
   fs::create_directories(runs / "data", ec);
   if (ec) {
     std::fprintf(stderr, "shard-sprint: cannot create %s: %s\n", runs.string().c_str(),
@@ -352,15 +352,15 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
     return 1;
   }
   std::vector<Job> jobs;
-  for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
-    for (int seed = 1; seed <= options.seeds; ++seed)
+  for (int level = options.FirstLevel; level <= options.LastLevel; ++level) {
+    for (int seed = 1; seed <= options.Seeds; ++seed)
       jobs.push_back(
           {level, uint64_t(seed), false, ReportPath(runs, level, uint64_t(seed), false)});
-    for (int seed = 1; seed <= options.idleSeeds; ++seed)
+    for (int seed = 1; seed <= options.IdleSeeds; ++seed)
       jobs.push_back({level, uint64_t(seed), true, ReportPath(runs, level, uint64_t(seed), true)});
   }
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  const size_t width = size_t(options.jobs > 0 ? options.jobs : cores);
+  const size_t width = size_t(options.Jobs > 0 ? options.Jobs : cores);
 
   std::map<pid_t, size_t> running;
   std::vector<BalanceRun> results(jobs.size());
@@ -372,12 +372,12 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
   };
   while (done < jobs.size()) {
     while (running.size() < width && next < jobs.size()) {
-      fs::remove(jobs[next].report, ec);
+      fs::remove(jobs[next].Report, ec);
       const pid_t pid = Spawn(executable, jobs[next], options, runs);
       if (pid < 0) {
-        results[next].level = jobs[next].level;
-        results[next].seed = jobs[next].seed;
-        results[next].idle = jobs[next].idle;
+        results[next].Level = jobs[next].Level;
+        results[next].Seed = jobs[next].Seed;
+        results[next].Idle = jobs[next].Idle;
         ++done;
       } else {
         running[pid] = next;
@@ -392,16 +392,16 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
     if (it == running.end()) continue;
     const Job& job = jobs[it->second];
     BalanceRun& r = results[it->second];
-    r.level = job.level;
-    r.seed = job.seed;
-    r.idle = job.idle;
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) || !ReadReport(job.report, r)) {
-      r.ok = false;
+    r.Level = job.Level;
+    r.Seed = job.Seed;
+    r.Idle = job.Idle;
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) || !ReadReport(job.Report, r)) {
+      r.Ok = false;
       std::fprintf(stderr, "\nbalance: the %s race at level %d seed %llu failed\n",
-                   job.idle ? "standing" : "autopilot", job.level,
-                   static_cast<unsigned long long>(job.seed));
+                   job.Idle ? "standing" : "autopilot", job.Level,
+                   static_cast<unsigned long long>(job.Seed));
     }
-    r.level = job.level;
+    r.Level = job.Level;
     running.erase(it);
     ++done;
     progress();
@@ -410,19 +410,19 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
 
   std::vector<BalanceLevel> levels;
   int failed = 0;
-  for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
+  for (int level = options.FirstLevel; level <= options.LastLevel; ++level) {
     levels.push_back(Summarise(level, results));
-    failed += levels.back().failedRuns;
+    failed += levels.back().FailedRuns;
   }
   const std::pair<const char*, std::string> files[] = {{"balance.json", ToJson(levels)},
                                                        {"balance.svg", ToSvg(levels)}};
   for (const auto& [name, text] : files) {
-    std::ofstream out(options.outDir / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(options.OutDir / name, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) {
       std::fprintf(stderr, "shard-sprint: cannot write %s\n",
-                   (options.outDir / name).string().c_str());
+                   (options.OutDir / name).string().c_str());
       return 1;
     }
   }
@@ -430,10 +430,10 @@ int Balance::Run(const BalanceOptions& options, const fs::path& executable) {
     std::printf(
         "level %3d: win %5.1f %%, place %.2f, median %6.1f s (p10 %6.1f, p90 %6.1f), "
         "deaths %.2f, bots self-paid %5.1f %%, stuck %zu of %d standing races\n",
-        l.level, 100 * l.winRate, l.meanPlace, l.medianSeconds, l.p10Seconds, l.p90Seconds,
-        l.deathsPerRun, 100 * l.botSelfPaidShare, l.stuck.size(), l.idleRuns);
-  std::printf("balance: wrote %s and %s\n", (options.outDir / "balance.json").string().c_str(),
-              (options.outDir / "balance.svg").string().c_str());
+        l.Level, 100 * l.WinRate, l.MeanPlace, l.MedianSeconds, l.P10Seconds, l.P90Seconds,
+        l.DeathsPerRun, 100 * l.BotSelfPaidShare, l.stuck.size(), l.IdleRuns);
+  std::printf("balance: wrote %s and %s\n", (options.OutDir / "balance.json").string().c_str(),
+              (options.OutDir / "balance.svg").string().c_str());
   return failed > 0 ? 1 : 0;
 }
 

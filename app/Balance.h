@@ -18,45 +18,45 @@
 namespace App {
 
 struct BalanceOptions {
-  int firstLevel = 0;  // [Limits: 1 <= first <= last]
-  int lastLevel = 0;
-  int seeds = 0;       // [Limits: >= 1]
-  int idleSeeds = -1;  // -1: as many as seeds; 0: no standing races
-  int jobs = 0;        // worker processes at once; 0: one per core
-  std::filesystem::path contentRoot;
-  std::filesystem::path outDir;
+  int FirstLevel = 0;  // [Limits: 1 <= first <= last]
+  int LastLevel = 0;
+  int Seeds = 0;       // [Limits: >= 1]
+  int IdleSeeds = -1;  // -1: as many as seeds; 0: no standing races
+  int Jobs = 0;        // worker processes at once; 0: one per core
+  std::filesystem::path ContentRoot;
+  std::filesystem::path OutDir;
 };
 
 // What the batch needs of one race, read from a headless report.
 struct BalanceRun {
-  int level = 0;
-  uint64_t seed = 0;
-  bool idle = false;
-  bool ok = false;      // the worker ran and its report could be read
-  int playerPlace = 0;  // 0: not finished
-  double playerSeconds = -1.0;
-  int playerDeaths = 0;
-  int participants = 0;
-  int botMazesPaid = 0;
-  int botMazesFree = 0;
-  std::vector<std::string> unfinishedBots;  // teams
+  int Level = 0;
+  uint64_t Seed = 0;
+  bool Idle = false;
+  bool Ok = false;      // the worker ran and its report could be read
+  int PlayerPlace = 0;  // 0: not finished
+  double PlayerSeconds = -1.0;
+  int PlayerDeaths = 0;
+  int Participants = 0;
+  int BotMazesPaid = 0;
+  int BotMazesFree = 0;
+  std::vector<std::string> UnfinishedBots;  // teams
 };
 
 struct BalanceLevel {
-  int level = 0;
-  int runs = 0;                // autopilot races that reported
-  int idleRuns = 0;            // standing races that reported
-  int failedRuns = 0;          // workers that crashed or wrote no report
-  double winRate = 0.0;        // share of autopilot races won
-  double meanPlace = 0.0;      // unfinished counts as last
-  double medianSeconds = 0.0;  // of the autopilot's finishes (unfinished: the bound)
-  double p10Seconds = 0.0;
-  double p90Seconds = 0.0;
-  double deathsPerRun = 0.0;      // the autopilot's
-  double botSelfPaidShare = 0.0;  // of the mazes the bots left, those their own payments opened
+  int Level = 0;
+  int Runs = 0;                // autopilot races that reported
+  int IdleRuns = 0;            // standing races that reported
+  int FailedRuns = 0;          // workers that crashed or wrote no report
+  double WinRate = 0.0;        // share of autopilot races won
+  double MeanPlace = 0.0;      // unfinished counts as last
+  double MedianSeconds = 0.0;  // of the autopilot's finishes (unfinished: the bound)
+  double P10Seconds = 0.0;
+  double P90Seconds = 0.0;
+  double DeathsPerRun = 0.0;      // the autopilot's
+  double BotSelfPaidShare = 0.0;  // of the mazes the bots left, those their own payments opened
   struct Stuck {
-    uint64_t seed;
-    std::string team;
+    uint64_t Seed;
+    std::string Team;
   };
   std::vector<Stuck> stuck;  // from the standing races
 };

@@ -29,32 +29,32 @@ namespace App {
 
 // One participant's race, as the report lists it.
 struct ParticipantResult {
-  std::string team;  // as in HeadlessResult::places
-  bool bot = false;
-  int place = 0;                // 0 while unfinished
-  double finishSeconds = -1.0;  // game seconds at the finish; < 0 while unfinished
-  int deaths = 0;
-  int mazesPaid = 0;        // mazes left through a portal its team's own payments opened
-  int mazesOpenedFree = 0;  // mazes left through a portal forced open
+  std::string Team;  // as in HeadlessResult::places
+  bool Bot = false;
+  int Place = 0;                // 0 while unfinished
+  double FinishSeconds = -1.0;  // game seconds at the finish; < 0 while unfinished
+  int Deaths = 0;
+  int MazesPaid = 0;        // mazes left through a portal its team's own payments opened
+  int MazesOpenedFree = 0;  // mazes left through a portal forced open
 };
 
 struct HeadlessResult {
-  int level = 0;
-  std::optional<uint64_t> seed;
-  bool finished = false;
-  int playerPlace = 0;                // 0 while unfinished
-  std::map<std::string, int> places;  // every spawned team's name to its place, 0 while unfinished
-  double gameSeconds = 0.0;           // to the player's finish, or the whole run
-  int playerDeaths = 0;
-  int crystalsPaid = 0;  // into the player's portals
+  int Level = 0;
+  std::optional<uint64_t> Seed;
+  bool Finished = false;
+  int PlayerPlace = 0;                // 0 while unfinished
+  std::map<std::string, int> Places;  // every spawned team's name to its place, 0 while unfinished
+  double GameSeconds = 0.0;           // to the player's finish, or the whole run
+  int PlayerDeaths = 0;
+  int CrystalsPaid = 0;  // into the player's portals
   // Whether the level number the game holds is the one on disk; when it is not (the data folder
   // could not be written), `storeError` says why and `storedLevelAfter` is what the disk holds
   // (nothing when it holds no number or cannot be read).
-  bool stored = true;
-  std::optional<int> storedLevelAfter;
-  std::string storeError;
-  int64_t frames = 0;
-  std::vector<ParticipantResult> participants;  // in spawn order, the player first
+  bool Stored = true;
+  std::optional<int> StoredLevelAfter;
+  std::string StoreError;
+  int64_t Frames = 0;
+  std::vector<ParticipantResult> Participants;  // in spawn order, the player first
 
   std::string Summary() const;
   std::string ToJson() const;
@@ -63,17 +63,17 @@ struct HeadlessResult {
 class HeadlessRun {
  public:
   struct Settings {
-    double frameSeconds = 1.0 / 60.0;  // [Limits: > 0]
-    int64_t maxFrames = 60 * 60;       // [Limits: >= 0]
-    bool autoplay = false;
+    double FrameSeconds = 1.0 / 60.0;  // [Limits: > 0]
+    int64_t MaxFrames = 60 * 60;       // [Limits: >= 0]
+    bool Autoplay = false;
     // Without the autopilot: tap the start screen once per load, then leave the pointer alone,
     // so the player stands and only the bots race.
-    bool idle = false;
+    bool Idle = false;
     // Game seconds the run goes on after the player's finish, so that bots right behind get
     // their places. A run without autoplay never stops early.
-    double tailSeconds = 0.5;
+    double TailSeconds = 0.5;
     // Only written into the report: the session was seeded with it.
-    std::optional<uint64_t> seed;
+    std::optional<uint64_t> Seed;
   };
 
   HeadlessRun(GameSession& session, Settings settings);
@@ -100,16 +100,16 @@ class HeadlessRun {
   uint64_t _trackedLoad = UINT64_MAX;
   size_t _trackedParticipants = 0;
   struct Subscription {
-    Participants::Participant* participant;
-    uint64_t finished;
-    uint64_t died;
+    Participants::Participant* Participant;
+    uint64_t Finished;
+    uint64_t Died;
   };
   struct PortalWatch {
-    Mazes::Portals::Portal* portal;
-    Mazes::Portals::PortalData* data;
-    uint64_t paid;
-    uint64_t passed;
-    bool paidOpen;  // a payment took the cost to 0, not a forced opening
+    Mazes::Portals::Portal* Portal;
+    Mazes::Portals::PortalData* Data;
+    uint64_t Paid;
+    uint64_t Passed;
+    bool PaidOpen;  // a payment took the cost to 0, not a forced opening
   };
   ParticipantResult* ResultOf(General::Team team);
   bool AllBotsFinished() const;

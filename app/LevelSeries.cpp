@@ -7,15 +7,15 @@
 namespace App {
 
 bool LevelSeriesResult::AllStored() const {
-  for (const HeadlessResult& level : levels)
-    if (!level.stored) return false;
+  for (const HeadlessResult& level : Levels)
+    if (!level.Stored) return false;
   return true;
 }
 
 std::string LevelSeriesResult::ToJson() const {
   std::string json = "{\"levels\": [";
-  for (size_t i = 0; i < levels.size(); ++i) {
-    std::string one = levels[i].ToJson();
+  for (size_t i = 0; i < Levels.size(); ++i) {
+    std::string one = Levels[i].ToJson();
     while (!one.empty() && one.back() == '\n') one.pop_back();
     json += (i ? ",\n" : "\n") + one;
   }
@@ -33,18 +33,18 @@ LevelSeriesResult LevelSeries::Run(GameSession& session, const HeadlessRun::Sett
       // under a held pointer.
       Engine::Input& input = scene.System<Engine::Input>();
       input.SetPointer(false, input.PointerPosition());
-      if (General::LevelConditionController* level = session.Objects().level)
+      if (General::LevelConditionController* level = session.Objects().Level)
         level->Next();
       else
         scene.RequestReload();
       // The reload happens at the end of this frame, as it does after a tap on the button.
       const uint64_t before = scene.LoadCount();
-      scene.Frame(settings.frameSeconds);
+      scene.Frame(settings.FrameSeconds);
       if (scene.LoadCount() == before) break;  // nothing reloaded: no way on
     }
     HeadlessRun run(session, settings);
-    series.levels.push_back(run.Run());
-    if (afterLevel) afterLevel(series.levels.back());
+    series.Levels.push_back(run.Run());
+    if (afterLevel) afterLevel(series.Levels.back());
   }
   return series;
 }

@@ -12,7 +12,7 @@
 namespace App {
 
 struct LevelSeriesResult {
-  std::vector<HeadlessResult> levels;  // one per level played, in order
+  std::vector<HeadlessResult> Levels;  // one per level played, in order
 
   // False when any level's progress could not be stored.
   bool AllStored() const;

@@ -23,12 +23,12 @@ constexpr int kMargin = 24;
 constexpr int kLegendWidth = 310;
 
 struct Rgb {
-  uint8_t r, g, b;
+  uint8_t R, G, B;
 };
 
 Rgb ToRgb(const Engine::Rgba& c) {
   auto channel = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  return {channel(c.r), channel(c.g), channel(c.b)};
+  return {channel(c.R), channel(c.G), channel(c.B)};
 }
 
 class Canvas {
@@ -78,9 +78,9 @@ class Canvas {
  private:
   void Put(int x, int y, Rgb c) {
     uint8_t* p = &_pixels[size_t((y * _width + x) * 3)];
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
+    p[0] = c.R;
+    p[1] = c.G;
+    p[2] = c.B;
   }
   int _width, _height;
   std::vector<uint8_t> _pixels;
@@ -138,26 +138,26 @@ int MazeDrawing::Run(int argc, char** argv) {
   }
   const Content::ContentSet::MazeTemplate* maze = nullptr;
   std::string names;
-  for (const auto& m : content.mazes) {
-    names += (names.empty() ? "" : ", ") + m.name;
-    if (m.name == name) maze = &m;
+  for (const auto& m : content.Mazes) {
+    names += (names.empty() ? "" : ", ") + m.Name;
+    if (m.Name == name) maze = &m;
   }
   if (!maze) {
     std::fprintf(stderr, "shard-sprint: no maze template named \"%s\" (there are: %s)\n",
                  name.c_str(), names.c_str());
     return 64;
   }
-  const Content::MazeMap& map = maze->map;
+  const Content::MazeMap& map = maze->Map;
   const int cell = int(std::lround(map.CellSize() * float(kPixelsPerMetre)));
   const int mapWidth = map.Width() * cell, mapHeight = map.Height() * cell;
   const int legendHeight = 380;
   Canvas canvas(kMargin * 3 + mapWidth + kLegendWidth,
                 kMargin * 2 + 40 + std::max(mapHeight + 40, legendHeight));
   const Rgb ink{40, 40, 48};
-  const Rgb floor = ToRgb(maze->floorColor), wall = ToRgb(maze->wallTopColor);
+  const Rgb floor = ToRgb(maze->FloorColor), wall = ToRgb(maze->WallTopColor);
   const Rgb edge{230, 150, 40}, crystal{150, 70, 230}, respawn{90, 90, 100}, monster{200, 30, 30};
   const int ox = kMargin, oy = kMargin + 40;
-  canvas.Text(kMargin, kMargin, (maze->name + "  (" + maze->mapFile + ")").c_str(), ink, 3);
+  canvas.Text(kMargin, kMargin, (maze->Name + "  (" + maze->MapFile + ")").c_str(), ink, 3);
 
   auto centre = [&](int column, int row) {
     return std::pair<float, float>{float(ox + column * cell) + float(cell) * 0.5f,
@@ -185,7 +185,7 @@ int MazeDrawing::Run(int argc, char** argv) {
         canvas.Text(int(cx) - 5, int(cy) - 6, c == 'M' ? "M" : "m", Rgb{255, 255, 255}, 2);
       }
       for (int team = 0; team < General::kTeamCount; ++team) {
-        const Rgb colour = ToRgb(content.teams[size_t(team)].portal.portal);
+        const Rgb colour = ToRgb(content.Teams[size_t(team)].Portal.Portal);
         if (c == Content::MazeMap::PortalLetter(team)) {
           canvas.Rect(int(cx - float(cell) * 0.45f), int(cy - float(cell) * 0.45f),
                       int(cx + float(cell) * 0.45f), int(cy + float(cell) * 0.45f), colour);
@@ -236,7 +236,7 @@ int MazeDrawing::Run(int argc, char** argv) {
       "respawn point");
   entry([&](float x, float y) { canvas.Disc(x, y, 9, monster); }, "monster (M one, m pair)");
   for (int team = 0; team < General::kTeamCount; ++team) {
-    const Rgb colour = ToRgb(content.teams[size_t(team)].portal.portal);
+    const Rgb colour = ToRgb(content.Teams[size_t(team)].Portal.Portal);
     entry([&](float x,
               float y) { canvas.Rect(int(x) - 9, int(y) - 9, int(x) + 9, int(y) + 9, colour); },
           std::string("portal, ") + kTeamNames[team]);
@@ -251,7 +251,7 @@ int MazeDrawing::Run(int argc, char** argv) {
     std::fprintf(stderr, "shard-sprint: cannot write %s\n", out.c_str());
     return 1;
   }
-  std::printf("draw-maze: %s, %dx%d cells of %.0f m, to %s\n", maze->name.c_str(), map.Width(),
+  std::printf("draw-maze: %s, %dx%d cells of %.0f m, to %s\n", maze->Name.c_str(), map.Width(),
               map.Height(), double(map.CellSize()), out.c_str());
   return 0;
 }

@@ -51,15 +51,15 @@ int CheckContent(const std::filesystem::path& root) {
   if (!LoadContent(root, content)) return kExitContentBroken;
   size_t respawns = 0;
   size_t crystals = 0;
-  for (const auto& m : content.mazes) {
-    respawns += m.map.RespawnPoints().size();
-    crystals += m.map.CrystalPoints().size();
+  for (const auto& m : content.Mazes) {
+    respawns += m.Map.RespawnPoints().size();
+    crystals += m.Map.CrystalPoints().size();
   }
   std::printf(
       "content ok: %zu levels, %zu maze templates (%zu respawn points, %zu crystal points), "
       "%zu monster templates, %zu environment kits, %zu pools, %d participants\n",
-      content.levels.size(), content.mazes.size(), respawns, crystals, content.monsters.size(),
-      content.environmentKits.size(), content.pools.size(), content.ParticipantCount());
+      content.Levels.size(), content.Mazes.size(), respawns, crystals, content.Monsters.size(),
+      content.EnvironmentKits.size(), content.Pools.size(), content.ParticipantCount());
   return 0;
 }
 
@@ -95,26 +95,26 @@ int RunHeadless(const App::AppOptions& options) {
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
   App::HeadlessRun::Settings settings;
-  settings.frameSeconds = kFrameSeconds;
-  settings.autoplay = options.autoplay;
-  settings.idle = options.idle;
-  settings.seed = options.seed;
-  int64_t frames = options.frames;
+  settings.FrameSeconds = kFrameSeconds;
+  settings.Autoplay = options.Autoplay;
+  settings.Idle = options.Idle;
+  settings.Seed = options.Seed;
+  int64_t frames = options.Frames;
   // Both bounds are checked when parsed, so this stays far inside int64_t.
-  if (frames < 0 && options.seconds >= 0.0) frames = int64_t(options.seconds / kFrameSeconds + 0.5);
+  if (frames < 0 && options.Seconds >= 0.0) frames = int64_t(options.Seconds / kFrameSeconds + 0.5);
   // Unbounded runs stop by themselves: a demo race is over well within five minutes.
-  if (frames < 0) frames = int64_t((options.autoplay ? 300.0 : 60.0) / kFrameSeconds);
-  settings.maxFrames = frames;
+  if (frames < 0) frames = int64_t((options.Autoplay ? 300.0 : 60.0) / kFrameSeconds);
+  settings.MaxFrames = frames;
 
   // Progress that could not be written is a failure (exit 1), even when the run itself went
   // well; the store has logged what failed and the summary line repeats it.
-  if (options.levels > 0) {
+  if (options.Levels > 0) {
     const App::LevelSeriesResult series = App::LevelSeries::Run(
-        *session, settings, options.levels, [&](const App::HeadlessResult& result) {
+        *session, settings, options.Levels, [&](const App::HeadlessResult& result) {
           std::printf("headless: %s\n", result.Summary().c_str());
           std::fflush(stdout);
         });
-    if (!options.reportPath.empty() && !WriteReport(options.reportPath, series.ToJson()))
+    if (!options.ReportPath.empty() && !WriteReport(options.ReportPath, series.ToJson()))
       return kExitFailure;
     return series.AllStored() ? 0 : kExitFailure;
   }
@@ -122,38 +122,38 @@ int RunHeadless(const App::AppOptions& options) {
   App::HeadlessRun run(*session, settings);
   const App::HeadlessResult& result = run.Run();
   std::printf("headless: %s\n", result.Summary().c_str());
-  if (!options.reportPath.empty() && !WriteReport(options.reportPath, result.ToJson()))
+  if (!options.ReportPath.empty() && !WriteReport(options.ReportPath, result.ToJson()))
     return kExitFailure;
-  return result.stored ? 0 : kExitFailure;
+  return result.Stored ? 0 : kExitFailure;
 }
 
 int RunScreenshot(const App::AppOptions& options) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Warning);
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
-  Content::DebugOverlay::Install(session->GetScene(), options.overlay);
+  Content::DebugOverlay::Install(session->GetScene(), options.Overlay);
   Backend::ScreenshotOptions shot;
-  shot.frameSeconds = kFrameSeconds;
-  shot.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
+  shot.FrameSeconds = kFrameSeconds;
+  shot.Presenter.SpriteFolders.push_back((options.ContentRoot / "sprites").string());
   // The same pointer a finger would give, fed before every frame as the headless run does.
   std::unique_ptr<Autoplay::Autopilot> autopilot;
-  if (options.autoplay) autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
-  shot.beforeFrame = [&autopilot, &session](Engine::Scene&, int) {
+  if (options.Autoplay) autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
+  shot.BeforeFrame = [&autopilot, &session](Engine::Scene&, int) {
     if (autopilot) autopilot->Step(session->Objects());
   };
   const auto result =
-      Backend::RenderFramesToPng(session->GetScene(), int(options.frames), options.width,
-                                 options.height, options.screenshotPath, shot);
-  if (!result.ok) {
-    std::fprintf(stderr, "shard-sprint: screenshot failed: %s\n", result.error.c_str());
+      Backend::RenderFramesToPng(session->GetScene(), int(options.Frames), options.Width,
+                                 options.Height, options.ScreenshotPath, shot);
+  if (!result.Ok) {
+    std::fprintf(stderr, "shard-sprint: screenshot failed: %s\n", result.Error.c_str());
     return kExitFailure;
   }
   std::printf(
       "screenshot: %s (%dx%d, %lld frames, level %d), %.2f ms CPU per frame, "
       "%d draw calls in the last frame\n",
-      options.screenshotPath.c_str(), options.width, options.height,
-      static_cast<long long>(options.frames), ShownLevel(session->GetScene()),
-      result.averageCpuMilliseconds, result.lastFrame.drawCalls);
+      options.ScreenshotPath.c_str(), options.Width, options.Height,
+      static_cast<long long>(options.Frames), ShownLevel(session->GetScene()),
+      result.AverageCpuMilliseconds, result.LastFrame.DrawCalls);
   return 0;
 }
 
@@ -176,22 +176,22 @@ int RunWindow(const App::AppOptions& options) {
   auto session = App::GameSession::Create(options);
   if (!session) return kExitContentBroken;
   const std::unique_ptr<Backend::AudioOutput> sound = OpenSound(session->GetScene());
-  Content::DebugOverlay::Install(session->GetScene(), options.overlay);
+  Content::DebugOverlay::Install(session->GetScene(), options.Overlay);
   Backend::RunOptions run;
-  run.window.title = "Shard Sprint";
+  run.Window.Title = "Shard Sprint";
   // A phone-shaped window unless asked otherwise: the game is authored for portrait first.
-  run.window.width = options.sizeGiven ? options.width : 600;
-  run.window.height = options.sizeGiven ? options.height : 960;
-  run.window.fullscreen = options.fullscreen;
-  run.presenter.spriteFolders.push_back((options.contentRoot / "sprites").string());
-  run.focusChanged = &Content::InterfaceTemplates::OnFocusChanged;
-  run.title = &Content::InterfaceTemplates::WindowTitle;
+  run.Window.Width = options.SizeGiven ? options.Width : 600;
+  run.Window.Height = options.SizeGiven ? options.Height : 960;
+  run.Window.Fullscreen = options.Fullscreen;
+  run.Presenter.SpriteFolders.push_back((options.ContentRoot / "sprites").string());
+  run.FocusChanged = &Content::InterfaceTemplates::OnFocusChanged;
+  run.Title = &Content::InterfaceTemplates::WindowTitle;
   // A bounded window run (smoke checks under a virtual display) closes by itself.
-  if (options.frames > 0) run.maxFrames = uint64_t(options.frames);
+  if (options.Frames > 0) run.MaxFrames = uint64_t(options.Frames);
   std::unique_ptr<Autoplay::Autopilot> autopilot;
-  if (options.autoplay) {
+  if (options.Autoplay) {
     autopilot = std::make_unique<Autoplay::Autopilot>(session->GetScene());
-    run.beforeFrame = [&autopilot, &session](Engine::Scene&) {
+    run.BeforeFrame = [&autopilot, &session](Engine::Scene&) {
       autopilot->Step(session->Objects());
     };
   }
@@ -200,8 +200,8 @@ int RunWindow(const App::AppOptions& options) {
   if (sound)
     Engine::Log::Info("sound: " + std::to_string(sound->GetMixer().Played()) + " effects played, " +
                       std::to_string(sound->GetMixer().Refused()) + " refused");
-  if (result.exitCode != 0) {
-    std::fprintf(stderr, "shard-sprint: %s\n", result.error.c_str());
+  if (result.ExitCode != 0) {
+    std::fprintf(stderr, "shard-sprint: %s\n", result.Error.c_str());
     return kExitFailure;
   }
   return 0;
@@ -243,12 +243,12 @@ int main(int argc, char** argv) {
   // Only once the whole command line is known to be sound: a bad one touches no folder.
   if (!Engine::DataFolder::ApplyCommandLine(argc, argv)) return kExitUsage;
   // Before anything schedules a job: a balance batch runs many one-threaded games side by side.
-  Engine::Jobs::SetWorkerCount(options.threads);
+  Engine::Jobs::SetWorkerCount(options.Threads);
   switch (options.mode) {
     case App::Mode::CheckContent:
-      return CheckContent(options.contentRoot);
+      return CheckContent(options.ContentRoot);
     case App::Mode::DumpChain:
-      return DumpChain(options.contentRoot, options.level);
+      return DumpChain(options.ContentRoot, options.Level);
     case App::Mode::Headless:
       return RunHeadless(options);
     case App::Mode::Screenshot:

@@ -34,7 +34,7 @@ void Autopilot::Step(const Content::GameScene::Objects& objects) {
     _perception.Forget();
     _planner.Forget();
     _finger.Forget();
-    Listen(objects.level);
+    Listen(objects.Level);
   }
   if (_starting) {
     // A tap on the start screen once the level is laid out; a scene without a start screen is
@@ -48,12 +48,12 @@ void Autopilot::Step(const Content::GameScene::Objects& objects) {
     return;
   }
   Participants::Player::Player* player =
-      objects.participants ? objects.participants->Player() : nullptr;
+      objects.Participants ? objects.Participants->Player() : nullptr;
   if (!_planner.CanSteer(player)) return _finger.Release();
   _perception.Read(objects, *player);
   const Planner::Move move = _planner.Plan(*player);
-  if (move.drag)
-    _finger.Drag(move.direction);
+  if (move.Drag)
+    _finger.Drag(move.Direction);
   else
     _finger.Release();
 }

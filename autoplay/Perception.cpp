@@ -51,10 +51,10 @@ void Perception::Forget() {
 
 Mazes::Portals::Portal* Perception::PlayerPortal(const Content::GameScene::Objects& objects,
                                                  const Participants::Player::Player& player) {
-  if (!objects.mazeCreator) return nullptr;
+  if (!objects.MazeCreator) return nullptr;
   // Mazes are passed in chain order, so the first whose player portal still stands is the
   // player's maze.
-  for (Mazes::Maze* maze : objects.mazeCreator->Mazes())
+  for (Mazes::Maze* maze : objects.MazeCreator->Mazes())
     for (Mazes::Portals::Portal* portal : maze->Portals())
       if (portal->Team() == player.Team() && !portal->IsDisabled()) return portal;
   return nullptr;
@@ -87,25 +87,25 @@ void Perception::ReadThreats(const Mazes::Maze* maze) {
     if (!vision) continue;
     Threat t;
     const Engine::Transform& eyes = vision->GetTransform();
-    t.eyes = eyes.Position();
-    t.eyeHeight = t.eyes.y - monster->GetTransform().Position().y;
-    t.forward = Flat(eyes.Forward());
-    const float length = glm::length(t.forward);
-    t.forward = length > 1e-4f ? t.forward / length : Engine::Vec3{0.0f, 0.0f, 1.0f};
+    t.Eyes = eyes.Position();
+    t.EyeHeight = t.Eyes.y - monster->GetTransform().Position().y;
+    t.Forward = Flat(eyes.Forward());
+    const float length = glm::length(t.Forward);
+    t.Forward = length > 1e-4f ? t.Forward / length : Engine::Vec3{0.0f, 0.0f, 1.0f};
     const ViewFields::ViewFieldSettings& view = vision->ViewSettings();
-    t.range = view.Range;
-    t.halfAngle = view.Angle * 0.5f;
-    t.backRange = view.BackRange;
-    t.killRange = vision->KillRange();
-    t.obstacles = view.ObstacleMask;
+    t.Range = view.Range;
+    t.HalfAngle = view.Angle * 0.5f;
+    t.BackRange = view.BackRange;
+    t.KillRange = vision->KillRange();
+    t.Obstacles = view.ObstacleMask;
     if (auto* ai = monster->GetComponent<Participants::Monsters::MonsterAi>()) {
-      t.awake = ai->IsActing();
-      t.huntingSpeed = ai->HuntingState().Speed();
+      t.Awake = ai->IsActing();
+      t.HuntingSpeed = ai->HuntingState().Speed();
       const auto* state = ai->CurrentState();
-      t.chasing = state == &ai->AttentionState() || state == &ai->HuntingState();
+      t.Chasing = state == &ai->AttentionState() || state == &ai->HuntingState();
     }
     if (const auto* agent = monster->GetComponent<Engine::NavMeshAgent>())
-      if (agent->Enabled()) t.velocity = Flat(agent->Velocity());
+      if (agent->Enabled()) t.Velocity = Flat(agent->Velocity());
     _threats.push_back(t);
   }
 }
@@ -113,32 +113,32 @@ void Perception::ReadThreats(const Mazes::Maze* maze) {
 bool Perception::Visible(const Threat& threat, Engine::Vec3 eyes, Engine::Vec3 point) const {
   if (!_physics) return true;
   Engine::RaycastHit hit;
-  return !_physics->Linecast(eyes, {point.x, eyes.y, point.z}, hit, threat.obstacles);
+  return !_physics->Linecast(eyes, {point.x, eyes.y, point.z}, hit, threat.Obstacles);
 }
 
 float Perception::Danger(Engine::Vec3 point, float secondsAhead) const {
   const float ahead = std::clamp(secondsAhead, 0.0f, kPredictSeconds);
   float danger = 0.0f;
   for (const Threat& t : _threats) {
-    Engine::Vec3 eyes = t.eyes + t.velocity * ahead;
+    Engine::Vec3 eyes = t.Eyes + t.Velocity * ahead;
     // Judged at the player's floor: a falling monster is judged where it will land.
-    eyes.y = point.y + t.eyeHeight;
+    eyes.y = point.y + t.EyeHeight;
     const Engine::Vec3 offset = Flat(point - eyes);
     const float distance = glm::length(offset);
     // A chasing monster runs at hunting speed and turns its cone after its target.
-    const float reach = t.range + kRangeMargin + (t.chasing ? kChaseMargin : 0.0f);
+    const float reach = t.Range + kRangeMargin + (t.Chasing ? kChaseMargin : 0.0f);
     if (!(distance <= reach)) continue;
     if (!Visible(t, eyes, point)) {
       if (distance < kHiddenNear) danger += 0.5f * kSeenDanger;
       continue;
     }
-    const float angle = distance > 1e-3f ? Engine::Math::Angle(t.forward, offset) : 0.0f;
-    const bool inCone = angle <= t.halfAngle + kAngleMargin + kTurnRate * ahead;
-    const float catchRange = t.killRange + kCatchMargin + (t.chasing ? kChaseMargin : 0.0f);
-    const float nearRange = t.backRange + kNearMargin + (t.chasing ? kChaseMargin : 0.0f);
+    const float angle = distance > 1e-3f ? Engine::Math::Angle(t.Forward, offset) : 0.0f;
+    const bool inCone = angle <= t.HalfAngle + kAngleMargin + kTurnRate * ahead;
+    const float catchRange = t.KillRange + kCatchMargin + (t.Chasing ? kChaseMargin : 0.0f);
+    const float nearRange = t.BackRange + kNearMargin + (t.Chasing ? kChaseMargin : 0.0f);
     if ((inCone && distance <= catchRange) || distance <= nearRange) {
       danger += kCaughtDanger;
-    } else if (!t.awake) {
+    } else if (!t.Awake) {
       // Still falling or roaring: it sees nothing yet, but may wake at any moment.
     } else if (inCone) {
       danger += kSeenDanger + (reach - distance) / reach;

@@ -31,19 +31,19 @@ namespace Autoplay {
 
 // One monster as the player sees it this frame.
 struct Threat {
-  Engine::Vec3 eyes{0.0f};      // world, metres
-  Engine::Vec3 velocity{0.0f};  // metres per second, flat
-  Engine::Vec3 forward{0.0f};   // flat unit vector the cone points along
-  float eyeHeight = 1.2f;       // above the monster's feet, metres
-  float range = 12.0f;          // metres
-  float halfAngle = 30.0f;      // degrees
-  float killRange = 5.0f;       // metres
-  float backRange = 2.5f;       // metres
-  float huntingSpeed = 7.5f;    // metres per second
-  bool chasing = false;         // attention or hunting: it walks at whoever it saw
-  bool awake = true;            // landed and roared: its sight is on
+  Engine::Vec3 Eyes{0.0f};      // world, metres
+  Engine::Vec3 Velocity{0.0f};  // metres per second, flat
+  Engine::Vec3 Forward{0.0f};   // flat unit vector the cone points along
+  float EyeHeight = 1.2f;       // above the monster's feet, metres
+  float Range = 12.0f;          // metres
+  float HalfAngle = 30.0f;      // degrees
+  float KillRange = 5.0f;       // metres
+  float BackRange = 2.5f;       // metres
+  float HuntingSpeed = 7.5f;    // metres per second
+  bool Chasing = false;         // attention or hunting: it walks at whoever it saw
+  bool Awake = true;            // landed and roared: its sight is on
   // The layers whose colliders cut the cone; without a physics world nothing hides the player.
-  Engine::LayerSet obstacles;
+  Engine::LayerSet Obstacles;
 };
 
 class Perception {

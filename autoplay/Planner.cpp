@@ -176,13 +176,13 @@ void Planner::PathDanger(float length, float spacing, float& worst, float& sum) 
 bool Planner::IsBlocked(const Mazes::Crystals::Crystal* crystal) const {
   const double now = _scene->GetTime().Now();
   for (const Blocked& b : _blocked)
-    if (b.crystal == crystal && b.until > now) return true;
+    if (b.Crystal == crystal && b.Until > now) return true;
   return false;
 }
 
 void Planner::Block(const Mazes::Crystals::Crystal* crystal, double seconds) {
   const double now = _scene->GetTime().Now();
-  std::erase_if(_blocked, [now](const Blocked& b) { return b.until <= now; });
+  std::erase_if(_blocked, [now](const Blocked& b) { return b.Until <= now; });
   _blocked.push_back({crystal, now + seconds});
 }
 
@@ -221,7 +221,7 @@ const Mazes::Crystals::Crystal* Planner::SafestCrystal(Mazes::Portals::Portal& p
     if (worst >= Perception::kCaughtDanger) continue;
     float score = length + kDangerWeight * sum;
     for (const Threat& t : Threats()) {
-      const float d = FlatDistance(at, t.eyes);
+      const float d = FlatDistance(at, t.Eyes);
       if (d < kCrowdRadius) score += (kCrowdRadius - d) * kCrowdWeight;
     }
     if (crystal == _crystal) score -= kKeepBonus;
@@ -409,15 +409,15 @@ bool Planner::EscapePoint(Engine::Vec3 from, Engine::Vec3& point) {
   const Threat* chaser = nullptr;
   float nearest = std::numeric_limits<float>::infinity();
   for (const Threat& t : Threats()) {
-    const float d = FlatDistance(from, t.eyes);
+    const float d = FlatDistance(from, t.Eyes);
     if (d < nearest) {
       nearest = d;
       chaser = &t;
     }
   }
-  const Engine::Vec3 monster{chaser->eyes.x, from.y, chaser->eyes.z};
+  const Engine::Vec3 monster{chaser->Eyes.x, from.y, chaser->Eyes.z};
   // Flight goes where the player gets first, the monster running at its hunting pace.
-  const float pace = chaser->huntingSpeed / Speed();
+  const float pace = chaser->HuntingSpeed / Speed();
   const auto* crystals = Maze()->GetComponent<Mazes::Crystals::CrystalManager>();
   const auto* respawns = Maze()->GetComponent<Mazes::Portals::RespawnManager>();
   float bestScore = std::numeric_limits<float>::infinity();
@@ -474,10 +474,10 @@ bool Planner::FleeDirection(Engine::Vec3 from, Engine::Vec2& direction) {
   Engine::Vec3 away{0.0f};
   float nearest = std::numeric_limits<float>::infinity();
   for (const Threat& t : Threats()) {
-    const float d = FlatDistance(from, t.eyes);
+    const float d = FlatDistance(from, t.Eyes);
     if (d < nearest) {
       nearest = d;
-      away = Flat(from - t.eyes);
+      away = Flat(from - t.Eyes);
     }
   }
   if (nearest > 1e-3f && std::isfinite(nearest)) away /= nearest;
@@ -498,7 +498,7 @@ bool Planner::FleeDirection(Engine::Vec3 from, Engine::Vec2& direction) {
     // Out of a chase, the way that leaves the nearest monster farthest behind.
     float clearance = std::numeric_limits<float>::infinity();
     for (const Threat& t : Threats())
-      clearance = std::min(clearance, FlatDistance(end, t.eyes + t.velocity * (travel / Speed())));
+      clearance = std::min(clearance, FlatDistance(end, t.Eyes + t.Velocity * (travel / Speed())));
     if (std::isfinite(clearance)) score -= 0.3f * std::min(clearance, 15.0f);
     score -= 0.5f * (d.x * away.x + d.y * away.z);
     // One step further: a way that ends in a corner or a dead end is a trap once the monster

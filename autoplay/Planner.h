@@ -49,8 +49,8 @@ class Planner {
   // This frame's push: a drag towards `direction` (world x/z as screen x/y, unit length), or the
   // finger lifted.
   struct Move {
-    bool drag = false;
-    Engine::Vec2 direction{0.0f};
+    bool Drag = false;
+    Engine::Vec2 Direction{0.0f};
   };
 
   // `perception` is read by every call and must outlive the planner.
@@ -87,8 +87,8 @@ class Planner {
 
  private:
   struct Blocked {
-    const Mazes::Crystals::Crystal* crystal;
-    double until;  // game seconds
+    const Mazes::Crystals::Crystal* Crystal;
+    double Until;  // game seconds
   };
 
   bool PickTarget(const Participants::Player::Player& player, Engine::Vec3& target);

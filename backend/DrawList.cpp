@@ -11,22 +11,22 @@ using Engine::Vec3;
 CameraView CameraView::LookAt(Vec3 position, Vec3 target, float fovDegrees, float aspect,
                               float nearPlane, float farPlane) {
   CameraView c;
-  c.position = position;
+  c.Position = position;
   Vec3 forward = target - position;
   if (!(glm::length(forward) > 1e-6f)) forward = {0.0f, 0.0f, 1.0f};
-  c.forward = glm::normalize(forward);
+  c.Forward = glm::normalize(forward);
   // Straight down has no defined right; keep +x as right then.
-  Vec3 right = glm::cross(c.forward, Vec3(0.0f, 1.0f, 0.0f));
+  Vec3 right = glm::cross(c.Forward, Vec3(0.0f, 1.0f, 0.0f));
   right = glm::length(right) > 1e-6f ? glm::normalize(right) : Vec3(1.0f, 0.0f, 0.0f);
-  c.up = glm::normalize(glm::cross(right, c.forward));
+  c.Up = glm::normalize(glm::cross(right, c.Forward));
   // The game's convention puts +x on the right of a camera looking along +z (a left-handed
   // view); GL's view space is right-handed, so the view mirrors x and screen-right is -right.
-  c.right = -right;
-  c.view = glm::scale(Engine::Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) *
-           glm::lookAt(position, position + c.forward, c.up);
+  c.Right = -right;
+  c.View = glm::scale(Engine::Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) *
+           glm::lookAt(position, position + c.Forward, c.Up);
   const float fov = std::isfinite(fovDegrees) ? std::clamp(fovDegrees, 1.0f, 179.0f) : 60.0f;
   const float safeAspect = std::isfinite(aspect) && aspect > 1e-4f ? aspect : 1.0f;
-  c.projection = glm::perspective(glm::radians(fov), safeAspect, nearPlane, farPlane);
+  c.Projection = glm::perspective(glm::radians(fov), safeAspect, nearPlane, farPlane);
   return c;
 }
 
@@ -53,13 +53,13 @@ void DrawList::AddTransparent(MeshId mesh, const Engine::Mat4& model, Engine::Rg
 void DrawList::AddBlobShadow(Vec3 position, float radius, float strength) {
   if (!(radius > 0.0f) || !std::isfinite(radius)) return;
   WorldQuad q;
-  q.center = position;
-  q.axisX = {radius, 0.0f, 0.0f};
-  q.axisY = {0.0f, 0.0f, radius};
+  q.Center = position;
+  q.AxisX = {radius, 0.0f, 0.0f};
+  q.AxisY = {0.0f, 0.0f, radius};
   // Blobs are darker than the tint on walls: they sit on the brightest surface, the floor.
-  q.color = {lighting.shadow.r * 0.45f, lighting.shadow.g * 0.45f, lighting.shadow.b * 0.5f,
-             lighting.blobShadowAlpha * std::clamp(strength, 0.0f, 1.0f)};
-  q.shape = QuadShape::SoftDisc;
+  q.Color = {lighting.Shadow.R * 0.45f, lighting.Shadow.G * 0.45f, lighting.Shadow.B * 0.5f,
+             lighting.BlobShadowAlpha * std::clamp(strength, 0.0f, 1.0f)};
+  q.Shape = QuadShape::SoftDisc;
   _shadows.push_back(q);
 }
 
@@ -70,7 +70,7 @@ void DrawList::AddRibbon(const Vec3* points, const float* widths, const Engine::
     const Vec3 a = points[i == 0 ? 0 : i - 1];
     const Vec3 b = points[i + 1 < count ? i + 1 : count - 1];
     Vec3 along = b - a;
-    Vec3 toEye = camera.position - points[i];
+    Vec3 toEye = Camera.Position - points[i];
     Vec3 s = glm::cross(along, toEye);
     const float len = glm::length(s);
     return len > 1e-6f ? s / len * (0.5f * widths[i]) : Vec3(0.0f);
@@ -93,12 +93,12 @@ void DrawList::AddRibbon(const Vec3* points, const float* widths, const Engine::
 
 void DrawList::SortTransparent() {
   for (TransparentMesh& t : _transparent) {
-    const Vec3 centre(t.model[3]);
-    t.sortDepth = glm::dot(centre - camera.position, camera.forward);
+    const Vec3 centre(t.Model[3]);
+    t.SortDepth = glm::dot(centre - Camera.Position, Camera.Forward);
   }
   std::stable_sort(
       _transparent.begin(), _transparent.end(),
-      [](const TransparentMesh& a, const TransparentMesh& b) { return a.sortDepth > b.sortDepth; });
+      [](const TransparentMesh& a, const TransparentMesh& b) { return a.SortDepth > b.SortDepth; });
 }
 
 }  // namespace Backend

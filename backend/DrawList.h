@@ -25,28 +25,28 @@ inline MeshId Builtin(BuiltinMesh mesh) {
 
 // How a lit surface is shaded.
 struct Surface {
-  float topEdge = 0.0f;   // 0..1: darkens the top face and a band under it (maze walls)
-  float emissive = 0.0f;  // 0 lit .. 1 flat colour (effects, cones)
-  float facets = 0.0f;    // 1: per-face normals from the surface itself; 0: the mesh's normals
-  float gloss = 0.0f;     // 0..1 highlight (crystals glint at 1)
+  float TopEdge = 0.0f;   // 0..1: darkens the top face and a band under it (maze walls)
+  float Emissive = 0.0f;  // 0 lit .. 1 flat colour (effects, cones)
+  float Facets = 0.0f;    // 1: per-face normals from the surface itself; 0: the mesh's normals
+  float Gloss = 0.0f;     // 0..1 highlight (crystals glint at 1)
   // Metres of dark rim drawn round the shape, so a thin figure keeps its silhouette on a pale
   // floor. [Limits: 0 (none) .. 0.2] Opaque meshes only.
-  float outline = 0.0f;
+  float Outline = 0.0f;
 };
 
 struct MeshInstance {
-  MeshId mesh = 0;
-  Engine::Mat4 model{1.0f};
-  Engine::Rgba color;
+  MeshId Mesh = 0;
+  Engine::Mat4 Model{1.0f};
+  Engine::Rgba Color;
   Surface surface;
 };
 
 struct TransparentMesh {
-  MeshId mesh = 0;
-  Engine::Mat4 model{1.0f};
-  Engine::Rgba color;
+  MeshId Mesh = 0;
+  Engine::Mat4 Model{1.0f};
+  Engine::Rgba Color;
   Surface surface;
-  float sortDepth = 0.0f;  // filled by the renderer: distance along the view direction
+  float SortDepth = 0.0f;  // filled by the renderer: distance along the view direction
 };
 
 enum class QuadShape : uint32_t {
@@ -59,18 +59,18 @@ enum class QuadShape : uint32_t {
 // A quad in world space: centre plus two half-axes. Floor sprites lie on the floor, billboards
 // face the camera (the adapter builds the axes from the camera's right and up).
 struct WorldQuad {
-  Engine::Vec3 center{0.0f};
-  Engine::Vec3 axisX{0.5f, 0.0f, 0.0f};
-  Engine::Vec3 axisY{0.0f, 0.0f, 0.5f};
-  Engine::Rgba color;
-  TextureId texture = 0;
-  QuadShape shape = QuadShape::Texture;
-  bool additive = false;
+  Engine::Vec3 Center{0.0f};
+  Engine::Vec3 AxisX{0.5f, 0.0f, 0.0f};
+  Engine::Vec3 AxisY{0.0f, 0.0f, 0.5f};
+  Engine::Rgba Color;
+  TextureId Texture = 0;
+  QuadShape Shape = QuadShape::Texture;
+  bool Additive = false;
 };
 
 struct RibbonVertex {
-  Engine::Vec3 position{0.0f};
-  Engine::Rgba color;
+  Engine::Vec3 Position{0.0f};
+  Engine::Rgba Color;
 };
 
 enum class UiMode : uint32_t { Solid = 0, Glyph = 1, Image = 2 };
@@ -78,23 +78,23 @@ enum class UiMode : uint32_t { Solid = 0, Glyph = 1, Image = 2 };
 // A screen rectangle in pixels, origin at the lower-left corner: min..max before `angle` turns it
 // about its centre.
 struct UiQuad {
-  Engine::Vec2 min{0.0f};
-  Engine::Vec2 max{0.0f};
-  float angle = 0.0f;  // radians, counter-clockwise on screen (the finish rays spin)
-  Engine::Vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1
-  Engine::Rgba color;
-  float cornerRadius = 0.0f;  // pixels
-  UiMode mode = UiMode::Solid;
-  TextureId texture = 0;  // for Image; glyphs always use the font atlas
+  Engine::Vec2 Min{0.0f};
+  Engine::Vec2 Max{0.0f};
+  float Angle = 0.0f;  // radians, counter-clockwise on screen (the finish rays spin)
+  Engine::Vec4 Uv{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1
+  Engine::Rgba Color;
+  float CornerRadius = 0.0f;  // pixels
+  UiMode Mode = UiMode::Solid;
+  TextureId Texture = 0;  // for Image; glyphs always use the font atlas
 };
 
 struct CameraView {
-  Engine::Mat4 view{1.0f};
-  Engine::Mat4 projection{1.0f};
-  Engine::Vec3 position{0.0f, 10.0f, -10.0f};
-  Engine::Vec3 forward{0.0f, 0.0f, 1.0f};
-  Engine::Vec3 right{1.0f, 0.0f, 0.0f};
-  Engine::Vec3 up{0.0f, 1.0f, 0.0f};
+  Engine::Mat4 View{1.0f};
+  Engine::Mat4 Projection{1.0f};
+  Engine::Vec3 Position{0.0f, 10.0f, -10.0f};
+  Engine::Vec3 Forward{0.0f, 0.0f, 1.0f};
+  Engine::Vec3 Right{1.0f, 0.0f, 0.0f};
+  Engine::Vec3 Up{0.0f, 1.0f, 0.0f};
 
   // A perspective camera at `position` looking along `forward`. [fov in degrees, 1..179]
   static CameraView LookAt(Engine::Vec3 position, Engine::Vec3 target, float fovDegrees,
@@ -102,23 +102,23 @@ struct CameraView {
 };
 
 struct Lighting {
-  Engine::Vec3 direction{-0.35f, -1.0f, 0.45f};  // the way the light travels
-  Engine::Rgba light{1.0f, 0.97f, 0.92f, 1.0f};
-  Engine::Rgba skyTop{0.55f, 0.78f, 0.98f, 1.0f};
-  Engine::Rgba skyHorizon{0.85f, 0.92f, 1.0f, 1.0f};
-  Engine::Rgba skyBottom{0.93f, 0.96f, 1.0f, 1.0f};
-  Engine::Rgba ambientSky{0.72f, 0.78f, 0.9f, 1.0f};
-  Engine::Rgba ambientGround{0.55f, 0.5f, 0.5f, 1.0f};
+  Engine::Vec3 Direction{-0.35f, -1.0f, 0.45f};  // the way the light travels
+  Engine::Rgba Light{1.0f, 0.97f, 0.92f, 1.0f};
+  Engine::Rgba SkyTop{0.55f, 0.78f, 0.98f, 1.0f};
+  Engine::Rgba SkyHorizon{0.85f, 0.92f, 1.0f, 1.0f};
+  Engine::Rgba SkyBottom{0.93f, 0.96f, 1.0f, 1.0f};
+  Engine::Rgba AmbientSky{0.72f, 0.78f, 0.9f, 1.0f};
+  Engine::Rgba AmbientGround{0.55f, 0.5f, 0.5f, 1.0f};
   // Tints the sides turned from the light; blob shadows use it with their own strength.
-  Engine::Rgba shadow{0.55f, 0.55f, 0.68f, 1.0f};
-  float blobShadowAlpha = 0.35f;
+  Engine::Rgba Shadow{0.55f, 0.55f, 0.68f, 1.0f};
+  float BlobShadowAlpha = 0.35f;
 };
 
 class DrawList {
  public:
   void Clear();
 
-  CameraView camera;
+  CameraView Camera;
   Lighting lighting;
 
   void AddMesh(MeshId mesh, const Engine::Mat4& model, Engine::Rgba color, Surface surface = {});

@@ -37,7 +37,7 @@ Vec3 LimbDirection(float pitch, float roll, float side) {
 }
 
 Rgba Shade(Rgba c, float k) {
-  return {c.r * k, c.g * k, c.b * k, c.a};
+  return {c.R * k, c.G * k, c.B * k, c.A};
 }
 
 class Builder {
@@ -75,7 +75,7 @@ class Builder {
 
  private:
   void Add(MeshId mesh, const Mat4& local, Rgba color, Surface s) {
-    s.outline = _outline;
+    s.Outline = _outline;
     _out.AddMesh(mesh, _root * local, color, s);
     ++_count;
   }
@@ -86,17 +86,17 @@ class Builder {
 };
 
 struct StickPose {
-  float bob = 0.0f;   // metres up
-  float lean = 0.0f;  // torso forward, radians
-  float yaw = 0.0f;   // whole body about y, radians
-  float tilt = 0.0f;  // whole body sideways, radians
-  float headRoll = 0.0f;
-  float legPitch[2] = {0.0f, 0.0f};  // left, right
-  float knee[2] = {0.05f, 0.05f};
-  float legRoll[2] = {0.06f, 0.06f};
-  float armPitch[2] = {0.0f, 0.0f};
-  float armRoll[2] = {0.18f, 0.18f};
-  float elbow[2] = {0.2f, 0.2f};
+  float Bob = 0.0f;   // metres up
+  float Lean = 0.0f;  // torso forward, radians
+  float Yaw = 0.0f;   // whole body about y, radians
+  float Tilt = 0.0f;  // whole body sideways, radians
+  float HeadRoll = 0.0f;
+  float LegPitch[2] = {0.0f, 0.0f};  // left, right
+  float Knee[2] = {0.05f, 0.05f};
+  float LegRoll[2] = {0.06f, 0.06f};
+  float ArmPitch[2] = {0.0f, 0.0f};
+  float ArmRoll[2] = {0.18f, 0.18f};
+  float Elbow[2] = {0.2f, 0.2f};
 };
 
 StickPose StickFor(FigureMotion action, float time) {
@@ -107,91 +107,91 @@ StickPose StickFor(FigureMotion action, float time) {
     case FigureMotion::Run:
     case FigureMotion::Walk: {
       const float s = std::sin(phase);
-      p.bob = 0.06f * std::abs(std::cos(phase));
-      p.lean = 0.22f;
-      p.legPitch[0] = 0.75f * s;
-      p.legPitch[1] = -0.75f * s;
-      p.knee[0] = 0.25f + 0.9f * std::max(0.0f, -std::cos(phase));
-      p.knee[1] = 0.25f + 0.9f * std::max(0.0f, std::cos(phase));
-      p.armPitch[0] = -0.9f * s;
-      p.armPitch[1] = 0.9f * s;
-      p.elbow[0] = p.elbow[1] = 1.3f;
-      p.armRoll[0] = p.armRoll[1] = 0.12f;
+      p.Bob = 0.06f * std::abs(std::cos(phase));
+      p.Lean = 0.22f;
+      p.LegPitch[0] = 0.75f * s;
+      p.LegPitch[1] = -0.75f * s;
+      p.Knee[0] = 0.25f + 0.9f * std::max(0.0f, -std::cos(phase));
+      p.Knee[1] = 0.25f + 0.9f * std::max(0.0f, std::cos(phase));
+      p.ArmPitch[0] = -0.9f * s;
+      p.ArmPitch[1] = 0.9f * s;
+      p.Elbow[0] = p.Elbow[1] = 1.3f;
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.12f;
       break;
     }
     case FigureMotion::Finish1: {
       const float jump = std::max(0.0f, std::sin(phase));
-      p.bob = 0.35f * jump;
-      p.armPitch[0] = p.armPitch[1] = kPi * 0.92f;
-      p.armRoll[0] = p.armRoll[1] = 0.45f;
-      p.elbow[0] = p.elbow[1] = 0.1f;
-      p.knee[0] = p.knee[1] = 0.6f * (1.0f - jump);
-      p.legPitch[0] = p.legPitch[1] = 0.3f * (1.0f - jump);
+      p.Bob = 0.35f * jump;
+      p.ArmPitch[0] = p.ArmPitch[1] = kPi * 0.92f;
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.45f;
+      p.Elbow[0] = p.Elbow[1] = 0.1f;
+      p.Knee[0] = p.Knee[1] = 0.6f * (1.0f - jump);
+      p.LegPitch[0] = p.LegPitch[1] = 0.3f * (1.0f - jump);
       break;
     }
     case FigureMotion::Finish2: {
-      p.armPitch[1] = kPi * 0.85f;
-      p.armRoll[1] = 0.35f + 0.35f * std::sin(phase * 2.0f);
-      p.elbow[1] = 0.4f;
-      p.armPitch[0] = 0.1f;
-      p.tilt = 0.06f * std::sin(phase);
-      p.bob = 0.03f * std::sin(phase * 2.0f);
+      p.ArmPitch[1] = kPi * 0.85f;
+      p.ArmRoll[1] = 0.35f + 0.35f * std::sin(phase * 2.0f);
+      p.Elbow[1] = 0.4f;
+      p.ArmPitch[0] = 0.1f;
+      p.Tilt = 0.06f * std::sin(phase);
+      p.Bob = 0.03f * std::sin(phase * 2.0f);
       break;
     }
     case FigureMotion::Finish3: {
-      p.yaw = phase;
-      p.armPitch[0] = p.armPitch[1] = kPi * 0.5f;
-      p.armRoll[0] = p.armRoll[1] = 1.35f;
-      p.elbow[0] = p.elbow[1] = 0.1f;
-      p.bob = 0.08f * std::abs(std::sin(phase * 2.0f));
-      p.legRoll[0] = p.legRoll[1] = 0.15f;
+      p.Yaw = phase;
+      p.ArmPitch[0] = p.ArmPitch[1] = kPi * 0.5f;
+      p.ArmRoll[0] = p.ArmRoll[1] = 1.35f;
+      p.Elbow[0] = p.Elbow[1] = 0.1f;
+      p.Bob = 0.08f * std::abs(std::sin(phase * 2.0f));
+      p.LegRoll[0] = p.LegRoll[1] = 0.15f;
       break;
     }
     case FigureMotion::Finish4: {
       const float pump = 0.5f + 0.5f * std::sin(phase * 2.0f);
-      p.armPitch[0] = p.armPitch[1] = kPi * (0.55f + 0.35f * pump);
-      p.armRoll[0] = p.armRoll[1] = 0.3f;
-      p.elbow[0] = p.elbow[1] = 1.6f * (1.0f - pump) + 0.2f;
-      p.bob = 0.12f * pump;
-      p.knee[0] = p.knee[1] = 0.3f * (1.0f - pump);
+      p.ArmPitch[0] = p.ArmPitch[1] = kPi * (0.55f + 0.35f * pump);
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.3f;
+      p.Elbow[0] = p.Elbow[1] = 1.6f * (1.0f - pump) + 0.2f;
+      p.Bob = 0.12f * pump;
+      p.Knee[0] = p.Knee[1] = 0.3f * (1.0f - pump);
       break;
     }
     case FigureMotion::Stunned: {
-      p.tilt = 0.18f * std::sin(phase);
-      p.lean = 0.1f + 0.08f * std::cos(phase);
-      p.headRoll = 0.5f * std::sin(phase + 0.6f);
-      p.armPitch[0] = 0.2f * std::sin(phase);
-      p.armPitch[1] = -0.2f * std::sin(phase);
-      p.armRoll[0] = p.armRoll[1] = 0.5f;
-      p.elbow[0] = p.elbow[1] = 0.5f;
-      p.knee[0] = p.knee[1] = 0.35f;
-      p.legRoll[0] = p.legRoll[1] = 0.14f;
+      p.Tilt = 0.18f * std::sin(phase);
+      p.Lean = 0.1f + 0.08f * std::cos(phase);
+      p.HeadRoll = 0.5f * std::sin(phase + 0.6f);
+      p.ArmPitch[0] = 0.2f * std::sin(phase);
+      p.ArmPitch[1] = -0.2f * std::sin(phase);
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.5f;
+      p.Elbow[0] = p.Elbow[1] = 0.5f;
+      p.Knee[0] = p.Knee[1] = 0.35f;
+      p.LegRoll[0] = p.LegRoll[1] = 0.14f;
       break;
     }
     case FigureMotion::Fall: {
-      p.armPitch[0] = p.armPitch[1] = kPi * 0.8f + 0.3f * std::sin(phase * 3.0f);
-      p.armRoll[0] = p.armRoll[1] = 0.5f;
-      p.knee[0] = p.knee[1] = 0.6f;
+      p.ArmPitch[0] = p.ArmPitch[1] = kPi * 0.8f + 0.3f * std::sin(phase * 3.0f);
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.5f;
+      p.Knee[0] = p.Knee[1] = 0.6f;
       break;
     }
     case FigureMotion::Land: {
       const float squat = std::sin(once * kPi);
-      p.bob = -0.25f * squat;
-      p.knee[0] = p.knee[1] = 1.4f * squat;
-      p.legPitch[0] = p.legPitch[1] = 0.7f * squat;
-      p.armPitch[0] = p.armPitch[1] = kPi * 0.7f * once;
-      p.armRoll[0] = p.armRoll[1] = 0.8f;
+      p.Bob = -0.25f * squat;
+      p.Knee[0] = p.Knee[1] = 1.4f * squat;
+      p.LegPitch[0] = p.LegPitch[1] = 0.7f * squat;
+      p.ArmPitch[0] = p.ArmPitch[1] = kPi * 0.7f * once;
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.8f;
       break;
     }
     case FigureMotion::Attack: {
-      p.lean = 0.4f * std::sin(once * kPi);
-      p.armPitch[0] = p.armPitch[1] = kPi * (0.9f - 0.5f * once);
+      p.Lean = 0.4f * std::sin(once * kPi);
+      p.ArmPitch[0] = p.ArmPitch[1] = kPi * (0.9f - 0.5f * once);
       break;
     }
     case FigureMotion::Idle:
     default: {
-      p.bob = 0.015f * std::sin(phase);
-      p.armRoll[0] = p.armRoll[1] = 0.16f + 0.03f * std::sin(phase);
+      p.Bob = 0.015f * std::sin(phase);
+      p.ArmRoll[0] = p.ArmRoll[1] = 0.16f + 0.03f * std::sin(phase);
       break;
     }
   }
@@ -199,34 +199,34 @@ StickPose StickFor(FigureMotion action, float time) {
 }
 
 int PoseStickman(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& out) {
-  const StickPose p = StickFor(pose.motion, Safe(pose.time));
-  const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
-                        glm::rotate(Mat4(1.0f), p.yaw, Vec3(0, 1, 0)) *
-                        glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1));
+  const StickPose p = StickFor(pose.Motion, Safe(pose.Time));
+  const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.Bob, 0.0f)) *
+                        glm::rotate(Mat4(1.0f), p.Yaw, Vec3(0, 1, 0)) *
+                        glm::rotate(Mat4(1.0f), p.Tilt, Vec3(0, 0, 1));
   Builder b(bodyRoot, out, kStickOutline);
   // Thick enough to stay two pixels wide from the race camera on a phone.
   const float limb = 0.1f;
   const Vec3 hip(0.0f, 0.86f, 0.0f);
-  const Vec3 spine(0.0f, std::cos(p.lean), std::sin(p.lean));
+  const Vec3 spine(0.0f, std::cos(p.Lean), std::sin(p.Lean));
   const Vec3 neck = hip + spine * 0.5f;
   const Vec3 side = {1.0f, 0.0f, 0.0f};
   b.Segment(hip, neck, 0.135f, body);
-  const Vec3 headUp = glm::normalize(spine + Vec3(std::sin(p.headRoll) * 0.6f, 0.0f, 0.0f));
+  const Vec3 headUp = glm::normalize(spine + Vec3(std::sin(p.HeadRoll) * 0.6f, 0.0f, 0.0f));
   // An oversized head is what makes a stick figure read as one from above.
   b.Ball(neck + headUp * 0.3f, Vec3(0.5f), body, 0.45f);
   for (int i = 0; i < 2; ++i) {
     const float s = i == 0 ? -1.0f : 1.0f;
     const Vec3 hipJoint = hip + side * (s * 0.1f);
-    const Vec3 thigh = LimbDirection(p.legPitch[i], p.legRoll[i], s);
+    const Vec3 thigh = LimbDirection(p.LegPitch[i], p.LegRoll[i], s);
     const Vec3 knee = hipJoint + thigh * 0.42f;
-    const Vec3 shin = LimbDirection(p.legPitch[i] - p.knee[i], p.legRoll[i] * 0.5f, s);
+    const Vec3 shin = LimbDirection(p.LegPitch[i] - p.Knee[i], p.LegRoll[i] * 0.5f, s);
     const Vec3 foot = knee + shin * 0.4f;
     b.Segment(hipJoint, knee, limb, body);
     b.Segment(knee, foot, limb, body);
     const Vec3 shoulder = neck - spine * 0.06f + side * (s * 0.14f);
-    const Vec3 upper = LimbDirection(p.armPitch[i], p.armRoll[i], s);
+    const Vec3 upper = LimbDirection(p.ArmPitch[i], p.ArmRoll[i], s);
     const Vec3 elbow = shoulder + upper * 0.3f;
-    const Vec3 fore = LimbDirection(p.armPitch[i] + p.elbow[i], p.armRoll[i] * 0.7f, s);
+    const Vec3 fore = LimbDirection(p.ArmPitch[i] + p.Elbow[i], p.ArmRoll[i] * 0.7f, s);
     const Vec3 hand = elbow + fore * 0.3f;
     b.Segment(shoulder, elbow, limb * 0.9f, body);
     b.Segment(elbow, hand, limb * 0.9f, body);
@@ -235,43 +235,43 @@ int PoseStickman(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& 
 }
 
 int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& out) {
-  StickPose p = StickFor(pose.motion == FigureMotion::Run ? FigureMotion::Walk : pose.motion,
-                         Safe(pose.time));
-  const float phase = Fract(Safe(pose.time)) * kTwoPi;
+  StickPose p = StickFor(pose.Motion == FigureMotion::Run ? FigureMotion::Walk : pose.Motion,
+                         Safe(pose.Time));
+  const float phase = Fract(Safe(pose.Time)) * kTwoPi;
   float squash = 1.0f;
-  if (pose.motion == FigureMotion::Walk || pose.motion == FigureMotion::Run) {
+  if (pose.Motion == FigureMotion::Walk || pose.Motion == FigureMotion::Run) {
     // A heavy waddle rather than a run.
-    p.tilt = 0.08f * std::sin(phase);
-    p.lean = 0.1f;
-    p.armPitch[0] *= 0.4f;
-    p.armPitch[1] *= 0.4f;
-    p.elbow[0] = p.elbow[1] = 0.6f;
-    p.armRoll[0] = p.armRoll[1] = 0.45f;
-  } else if (pose.motion == FigureMotion::Land) {
-    squash = 1.0f - 0.25f * std::sin(std::clamp(Safe(pose.time), 0.0f, 1.0f) * kPi);
-  } else if (pose.motion == FigureMotion::Idle) {
-    p.armRoll[0] = p.armRoll[1] = 0.4f;
-    p.elbow[0] = p.elbow[1] = 0.5f;
+    p.Tilt = 0.08f * std::sin(phase);
+    p.Lean = 0.1f;
+    p.ArmPitch[0] *= 0.4f;
+    p.ArmPitch[1] *= 0.4f;
+    p.Elbow[0] = p.Elbow[1] = 0.6f;
+    p.ArmRoll[0] = p.ArmRoll[1] = 0.45f;
+  } else if (pose.Motion == FigureMotion::Land) {
+    squash = 1.0f - 0.25f * std::sin(std::clamp(Safe(pose.Time), 0.0f, 1.0f) * kPi);
+  } else if (pose.Motion == FigureMotion::Idle) {
+    p.ArmRoll[0] = p.ArmRoll[1] = 0.4f;
+    p.Elbow[0] = p.Elbow[1] = 0.5f;
   }
-  const float attack = std::isfinite(pose.attack) ? std::clamp(pose.attack, 0.0f, 1.0f) : 0.0f;
+  const float attack = std::isfinite(pose.Attack) ? std::clamp(pose.Attack, 0.0f, 1.0f) : 0.0f;
   if (attack > 0.0f) {
-    const float t = std::clamp(Safe(pose.attackTime), 0.0f, 1.0f);
+    const float t = std::clamp(Safe(pose.AttackTime), 0.0f, 1.0f);
     const float swing = kPi * (0.95f - 0.6f * t);
     for (int i = 0; i < 2; ++i) {
-      p.armPitch[i] += (swing - p.armPitch[i]) * attack;
-      p.armRoll[i] += (0.25f - p.armRoll[i]) * attack;
-      p.elbow[i] += (0.15f - p.elbow[i]) * attack;
+      p.ArmPitch[i] += (swing - p.ArmPitch[i]) * attack;
+      p.ArmRoll[i] += (0.25f - p.ArmRoll[i]) * attack;
+      p.Elbow[i] += (0.15f - p.Elbow[i]) * attack;
     }
-    p.lean += 0.45f * std::sin(t * kPi) * attack;
+    p.Lean += 0.45f * std::sin(t * kPi) * attack;
   }
-  const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.bob, 0.0f)) *
-                        glm::rotate(Mat4(1.0f), p.tilt, Vec3(0, 0, 1)) *
+  const Mat4 bodyRoot = root * glm::translate(Mat4(1.0f), Vec3(0.0f, p.Bob, 0.0f)) *
+                        glm::rotate(Mat4(1.0f), p.Tilt, Vec3(0, 0, 1)) *
                         glm::scale(Mat4(1.0f), Vec3(1.0f + (1.0f - squash) * 0.6f, squash,
                                                     1.0f + (1.0f - squash) * 0.6f));
   Builder b(bodyRoot, out, kMonsterOutline);
   const Rgba dark = Shade(body, 0.55f);
   const Vec3 hip(0.0f, 0.7f, 0.0f);
-  const Vec3 spine(0.0f, std::cos(p.lean), std::sin(p.lean));
+  const Vec3 spine(0.0f, std::cos(p.Lean), std::sin(p.Lean));
   const Vec3 belly = hip + spine * 0.55f;
   b.Ball(belly, Vec3(1.25f, 1.3f, 1.1f), body, 0.25f);
   const Vec3 head = belly + spine * 0.75f + Vec3(0.0f, 0.0f, 0.08f);
@@ -288,16 +288,16 @@ int PoseMonster(const FigurePose& pose, const Mat4& root, Rgba body, DrawList& o
                       glm::scale(Mat4(1.0f), Vec3(0.22f, 0.42f, 0.22f));
     b.Shape(BuiltinMesh::Crystal, horn, Rgba(0.98f, 0.93f, 0.8f, 1.0f), {0.0f, 0.0f, 1.0f, 0.0f});
     const Vec3 hipJoint = hip + Vec3(s * 0.3f, 0.0f, 0.0f);
-    const Vec3 thigh = LimbDirection(p.legPitch[i] * 0.7f, 0.12f, s);
+    const Vec3 thigh = LimbDirection(p.LegPitch[i] * 0.7f, 0.12f, s);
     const Vec3 knee = hipJoint + thigh * 0.35f;
-    const Vec3 shin = LimbDirection(p.legPitch[i] * 0.7f - p.knee[i] * 0.7f, 0.06f, s);
+    const Vec3 shin = LimbDirection(p.LegPitch[i] * 0.7f - p.Knee[i] * 0.7f, 0.06f, s);
     const Vec3 foot = knee + shin * 0.32f;
     b.Segment(hipJoint, knee, 0.14f, dark);
     b.Segment(knee, foot, 0.14f, dark);
     const Vec3 shoulder = belly + spine * 0.35f + Vec3(s * 0.58f, 0.0f, 0.0f);
-    const Vec3 upper = LimbDirection(p.armPitch[i], p.armRoll[i], s);
+    const Vec3 upper = LimbDirection(p.ArmPitch[i], p.ArmRoll[i], s);
     const Vec3 elbow = shoulder + upper * 0.42f;
-    const Vec3 fore = LimbDirection(p.armPitch[i] + p.elbow[i], p.armRoll[i] * 0.7f, s);
+    const Vec3 fore = LimbDirection(p.ArmPitch[i] + p.Elbow[i], p.ArmRoll[i] * 0.7f, s);
     const Vec3 hand = elbow + fore * 0.42f;
     b.Segment(shoulder, elbow, 0.13f, body);
     b.Segment(elbow, hand, 0.13f, body);

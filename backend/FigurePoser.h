@@ -10,12 +10,12 @@
 namespace Backend {
 
 struct FigurePose {
-  Engine::FigureMotion motion = Engine::FigureMotion::Idle;
+  Engine::FigureMotion Motion = Engine::FigureMotion::Idle;
   // The state's normalised time, laps included (2.25 is a quarter into the third lap).
-  float time = 0.0f;
+  float Time = 0.0f;
   // 0..1 weight of an attack played over the base motion (the monster's attack layer).
-  float attack = 0.0f;
-  float attackTime = 0.0f;
+  float Attack = 0.0f;
+  float AttackTime = 0.0f;
 };
 
 class FigurePoser {

@@ -54,16 +54,16 @@ bool FontAtlas::Load(const std::string& path, float pixelHeight, int atlasSize,
     const stbtt_packedchar& p = packed[i];
     GlyphMetrics& g = _glyphs[i];
     // stb gives y growing down from the baseline; the interface works y up.
-    g.x0 = p.xoff;
-    g.x1 = p.xoff2;
-    g.y0 = -p.yoff2;
-    g.y1 = -p.yoff;
-    g.u0 = static_cast<float>(p.x0) / size;
-    g.u1 = static_cast<float>(p.x1) / size;
-    g.v0 = static_cast<float>(p.y1) / size;
-    g.v1 = static_cast<float>(p.y0) / size;
-    g.advance = p.xadvance;
-    g.present = true;
+    g.X0 = p.xoff;
+    g.X1 = p.xoff2;
+    g.Y0 = -p.yoff2;
+    g.Y1 = -p.yoff;
+    g.U0 = static_cast<float>(p.x0) / size;
+    g.U1 = static_cast<float>(p.x1) / size;
+    g.V0 = static_cast<float>(p.y1) / size;
+    g.V1 = static_cast<float>(p.y0) / size;
+    g.Advance = p.xadvance;
+    g.Present = true;
   }
   _pixels.swap(pixels);
   _pixelHeight = pixelHeight;

@@ -11,11 +11,11 @@ namespace Backend {
 
 struct GlyphMetrics {
   // Offsets from the pen position on the baseline, in baked pixels, y up.
-  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  float X0 = 0.0f, Y0 = 0.0f, X1 = 0.0f, Y1 = 0.0f;
   // Atlas texture coordinates, v = 0 at the atlas' first row.
-  float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-  float advance = 0.0f;
-  bool present = false;
+  float U0 = 0.0f, V0 = 0.0f, U1 = 0.0f, V1 = 0.0f;
+  float Advance = 0.0f;
+  bool Present = false;
 };
 
 class FontAtlas {

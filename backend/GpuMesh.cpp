@@ -34,7 +34,7 @@ void GpuMesh::Create() {
 }
 
 void GpuMesh::Upload(const MeshData& mesh) {
-  UploadImpl<uint32_t>(mesh.positions, mesh.normals, mesh.uvs, mesh.indices);
+  UploadImpl<uint32_t>(mesh.Positions, mesh.Normals, mesh.Uvs, mesh.Indices);
 }
 
 void GpuMesh::Upload(std::span<const Engine::Vec3> positions, std::span<const Engine::Vec3> normals,

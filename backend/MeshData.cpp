@@ -10,34 +10,34 @@ using Engine::Vec2;
 using Engine::Vec3;
 
 void MeshData::Sanitise() {
-  const auto count = static_cast<uint32_t>(positions.size());
+  const auto count = static_cast<uint32_t>(Positions.size());
   std::vector<uint32_t> kept;
-  kept.reserve(indices.size());
-  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    if (indices[i] < count && indices[i + 1] < count && indices[i + 2] < count) {
-      kept.push_back(indices[i]);
-      kept.push_back(indices[i + 1]);
-      kept.push_back(indices[i + 2]);
+  kept.reserve(Indices.size());
+  for (size_t i = 0; i + 2 < Indices.size(); i += 3) {
+    if (Indices[i] < count && Indices[i + 1] < count && Indices[i + 2] < count) {
+      kept.push_back(Indices[i]);
+      kept.push_back(Indices[i + 1]);
+      kept.push_back(Indices[i + 2]);
     }
   }
-  indices.swap(kept);
-  if (!normals.empty() && normals.size() != positions.size()) normals.clear();
-  if (!uvs.empty() && uvs.size() != positions.size()) uvs.clear();
+  Indices.swap(kept);
+  if (!Normals.empty() && Normals.size() != Positions.size()) Normals.clear();
+  if (!Uvs.empty() && Uvs.size() != Positions.size()) Uvs.clear();
 }
 
 void MeshData::ComputeNormals() {
-  if (normals.size() == positions.size()) return;
-  normals.assign(positions.size(), Vec3(0.0f));
-  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    const Vec3& a = positions[indices[i]];
-    const Vec3& b = positions[indices[i + 1]];
-    const Vec3& c = positions[indices[i + 2]];
+  if (Normals.size() == Positions.size()) return;
+  Normals.assign(Positions.size(), Vec3(0.0f));
+  for (size_t i = 0; i + 2 < Indices.size(); i += 3) {
+    const Vec3& a = Positions[Indices[i]];
+    const Vec3& b = Positions[Indices[i + 1]];
+    const Vec3& c = Positions[Indices[i + 2]];
     const Vec3 n = glm::cross(b - a, c - a);
-    normals[indices[i]] += n;
-    normals[indices[i + 1]] += n;
-    normals[indices[i + 2]] += n;
+    Normals[Indices[i]] += n;
+    Normals[Indices[i + 1]] += n;
+    Normals[Indices[i + 2]] += n;
   }
-  for (Vec3& n : normals) {
+  for (Vec3& n : Normals) {
     const float len = glm::length(n);
     n = len > 1e-12f ? n / len : Vec3(0.0f, 1.0f, 0.0f);
   }
@@ -46,13 +46,13 @@ void MeshData::ComputeNormals() {
 namespace {
 
 void AddQuad(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-  const auto base = static_cast<uint32_t>(m.positions.size());
+  const auto base = static_cast<uint32_t>(m.Positions.size());
   for (Vec3 p : {a, b, c, d}) {
-    m.positions.push_back(p);
-    m.normals.push_back(n);
+    m.Positions.push_back(p);
+    m.Normals.push_back(n);
   }
-  m.uvs.insert(m.uvs.end(), {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)});
-  m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  m.Uvs.insert(m.Uvs.end(), {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)});
+  m.Indices.insert(m.Indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 // A surface of revolution about y from a profile of (radius, height) points, bottom to top.
@@ -66,8 +66,8 @@ MeshData Lathe(const std::vector<Vec2>& profile, int segments) {
       const Vec3 p(profile[static_cast<size_t>(r)].x * std::sin(a),
                    profile[static_cast<size_t>(r)].y,
                    profile[static_cast<size_t>(r)].x * std::cos(a));
-      m.positions.push_back(p);
-      m.uvs.emplace_back(static_cast<float>(s) / static_cast<float>(segments),
+      m.Positions.push_back(p);
+      m.Uvs.emplace_back(static_cast<float>(s) / static_cast<float>(segments),
                          static_cast<float>(r) / static_cast<float>(std::max(rows - 1, 1)));
     }
   }
@@ -78,7 +78,7 @@ MeshData Lathe(const std::vector<Vec2>& profile, int segments) {
       const uint32_t i1 = i0 + 1;
       const uint32_t i2 = i0 + stride;
       const uint32_t i3 = i2 + 1;
-      m.indices.insert(m.indices.end(), {i0, i1, i3, i0, i3, i2});
+      m.Indices.insert(m.Indices.end(), {i0, i1, i3, i0, i3, i2});
     }
   }
   m.ComputeNormals();
@@ -132,22 +132,22 @@ MeshData MeshData::Cylinder(int segments) {
   for (int cap = 0; cap < 2; ++cap) {
     const float y = cap == 0 ? -0.5f : 0.5f;
     const Vec3 n(0.0f, cap == 0 ? -1.0f : 1.0f, 0.0f);
-    const auto centre = static_cast<uint32_t>(m.positions.size());
-    m.positions.emplace_back(0.0f, y, 0.0f);
-    m.normals.push_back(n);
-    m.uvs.emplace_back(0.5f, 0.5f);
+    const auto centre = static_cast<uint32_t>(m.Positions.size());
+    m.Positions.emplace_back(0.0f, y, 0.0f);
+    m.Normals.push_back(n);
+    m.Uvs.emplace_back(0.5f, 0.5f);
     for (int s = 0; s <= segments; ++s) {
       const float a = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
-      m.positions.emplace_back(0.5f * std::sin(a), y, 0.5f * std::cos(a));
-      m.normals.push_back(n);
-      m.uvs.emplace_back(0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a));
+      m.Positions.emplace_back(0.5f * std::sin(a), y, 0.5f * std::cos(a));
+      m.Normals.push_back(n);
+      m.Uvs.emplace_back(0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a));
     }
     for (int s = 0; s < segments; ++s) {
       const uint32_t a = centre + 1 + static_cast<uint32_t>(s);
       if (cap == 0)
-        m.indices.insert(m.indices.end(), {centre, a + 1, a});
+        m.Indices.insert(m.Indices.end(), {centre, a + 1, a});
       else
-        m.indices.insert(m.indices.end(), {centre, a, a + 1});
+        m.Indices.insert(m.Indices.end(), {centre, a, a + 1});
     }
   }
   return m;
@@ -169,14 +169,14 @@ MeshData MeshData::Crystal(int facets) {
     return Vec3(radius * std::sin(a), y, radius * std::cos(a));
   };
   auto tri = [&](Vec3 a, Vec3 b, Vec3 c) {
-    const auto base = static_cast<uint32_t>(m.positions.size());
+    const auto base = static_cast<uint32_t>(m.Positions.size());
     const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
     for (Vec3 p : {a, b, c}) {
-      m.positions.push_back(p);
-      m.normals.push_back(n);
-      m.uvs.emplace_back(0.5f, 0.5f);
+      m.Positions.push_back(p);
+      m.Normals.push_back(n);
+      m.Uvs.emplace_back(0.5f, 0.5f);
     }
-    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+    m.Indices.insert(m.Indices.end(), {base, base + 1, base + 2});
   };
   for (int i = 0; i < facets; ++i) {
     const Vec3 g0 = ring(i, girdle, crownY - 0.1f, 0.0f);
@@ -210,17 +210,17 @@ MeshData MeshData::FanCone(float angleDegrees, float range, int segments) {
   segments = std::max(segments, 1);
   if (!std::isfinite(angleDegrees) || !std::isfinite(range)) return m;
   const float half = glm::radians(std::clamp(angleDegrees, 0.0f, 360.0f)) * 0.5f;
-  m.positions.emplace_back(0.0f);
-  m.uvs.emplace_back(0.0f, 0.0f);
+  m.Positions.emplace_back(0.0f);
+  m.Uvs.emplace_back(0.0f, 0.0f);
   for (int s = 0; s <= segments; ++s) {
     const float a = -half + 2.0f * half * static_cast<float>(s) / static_cast<float>(segments);
-    m.positions.emplace_back(range * std::sin(a), 0.0f, range * std::cos(a));
-    m.uvs.emplace_back(static_cast<float>(s) / static_cast<float>(segments), 1.0f);
+    m.Positions.emplace_back(range * std::sin(a), 0.0f, range * std::cos(a));
+    m.Uvs.emplace_back(static_cast<float>(s) / static_cast<float>(segments), 1.0f);
   }
   for (int s = 0; s < segments; ++s)
-    m.indices.insert(m.indices.end(),
+    m.Indices.insert(m.Indices.end(),
                      {0u, static_cast<uint32_t>(s + 1), static_cast<uint32_t>(s + 2)});
-  m.normals.assign(m.positions.size(), Vec3(0.0f, 1.0f, 0.0f));
+  m.Normals.assign(m.Positions.size(), Vec3(0.0f, 1.0f, 0.0f));
   return m;
 }
 

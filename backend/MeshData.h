@@ -10,12 +10,12 @@
 namespace Backend {
 
 struct MeshData {
-  std::vector<Engine::Vec3> positions;
-  std::vector<Engine::Vec3> normals;  // one per position; empty means "compute flat per face"
-  std::vector<Engine::Vec2> uvs;      // one per position or empty
-  std::vector<uint32_t> indices;      // triangles, counter-clockwise seen from outside
+  std::vector<Engine::Vec3> Positions;
+  std::vector<Engine::Vec3> Normals;  // one per position; empty means "compute flat per face"
+  std::vector<Engine::Vec2> Uvs;      // one per position or empty
+  std::vector<uint32_t> Indices;      // triangles, counter-clockwise seen from outside
 
-  bool Empty() const { return indices.empty() || positions.empty(); }
+  bool Empty() const { return Indices.empty() || Positions.empty(); }
   // Indices that point past the positions, and a trailing partial triangle, are dropped so a
   // malformed mesh from game code can never make the GPU read outside its buffer.
   void Sanitise();

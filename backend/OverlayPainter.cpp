@@ -39,12 +39,12 @@ Rgba FrameColor(float ms) {
 void Label(const FontAtlas& font, std::string_view text, Vec2 topLeft, float size, Rgba color,
            DrawList& out) {
   TextStyle style;
-  style.size = size;
-  style.color = color;
-  style.horizontal = TextAlign::Start;
-  style.vertical = TextAlign::Start;
-  style.wrap = false;
-  style.outline = std::max(1.0f, size * 0.08f);
+  style.Size = size;
+  style.Color = color;
+  style.Horizontal = TextAlign::Start;
+  style.Vertical = TextAlign::Start;
+  style.Wrap = false;
+  style.Outline = std::max(1.0f, size * 0.08f);
   const Vec2 extent = TextLayout::Measure(font, text, size);
   TextLayout::Build(font, text, {topLeft.x, topLeft.y - extent.y - size * 0.2f},
                     {topLeft.x + extent.x + size, topLeft.y}, style, out);
@@ -53,7 +53,7 @@ void Label(const FontAtlas& font, std::string_view text, Vec2 topLeft, float siz
 }  // namespace
 
 bool OverlayPainter::Project(const CameraView& camera, Vec2 viewport, Vec3 world, Vec2& pixel) {
-  const Vec4 clip = camera.projection * camera.view * Vec4(world, 1.0f);
+  const Vec4 clip = camera.Projection * camera.View * Vec4(world, 1.0f);
   if (!(clip.w > kNearW)) return false;
   pixel = ToPixels(clip, viewport);
   return Finite(pixel);
@@ -61,7 +61,7 @@ bool OverlayPainter::Project(const CameraView& camera, Vec2 viewport, Vec3 world
 
 bool OverlayPainter::ProjectSegment(const CameraView& camera, Vec2 viewport, Vec3 from, Vec3 to,
                                     Vec2& a, Vec2& b) {
-  const Engine::Mat4 viewProjection = camera.projection * camera.view;
+  const Engine::Mat4 viewProjection = camera.Projection * camera.View;
   Vec4 ca = viewProjection * Vec4(from, 1.0f);
   Vec4 cb = viewProjection * Vec4(to, 1.0f);
   const bool aIn = ca.w > kNearW;
@@ -87,11 +87,11 @@ void OverlayPainter::AddScreenLine(Vec2 a, Vec2 b, float width, Rgba color, Draw
   if (length > 1e6f) return;
   const Vec2 middle = (a + b) * 0.5f;
   UiQuad q;
-  q.min = middle - Vec2(length * 0.5f, width * 0.5f);
-  q.max = middle + Vec2(length * 0.5f, width * 0.5f);
-  q.angle = std::atan2(d.y, d.x);
-  q.color = color;
-  q.mode = UiMode::Solid;
+  q.Min = middle - Vec2(length * 0.5f, width * 0.5f);
+  q.Max = middle + Vec2(length * 0.5f, width * 0.5f);
+  q.Angle = std::atan2(d.y, d.x);
+  q.Color = color;
+  q.Mode = UiMode::Solid;
   out.AddUi(q);
 }
 
@@ -102,8 +102,8 @@ void OverlayPainter::Paint(const Engine::DebugDraw& draw, Vec2 viewport, const F
   const float lineWidth = 2.0f * scale;
   Vec2 a, b;
   for (const auto& line : draw.Lines())
-    if (ProjectSegment(out.camera, viewport, line.from, line.to, a, b))
-      AddScreenLine(a, b, lineWidth, line.color, out);
+    if (ProjectSegment(out.Camera, viewport, line.From, line.To, a, b))
+      AddScreenLine(a, b, lineWidth, line.Color, out);
 
   // Labels that would cover one already placed move up above it, so racers standing together
   // (at the finish) stay readable. Beyond kPlaced labels no more are moved.
@@ -112,9 +112,9 @@ void OverlayPainter::Paint(const Engine::DebugDraw& draw, Vec2 viewport, const F
   size_t placedCount = 0;
   for (const auto& label : draw.WorldLabels()) {
     Vec2 at;
-    if (!Project(out.camera, viewport, label.at, at)) continue;
+    if (!Project(out.Camera, viewport, label.At, at)) continue;
     const std::string_view text = draw.TextOf(label);
-    const float size = label.size * scale;
+    const float size = label.Size * scale;
     const Vec2 extent = TextLayout::Measure(font, text, size);
     // Kept whole on screen: a racer at the edge still shows its whole label.
     const float left =
@@ -130,10 +130,10 @@ void OverlayPainter::Paint(const Engine::DebugDraw& draw, Vec2 viewport, const F
       }
     }
     if (placedCount < kPlaced) placed[placedCount++] = {left, top - extent.y, left + extent.x, top};
-    Label(font, text, {left, top}, size, label.color, out);
+    Label(font, text, {left, top}, size, label.Color, out);
   }
   for (const auto& label : draw.ScreenLabels())
-    Label(font, draw.TextOf(label), {label.at.x, label.at.y}, label.size * scale, label.color, out);
+    Label(font, draw.TextOf(label), {label.At.x, label.At.y}, label.Size * scale, label.Color, out);
 
   // The frame-time panel, bottom left: one bar per recent frame, a line at 60 fps.
   const float barWidth = 2.0f * scale;
@@ -142,19 +142,19 @@ void OverlayPainter::Paint(const Engine::DebugDraw& draw, Vec2 viewport, const F
   const Vec2 origin{12.0f * scale, 12.0f * scale};
   const float panelWidth = barWidth * float(Engine::DebugDraw::kFrameHistory);
   UiQuad panel;
-  panel.min = origin - Vec2(4.0f * scale);
-  panel.max = origin + Vec2(panelWidth + 4.0f * scale, panelHeight + 44.0f * scale);
-  panel.color = {0.05f, 0.07f, 0.15f, 0.7f};
-  panel.cornerRadius = 6.0f * scale;
+  panel.Min = origin - Vec2(4.0f * scale);
+  panel.Max = origin + Vec2(panelWidth + 4.0f * scale, panelHeight + 44.0f * scale);
+  panel.Color = {0.05f, 0.07f, 0.15f, 0.7f};
+  panel.CornerRadius = 6.0f * scale;
   out.AddUi(panel);
   float last = 0.0f;
   for (size_t i = 0; i < draw.FrameCount(); ++i) {
     const float ms = draw.FrameMilliseconds(i);
     last = ms;
     UiQuad bar;
-    bar.min = {origin.x + float(i) * barWidth, origin.y};
-    bar.max = {bar.min.x + barWidth * 0.8f, origin.y + std::min(ms * msToPixels, panelHeight)};
-    bar.color = FrameColor(ms);
+    bar.Min = {origin.x + float(i) * barWidth, origin.y};
+    bar.Max = {bar.Min.x + barWidth * 0.8f, origin.y + std::min(ms * msToPixels, panelHeight)};
+    bar.Color = FrameColor(ms);
     out.AddUi(bar);
   }
   const float target = origin.y + 1000.0f / 60.0f * msToPixels;

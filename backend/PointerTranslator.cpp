@@ -15,8 +15,8 @@ void PointerTranslator::SetSurface(int windowWidth, int windowHeight, int drawab
 }
 
 void PointerTranslator::BeginFrame() {
-  _state.pressed = false;
-  _state.released = false;
+  _state.Pressed = false;
+  _state.Released = false;
 }
 
 Engine::Vec2 PointerTranslator::FromWindow(float x, float y) const {
@@ -29,20 +29,20 @@ Engine::Vec2 PointerTranslator::FromNormalised(float x, float y) const {
 
 void PointerTranslator::Press(Source source, Engine::Vec2 position) {
   _owner = source;
-  _state.pressed = true;
-  _state.held = true;
-  _state.position = position;
+  _state.Pressed = true;
+  _state.Held = true;
+  _state.Position = position;
 }
 
 void PointerTranslator::Release(Engine::Vec2 position) {
   _owner = Source::None;
-  _state.held = false;
-  _state.released = true;
-  _state.position = position;
+  _state.Held = false;
+  _state.Released = true;
+  _state.Position = position;
 }
 
 void PointerTranslator::Cancel() {
-  if (_owner != Source::None) Release(_state.position);
+  if (_owner != Source::None) Release(_state.Position);
 }
 
 bool PointerTranslator::Handle(const SDL_Event& event) {
@@ -63,7 +63,7 @@ bool PointerTranslator::Handle(const SDL_Event& event) {
       // A hovering mouse still moves the pointer, as a desktop player expects the cursor to be
       // where the game thinks it is; a finger owning the pointer is not overridden.
       if (_owner != Source::Finger)
-        _state.position =
+        _state.Position =
             FromWindow(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
       return true;
     case SDL_FINGERDOWN:
@@ -76,7 +76,7 @@ bool PointerTranslator::Handle(const SDL_Event& event) {
     case SDL_FINGERMOTION:
       if (_owner == Source::Finger && event.tfinger.fingerId == _finger &&
           event.tfinger.touchId == _touch)
-        _state.position = FromNormalised(event.tfinger.x, event.tfinger.y);
+        _state.Position = FromNormalised(event.tfinger.x, event.tfinger.y);
       return true;
     case SDL_FINGERUP:
       if (_owner == Source::Finger && event.tfinger.fingerId == _finger &&

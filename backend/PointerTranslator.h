@@ -14,10 +14,10 @@
 namespace Backend {
 
 struct PointerState {
-  bool pressed = false;   // went down during this frame
-  bool held = false;      // down at the end of this frame
-  bool released = false;  // went up during this frame
-  Engine::Vec2 position{0.0f, 0.0f};
+  bool Pressed = false;   // went down during this frame
+  bool Held = false;      // down at the end of this frame
+  bool Released = false;  // went up during this frame
+  Engine::Vec2 Position{0.0f, 0.0f};
 };
 
 class PointerTranslator {

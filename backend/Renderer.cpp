@@ -26,7 +26,7 @@ const void* Offset(size_t bytes) {
 }
 
 void PushColor(std::vector<float>& out, Engine::Rgba c) {
-  out.insert(out.end(), {c.r, c.g, c.b, c.a});
+  out.insert(out.end(), {c.R, c.G, c.B, c.A});
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ bool Renderer::Init(std::string& error, const std::string& fontPath) {
   _sky = std::make_unique<ShaderProgram>();
   _ui = std::make_unique<ShaderProgram>();
   struct Build {
-    ShaderProgram* program;
-    const ShaderSource& source;
-    const char* name;
+    ShaderProgram* Program;
+    const ShaderSource& Source;
+    const char* Name;
   };
   const Build builds[] = {{_lit.get(), ShaderSources::Lit(), "lit"},
                           {_quad.get(), ShaderSources::Quad(), "quad"},
@@ -61,8 +61,8 @@ bool Renderer::Init(std::string& error, const std::string& fontPath) {
                           {_ui.get(), ShaderSources::Ui(), "ui"}};
   for (const Build& b : builds) {
     std::string log;
-    if (!b.program->Build(b.source, log)) {
-      error = std::string(b.name) + " program: " + log;
+    if (!b.Program->Build(b.Source, log)) {
+      error = std::string(b.Name) + " program: " + log;
       return false;
     }
   }
@@ -211,7 +211,7 @@ void Renderer::Render(DrawList& list, int width, int height, GLuint framebuffer)
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  glClearColor(list.lighting.skyBottom.r, list.lighting.skyBottom.g, list.lighting.skyBottom.b,
+  glClearColor(list.lighting.SkyBottom.R, list.lighting.SkyBottom.G, list.lighting.SkyBottom.B,
                1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -236,7 +236,7 @@ void Renderer::Render(DrawList& list, int width, int height, GLuint framebuffer)
   glDisable(GL_BLEND);
   glBindVertexArray(0);
   glUseProgram(0);
-  _stats.cpuMilliseconds =
+  _stats.CpuMilliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
@@ -245,26 +245,26 @@ void Renderer::DrawSky(const DrawList& list) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   _sky->Use();
-  ShaderProgram::Set(_sky->Uniform("u_top"), list.lighting.skyTop);
-  ShaderProgram::Set(_sky->Uniform("u_horizon"), list.lighting.skyHorizon);
-  ShaderProgram::Set(_sky->Uniform("u_bottom"), list.lighting.skyBottom);
+  ShaderProgram::Set(_sky->Uniform("u_top"), list.lighting.SkyTop);
+  ShaderProgram::Set(_sky->Uniform("u_horizon"), list.lighting.SkyHorizon);
+  ShaderProgram::Set(_sky->Uniform("u_bottom"), list.lighting.SkyBottom);
   glBindVertexArray(_emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++_stats.drawCalls;
+  ++_stats.DrawCalls;
 }
 
 void Renderer::SetLitUniforms(const DrawList& list) {
   _lit->Use();
-  const Engine::Mat4 vp = list.camera.projection * list.camera.view;
+  const Engine::Mat4 vp = list.Camera.Projection * list.Camera.View;
   ShaderProgram::Set(_lit->Uniform("u_viewProjection"), vp);
-  Engine::Vec3 dir = list.lighting.direction;
+  Engine::Vec3 dir = list.lighting.Direction;
   if (!(glm::length(dir) > 1e-6f)) dir = {0.0f, -1.0f, 0.0f};
   ShaderProgram::Set(_lit->Uniform("u_lightDirection"), glm::normalize(dir));
-  ShaderProgram::Set(_lit->Uniform("u_lightColor"), list.lighting.light);
-  ShaderProgram::Set(_lit->Uniform("u_ambientSky"), list.lighting.ambientSky);
-  ShaderProgram::Set(_lit->Uniform("u_ambientGround"), list.lighting.ambientGround);
-  ShaderProgram::Set(_lit->Uniform("u_shadowColor"), list.lighting.shadow);
-  ShaderProgram::Set(_lit->Uniform("u_cameraPosition"), list.camera.position);
+  ShaderProgram::Set(_lit->Uniform("u_lightColor"), list.lighting.Light);
+  ShaderProgram::Set(_lit->Uniform("u_ambientSky"), list.lighting.AmbientSky);
+  ShaderProgram::Set(_lit->Uniform("u_ambientGround"), list.lighting.AmbientGround);
+  ShaderProgram::Set(_lit->Uniform("u_shadowColor"), list.lighting.Shadow);
+  ShaderProgram::Set(_lit->Uniform("u_cameraPosition"), list.Camera.Position);
 }
 
 void Renderer::PushInstance(const Engine::Mat4& model, Engine::Rgba color, const Surface& surface) {
@@ -272,8 +272,8 @@ void Renderer::PushInstance(const Engine::Mat4& model, Engine::Rgba color, const
   _staging.insert(_staging.end(), f, f + 16);
   PushColor(_staging, color);
   const float outline =
-      std::isfinite(surface.outline) ? std::clamp(surface.outline, 0.0f, 0.2f) : 0.0f;
-  _staging.insert(_staging.end(), {surface.topEdge, surface.emissive, surface.facets, surface.gloss,
+      std::isfinite(surface.Outline) ? std::clamp(surface.Outline, 0.0f, 0.2f) : 0.0f;
+  _staging.insert(_staging.end(), {surface.TopEdge, surface.Emissive, surface.Facets, surface.Gloss,
                                    outline, 0.0f, 0.0f, 0.0f});
 }
 
@@ -291,17 +291,17 @@ void Renderer::BindInstanceAttributes(size_t firstInstance) {
 
 void Renderer::DrawOpaque(const DrawList& list) {
   const auto& meshes = list.Meshes();
-  _stats.meshInstances = static_cast<int>(meshes.size());
+  _stats.MeshInstances = static_cast<int>(meshes.size());
   if (meshes.empty()) return;
   _order.resize(meshes.size());
   for (size_t i = 0; i < meshes.size(); ++i) _order[i] = static_cast<uint32_t>(i);
   std::sort(_order.begin(), _order.end(), [&](uint32_t a, uint32_t b) {
-    return meshes[a].mesh != meshes[b].mesh ? meshes[a].mesh < meshes[b].mesh : a < b;
+    return meshes[a].Mesh != meshes[b].Mesh ? meshes[a].Mesh < meshes[b].Mesh : a < b;
   });
   _staging.clear();
   for (uint32_t i : _order) {
     const MeshInstance& m = meshes[i];
-    PushInstance(m.model, m.color, m.surface);
+    PushInstance(m.Model, m.Color, m.surface);
   }
   Upload(_instanceBuffer, _instanceCapacity, _staging.data(),
          static_cast<GLsizeiptr>(_staging.size() * sizeof(float)));
@@ -317,11 +317,11 @@ void Renderer::DrawOpaque(const DrawList& list) {
   _outlineRuns.clear();
   size_t start = 0;
   while (start < _order.size()) {
-    const MeshId id = meshes[_order[start]].mesh;
+    const MeshId id = meshes[_order[start]].Mesh;
     size_t end = start + 1;
-    bool outlined = meshes[_order[start]].surface.outline > 0.0f;
-    while (end < _order.size() && meshes[_order[end]].mesh == id) {
-      outlined = outlined || meshes[_order[end]].surface.outline > 0.0f;
+    bool outlined = meshes[_order[start]].surface.Outline > 0.0f;
+    while (end < _order.size() && meshes[_order[end]].Mesh == id) {
+      outlined = outlined || meshes[_order[end]].surface.Outline > 0.0f;
       ++end;
     }
     if (id < _meshes.size() && !_meshes[id]->Empty()) {
@@ -329,7 +329,7 @@ void Renderer::DrawOpaque(const DrawList& list) {
       BindInstanceAttributes(start);
       glDrawElementsInstanced(GL_TRIANGLES, _meshes[id]->IndexCount(), GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(end - start));
-      ++_stats.drawCalls;
+      ++_stats.DrawCalls;
       if (outlined) _outlineRuns.emplace_back(start, end - start);
     }
     start = end;
@@ -346,12 +346,12 @@ void Renderer::DrawOutlines(const DrawList& list) {
   glCullFace(GL_FRONT);
   ShaderProgram::Set(_lit->Uniform("u_outlinePass"), 1.0f);
   for (const auto& [first, count] : _outlineRuns) {
-    const MeshId id = meshes[_order[first]].mesh;
+    const MeshId id = meshes[_order[first]].Mesh;
     glBindVertexArray(_meshes[id]->Vao());
     BindInstanceAttributes(first);
     glDrawElementsInstanced(GL_TRIANGLES, _meshes[id]->IndexCount(), GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(count));
-    ++_stats.drawCalls;
+    ++_stats.DrawCalls;
   }
   ShaderProgram::Set(_lit->Uniform("u_outlinePass"), 0.0f);
   glCullFace(GL_BACK);
@@ -363,8 +363,8 @@ void Renderer::DrawTransparent(const DrawList& list) {
   _staging.clear();
   for (const TransparentMesh& t : items) {
     Surface flat = t.surface;
-    flat.outline = 0.0f;
-    PushInstance(t.model, t.color, flat);
+    flat.Outline = 0.0f;
+    PushInstance(t.Model, t.Color, flat);
   }
   Upload(_instanceBuffer, _instanceCapacity, _staging.data(),
          static_cast<GLsizeiptr>(_staging.size() * sizeof(float)));
@@ -375,15 +375,15 @@ void Renderer::DrawTransparent(const DrawList& list) {
   // Neighbours of the same mesh still go in one call; they are already in back-to-front order.
   size_t start = 0;
   while (start < items.size()) {
-    const MeshId id = items[start].mesh;
+    const MeshId id = items[start].Mesh;
     size_t end = start + 1;
-    while (end < items.size() && items[end].mesh == id) ++end;
+    while (end < items.size() && items[end].Mesh == id) ++end;
     if (id < _meshes.size() && !_meshes[id]->Empty()) {
       glBindVertexArray(_meshes[id]->Vao());
       BindInstanceAttributes(start);
       glDrawElementsInstanced(GL_TRIANGLES, _meshes[id]->IndexCount(), GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(end - start));
-      ++_stats.drawCalls;
+      ++_stats.DrawCalls;
     }
     start = end;
   }
@@ -391,44 +391,44 @@ void Renderer::DrawTransparent(const DrawList& list) {
 
 void Renderer::DrawQuads(const std::vector<WorldQuad>& quads, const DrawList& list) {
   if (quads.empty()) return;
-  _stats.quads += static_cast<int>(quads.size());
+  _stats.Quads += static_cast<int>(quads.size());
   _staging.clear();
   _runs.clear();
   for (size_t i = 0; i < quads.size(); ++i) {
     const WorldQuad& q = quads[i];
-    const TextureId tex = q.shape == QuadShape::Texture ? q.texture : 0;
-    if (_runs.empty() || _runs.back().texture != tex || _runs.back().additive != q.additive)
-      _runs.push_back({i, 0, tex, q.additive});
-    ++_runs.back().count;
-    _staging.insert(_staging.end(), {q.center.x, q.center.y, q.center.z, q.axisX.x, q.axisX.y,
-                                     q.axisX.z, q.axisY.x, q.axisY.y, q.axisY.z});
-    PushColor(_staging, q.color);
-    _staging.push_back(static_cast<float>(q.shape));
+    const TextureId tex = q.Shape == QuadShape::Texture ? q.Texture : 0;
+    if (_runs.empty() || _runs.back().Texture != tex || _runs.back().Additive != q.Additive)
+      _runs.push_back({i, 0, tex, q.Additive});
+    ++_runs.back().Count;
+    _staging.insert(_staging.end(), {q.Center.x, q.Center.y, q.Center.z, q.AxisX.x, q.AxisX.y,
+                                     q.AxisX.z, q.AxisY.x, q.AxisY.y, q.AxisY.z});
+    PushColor(_staging, q.Color);
+    _staging.push_back(static_cast<float>(q.Shape));
   }
   Upload(_quadInstances, _quadCapacity, _staging.data(),
          static_cast<GLsizeiptr>(_staging.size() * sizeof(float)));
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   _quad->Use();
-  ShaderProgram::Set(_quad->Uniform("u_viewProjection"), list.camera.projection * list.camera.view);
+  ShaderProgram::Set(_quad->Uniform("u_viewProjection"), list.Camera.Projection * list.Camera.View);
   glBindVertexArray(_quadVao);
   glActiveTexture(GL_TEXTURE0);
   const GLsizei stride = kQuadFloats * sizeof(float);
   for (const QuadRun& run : _runs) {
     glBindBuffer(GL_ARRAY_BUFFER, _quadInstances);
-    const size_t base = run.first * kQuadFloats * sizeof(float);
+    const size_t base = run.First * kQuadFloats * sizeof(float);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(base));
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, Offset(base + 3 * sizeof(float)));
     glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, Offset(base + 6 * sizeof(float)));
     glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + 9 * sizeof(float)));
     glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, Offset(base + 13 * sizeof(float)));
-    glBindTexture(GL_TEXTURE_2D, TextureHandle(run.texture));
-    if (run.additive)
+    glBindTexture(GL_TEXTURE_2D, TextureHandle(run.Texture));
+    if (run.Additive)
       glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(run.count));
-    ++_stats.drawCalls;
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(run.Count));
+    ++_stats.DrawCalls;
   }
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
@@ -438,8 +438,8 @@ void Renderer::DrawRibbons(const DrawList& list) {
   if (verts.empty()) return;
   _staging.clear();
   for (const RibbonVertex& v : verts) {
-    _staging.insert(_staging.end(), {v.position.x, v.position.y, v.position.z});
-    PushColor(_staging, v.color);
+    _staging.insert(_staging.end(), {v.Position.x, v.Position.y, v.Position.z});
+    PushColor(_staging, v.Color);
   }
   glBindVertexArray(_ribbonVao);
   Upload(_ribbonBuffer, _ribbonCapacity, _staging.data(),
@@ -448,14 +448,14 @@ void Renderer::DrawRibbons(const DrawList& list) {
   glDisable(GL_CULL_FACE);
   _ribbon->Use();
   ShaderProgram::Set(_ribbon->Uniform("u_viewProjection"),
-                     list.camera.projection * list.camera.view);
+                     list.Camera.Projection * list.Camera.View);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
-  ++_stats.drawCalls;
+  ++_stats.DrawCalls;
 }
 
 void Renderer::DrawUi(const DrawList& list, int width, int height) {
   const auto& quads = list.Ui();
-  _stats.uiQuads = static_cast<int>(quads.size());
+  _stats.UiQuads = static_cast<int>(quads.size());
   if (quads.empty()) return;
   _staging.clear();
   _runs.clear();
@@ -464,20 +464,20 @@ void Renderer::DrawUi(const DrawList& list, int width, int height) {
     // Solid quads and glyphs ignore the picture unit, so they join any run; a picture starts a
     // new run only when the run already holds a different one.
     if (_runs.empty()) _runs.push_back({i, 0, 0, false});
-    if (q.mode == UiMode::Image && q.texture != 0) {
-      if (_runs.back().texture == 0)
-        _runs.back().texture = q.texture;
-      else if (_runs.back().texture != q.texture)
-        _runs.push_back({i, 0, q.texture, false});
+    if (q.Mode == UiMode::Image && q.Texture != 0) {
+      if (_runs.back().Texture == 0)
+        _runs.back().Texture = q.Texture;
+      else if (_runs.back().Texture != q.Texture)
+        _runs.push_back({i, 0, q.Texture, false});
     }
-    ++_runs.back().count;
-    const Engine::Vec2 half = 0.5f * (q.max - q.min);
-    float xs[4] = {q.min.x, q.max.x, q.max.x, q.min.x};
-    float ys[4] = {q.min.y, q.min.y, q.max.y, q.max.y};
-    if (q.angle != 0.0f && std::isfinite(q.angle)) {
-      const Engine::Vec2 centre = 0.5f * (q.min + q.max);
-      const float c = std::cos(q.angle);
-      const float s = std::sin(q.angle);
+    ++_runs.back().Count;
+    const Engine::Vec2 half = 0.5f * (q.Max - q.Min);
+    float xs[4] = {q.Min.x, q.Max.x, q.Max.x, q.Min.x};
+    float ys[4] = {q.Min.y, q.Min.y, q.Max.y, q.Max.y};
+    if (q.Angle != 0.0f && std::isfinite(q.Angle)) {
+      const Engine::Vec2 centre = 0.5f * (q.Min + q.Max);
+      const float c = std::cos(q.Angle);
+      const float s = std::sin(q.Angle);
       for (int k = 0; k < 4; ++k) {
         const float dx = xs[k] - centre.x;
         const float dy = ys[k] - centre.y;
@@ -485,15 +485,15 @@ void Renderer::DrawUi(const DrawList& list, int width, int height) {
         ys[k] = centre.y + s * dx + c * dy;
       }
     }
-    const float us[4] = {q.uv.x, q.uv.z, q.uv.z, q.uv.x};
-    const float vs[4] = {q.uv.y, q.uv.y, q.uv.w, q.uv.w};
+    const float us[4] = {q.Uv.x, q.Uv.z, q.Uv.z, q.Uv.x};
+    const float vs[4] = {q.Uv.y, q.Uv.y, q.Uv.w, q.Uv.w};
     const float lx[4] = {-half.x, half.x, half.x, -half.x};
     const float ly[4] = {-half.y, -half.y, half.y, half.y};
     for (int c = 0; c < 4; ++c) {
       _staging.insert(_staging.end(), {xs[c], ys[c], us[c], vs[c]});
-      PushColor(_staging, q.color);
+      PushColor(_staging, q.Color);
       _staging.insert(_staging.end(), {lx[c], ly[c], std::abs(half.x), std::abs(half.y),
-                                       q.cornerRadius, static_cast<float>(q.mode)});
+                                       q.CornerRadius, static_cast<float>(q.Mode)});
     }
   }
   if (_uiIndexQuads < quads.size()) {
@@ -521,10 +521,10 @@ void Renderer::DrawUi(const DrawList& list, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, _atlas->Id());
   for (const QuadRun& run : _runs) {
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, TextureHandle(run.texture));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count * 6), GL_UNSIGNED_INT,
-                   Offset(run.first * 6 * sizeof(uint32_t)));
-    ++_stats.drawCalls;
+    glBindTexture(GL_TEXTURE_2D, TextureHandle(run.Texture));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.Count * 6), GL_UNSIGNED_INT,
+                   Offset(run.First * 6 * sizeof(uint32_t)));
+    ++_stats.DrawCalls;
   }
   glActiveTexture(GL_TEXTURE0);
 }

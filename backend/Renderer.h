@@ -25,11 +25,11 @@ class Texture;
 struct MeshData;
 
 struct RenderStats {
-  int drawCalls = 0;
-  int meshInstances = 0;
-  int quads = 0;
-  int uiQuads = 0;
-  double cpuMilliseconds = 0.0;  // time spent in Render, CPU side (GL calls included)
+  int DrawCalls = 0;
+  int MeshInstances = 0;
+  int Quads = 0;
+  int UiQuads = 0;
+  double CpuMilliseconds = 0.0;  // time spent in Render, CPU side (GL calls included)
 };
 
 class Renderer {
@@ -64,10 +64,10 @@ class Renderer {
 
  private:
   struct QuadRun {
-    size_t first;
-    size_t count;
-    TextureId texture;
-    bool additive;
+    size_t First;
+    size_t Count;
+    TextureId Texture;
+    bool Additive;
   };
 
   void DrawSky(const DrawList& list);

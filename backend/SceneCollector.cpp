@@ -45,20 +45,20 @@ namespace {
 constexpr int kAttackLayer = 1;
 
 Rgba Multiply(Rgba a, Rgba b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+  return {a.R * b.R, a.G * b.G, a.B * b.B, a.A * b.A};
 }
 
 }  // namespace
 
 Surface SceneCollector::SurfaceOf(const Engine::Look* look) {
   Surface surface;
-  surface.facets = 1.0f;
+  surface.Facets = 1.0f;
   switch (look ? look->Finish() : Engine::SurfaceFinish::Matte) {
     case Engine::SurfaceFinish::CappedWall:
-      surface.topEdge = 1.0f;
+      surface.TopEdge = 1.0f;
       break;
     case Engine::SurfaceFinish::Glossy:
-      surface.gloss = 1.0f;
+      surface.Gloss = 1.0f;
       break;
     case Engine::SurfaceFinish::Matte:
       break;
@@ -74,13 +74,13 @@ FigurePose SceneCollector::PoseOf(const Engine::Look* look, const Engine::Animat
   FigurePose pose;
   if (!look || !animator || !animator->Controller() || animator->LayerCount() <= 0) return pose;
   const Engine::AnimatorStateInfo base = animator->GetCurrentStateInfo(0);
-  pose.motion = look->MotionFor(base.name);
-  pose.time = base.normalizedTime;
+  pose.Motion = look->MotionFor(base.Name);
+  pose.Time = base.NormalizedTime;
   if (animator->LayerCount() > kAttackLayer) {
     const Engine::AnimatorStateInfo attack = animator->GetCurrentStateInfo(kAttackLayer);
-    if (look->MotionFor(attack.name) == Engine::FigureMotion::Attack) {
-      pose.attack = animator->GetLayerWeight(kAttackLayer);
-      pose.attackTime = attack.normalizedTime;
+    if (look->MotionFor(attack.Name) == Engine::FigureMotion::Attack) {
+      pose.Attack = animator->GetLayerWeight(kAttackLayer);
+      pose.AttackTime = attack.NormalizedTime;
     }
   }
   return pose;
@@ -104,34 +104,34 @@ const SceneCollector::MeshEntry* SceneCollector::Resolve(
     const std::shared_ptr<Engine::Mesh>& mesh) {
   if (!mesh) return nullptr;
   MeshEntry& entry = _meshes[mesh.get()];
-  if (entry.source.lock() != mesh) {
+  if (entry.Source.lock() != mesh) {
     // A new mesh at the address of one that is gone.
-    if (entry.dynamic) _freeDynamic.push_back(entry.gpu);
+    if (entry.Dynamic) _freeDynamic.push_back(entry.Gpu);
     entry = MeshEntry{};
-    entry.source = mesh;
+    entry.Source = mesh;
   }
-  if (entry.version != mesh->Version()) Upload(entry, *mesh);
-  return entry.empty ? nullptr : &entry;
+  if (entry.Version != mesh->Version()) Upload(entry, *mesh);
+  return entry.Empty ? nullptr : &entry;
 }
 
 void SceneCollector::Upload(MeshEntry& entry, const Engine::Mesh& mesh) {
-  const bool firstUpload = entry.version == ~uint64_t{0};
-  entry.version = mesh.Version();
-  entry.empty = mesh.TriangleCount() == 0;
-  if (!firstUpload && !entry.dynamic) {
+  const bool firstUpload = entry.Version == ~uint64_t{0};
+  entry.Version = mesh.Version();
+  entry.Empty = mesh.TriangleCount() == 0;
+  if (!firstUpload && !entry.Dynamic) {
     // Rewritten after it was first drawn (a view-field cone): it gets a buffer of its own that is
     // updated in place from now on.
-    entry.dynamic = true;
+    entry.Dynamic = true;
     if (!_freeDynamic.empty()) {
-      entry.gpu = _freeDynamic.back();
+      entry.Gpu = _freeDynamic.back();
       _freeDynamic.pop_back();
     } else {
-      entry.gpu = _renderer.CreateMesh(MeshData{});
+      entry.Gpu = _renderer.CreateMesh(MeshData{});
     }
   }
-  if (entry.dynamic) {
-    entry.fromUnit = Mat4(1.0f);
-    _renderer.Mesh(entry.gpu).Upload(mesh.Vertices(), mesh.Normals(), {}, mesh.Triangles());
+  if (entry.Dynamic) {
+    entry.FromUnit = Mat4(1.0f);
+    _renderer.Mesh(entry.Gpu).Upload(mesh.Vertices(), mesh.Normals(), {}, mesh.Triangles());
     ++_uploads;
     return;
   }
@@ -142,17 +142,17 @@ void SceneCollector::Upload(MeshEntry& entry, const Engine::Mesh& mesh) {
   Vec3 size = mesh.BoundsMax() - lo;
   for (int i = 0; i < 3; ++i)
     if (!(size[i] > 1e-6f)) size[i] = 1.0f;
-  entry.fromUnit = glm::translate(Mat4(1.0f), centre) * glm::scale(Mat4(1.0f), size);
+  entry.FromUnit = glm::translate(Mat4(1.0f), centre) * glm::scale(Mat4(1.0f), size);
   _unitPositions.resize(mesh.VertexCount());
   for (size_t i = 0; i < mesh.VertexCount(); ++i)
     _unitPositions[i] = (mesh.Vertices()[i] - centre) / size;
   if (const MeshId* shared = _shared.Find(_unitPositions, mesh.Normals(), mesh.Triangles())) {
-    entry.gpu = *shared;
+    entry.Gpu = *shared;
     return;
   }
-  entry.gpu = _renderer.CreateMesh(MeshData{});
-  _renderer.Mesh(entry.gpu).Upload(_unitPositions, mesh.Normals(), {}, mesh.Triangles());
-  _shared.Add(_unitPositions, mesh.Normals(), mesh.Triangles(), entry.gpu);
+  entry.Gpu = _renderer.CreateMesh(MeshData{});
+  _renderer.Mesh(entry.Gpu).Upload(_unitPositions, mesh.Normals(), {}, mesh.Triangles());
+  _shared.Add(_unitPositions, mesh.Normals(), mesh.Triangles(), entry.Gpu);
   ++_uploads;
 }
 
@@ -175,36 +175,36 @@ void SceneCollector::Collect(Engine::Scene& scene, int width, int height, DrawLi
   Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
   Engine::RenderSettings& settings = scene.System<Engine::RenderSettings>();
   Lighting& light = out.lighting;
-  light.direction = settings.LightDirection();
+  light.Direction = settings.LightDirection();
   const float intensity =
       std::isfinite(settings.LightIntensity()) ? settings.LightIntensity() : 1.0f;
   const Rgba lc = settings.LightColor();
-  light.light = {lc.r * intensity, lc.g * intensity, lc.b * intensity, 1.0f};
-  light.ambientSky = settings.AmbientColor();
-  light.ambientGround = Rgba::Lerp(settings.AmbientColor(), settings.ShadowColor(), 0.6f);
-  light.shadow = settings.ShadowColor();
+  light.Light = {lc.R * intensity, lc.G * intensity, lc.B * intensity, 1.0f};
+  light.AmbientSky = settings.AmbientColor();
+  light.AmbientGround = Rgba::Lerp(settings.AmbientColor(), settings.ShadowColor(), 0.6f);
+  light.Shadow = settings.ShadowColor();
 
   Engine::Camera* camera = registry.MainCamera();
   if (camera) {
     const Engine::Transform& t = camera->GetTransform();
-    out.camera.view = camera->ViewMatrix();
-    out.camera.projection = camera->ProjectionMatrix(viewport);
-    out.camera.position = t.Position();
-    out.camera.forward = t.Forward();
-    out.camera.right = t.Right();
-    out.camera.up = t.Up();
+    out.Camera.View = camera->ViewMatrix();
+    out.Camera.Projection = camera->ProjectionMatrix(viewport);
+    out.Camera.Position = t.Position();
+    out.Camera.Forward = t.Forward();
+    out.Camera.Right = t.Right();
+    out.Camera.Up = t.Up();
   } else {
-    out.camera = CameraView::LookAt({0.0f, 16.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, 60.0f,
+    out.Camera = CameraView::LookAt({0.0f, 16.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, 60.0f,
                                     viewport.x / viewport.y);
   }
   const Engine::Material* sky = settings.SkyMaterial().get();
   if (sky && (!camera || camera->ClearMode() == Engine::CameraClear::Sky)) {
-    light.skyTop = sky->SkyTop();
-    light.skyHorizon = sky->SkyHorizon();
-    light.skyBottom = sky->SkyBottom();
+    light.SkyTop = sky->SkyTop();
+    light.SkyHorizon = sky->SkyHorizon();
+    light.SkyBottom = sky->SkyBottom();
   } else {
     const Rgba c = camera ? camera->ClearColor() : Rgba(0.6f, 0.8f, 1.0f, 1.0f);
-    light.skyTop = light.skyHorizon = light.skyBottom = c;
+    light.SkyTop = light.SkyHorizon = light.SkyBottom = c;
   }
 
   CollectRenderers(scene, out);
@@ -217,8 +217,8 @@ void SceneCollector::Collect(Engine::Scene& scene, int width, int height, DrawLi
   // Meshes that are gone give their buffers back now and then, not every frame.
   if (_frame % 600 == 0) {
     for (auto it = _meshes.begin(); it != _meshes.end();) {
-      if (it->second.source.expired()) {
-        if (it->second.dynamic) _freeDynamic.push_back(it->second.gpu);
+      if (it->second.Source.expired()) {
+        if (it->second.Dynamic) _freeDynamic.push_back(it->second.Gpu);
         it = _meshes.erase(it);
       } else {
         ++it;
@@ -242,25 +242,25 @@ void SceneCollector::CollectRenderers(Engine::Scene& scene, DrawList& out) {
     Surface surface = SurfaceOf(r->GetGameObject().GetComponent<Engine::Look>());
     if (material) {
       const Rgba e = material->Emission();
-      if (e.r + e.g + e.b > 0.0f) {
-        color = {std::min(color.r + e.r, 1.0f), std::min(color.g + e.g, 1.0f),
-                 std::min(color.b + e.b, 1.0f), color.a};
-        surface.emissive = std::clamp((e.r + e.g + e.b) / 3.0f, 0.0f, 1.0f);
+      if (e.R + e.G + e.B > 0.0f) {
+        color = {std::min(color.R + e.R, 1.0f), std::min(color.G + e.G, 1.0f),
+                 std::min(color.B + e.B, 1.0f), color.A};
+        surface.Emissive = std::clamp((e.R + e.G + e.B) / 3.0f, 0.0f, 1.0f);
       }
     }
-    const Mat4 model = r->GetTransform().LocalToWorldMatrix() * entry->fromUnit;
+    const Mat4 model = r->GetTransform().LocalToWorldMatrix() * entry->FromUnit;
     switch (kind) {
       case Engine::ShaderKind::Lit:
-        out.AddMesh(entry->gpu, model, color.WithAlpha(1.0f), surface);
+        out.AddMesh(entry->Gpu, model, color.WithAlpha(1.0f), surface);
         break;
       case Engine::ShaderKind::Unlit:
-        surface.emissive = 1.0f;
-        out.AddMesh(entry->gpu, model, color.WithAlpha(1.0f), surface);
+        surface.Emissive = 1.0f;
+        out.AddMesh(entry->Gpu, model, color.WithAlpha(1.0f), surface);
         break;
       default:
-        if (color.a <= 0.0f) break;
-        surface.emissive = 1.0f;
-        out.AddTransparent(entry->gpu, model, color, surface);
+        if (color.A <= 0.0f) break;
+        surface.Emissive = 1.0f;
+        out.AddTransparent(entry->Gpu, model, color, surface);
         break;
     }
   }
@@ -293,30 +293,30 @@ void SceneCollector::CollectFigures(Engine::Scene& scene, DrawList& out) {
 void SceneCollector::CollectSprites(Engine::Scene& scene, DrawList& out) {
   Engine::RenderRegistry& registry = scene.System<Engine::RenderRegistry>();
   for (Engine::SpriteRenderer* s : registry.Sprites()) {
-    if (!s || !s->IsVisible() || s->Color().a <= 0.0f) continue;
+    if (!s || !s->IsVisible() || s->Color().A <= 0.0f) continue;
     const Mat4& m = s->GetTransform().LocalToWorldMatrix();
     const Vec2 half = 0.5f * s->Size();
     WorldQuad q;
-    q.center = Vec3(m[3]);
-    q.color = s->Color();
-    q.texture = _renderer.SpriteTexture(s->SpriteName());
-    q.shape = q.texture != 0 ? QuadShape::Texture
+    q.Center = Vec3(m[3]);
+    q.Color = s->Color();
+    q.Texture = _renderer.SpriteTexture(s->SpriteName());
+    q.Shape = q.Texture != 0 ? QuadShape::Texture
                              : ShapeOf(s->GetGameObject().GetComponent<Engine::Look>(), false);
     switch (s->Facing()) {
       case Engine::SpriteFacing::Floor:
-        q.axisX = Vec3(m[0]) * half.x;
-        q.axisY = Vec3(m[2]) * half.y;
+        q.AxisX = Vec3(m[0]) * half.x;
+        q.AxisY = Vec3(m[2]) * half.y;
         out.AddFloorQuad(q);
         break;
       case Engine::SpriteFacing::Upright:
-        q.axisX = Vec3(m[0]) * half.x;
-        q.axisY = Vec3(m[1]) * half.y;
+        q.AxisX = Vec3(m[0]) * half.x;
+        q.AxisY = Vec3(m[1]) * half.y;
         out.AddBillboard(q);
         break;
       case Engine::SpriteFacing::Billboard: {
         const Vec3 scale = s->GetTransform().LossyScale();
-        q.axisX = out.camera.right * (half.x * std::abs(scale.x));
-        q.axisY = out.camera.up * (half.y * std::abs(scale.y));
+        q.AxisX = out.Camera.Right * (half.x * std::abs(scale.x));
+        q.AxisY = out.Camera.Up * (half.y * std::abs(scale.y));
         out.AddBillboard(q);
         break;
       }
@@ -330,19 +330,19 @@ void SceneCollector::CollectEffects(Engine::Scene& scene, DrawList& out) {
     if (!ps || ps->ParticleCount() == 0 || !ps->IsActiveAndEnabled()) continue;
     const Engine::Material* material = ps->GetMaterial().get();
     WorldQuad q;
-    q.additive = material && material->Shader() == Engine::ShaderKind::Additive;
-    q.texture = material ? _renderer.SpriteTexture(material->Texture()) : 0;
-    q.shape = q.texture != 0
+    q.Additive = material && material->Shader() == Engine::ShaderKind::Additive;
+    q.Texture = material ? _renderer.SpriteTexture(material->Texture()) : 0;
+    q.Shape = q.Texture != 0
                   ? QuadShape::Texture
-                  : ShapeOf(ps->GetGameObject().GetComponent<Engine::Look>(), q.additive);
+                  : ShapeOf(ps->GetGameObject().GetComponent<Engine::Look>(), q.Additive);
     const Rgba tint = material ? material->Color() : Rgba();
     for (size_t i = 0; i < ps->ParticleCount(); ++i) {
       const Engine::ParticleSystem::Particle& p = ps->ParticleAt(i);
-      if (!(p.size > 0.0f) || p.color.a <= 0.0f) continue;
-      q.center = p.position;
-      q.axisX = out.camera.right * (0.5f * p.size);
-      q.axisY = out.camera.up * (0.5f * p.size);
-      q.color = Multiply(p.color, tint);
+      if (!(p.Size > 0.0f) || p.Color.A <= 0.0f) continue;
+      q.Center = p.Position;
+      q.AxisX = out.Camera.Right * (0.5f * p.Size);
+      q.AxisY = out.Camera.Up * (0.5f * p.Size);
+      q.Color = Multiply(p.Color, tint);
       out.AddBillboard(q);
     }
   }
@@ -355,7 +355,7 @@ void SceneCollector::CollectEffects(Engine::Scene& scene, DrawList& out) {
     const Engine::Material* material = trail->GetMaterial().get();
     const Rgba tint = material ? material->Color() : Rgba();
     for (size_t i = 0; i < n; ++i) {
-      _ribbonPoints[i] = i + 1 < n ? trail->PointAt(i).position : trail->HeadPosition();
+      _ribbonPoints[i] = i + 1 < n ? trail->PointAt(i).Position : trail->HeadPosition();
       // 0 at the head, 1 at the oldest point.
       const float t = n > 1 ? 1.0f - static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
       _ribbonWidths[i] = trail->StartWidth() + (trail->EndWidth() - trail->StartWidth()) * t;
@@ -374,7 +374,7 @@ void SceneCollector::CollectInterface(Engine::Scene& scene, DrawList& out) {
     const float canvasScale = canvas->ScaleFactor();
     canvas->CollectGraphics(_graphics);
     for (Engine::Graphic* g : _graphics) {
-      if (!g || g->Color().a <= 0.0f) continue;
+      if (!g || g->Color().A <= 0.0f) continue;
       // Sizes in interface units grow and shrink with the element (a panel popping in, a place
       // label growing), not only with the canvas: the element's world scale holds both.
       const float elementScale = std::abs(g->GetTransform().LossyScale().y);
@@ -389,8 +389,8 @@ void SceneCollector::CollectInterface(Engine::Scene& scene, DrawList& out) {
       if (!(hi.x > lo.x) || !(hi.y > lo.y)) continue;
       if (const auto* image = dynamic_cast<const Engine::Image*>(g)) {
         UiQuad q;
-        q.min = lo;
-        q.max = hi;
+        q.Min = lo;
+        q.Max = hi;
         // Corners run lower-left, upper-left, upper-right, lower-right; a turned element (the
         // finish rays) keeps its own size and is drawn turned rather than as its bounding box.
         const Vec2 across = Vec2(corners[3]) - Vec2(corners[0]);
@@ -398,40 +398,40 @@ void SceneCollector::CollectInterface(Engine::Scene& scene, DrawList& out) {
         if (std::abs(across.y) > 1e-3f * std::abs(across.x)) {
           const Vec2 centre = 0.5f * (Vec2(corners[0]) + Vec2(corners[2]));
           const Vec2 half(0.5f * glm::length(across), 0.5f * glm::length(upwards));
-          q.min = centre - half;
-          q.max = centre + half;
-          q.angle = std::atan2(across.y, across.x);
-          lo = q.min;
-          hi = q.max;
+          q.Min = centre - half;
+          q.Max = centre + half;
+          q.Angle = std::atan2(across.y, across.x);
+          lo = q.Min;
+          hi = q.Max;
         }
-        q.color = g->Color();
-        q.cornerRadius = image->CornerRadius() * scale;
+        q.Color = g->Color();
+        q.CornerRadius = image->CornerRadius() * scale;
         const float amount = image->FillAmount();
         if (image->Fill() == Engine::ImageFill::Horizontal) {
-          q.max.x = lo.x + (hi.x - lo.x) * amount;
-          q.uv.z = amount;
+          q.Max.x = lo.x + (hi.x - lo.x) * amount;
+          q.Uv.z = amount;
         } else if (image->Fill() == Engine::ImageFill::Vertical) {
-          q.max.y = lo.y + (hi.y - lo.y) * amount;
-          q.uv.w = amount;
+          q.Max.y = lo.y + (hi.y - lo.y) * amount;
+          q.Uv.w = amount;
         }
-        if (!(q.max.x > q.min.x) || !(q.max.y > q.min.y)) continue;
+        if (!(q.Max.x > q.Min.x) || !(q.Max.y > q.Min.y)) continue;
         if (image->GetSprite().IsSet()) {
-          q.texture = _renderer.SpriteTexture(image->GetSprite().Name());
-          if (q.texture != 0) q.mode = UiMode::Image;
+          q.Texture = _renderer.SpriteTexture(image->GetSprite().Name());
+          if (q.Texture != 0) q.Mode = UiMode::Image;
         }
         out.AddUi(q);
       } else if (const auto* text = dynamic_cast<const Engine::Text*>(g)) {
         if (text->GetText().empty()) continue;
         TextStyle style;
-        style.size = text->FontSize() * scale;
-        style.color = g->Color();
-        style.wrap = false;
+        style.Size = text->FontSize() * scale;
+        style.Color = g->Color();
+        style.Wrap = false;
         const int a = static_cast<int>(text->Alignment());
-        style.horizontal = static_cast<TextAlign>(a % 3);
-        style.vertical = static_cast<TextAlign>(a / 3);
-        style.outline = text->OutlineWidth() * scale;
-        style.outlineColor = text->OutlineColor();
-        style.outlineColor.a *= g->Color().a;
+        style.Horizontal = static_cast<TextAlign>(a % 3);
+        style.Vertical = static_cast<TextAlign>(a / 3);
+        style.Outline = text->OutlineWidth() * scale;
+        style.OutlineColor = text->OutlineColor();
+        style.OutlineColor.A *= g->Color().A;
         TextLayout::Build(font, text->GetText(), lo, hi, style, out);
       }
     }

@@ -48,12 +48,12 @@ class SceneCollector {
 
  private:
   struct MeshEntry {
-    std::weak_ptr<const Engine::Mesh> source;
-    uint64_t version = ~uint64_t{0};
-    MeshId gpu = 0;
-    bool dynamic = false;  // changed after its first upload: owns its GPU mesh, never shared
-    Engine::Mat4 fromUnit{1.0f};
-    bool empty = true;
+    std::weak_ptr<const Engine::Mesh> Source;
+    uint64_t Version = ~uint64_t{0};
+    MeshId Gpu = 0;
+    bool Dynamic = false;  // changed after its first upload: owns its GPU mesh, never shared
+    Engine::Mat4 FromUnit{1.0f};
+    bool Empty = true;
   };
 
   const MeshEntry* Resolve(const std::shared_ptr<Engine::Mesh>& mesh);

@@ -10,8 +10,8 @@ ScenePresenter::ScenePresenter() = default;
 ScenePresenter::~ScenePresenter() = default;
 
 bool ScenePresenter::Init(const PresenterOptions& options, std::string& error) {
-  if (!_renderer.Init(error, options.fontPath)) return false;
-  for (const std::string& folder : options.spriteFolders) _renderer.AddSpriteFolder(folder);
+  if (!_renderer.Init(error, options.FontPath)) return false;
+  for (const std::string& folder : options.SpriteFolders) _renderer.AddSpriteFolder(folder);
   _collector = std::make_unique<SceneCollector>(_renderer);
   return true;
 }

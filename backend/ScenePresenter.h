@@ -18,8 +18,8 @@ namespace Backend {
 class SceneCollector;
 
 struct PresenterOptions {
-  std::string fontPath;                    // empty: DejaVu Sans Bold from the system
-  std::vector<std::string> spriteFolders;  // where <name>.png pictures are looked up
+  std::string FontPath;                    // empty: DejaVu Sans Bold from the system
+  std::vector<std::string> SpriteFolders;  // where <name>.png pictures are looked up
 };
 
 class ScenePresenter {

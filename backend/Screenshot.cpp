@@ -56,39 +56,39 @@ ScreenshotResult Screenshot::RenderFramesToPng(Engine::Scene& scene, int frames,
                                                const ScreenshotOptions& options) {
   ScreenshotResult result;
   if (width < 1 || height < 1 || width > 8192 || height > 8192) {
-    result.error = "picture size must be 1..8192 pixels a side";
+    result.Error = "picture size must be 1..8192 pixels a side";
     return result;
   }
   frames = std::max(frames, 1);
   WindowOptions wo;
-  wo.hidden = true;
-  wo.vsync = false;
-  wo.width = std::min(width, 640);
-  wo.height = std::min(height, 480);
+  wo.Hidden = true;
+  wo.Vsync = false;
+  wo.Width = std::min(width, 640);
+  wo.Height = std::min(height, 480);
   SkipUnreachableWayland();
-  auto window = Window::Open(wo, result.error);
+  auto window = Window::Open(wo, result.Error);
   if (!window) return result;
   ScenePresenter presenter;
-  if (!presenter.Init(options.presenter, result.error)) return result;
+  if (!presenter.Init(options.Presenter, result.Error)) return result;
   RenderTarget target;
   if (!target.Create(width, height)) {
-    result.error = "offscreen framebuffer refused";
+    result.Error = "offscreen framebuffer refused";
     return result;
   }
   scene.System<Engine::Screen>().SetSize(width, height);
-  const double dt = options.frameSeconds > 0.0 ? options.frameSeconds : 1.0 / 60.0;
+  const double dt = options.FrameSeconds > 0.0 ? options.FrameSeconds : 1.0 / 60.0;
   double cpu = 0.0;
   for (int i = 0; i < frames; ++i) {
-    if (options.beforeFrame) options.beforeFrame(scene, i);
+    if (options.BeforeFrame) options.BeforeFrame(scene, i);
     scene.Frame(dt);
     presenter.Present(scene, width, height, target.Framebuffer());
     cpu += presenter.CpuMilliseconds();
   }
-  result.averageCpuMilliseconds = cpu / frames;
-  result.lastFrame = presenter.Stats();
-  target.ReadPixels(result.rgba);
-  if (!path.empty() && !WritePng(path, width, height, result.rgba, result.error)) return result;
-  result.ok = true;
+  result.AverageCpuMilliseconds = cpu / frames;
+  result.LastFrame = presenter.Stats();
+  target.ReadPixels(result.Rgba);
+  if (!path.empty() && !WritePng(path, width, height, result.Rgba, result.Error)) return result;
+  result.Ok = true;
   return result;
 }
 

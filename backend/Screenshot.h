@@ -15,18 +15,18 @@ class Scene;
 namespace Backend {
 
 struct ScreenshotOptions {
-  double frameSeconds = 1.0 / 60.0;  // real delta handed to Scene::Frame each frame
-  PresenterOptions presenter;
+  double FrameSeconds = 1.0 / 60.0;  // real delta handed to Scene::Frame each frame
+  PresenterOptions Presenter;
   // Called before each frame (frame index from 0): scripted input, autopilot.
-  std::function<void(Engine::Scene&, int)> beforeFrame;
+  std::function<void(Engine::Scene&, int)> BeforeFrame;
 };
 
 struct ScreenshotResult {
-  bool ok = false;
-  std::string error;
-  RenderStats lastFrame;                // the renderer's figures for the frame written
-  double averageCpuMilliseconds = 0.0;  // gathering + drawing, over all frames
-  std::vector<uint8_t> rgba;            // the picture, top row first
+  bool Ok = false;
+  std::string Error;
+  RenderStats LastFrame;                // the renderer's figures for the frame written
+  double AverageCpuMilliseconds = 0.0;  // gathering + drawing, over all frames
+  std::vector<uint8_t> Rgba;            // the picture, top row first
 };
 
 class Screenshot {

@@ -41,9 +41,9 @@ void ShaderProgram::Release() {
 
 bool ShaderProgram::Build(const ShaderSource& source, std::string& error) {
   Release();
-  GLuint vs = Compile(GL_VERTEX_SHADER, source.vertex, error);
+  GLuint vs = Compile(GL_VERTEX_SHADER, source.Vertex, error);
   if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, source.fragment, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, source.Fragment, error);
   if (!fs) {
     glDeleteShader(vs);
     return false;
@@ -87,7 +87,7 @@ void ShaderProgram::Set(GLint location, Engine::Vec2 value) {
   glUniform2f(location, value.x, value.y);
 }
 void ShaderProgram::Set(GLint location, Engine::Rgba rgb) {
-  glUniform3f(location, rgb.r, rgb.g, rgb.b);
+  glUniform3f(location, rgb.R, rgb.G, rgb.B);
 }
 void ShaderProgram::Set(GLint location, float value) {
   glUniform1f(location, value);

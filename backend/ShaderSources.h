@@ -7,8 +7,8 @@
 namespace Backend {
 
 struct ShaderSource {
-  std::string_view vertex;
-  std::string_view fragment;
+  std::string_view Vertex;
+  std::string_view Fragment;
 };
 
 class ShaderSources {

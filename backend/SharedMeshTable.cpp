@@ -41,7 +41,7 @@ void SharedMeshTable::MakeKey(std::span<const Engine::Vec3> unitPositions,
 const MeshId* SharedMeshTable::FindKey(uint64_t hash) const {
   const auto [first, last] = _entries.equal_range(hash);
   for (auto it = first; it != last; ++it)
-    if (it->second.key == _key) return &it->second.gpu;
+    if (it->second.Key == _key) return &it->second.Gpu;
   return nullptr;
 }
 

@@ -35,8 +35,8 @@ class SharedMeshTable {
 
  private:
   struct Entry {
-    std::vector<int64_t> key;
-    MeshId gpu = 0;
+    std::vector<int64_t> Key;
+    MeshId Gpu = 0;
   };
   // Fills _key: the three counts, then every quantised position, every quantised normal and
   // every index, so no two different contents give the same key.

@@ -37,10 +37,10 @@ uint32_t TextLayout::NextCodepoint(std::string_view text, size_t& pos) {
 namespace {
 
 struct Line {
-  size_t begin = 0;
-  size_t end = 0;   // exclusive, before any break
-  size_t next = 0;  // where the following line starts
-  float width = 0.0f;
+  size_t Begin = 0;
+  size_t End = 0;   // exclusive, before any break
+  size_t Next = 0;  // where the following line starts
+  float Width = 0.0f;
 };
 
 // The line starting at `begin`: up to a newline, or up to the last space that keeps it within
@@ -56,21 +56,21 @@ Line NextLine(const FontAtlas& font, std::string_view text, size_t begin, float 
     const size_t at = pos;
     const uint32_t cp = TextLayout::NextCodepoint(text, pos);
     if (cp == '\n') {
-      line.end = at;
-      line.next = pos;
-      line.width = width;
+      line.End = at;
+      line.Next = pos;
+      line.Width = width;
       return line;
     }
-    const float advance = font.Glyph(cp).advance * scale;
+    const float advance = font.Glyph(cp).Advance * scale;
     if (wrap && cp != ' ' && width + advance > maxWidth && at > begin) {
       if (lastSpace != std::string_view::npos) {
-        line.end = lastSpace;
-        line.next = lastSpace + 1;
-        line.width = widthAtSpace;
+        line.End = lastSpace;
+        line.Next = lastSpace + 1;
+        line.Width = widthAtSpace;
       } else {
-        line.end = at;
-        line.next = at;
-        line.width = width;
+        line.End = at;
+        line.Next = at;
+        line.Width = width;
       }
       return line;
     }
@@ -80,9 +80,9 @@ Line NextLine(const FontAtlas& font, std::string_view text, size_t begin, float 
     }
     width += advance;
   }
-  line.end = text.size();
-  line.next = text.size();
-  line.width = width;
+  line.End = text.size();
+  line.Next = text.size();
+  line.Width = width;
   return line;
 }
 
@@ -96,77 +96,77 @@ Vec2 TextLayout::Measure(const FontAtlas& font, std::string_view text, float siz
   size_t pos = 0;
   do {
     const Line l = NextLine(font, text, pos, scale, 0.0f, false);
-    widest = std::max(widest, l.width);
+    widest = std::max(widest, l.Width);
     ++lines;
-    pos = l.next;
+    pos = l.Next;
   } while (pos < text.size());
   return {widest, static_cast<float>(lines) * size};
 }
 
 size_t TextLayout::Build(const FontAtlas& font, std::string_view text, Vec2 min, Vec2 max,
                          const TextStyle& style, DrawList& out) {
-  if (!font.Loaded() || text.empty() || !(style.size > 0.0f) || !std::isfinite(style.size))
+  if (!font.Loaded() || text.empty() || !(style.Size > 0.0f) || !std::isfinite(style.Size))
     return 0;
-  const float scale = style.size / font.PixelHeight();
+  const float scale = style.Size / font.PixelHeight();
   const float boxWidth = std::max(max.x - min.x, 0.0f);
-  const float lineHeight = style.size * std::max(style.lineSpacing, 0.1f);
+  const float lineHeight = style.Size * std::max(style.LineSpacing, 0.1f);
 
   int lineCount = 0;
   for (size_t pos = 0;;) {
-    const Line l = NextLine(font, text, pos, scale, boxWidth, style.wrap);
+    const Line l = NextLine(font, text, pos, scale, boxWidth, style.Wrap);
     ++lineCount;
-    if (l.next >= text.size() || l.next == pos) break;
-    pos = l.next;
+    if (l.Next >= text.size() || l.Next == pos) break;
+    pos = l.Next;
   }
   const float blockHeight = static_cast<float>(lineCount) * lineHeight;
   float top = max.y;
-  if (style.vertical == TextAlign::Center) top = 0.5f * (min.y + max.y) + 0.5f * blockHeight;
-  if (style.vertical == TextAlign::End) top = min.y + blockHeight;
+  if (style.Vertical == TextAlign::Center) top = 0.5f * (min.y + max.y) + 0.5f * blockHeight;
+  if (style.Vertical == TextAlign::End) top = min.y + blockHeight;
   // The visual middle of capitals sits about 0.35 of a line above the baseline, so a line's
   // baseline goes that far below the line's centre.
   const float ascentShare = (font.Ascent() / (font.Ascent() - font.Descent()));
 
   size_t glyphs = 0;
   // Outlines go first for the whole text, so one glyph's outline never covers its neighbour.
-  const bool outlined = style.outline > 0.0f && std::isfinite(style.outline);
+  const bool outlined = style.Outline > 0.0f && std::isfinite(style.Outline);
   for (int pass = outlined ? 0 : 1; pass < 2; ++pass) {
     size_t pos = 0;
     for (int lineIndex = 0; lineIndex < lineCount; ++lineIndex) {
-      const Line l = NextLine(font, text, pos, scale, boxWidth, style.wrap);
+      const Line l = NextLine(font, text, pos, scale, boxWidth, style.Wrap);
       float penX = min.x;
-      if (style.horizontal == TextAlign::Center) penX = 0.5f * (min.x + max.x - l.width);
-      if (style.horizontal == TextAlign::End) penX = max.x - l.width;
+      if (style.Horizontal == TextAlign::Center) penX = 0.5f * (min.x + max.x - l.Width);
+      if (style.Horizontal == TextAlign::End) penX = max.x - l.Width;
       const float baseline =
           top - static_cast<float>(lineIndex) * lineHeight - lineHeight * ascentShare;
-      for (size_t p = l.begin; p < l.end;) {
+      for (size_t p = l.Begin; p < l.End;) {
         const uint32_t cp = NextCodepoint(text, p);
         const GlyphMetrics& g = font.Glyph(cp);
-        if (g.x1 > g.x0 && g.y1 > g.y0) {
+        if (g.X1 > g.X0 && g.Y1 > g.Y0) {
           UiQuad q;
-          q.min = {penX + g.x0 * scale, baseline + g.y0 * scale};
-          q.max = {penX + g.x1 * scale, baseline + g.y1 * scale};
-          q.uv = {g.u0, g.v0, g.u1, g.v1};
-          q.mode = UiMode::Glyph;
+          q.Min = {penX + g.X0 * scale, baseline + g.Y0 * scale};
+          q.Max = {penX + g.X1 * scale, baseline + g.Y1 * scale};
+          q.Uv = {g.U0, g.V0, g.U1, g.V1};
+          q.Mode = UiMode::Glyph;
           if (pass == 0) {
-            q.color = style.outlineColor;
-            const float o = style.outline;
+            q.Color = style.OutlineColor;
+            const float o = style.Outline;
             const Vec2 offsets[] = {{o, 0.0f}, {-o, 0.0f}, {0.0f, o}, {0.0f, -o},       {o, -o},
                                     {-o, -o},  {o, o},     {-o, o},   {0.0f, -2.0f * o}};
             for (Vec2 d : offsets) {
               UiQuad s = q;
-              s.min += d;
-              s.max += d;
+              s.Min += d;
+              s.Max += d;
               out.AddUi(s);
             }
           } else {
-            q.color = style.color;
+            q.Color = style.Color;
             out.AddUi(q);
             ++glyphs;
           }
         }
-        penX += g.advance * scale;
+        penX += g.Advance * scale;
       }
-      pos = l.next;
+      pos = l.Next;
     }
   }
   return glyphs;

@@ -11,14 +11,14 @@ namespace Backend {
 enum class TextAlign { Start, Center, End };
 
 struct TextStyle {
-  float size = 32.0f;  // pixel height of a line
-  Engine::Rgba color{1.0f, 1.0f, 1.0f, 1.0f};
-  TextAlign horizontal = TextAlign::Center;
-  TextAlign vertical = TextAlign::Center;  // Start is the top
-  bool wrap = true;
-  float lineSpacing = 1.0f;
-  float outline = 0.0f;  // pixels; 0 for none
-  Engine::Rgba outlineColor{0.1f, 0.1f, 0.2f, 0.85f};
+  float Size = 32.0f;  // pixel height of a line
+  Engine::Rgba Color{1.0f, 1.0f, 1.0f, 1.0f};
+  TextAlign Horizontal = TextAlign::Center;
+  TextAlign Vertical = TextAlign::Center;  // Start is the top
+  bool Wrap = true;
+  float LineSpacing = 1.0f;
+  float Outline = 0.0f;  // pixels; 0 for none
+  Engine::Rgba OutlineColor{0.1f, 0.1f, 0.2f, 0.85f};
 };
 
 class TextLayout {

@@ -35,22 +35,22 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.hidden ? 0 : 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.hidden ? 0 : 4);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.Hidden ? 0 : 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.Hidden ? 0 : 4);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const int w = options.width < 64 ? 64 : options.width;
-  const int h = options.height < 64 ? 64 : options.height;
+  if (options.Hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int w = options.Width < 64 ? 64 : options.Width;
+  const int h = options.Height < 64 ? 64 : options.Height;
   std::unique_ptr<Window> window(new Window());
-  window->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+  window->_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED,
                                      SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (!window->_window && !options.hidden) {
+  if (!window->_window && !options.Hidden) {
     // No multisampling on this display: try again without it.
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-    window->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+    window->_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED,
                                        SDL_WINDOWPOS_CENTERED, w, h, flags);
   }
   if (!window->_window) {
@@ -64,9 +64,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   }
   SDL_GL_MakeCurrent(window->_window, window->_context);
   // Adaptive vsync first (a late frame tears instead of halving the rate), then plain vsync.
-  if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-  if (!options.vsync) SDL_GL_SetSwapInterval(0);
-  window->_fullscreen = options.fullscreen;
+  if (options.Vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!options.Vsync) SDL_GL_SetSwapInterval(0);
+  window->_fullscreen = options.Fullscreen;
   window->RefreshSize();
   return window;
 }

@@ -17,12 +17,12 @@
 namespace Backend {
 
 struct WindowOptions {
-  std::string title = "Shard Sprint";
-  int width = 1280;  // logical units [Limits: >= 64]
-  int height = 720;
-  bool fullscreen = false;
-  bool hidden = false;  // for offscreen rendering (screenshots)
-  bool vsync = true;
+  std::string Title = "Shard Sprint";
+  int Width = 1280;  // logical units [Limits: >= 64]
+  int Height = 720;
+  bool Fullscreen = false;
+  bool Hidden = false;  // for offscreen rendering (screenshots)
+  bool Vsync = true;
 };
 
 class Window {

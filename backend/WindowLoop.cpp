@@ -30,9 +30,9 @@ void FrameInputFeed::BeforeFrame(Engine::Scene& scene, const PointerState& p) {
   }
   // A tap that began and ended between two frames still reaches the game as a press and a
   // release (Input accumulates the edges).
-  if (p.pressed) input.SetPointer(true, p.position);
-  if (p.released) input.SetPointer(false, p.position);
-  input.SetPointer(p.held, p.position);
+  if (p.Pressed) input.SetPointer(true, p.Position);
+  if (p.Released) input.SetPointer(false, p.Position);
+  input.SetPointer(p.Held, p.Position);
 }
 
 void FrameInputFeed::AfterFrame(Engine::Scene& scene) {
@@ -43,28 +43,28 @@ void FrameInputFeed::AfterFrame(Engine::Scene& scene) {
 
 RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
   RunResult result;
-  auto window = Window::Open(options.window, result.error);
+  auto window = Window::Open(options.Window, result.Error);
   if (!window) {
-    result.exitCode = 1;
+    result.ExitCode = 1;
     return result;
   }
   ScenePresenter presenter;
-  if (!presenter.Init(options.presenter, result.error)) {
-    result.exitCode = 1;
+  if (!presenter.Init(options.Presenter, result.Error)) {
+    result.ExitCode = 1;
     return result;
   }
   Engine::Screen& screen = scene.System<Engine::Screen>();
-  FrameInputFeed feed(options.focusChanged);
+  FrameInputFeed feed(options.FocusChanged);
   const auto token = window->FocusChanged.SubscribeFn([&](bool has) { feed.OnFocusChanged(has); });
 
-  FrameClock clock(options.clampSeconds);
+  FrameClock clock(options.ClampSeconds);
   const uint64_t frequency = SDL_GetPerformanceFrequency();
   clock.Tick(SDL_GetPerformanceCounter(), frequency);
   double cpuTotal = 0.0;
   double reportTimer = 0.0;
   double reportCpu = 0.0;
   int reportFrames = 0;
-  std::string title = options.window.title;
+  std::string title = options.Window.Title;
   uint64_t titleLoad = UINT64_MAX;
   double titleTimer = 0.0;
   bool overlayKey = false;
@@ -76,7 +76,7 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
     screen.SetSize(window->DrawableWidth(), window->DrawableHeight());
     screen.SetDpi(window->Dpi());
     feed.BeforeFrame(scene, window->Pointer());
-    if (options.beforeFrame) options.beforeFrame(scene);
+    if (options.BeforeFrame) options.BeforeFrame(scene);
 
     const double dt = clock.Tick(SDL_GetPerformanceCounter(), frequency);
     scene.Frame(dt);
@@ -84,35 +84,35 @@ RunResult WindowLoop::Run(Engine::Scene& scene, const RunOptions& options) {
     presenter.Present(scene, window->DrawableWidth(), window->DrawableHeight());
     window->Swap();
     cpuTotal += presenter.CpuMilliseconds();
-    ++result.frames;
+    ++result.Frames;
     titleTimer += dt;
-    if (options.title && (scene.LoadCount() != titleLoad || titleTimer >= 0.5)) {
+    if (options.Title && (scene.LoadCount() != titleLoad || titleTimer >= 0.5)) {
       titleLoad = scene.LoadCount();
       titleTimer = 0.0;
-      std::string wanted = options.title(scene);
+      std::string wanted = options.Title(scene);
       if (wanted != title) {
         title = std::move(wanted);
         window->SetTitle(title);
       }
     }
-    if (options.reportSeconds > 0.0) {
+    if (options.ReportSeconds > 0.0) {
       reportTimer += dt;
       reportCpu += presenter.CpuMilliseconds();
       ++reportFrames;
-      if (reportTimer >= options.reportSeconds) {
+      if (reportTimer >= options.ReportSeconds) {
         std::fprintf(stderr, "frame: %.1f fps, %d draw calls, %.2f ms CPU render\n",
-                     reportFrames / reportTimer, presenter.Stats().drawCalls,
+                     reportFrames / reportTimer, presenter.Stats().DrawCalls,
                      reportCpu / reportFrames);
         reportTimer = reportCpu = 0.0;
         reportFrames = 0;
       }
     }
-    if (options.maxFrames != 0 && result.frames >= options.maxFrames) break;
+    if (options.MaxFrames != 0 && result.Frames >= options.MaxFrames) break;
   }
   window->FocusChanged.UnsubscribeFn(token);
-  result.lastFrame = presenter.Stats();
-  result.averageCpuMilliseconds =
-      result.frames ? cpuTotal / static_cast<double>(result.frames) : 0.0;
+  result.LastFrame = presenter.Stats();
+  result.AverageCpuMilliseconds =
+      result.Frames ? cpuTotal / static_cast<double>(result.Frames) : 0.0;
   return result;
 }
 

@@ -16,30 +16,30 @@ class Scene;
 namespace Backend {
 
 struct RunOptions {
-  WindowOptions window;
-  PresenterOptions presenter;
-  double clampSeconds = 0.1;  // longest real delta one frame may report
+  WindowOptions Window;
+  PresenterOptions Presenter;
+  double ClampSeconds = 0.1;  // longest real delta one frame may report
   // 0: until the window closes. Otherwise stop after this many frames (smoke tests, demos).
-  uint64_t maxFrames = 0;
+  uint64_t MaxFrames = 0;
   // Focus lost (false) or regained (true); the game binds its pause panel here. Runs between
   // frames; the scene may be changed freely.
-  std::function<void(Engine::Scene&, bool)> focusChanged;
+  std::function<void(Engine::Scene&, bool)> FocusChanged;
   // Before each Scene::Frame, after the window's pointer reached the scene's Input: a script or
   // the autopilot may set the pointer over it.
-  std::function<void(Engine::Scene&)> beforeFrame;
+  std::function<void(Engine::Scene&)> BeforeFrame;
   // The window's title for the scene as it stands; read after a (re)load and then twice a
   // second, and applied when it changed.
-  std::function<std::string(const Engine::Scene&)> title;
+  std::function<std::string(const Engine::Scene&)> Title;
   // Every this many seconds of real time, a line of frame figures goes to stderr (0: never).
-  double reportSeconds = 0.0;
+  double ReportSeconds = 0.0;
 };
 
 struct RunResult {
-  int exitCode = 0;  // 0 when the window was closed normally
-  std::string error;
-  uint64_t frames = 0;
-  double averageCpuMilliseconds = 0.0;  // gathering + drawing per frame
-  RenderStats lastFrame;
+  int ExitCode = 0;  // 0 when the window was closed normally
+  std::string Error;
+  uint64_t Frames = 0;
+  double AverageCpuMilliseconds = 0.0;  // gathering + drawing per frame
+  RenderStats LastFrame;
 };
 
 // What the window hands the scene around each frame: the pointer, and focus changes in the order

@@ -28,10 +28,10 @@ class CorePair {
       Pin(_cores[1]);
       uint64_t answered = 0;
       while (!_stop.load(std::memory_order_relaxed)) {
-        const uint64_t v = _line.value.load(std::memory_order_acquire);
+        const uint64_t v = _line.Value.load(std::memory_order_acquire);
         if (v != answered && (v & 1) != 0) {
           answered = v + 1;
-          _line.value.store(answered, std::memory_order_release);
+          _line.Value.store(answered, std::memory_order_release);
         }
       }
     });
@@ -51,8 +51,8 @@ class CorePair {
 
   // One round trip: the line goes to the partner's core and comes back.
   void RoundTrip() {
-    _line.value.store(_next, std::memory_order_release);
-    while (_line.value.load(std::memory_order_acquire) != _next + 1) {
+    _line.Value.store(_next, std::memory_order_release);
+    while (_line.Value.load(std::memory_order_acquire) != _next + 1) {
     }
     _next += 2;
   }
@@ -75,7 +75,7 @@ class CorePair {
   }
 
   struct alignas(64) Line {
-    std::atomic<uint64_t> value{0};
+    std::atomic<uint64_t> Value{0};
   };
   Line _line;
   alignas(64) std::atomic<bool> _stop{false};

@@ -15,8 +15,8 @@ namespace {
 void BM_StressFrame(benchmark::State& state) {
   std::string error;
   Backend::WindowOptions wo;
-  wo.hidden = true;
-  wo.vsync = false;
+  wo.Hidden = true;
+  wo.Vsync = false;
   auto window = Backend::Window::Open(wo, error);
   if (!window) {
     state.SkipWithError(error.c_str());
@@ -49,8 +49,8 @@ void BM_StressFrame(benchmark::State& state) {
     glFinish();
     state.ResumeTiming();
   }
-  state.counters["draw_calls"] = presenter.Stats().drawCalls;
-  state.counters["mesh_instances"] = presenter.Stats().meshInstances;
+  state.counters["draw_calls"] = presenter.Stats().DrawCalls;
+  state.counters["mesh_instances"] = presenter.Stats().MeshInstances;
   state.counters["present_ms"] = present / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StressFrame)->Unit(benchmark::kMillisecond);

@@ -8,8 +8,8 @@ namespace {
 
 class Spin : public Engine::Component {
  public:
-  float angle = 0.0f;
-  void Update() override { angle += GetTime().DeltaTime(); }
+  float Angle = 0.0f;
+  void Update() override { Angle += GetTime().DeltaTime(); }
 };
 
 void BM_FrameWith10000Components(benchmark::State& state) {
@@ -24,8 +24,8 @@ void BM_FrameWith10000Components(benchmark::State& state) {
 BENCHMARK(BM_FrameWith10000Components);
 
 struct Receiver {
-  int total = 0;
-  void On(int v) { total += v; }
+  int Total = 0;
+  void On(int v) { Total += v; }
 };
 
 void BM_EventRaise8Subscribers(benchmark::State& state) {
@@ -34,18 +34,18 @@ void BM_EventRaise8Subscribers(benchmark::State& state) {
   for (auto& x : r) e.Subscribe(&x, &Receiver::On);
   for (auto _ : state) {
     e.Raise(1);
-    benchmark::DoNotOptimize(r[0].total);
+    benchmark::DoNotOptimize(r[0].Total);
   }
 }
 BENCHMARK(BM_EventRaise8Subscribers);
 
 class Waiter : public Engine::Component {
  public:
-  int resumes = 0;
+  int Resumes = 0;
   Engine::Routine Loop() {
     while (true) {
       co_await Engine::NextFrame{};
-      ++resumes;
+      ++Resumes;
     }
   }
 };

@@ -72,14 +72,14 @@ void BM_WholeLevel(benchmark::State& state) {
   double frames = 0, allocations = 0, steadyAllocations = 0, cpu = 0, layout = 0, later = 0;
   for (auto _ : state) {
     App::AppOptions options;
-    options.contentRoot = Content::ContentLoader::DefaultRoot();
+    options.ContentRoot = Content::ContentLoader::DefaultRoot();
     // Lets two builds be timed on the same content.
     // Set but empty counts as unset, as a shell's `VAR= cmd` means.
     const char* root = std::getenv("SHARD_BENCH_CONTENT");
     const bool other = root != nullptr && *root != '\0';
-    if (other) options.contentRoot = root;
-    options.level = level;
-    options.seed = 1;
+    if (other) options.ContentRoot = root;
+    options.Level = level;
+    options.Seed = 1;
     auto session = App::GameSession::Create(options);
     if (!session) {
       state.SkipWithError(other ? "the SHARD_BENCH_CONTENT folder did not load"

@@ -52,10 +52,10 @@ double PairRoundTripNanos(const benchmark::State& state) {
 }
 
 struct MazeScene {
-  Engine::Scene scene;
-  std::vector<ViewFields::ViewFieldDrawer*> drawers;
-  std::vector<ViewFields::ViewFieldRenderer*> cones;
-  int walls = 0;
+  Engine::Scene Scene;
+  std::vector<ViewFields::ViewFieldDrawer*> Drawers;
+  std::vector<ViewFields::ViewFieldRenderer*> Cones;
+  int Walls = 0;
 
   MazeScene() {
     BuildMaze();
@@ -67,7 +67,7 @@ struct MazeScene {
     ViewFields::ViewFieldSettings settings;
     settings.ObstacleMask = Engine::LayerSet::Of(kWallLayer);
     for (int m = 0; m < kMonsters; ++m) {
-      Engine::GameObject& go = scene.CreateObject("Monster " + std::to_string(m));
+      Engine::GameObject& go = Scene.CreateObject("Monster " + std::to_string(m));
       go.GetTransform().SetPosition(CellCenter(cell(rng), cell(rng)) + Vec3(0.0f, 0.5f, 0.0f));
       go.GetTransform().SetEulerAngles({0.0f, yaw(rng), 0.0f});
       go.AddComponent<Engine::MeshFilter>();
@@ -76,11 +76,11 @@ struct MazeScene {
       cone.Init(settings);
       auto& drawer = go.AddComponent<ViewFields::ViewFieldDrawer>();
       drawer.SetViewField(&cone);
-      cones.push_back(&cone);
-      drawers.push_back(&drawer);
+      Cones.push_back(&cone);
+      Drawers.push_back(&drawer);
     }
-    scene.Frame(0.02);  // first frames: arrays sized, arena and job pools warmed
-    scene.Frame(0.02);
+    Scene.Frame(0.02);  // first frames: arrays sized, arena and job pools warmed
+    Scene.Frame(0.02);
   }
 
   static Vec3 CellCenter(int column, int row) {
@@ -88,12 +88,12 @@ struct MazeScene {
   }
 
   void Wall(Vec3 center, float yaw) {
-    Engine::GameObject& go = scene.CreateObject("Wall");
+    Engine::GameObject& go = Scene.CreateObject("Wall");
     go.SetLayer(kWallLayer);
     go.GetTransform().SetPosition(center + Vec3(0.0f, 1.25f, 0.0f));
     go.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
     go.AddComponent<Engine::BoxCollider>().SetSize({kCell + 0.3f, 2.5f, 0.3f});
-    ++walls;
+    ++Walls;
   }
 
   // Depth-first carving from a fixed seed; every wall left standing is its own box.
@@ -146,16 +146,16 @@ void BM_ViewFieldAfterFrame(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
   {
     MazeScene maze;
-    auto& arena = maze.scene.System<Engine::FrameArena>();
-    auto& batch = maze.scene.System<ViewFields::ViewFieldBatch>();
+    auto& arena = maze.Scene.System<Engine::FrameArena>();
+    auto& batch = maze.Scene.System<ViewFields::ViewFieldBatch>();
     for (auto _ : state) {
       // As a frame does: every drawer queues its cone, then the batch draws them all.
-      for (ViewFields::ViewFieldDrawer* drawer : maze.drawers) drawer->LateUpdate();
+      for (ViewFields::ViewFieldDrawer* drawer : maze.Drawers) drawer->LateUpdate();
       batch.Run();
       arena.Reset();
-      benchmark::DoNotOptimize(maze.cones.front()->GetMesh()->Vertices().data());
+      benchmark::DoNotOptimize(maze.Cones.front()->GetMesh()->Vertices().data());
     }
-    state.counters["walls"] = maze.walls;
+    state.counters["walls"] = maze.Walls;
     state.counters["rays"] = benchmark::Counter(
         double(kMonsters) * 1080.0 * double(state.iterations()), benchmark::Counter::kIsRate);
   }
@@ -168,11 +168,11 @@ void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
   {
     MazeScene maze;
-    auto& arena = maze.scene.System<Engine::FrameArena>();
-    auto& batch = maze.scene.System<ViewFields::ViewFieldBatch>();
+    auto& arena = maze.Scene.System<Engine::FrameArena>();
+    auto& batch = maze.Scene.System<ViewFields::ViewFieldBatch>();
     std::vector<Vec3> home;
     std::vector<float> heading;
-    for (ViewFields::ViewFieldRenderer* cone : maze.cones) {
+    for (ViewFields::ViewFieldRenderer* cone : maze.Cones) {
       home.push_back(cone->GetTransform().Position());
       heading.push_back(cone->GetTransform().EulerAngles().y);
     }
@@ -180,17 +180,17 @@ void BM_ViewFieldAfterFrameMoving(benchmark::State& state) {
     const double roundTripBefore = PairRoundTripNanos(state);
     for (auto _ : state) {
       ++frame;
-      for (size_t m = 0; m < maze.cones.size(); ++m) {
-        Engine::Transform& t = maze.cones[m]->GetTransform();
+      for (size_t m = 0; m < maze.Cones.size(); ++m) {
+        Engine::Transform& t = maze.Cones[m]->GetTransform();
         const float phase = 0.05f * float(frame) + float(m);
         t.SetPosition(home[m] + Vec3(0.3f * std::sin(phase), 0.0f, 0.3f * std::cos(phase)));
         t.SetEulerAngles({0.0f, heading[m] + 0.7f * float(frame % 512), 0.0f});
       }
       // As a frame does: every drawer queues its cone, then the batch draws them all.
-      for (ViewFields::ViewFieldDrawer* drawer : maze.drawers) drawer->LateUpdate();
+      for (ViewFields::ViewFieldDrawer* drawer : maze.Drawers) drawer->LateUpdate();
       batch.Run();
       arena.Reset();
-      benchmark::DoNotOptimize(maze.cones.front()->GetMesh()->Vertices().data());
+      benchmark::DoNotOptimize(maze.Cones.front()->GetMesh()->Vertices().data());
     }
     state.counters["rays"] = benchmark::Counter(
         double(kMonsters) * 1080.0 * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -208,10 +208,10 @@ void BM_ViewFieldRaycastsOnly(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(static_cast<int>(state.range(0)));
   {
     MazeScene maze;
-    const auto& world = maze.scene.System<Engine::PhysicsWorld>();
+    const auto& world = maze.Scene.System<Engine::PhysicsWorld>();
     std::vector<std::vector<Engine::RaycastCommand>> commands;
     std::vector<std::vector<Engine::RaycastHit>> results;
-    for (ViewFields::ViewFieldRenderer* cone : maze.cones) {
+    for (ViewFields::ViewFieldRenderer* cone : maze.Cones) {
       const ViewFields::ViewFieldRenderer::Data data(*cone);
       commands.emplace_back(size_t(data.RaycastsCount()));
       results.emplace_back(size_t(data.RaycastsCount()));

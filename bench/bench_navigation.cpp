@@ -44,10 +44,10 @@ constexpr int kMazes = 3;
 constexpr int kInnerWalls = 56;  // plus four outer walls: 60 a maze
 
 struct Lcg {
-  uint32_t state;
+  uint32_t State;
   float Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 16777216.0f;
+    State = State * 1664525u + 1013904223u;
+    return static_cast<float>(State >> 8) / 16777216.0f;
   }
 };
 

@@ -30,12 +30,12 @@ std::vector<Engine::ParticleSystem*> AddEffects(Engine::Scene& scene, int count)
     go.GetTransform().SetPosition({float(i), 0, 0});
     auto& ps = go.AddComponent<Engine::ParticleSystem>();
     Engine::ParticleSystem::Settings s;
-    s.looping = true;
-    s.emissionRate = 60.0f;
-    s.startLifetime = {0.5f, 1.0f};
-    s.gravityModifier = 0.5f;
-    s.useColorOverLifetime = true;
-    s.colorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0.5f, 0}}, {{0, 1}, {1, 0}});
+    s.Looping = true;
+    s.EmissionRate = 60.0f;
+    s.StartLifetime = {0.5f, 1.0f};
+    s.GravityModifier = 0.5f;
+    s.UseColorOverLifetime = true;
+    s.ColorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0.5f, 0}}, {{0, 1}, {1, 0}});
     ps.SetSettings(s);
     ps.Play();
     all.push_back(&ps);
@@ -65,7 +65,7 @@ void BM_EffectsFrameDrawn(benchmark::State& state) {
     scene.Frame(1.0 / 60.0);
     float alpha = 0.0f;
     for (const Engine::ParticleSystem* ps : all)
-      for (size_t p = 0; p < ps->ParticleCount(); ++p) alpha += ps->ParticleAt(p).color.a;
+      for (size_t p = 0; p < ps->ParticleCount(); ++p) alpha += ps->ParticleAt(p).Color.A;
     benchmark::DoNotOptimize(alpha);
   }
   state.SetItemsProcessed(state.iterations() * systems);

@@ -55,12 +55,12 @@ void BM_TweenChurn1000(benchmark::State& state) {
   Engine::Tween::SetCapacity(scene, 1000, 100);
   std::vector<float> values(1000, 0.0f);
   struct Restarter {
-    Engine::Scene* scene;
-    float* value;
+    Engine::Scene* Scene;
+    float* Value;
     void operator()() const {
-      Engine::Tween::Float(*scene, 0.0f, 1.0f, 0.1f, [v = value](float x) {
+      Engine::Tween::Float(*Scene, 0.0f, 1.0f, 0.1f, [v = Value](float x) {
         *v = x;
-      }).OnComplete(Restarter{scene, value});
+      }).OnComplete(Restarter{Scene, Value});
     }
   };
   for (float& v : values) Restarter{&scene, &v}();

@@ -21,11 +21,11 @@ namespace {
 // Little stars circling over the head while the bot is stunned.
 Engine::ParticleSystem::Settings StunStars() {
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.emissionRate = 12.0f;
-  s.startLifetime = {0.5f, 0.8f};
-  s.startSpeed = {0.5f, 1.0f};
-  s.startColor = {1.0f, 0.92f, 0.35f, 1.0f};
+  s.Looping = true;
+  s.EmissionRate = 12.0f;
+  s.StartLifetime = {0.5f, 0.8f};
+  s.StartSpeed = {0.5f, 1.0f};
+  s.StartColor = {1.0f, 0.92f, 0.35f, 1.0f};
   return s;
 }
 
@@ -41,33 +41,33 @@ ParticipantTemplates::PartsHook BotTemplates::BotParts(const ContentSet& data,
     const Engine::LayerSet walls = Engine::LayerSet::Of(Layers::kWalls);
 
     auto& dropper = root.AddComponent<Participants::Bots::BotCrystalDropper>();
-    dropper.SetStunPercent(values->stunPercent);
-    dropper.SetDiePercent(values->diePercent);
+    dropper.SetStunPercent(values->StunPercent);
+    dropper.SetDiePercent(values->DiePercent);
     dropper.SetBot(bot);
     if (crystals) crystals(scene, root, participant);
 
     auto* agent = root.GetComponent<Engine::NavMeshAgent>();
-    if (agent) agent->SetStoppingDistance(values->botStoppingDistance);
+    if (agent) agent->SetStoppingDistance(values->BotStoppingDistance);
     auto& movement = root.AddComponent<Participants::Bots::BotMovement>();
     movement.SetAgent(agent);
 
     auto& vision = root.AddComponent<Participants::Bots::BotVision>();
-    vision.SetMonsterDetectRadius(values->monsterDetectRadius);
+    vision.SetMonsterDetectRadius(values->MonsterDetectRadius);
     vision.SetWallMask(walls);
     bot->SetVision(&vision);
 
     auto& ai = root.AddComponent<Participants::Bots::BotAI>();
-    ai.SetCostPercents(values->minCostPercent, values->maxCostPercent);
-    ai.SetBraveDuration(values->braveDuration);
-    ai.SetStuckSeconds(values->stuckSeconds);
+    ai.SetCostPercents(values->MinCostPercent, values->MaxCostPercent);
+    ai.SetBraveDuration(values->BraveDuration);
+    ai.SetStuckSeconds(values->StuckSeconds);
     ai.SetVision(&vision);
     ai.SetStacksController(root.GetComponent<Participants::CrystalStacksController>());
-    ai.Walking().SetRadius(values->botWanderRadius);
-    ai.Stun().SetDuration(values->stunDuration);
-    ai.Stun().SetPreFinish(values->stunPreFinish);
-    ai.Escape().SetEscapeRadius(values->escapeRadius);
-    ai.Escape().SetWallRadius(values->wallRadius);
-    ai.Escape().SetCalmDelay(values->calmDelay);
+    ai.Walking().SetRadius(values->BotWanderRadius);
+    ai.Stun().SetDuration(values->StunDuration);
+    ai.Stun().SetPreFinish(values->StunPreFinish);
+    ai.Escape().SetEscapeRadius(values->EscapeRadius);
+    ai.Escape().SetWallRadius(values->WallRadius);
+    ai.Escape().SetCalmDelay(values->CalmDelay);
     ai.Escape().SetWallMask(walls);
 
     auto& animator = root.AddComponent<Participants::Bots::BotAnimator>();

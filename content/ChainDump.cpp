@@ -32,14 +32,14 @@ std::string ChainDump::Dump(const GameContent& content, int levelNumber) {
   GameScene::Objects objects;
   scene.SetBuilder([&](Engine::Scene& s) {
     objects = GameScene::Build(s, content);
-    objects.level->SetLevelNumber(levelNumber);
+    objects.Level->SetLevelNumber(levelNumber);
   });
   scene.Load();
   // The start controller builds the course on its first frame.
   scene.Frame(1.0 / 60.0);
 
-  const Mazes::MazeCreator& creator = *objects.mazeCreator;
-  std::string out = "level " + std::to_string(objects.level->Number()) + ": " +
+  const Mazes::MazeCreator& creator = *objects.MazeCreator;
+  std::string out = "level " + std::to_string(objects.Level->Number()) + ": " +
                     std::to_string(creator.Mazes().size()) + " mazes\n";
   for (size_t i = 0; i < creator.Mazes().size(); ++i) {
     const Mazes::Maze& maze = *creator.Mazes()[i];
@@ -54,8 +54,8 @@ std::string ChainDump::Dump(const GameContent& content, int levelNumber) {
              std::to_string(portal->CurrentCost());
     out += "\n";
   }
-  out += "finish at " + Format(objects.finish->GetTransform().Position()) + "\n";
-  for (const Participants::Participant* p : objects.participants->Participants())
+  out += "finish at " + Format(objects.Finish->GetTransform().Position()) + "\n";
+  for (const Participants::Participant* p : objects.Participants->Participants())
     out += "start " + std::string(kTeamNames[General::TeamIndex(p->Team())]) + " at " +
            Format(p->GetTransform().Position()) + "\n";
   return out;

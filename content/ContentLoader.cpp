@@ -109,7 +109,7 @@ void AddMazeSources(Engine::NavMeshBuilder& builder, const MazeMap& map, float w
                            float(map.Height()) * map.CellSize()};
   AddBox(builder, {0.0f, -0.05f, z}, floor, 0);
   for (const MazeMap::Box& box : map.WallBoxes(wallHeight))
-    AddBox(builder, box.center + Engine::Vec3{0.0f, 0.0f, z}, box.size, -1);
+    AddBox(builder, box.Center + Engine::Vec3{0.0f, 0.0f, z}, box.Size, -1);
 }
 
 // Why a navigation mesh over these mazes, `step` apart, cannot be built; empty when it can.
@@ -169,7 +169,7 @@ bool ContentLoader::Load(const fs::path& root, ContentSet& out, ContentReport& r
   LoadParticipants(root, out, report);
   LoadFootprints(root, out, report);
   LoadInterface(root, out, report);
-  LoadCrystalData(root, out.crystals, report);
+  LoadCrystalData(root, out.Crystals, report);
   // Limits across files only mean something once each file is sound on its own.
   if (!report.HasErrors()) CheckLimits(out, report);
   // The templates are built once here, so a component that would miss what it needs is found
@@ -203,7 +203,7 @@ bool ContentLoader::LoadFile(const fs::path& root, std::string_view file, Conten
       {kFootprints, &LoadFootprints},
       {kInterface, &LoadInterface},
       {kCrystals, [](const fs::path& r, ContentSet& o, ContentReport& rep) {
-         LoadCrystalData(r, o.crystals, rep);
+         LoadCrystalData(r, o.Crystals, rep);
        }}};
   for (const auto& [name, load] : kLoaders)
     if (file == name) {
@@ -259,7 +259,7 @@ void ContentLoader::LoadLevels(const fs::path& root, ContentSet& out, ContentRep
                                        " entries for mazeCount " + std::to_string(mazeCount) +
                                        "; the extra entries are never used");
     }
-    out.levels.emplace_back(radius, speed, mazeCount, std::move(portals));
+    out.Levels.emplace_back(radius, speed, mazeCount, std::move(portals));
   }
 }
 
@@ -268,12 +268,12 @@ void ContentLoader::LoadMazes(const fs::path& root, ContentSet& out, ContentRepo
   if (!json) return;
   const JsonReader top(report, kMazes, &*json, "");
   top.Only({"step", "cellSize", "wallHeight", "monsterDropHeight", "maxDepth", "mazes"});
-  out.step = top.Float("step", out.step, 1.0f, Limits::kStepMetres);
-  out.cellSize = top.Float("cellSize", out.cellSize, 0.5f, 10.0f);
-  out.wallHeight = top.Float("wallHeight", out.wallHeight, 0.1f, 100.0f);
-  out.monsterDropHeight = top.Float("monsterDropHeight", out.monsterDropHeight, 0.0f, 1000.0f);
-  out.maxDepth = top.Float("maxDepth", out.maxDepth, 1.0f, Limits::kStepMetres);
-  if (out.maxDepth >= out.step)
+  out.Step = top.Float("step", out.Step, 1.0f, Limits::kStepMetres);
+  out.CellSize = top.Float("cellSize", out.CellSize, 0.5f, 10.0f);
+  out.WallHeight = top.Float("wallHeight", out.WallHeight, 0.1f, 100.0f);
+  out.MonsterDropHeight = top.Float("monsterDropHeight", out.MonsterDropHeight, 0.0f, 1000.0f);
+  out.MaxDepth = top.Float("maxDepth", out.MaxDepth, 1.0f, Limits::kStepMetres);
+  if (out.MaxDepth >= out.Step)
     top.Error("maxDepth", "must be less than step, or neighbouring mazes would overlap");
   NameCheck names;
   // Maps by resolved path: two entries naming one map read and check it once.
@@ -287,46 +287,46 @@ void ContentLoader::LoadMazes(const fs::path& root, ContentSet& out, ContentRepo
                "fillingPercent", "minSpawnDelay", "maxSpawnDelay", "floorColor", "wallColor",
                "wallTopColor"});
     ContentSet::MazeTemplate m;
-    m.name = maze.RequiredString("name");
-    m.mapFile = maze.RequiredString("map");
-    m.participantBeginDelay = maze.Float("participantBeginDelay", m.participantBeginDelay, 0.0f);
-    m.respawnDelay = maze.Float("respawnDelay", m.respawnDelay, 0.0f);
-    m.distanceToParticipants = maze.Float("distanceToParticipants", m.distanceToParticipants, 0.0f);
-    m.fillingPercent = maze.Float("fillingPercent", m.fillingPercent, 0.0f, 1.0f);
-    m.minSpawnDelay = maze.Float("minSpawnDelay", m.minSpawnDelay, 0.0f);
-    m.maxSpawnDelay = maze.Float("maxSpawnDelay", m.maxSpawnDelay, 0.0f);
-    m.floorColor = maze.Color("floorColor", m.floorColor);
-    m.wallColor = maze.Color("wallColor", m.wallColor);
-    m.wallTopColor = maze.Color("wallTopColor", m.wallTopColor);
-    names.Add(m.name, maze);
-    if (maze.Has("map") && !m.mapFile.empty()) {
+    m.Name = maze.RequiredString("name");
+    m.MapFile = maze.RequiredString("map");
+    m.ParticipantBeginDelay = maze.Float("participantBeginDelay", m.ParticipantBeginDelay, 0.0f);
+    m.RespawnDelay = maze.Float("respawnDelay", m.RespawnDelay, 0.0f);
+    m.DistanceToParticipants = maze.Float("distanceToParticipants", m.DistanceToParticipants, 0.0f);
+    m.FillingPercent = maze.Float("fillingPercent", m.FillingPercent, 0.0f, 1.0f);
+    m.MinSpawnDelay = maze.Float("minSpawnDelay", m.MinSpawnDelay, 0.0f);
+    m.MaxSpawnDelay = maze.Float("maxSpawnDelay", m.MaxSpawnDelay, 0.0f);
+    m.FloorColor = maze.Color("floorColor", m.FloorColor);
+    m.WallColor = maze.Color("wallColor", m.WallColor);
+    m.WallTopColor = maze.Color("wallTopColor", m.WallTopColor);
+    names.Add(m.Name, maze);
+    if (maze.Has("map") && !m.MapFile.empty()) {
       std::string why;
-      const auto path = ResolveInside(root, m.mapFile, why);
+      const auto path = ResolveInside(root, m.MapFile, why);
       std::string text;
       if (!path) {
-        maze.Error("map", Quote(m.mapFile) + " " + why);
+        maze.Error("map", Quote(m.MapFile) + " " + why);
       } else if (const auto known = parsed.find(*path); known != parsed.end()) {
-        m.map = known->second;
+        m.Map = known->second;
       } else if (!ReadDataFile(*path, Limits::kMapFileBytes, text, why)) {
-        maze.Error("map", Quote(m.mapFile) + " " + why);
+        maze.Error("map", Quote(m.MapFile) + " " + why);
       } else {
         ContentReport mapReport;
-        MazeMap::Parse(text, m.mapFile, out.cellSize, out.maxDepth, mapReport, m.map);
-        const std::string owner = MapOwner(out.mazes.size(), m.name);
+        MazeMap::Parse(text, m.MapFile, out.CellSize, out.MaxDepth, mapReport, m.Map);
+        const std::string owner = MapOwner(out.Mazes.size(), m.Name);
         for (const ContentReport::Entry& e : mapReport.Errors())
-          report.Error(e.file, e.path, e.message + owner);
+          report.Error(e.File, e.Path, e.Message + owner);
         for (const ContentReport::Entry& e : mapReport.Warnings())
-          report.Warning(e.file, e.path, e.message + owner);
+          report.Warning(e.File, e.Path, e.Message + owner);
         if (!mapReport.HasErrors()) {
-          const std::string problem = NavMeshProblem({&m.map}, out.wallHeight, out.step);
+          const std::string problem = NavMeshProblem({&m.Map}, out.WallHeight, out.Step);
           if (!problem.empty())
-            maze.Error("map", "the navigation mesh of maze " + Quote(m.name) + " (" +
-                                  Quote(m.mapFile) + ") cannot be built: " + problem);
+            maze.Error("map", "the navigation mesh of maze " + Quote(m.Name) + " (" +
+                                  Quote(m.MapFile) + ") cannot be built: " + problem);
         }
-        parsed.emplace(*path, m.map);
+        parsed.emplace(*path, m.Map);
       }
     }
-    out.mazes.push_back(std::move(m));
+    out.Mazes.push_back(std::move(m));
   }
   names.Report("maze templates");
 }
@@ -346,56 +346,56 @@ void ContentLoader::LoadMonsters(const fs::path& root, ContentSet& out, ContentR
                   "walkingRadius", "lossDelay", "findingDuration", "coneTints", "coneAlpha",
                   "vision"});
     ContentSet::MonsterTemplate m;
-    m.name = monster.RequiredString("name");
-    m.tint = monster.Color("tint", m.tint);
-    m.scale = monster.Float("scale", m.scale, 0.1f, 10.0f);
-    m.fallDuration = monster.Float("fallDuration", m.fallDuration, 0.0f);
-    m.rageInterval = monster.Float("rageInterval", m.rageInterval, 0.0f);
-    m.walkingRadius = monster.Float("walkingRadius", m.walkingRadius, 0.0f);
-    m.lossDelay = monster.Float("lossDelay", m.lossDelay, 0.0f);
-    m.findingDuration = monster.Float("findingDuration", m.findingDuration, 0.0f);
-    m.coneAlpha = monster.Float("coneAlpha", m.coneAlpha, 0.0f, 1.0f);
+    m.Name = monster.RequiredString("name");
+    m.Tint = monster.Color("tint", m.Tint);
+    m.Scale = monster.Float("scale", m.Scale, 0.1f, 10.0f);
+    m.FallDuration = monster.Float("fallDuration", m.FallDuration, 0.0f);
+    m.RageInterval = monster.Float("rageInterval", m.RageInterval, 0.0f);
+    m.WalkingRadius = monster.Float("walkingRadius", m.WalkingRadius, 0.0f);
+    m.LossDelay = monster.Float("lossDelay", m.LossDelay, 0.0f);
+    m.FindingDuration = monster.Float("findingDuration", m.FindingDuration, 0.0f);
+    m.ConeAlpha = monster.Float("coneAlpha", m.ConeAlpha, 0.0f, 1.0f);
     if (monster.Has("coneTints")) {
       const JsonReader tints = monster.Object("coneTints");
       tints.Only({"walking", "attention", "hunting", "toCenter"});
-      m.walkingTint = tints.Color("walking", m.walkingTint);
-      m.attentionTint = tints.Color("attention", m.attentionTint);
-      m.huntingTint = tints.Color("hunting", m.huntingTint);
-      m.toCenterTint = tints.Color("toCenter", m.toCenterTint);
+      m.WalkingTint = tints.Color("walking", m.WalkingTint);
+      m.AttentionTint = tints.Color("attention", m.AttentionTint);
+      m.HuntingTint = tints.Color("hunting", m.HuntingTint);
+      m.ToCenterTint = tints.Color("toCenter", m.ToCenterTint);
     }
     if (monster.Has("speeds")) {
       const JsonReader speeds = monster.Object("speeds");
       speeds.Only({"walking", "attention", "hunting"});
-      m.walkingSpeed = speeds.Float("walking", m.walkingSpeed, 0.0f);
-      m.attentionSpeed = speeds.Float("attention", m.attentionSpeed, 0.0f);
-      m.huntingSpeed = speeds.Float("hunting", m.huntingSpeed, 0.0f);
+      m.WalkingSpeed = speeds.Float("walking", m.WalkingSpeed, 0.0f);
+      m.AttentionSpeed = speeds.Float("attention", m.AttentionSpeed, 0.0f);
+      m.HuntingSpeed = speeds.Float("hunting", m.HuntingSpeed, 0.0f);
     }
     if (monster.Has("vision")) {
       const JsonReader vision = monster.Object("vision");
       vision.Only(
           {"meshResolution", "range", "wallRange", "killRange", "backRange", "angle", "eyeHeight"});
-      m.meshResolution = vision.Float("meshResolution", m.meshResolution, 0.1f, 20.0f);
-      m.range = vision.Float("range", m.range, 0.0f);
-      m.wallRange = vision.Float("wallRange", m.wallRange, 0.0f);
-      m.killRange = vision.Float("killRange", m.killRange, 0.0f);
-      m.backRange = vision.Float("backRange", m.backRange, 0.0f);
-      m.angle = vision.Float("angle", m.angle, 0.0f, 360.0f);
-      m.eyeHeight = vision.Float("eyeHeight", m.eyeHeight, 0.0f);
-      if (m.killRange > m.range)
+      m.MeshResolution = vision.Float("meshResolution", m.MeshResolution, 0.1f, 20.0f);
+      m.Range = vision.Float("range", m.Range, 0.0f);
+      m.WallRange = vision.Float("wallRange", m.WallRange, 0.0f);
+      m.KillRange = vision.Float("killRange", m.KillRange, 0.0f);
+      m.BackRange = vision.Float("backRange", m.BackRange, 0.0f);
+      m.Angle = vision.Float("angle", m.Angle, 0.0f, 360.0f);
+      m.EyeHeight = vision.Float("eyeHeight", m.EyeHeight, 0.0f);
+      if (m.KillRange > m.Range)
         vision.Error("killRange", "is beyond range: the monster would catch what it cannot see");
       // The cone's fan needs a forward and an around ray; without them it cannot be drawn.
       ViewFields::ViewFieldSettings cone;
-      cone.MeshResolution = m.meshResolution;
-      cone.Angle = m.angle;
+      cone.MeshResolution = m.MeshResolution;
+      cone.Angle = m.Angle;
       if (const char* problem = cone.Problem()) {
         std::ostringstream values;
-        values << " (angle " << m.angle << " at meshResolution " << m.meshResolution << ")";
+        values << " (angle " << m.Angle << " at meshResolution " << m.MeshResolution << ")";
         const bool fanTooThin = cone.ForwardViewStepsCount() < 1 || cone.AroundViewStepsCount() < 1;
         vision.Error(fanTooThin ? "angle" : "meshResolution", problem + values.str());
       }
     }
-    names.Add(m.name, monster);
-    out.monsters.push_back(std::move(m));
+    names.Add(m.Name, monster);
+    out.Monsters.push_back(std::move(m));
   }
   names.Report("monster templates");
 }
@@ -425,7 +425,7 @@ void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentRepo
       continue;
     }
     seen[index] = true;
-    ContentSet::TeamColors& colors = out.teams[index];
+    ContentSet::TeamColors& colors = out.Teams[index];
     const JsonReader s = entry.Object("stickman");
     s.Only({"stickman", "footPrint", "dieEffectMain", "dieEffectTrail", "dieEffectBlood",
             "spawnEffectMain", "spawnEffectVertical", "spawnEffectNova", "spawnEffectSpikes",
@@ -434,22 +434,22 @@ void ContentLoader::LoadTeams(const fs::path& root, ContentSet& out, ContentRepo
       if (!r.Has(key)) r.Error(key, "is missing");
       return r.Color(key, {});
     };
-    colors.stickman.stickman = color(s, "stickman");
-    colors.stickman.footPrint = color(s, "footPrint");
-    colors.stickman.dieEffectMain = color(s, "dieEffectMain");
-    colors.stickman.dieEffectTrail = color(s, "dieEffectTrail");
-    colors.stickman.dieEffectBlood = color(s, "dieEffectBlood");
-    colors.stickman.spawnEffectMain = s.Gradient("spawnEffectMain");
-    colors.stickman.spawnEffectVertical = s.Gradient("spawnEffectVertical");
-    colors.stickman.spawnEffectNova = s.Gradient("spawnEffectNova");
-    colors.stickman.spawnEffectSpikes = s.Gradient("spawnEffectSpikes");
-    colors.stickman.spawnEffectGlow = color(s, "spawnEffectGlow");
+    colors.Stickman.Stickman = color(s, "stickman");
+    colors.Stickman.FootPrint = color(s, "footPrint");
+    colors.Stickman.DieEffectMain = color(s, "dieEffectMain");
+    colors.Stickman.DieEffectTrail = color(s, "dieEffectTrail");
+    colors.Stickman.DieEffectBlood = color(s, "dieEffectBlood");
+    colors.Stickman.SpawnEffectMain = s.Gradient("spawnEffectMain");
+    colors.Stickman.SpawnEffectVertical = s.Gradient("spawnEffectVertical");
+    colors.Stickman.SpawnEffectNova = s.Gradient("spawnEffectNova");
+    colors.Stickman.SpawnEffectSpikes = s.Gradient("spawnEffectSpikes");
+    colors.Stickman.SpawnEffectGlow = color(s, "spawnEffectGlow");
     const JsonReader p = entry.Object("portal");
     p.Only({"portal", "portalOpenZone", "dust", "glow"});
-    colors.portal.portal = color(p, "portal");
-    colors.portal.portalOpenZone = p.Gradient("portalOpenZone");
-    colors.portal.dust = color(p, "dust");
-    colors.portal.glow = color(p, "glow");
+    colors.Portal.Portal = color(p, "portal");
+    colors.Portal.PortalOpenZone = p.Gradient("portalOpenZone");
+    colors.Portal.Dust = color(p, "dust");
+    colors.Portal.Glow = color(p, "glow");
   }
   for (int i = 0; i < General::kTeamCount; ++i)
     if (!seen[size_t(i)] && top.Has("teams"))
@@ -468,16 +468,16 @@ void ContentLoader::LoadEnvironment(const fs::path& root, ContentSet& out, Conte
     }
     kit.Only({"name", "skyTop", "skyHorizon", "shadows", "buildings"});
     ContentSet::EnvironmentKit k;
-    k.name = kit.RequiredString("name");
+    k.Name = kit.RequiredString("name");
     for (const char* key : {"skyTop", "skyHorizon", "shadows", "buildings"})
       if (!kit.Has(key)) kit.Error(key, "is missing");
-    k.skyTop = kit.Color("skyTop", {});
-    k.skyHorizon = kit.Color("skyHorizon", {});
-    k.shadows = kit.Color("shadows", {});
-    k.buildings = kit.Color("buildings", {});
-    out.environmentKits.push_back(std::move(k));
+    k.SkyTop = kit.Color("skyTop", {});
+    k.SkyHorizon = kit.Color("skyHorizon", {});
+    k.Shadows = kit.Color("shadows", {});
+    k.Buildings = kit.Color("buildings", {});
+    out.EnvironmentKits.push_back(std::move(k));
   }
-  if (out.environmentKits.empty() && top.Has("kits"))
+  if (out.EnvironmentKits.empty() && top.Has("kits"))
     top.Error("kits", "needs at least one kit: one is drawn at the start of every level");
 }
 
@@ -494,16 +494,16 @@ void ContentLoader::LoadPools(const fs::path& root, ContentSet& out, ContentRepo
     }
     pool.Only({"template", "startSize"});
     ContentSet::PoolParams p;
-    p.templateName = pool.RequiredString("template");
-    p.startSize = pool.RequiredInt("startSize", 0, Limits::kPoolStartSize);
+    p.TemplateName = pool.RequiredString("template");
+    p.StartSize = pool.RequiredInt("startSize", 0, Limits::kPoolStartSize);
     bool known = false;
-    for (const char* type : kPooledTypes) known = known || p.templateName == type;
-    if (!p.templateName.empty() && !known)
-      pool.Error("template", Quote(p.templateName) +
+    for (const char* type : kPooledTypes) known = known || p.TemplateName == type;
+    if (!p.TemplateName.empty() && !known)
+      pool.Error("template", Quote(p.TemplateName) +
                                  " is not a pooled type (StackableCrystal, DropCrystal, "
                                  "MazeCrystal, CrystalTakeEffect, Footprint)");
-    if (known) byType[p.templateName].push_back(pool);
-    out.pools.push_back(std::move(p));
+    if (known) byType[p.TemplateName].push_back(pool);
+    out.Pools.push_back(std::move(p));
   }
   for (const auto& [type, entries] : byType)
     if (entries.size() > 1)
@@ -527,15 +527,15 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
       continue;
     }
     bool twice = false;
-    for (General::Team t : s.botsTeams) twice = twice || t == *team;
+    for (General::Team t : s.BotsTeams) twice = twice || t == *team;
     if (twice) {
       entry.Error(nullptr, Quote(name) + " is listed twice; every team has one participant");
       continue;
     }
-    s.botsTeams.push_back(*team);
+    s.BotsTeams.push_back(*team);
   }
-  s.startPriority = top.Int("startPriority", s.startPriority, 0, 96);
-  s.levelNumber = top.Int("levelNumber", s.levelNumber, 0, Limits::kLevelNumber);
+  s.StartPriority = top.Int("startPriority", s.StartPriority, 0, 96);
+  s.LevelNumber = top.Int("levelNumber", s.LevelNumber, 0, Limits::kLevelNumber);
   const JsonReader finish = top.Object("finish");
   finish.Only({"points", "cameraPoint"});
   for (const JsonReader& point : finish.Array("points", true, Limits::kFinishPoints)) {
@@ -546,38 +546,38 @@ void ContentLoader::LoadScene(const fs::path& root, ContentSet& out, ContentRepo
       point.Error(nullptr, "must be three numbers [x, y, z], each within the range of a float");
       continue;
     }
-    s.finishPoints.push_back(p);
+    s.FinishPoints.push_back(p);
   }
   if (finish.IsObject()) {
     const JsonReader camera = finish.Object("cameraPoint");
     camera.Only({"position", "eulerAngles"});
-    s.finishCameraPoint.position = camera.Vector("position", s.finishCameraPoint.position);
-    s.finishCameraPoint.eulerAngles = camera.Vector("eulerAngles", s.finishCameraPoint.eulerAngles);
+    s.FinishCameraPoint.Position = camera.Vector("position", s.FinishCameraPoint.Position);
+    s.FinishCameraPoint.EulerAngles = camera.Vector("eulerAngles", s.FinishCameraPoint.EulerAngles);
   }
   if (top.Has("camera")) {
     const JsonReader camera = top.Object("camera");
     camera.Only({"offset", "pitch", "fieldOfView", "minHorizontalFieldOfView", "replacingDuration",
                  "finishMovingDuration"});
-    s.cameraOffset = camera.Vector("offset", s.cameraOffset);
-    s.cameraPitch = camera.Float("pitch", s.cameraPitch, 0.0f, 90.0f);
-    s.cameraFieldOfView = camera.Float("fieldOfView", s.cameraFieldOfView, 10.0f, 120.0f);
-    s.cameraMinHorizontalFieldOfView =
-        camera.Float("minHorizontalFieldOfView", s.cameraMinHorizontalFieldOfView, 0.0f, 120.0f);
-    s.replacingDuration = camera.Float("replacingDuration", s.replacingDuration, 0.0f);
-    s.finishMovingDuration = camera.Float("finishMovingDuration", s.finishMovingDuration, 0.0f);
+    s.CameraOffset = camera.Vector("offset", s.CameraOffset);
+    s.CameraPitch = camera.Float("pitch", s.CameraPitch, 0.0f, 90.0f);
+    s.CameraFieldOfView = camera.Float("fieldOfView", s.CameraFieldOfView, 10.0f, 120.0f);
+    s.CameraMinHorizontalFieldOfView =
+        camera.Float("minHorizontalFieldOfView", s.CameraMinHorizontalFieldOfView, 0.0f, 120.0f);
+    s.ReplacingDuration = camera.Float("replacingDuration", s.ReplacingDuration, 0.0f);
+    s.FinishMovingDuration = camera.Float("finishMovingDuration", s.FinishMovingDuration, 0.0f);
   }
   if (top.Has("tweens")) {
     const JsonReader tweens = top.Object("tweens");
     tweens.Only({"tweenCapacity", "sequenceCapacity"});
-    s.tweenCapacity = tweens.Int("tweenCapacity", s.tweenCapacity, 1, Limits::kTweenCapacity);
-    s.sequenceCapacity =
-        tweens.Int("sequenceCapacity", s.sequenceCapacity, 1, Limits::kSequenceCapacity);
+    s.TweenCapacity = tweens.Int("tweenCapacity", s.TweenCapacity, 1, Limits::kTweenCapacity);
+    s.SequenceCapacity =
+        tweens.Int("sequenceCapacity", s.SequenceCapacity, 1, Limits::kSequenceCapacity);
   }
-  s.confettiInterval = top.Float("confettiInterval", s.confettiInterval, 0.0f);
+  s.ConfettiInterval = top.Float("confettiInterval", s.ConfettiInterval, 0.0f);
   if (top.Has("progressBar")) {
     const JsonReader bar = top.Object("progressBar");
     bar.Only({"cellsMargin"});
-    s.cellsMargin = bar.Float("cellsMargin", s.cellsMargin, 0.0f);
+    s.CellsMargin = bar.Float("cellsMargin", s.CellsMargin, 0.0f);
   }
 }
 
@@ -587,30 +587,30 @@ void ContentLoader::LoadParticipants(const fs::path& root, ContentSet& out, Cont
   const JsonReader top(report, kParticipants, &*json, "");
   top.Only({"player", "bot", "immortalDelay"});
   ContentSet::Participants& p = out.participants;
-  p.immortalDelay = top.Float("immortalDelay", p.immortalDelay, 0.0f);
+  p.ImmortalDelay = top.Float("immortalDelay", p.ImmortalDelay, 0.0f);
   const JsonReader player = top.Object("player");
   player.Only({"speed"});
-  p.playerSpeed = player.Float("speed", p.playerSpeed, 0.0f);
+  p.PlayerSpeed = player.Float("speed", p.PlayerSpeed, 0.0f);
   const JsonReader bot = top.Object("bot");
   bot.Only({"wanderRadius", "stunDuration", "stunPreFinish", "calmDelay", "braveDuration",
             "stuckSeconds", "escapeRadius", "wallRadius", "monsterDetectRadius", "minCostPercent",
             "maxCostPercent", "stunPercent", "diePercent", "stoppingDistance"});
-  p.botWanderRadius = bot.Float("wanderRadius", p.botWanderRadius, 0.0f);
-  p.stunDuration = bot.Float("stunDuration", p.stunDuration, 0.0f);
-  p.stunPreFinish = bot.Float("stunPreFinish", p.stunPreFinish, 0.0f);
-  p.calmDelay = bot.Float("calmDelay", p.calmDelay, 0.0f);
-  p.braveDuration = bot.Float("braveDuration", p.braveDuration, 0.0f);
-  p.stuckSeconds = bot.Float("stuckSeconds", p.stuckSeconds, 0.0f);
-  if (p.stunPreFinish > p.stunDuration) bot.Error("stunPreFinish", "is longer than stunDuration");
-  p.escapeRadius = bot.Float("escapeRadius", p.escapeRadius, 0.0f);
-  p.wallRadius = bot.Float("wallRadius", p.wallRadius, 0.0f);
-  p.monsterDetectRadius = bot.Float("monsterDetectRadius", p.monsterDetectRadius, 0.0f);
-  p.minCostPercent = bot.Float("minCostPercent", p.minCostPercent, 0.0f, 1.0f);
-  p.maxCostPercent = bot.Float("maxCostPercent", p.maxCostPercent, 0.0f, 1.0f);
-  if (p.minCostPercent > p.maxCostPercent) bot.Error("minCostPercent", "is above maxCostPercent");
-  p.stunPercent = bot.Float("stunPercent", p.stunPercent, 0.0f, 1.0f);
-  p.diePercent = bot.Float("diePercent", p.diePercent, 0.0f, 1.0f);
-  p.botStoppingDistance = bot.Float("stoppingDistance", p.botStoppingDistance, 0.0f);
+  p.BotWanderRadius = bot.Float("wanderRadius", p.BotWanderRadius, 0.0f);
+  p.StunDuration = bot.Float("stunDuration", p.StunDuration, 0.0f);
+  p.StunPreFinish = bot.Float("stunPreFinish", p.StunPreFinish, 0.0f);
+  p.CalmDelay = bot.Float("calmDelay", p.CalmDelay, 0.0f);
+  p.BraveDuration = bot.Float("braveDuration", p.BraveDuration, 0.0f);
+  p.StuckSeconds = bot.Float("stuckSeconds", p.StuckSeconds, 0.0f);
+  if (p.StunPreFinish > p.StunDuration) bot.Error("stunPreFinish", "is longer than stunDuration");
+  p.EscapeRadius = bot.Float("escapeRadius", p.EscapeRadius, 0.0f);
+  p.WallRadius = bot.Float("wallRadius", p.WallRadius, 0.0f);
+  p.MonsterDetectRadius = bot.Float("monsterDetectRadius", p.MonsterDetectRadius, 0.0f);
+  p.MinCostPercent = bot.Float("minCostPercent", p.MinCostPercent, 0.0f, 1.0f);
+  p.MaxCostPercent = bot.Float("maxCostPercent", p.MaxCostPercent, 0.0f, 1.0f);
+  if (p.MinCostPercent > p.MaxCostPercent) bot.Error("minCostPercent", "is above maxCostPercent");
+  p.StunPercent = bot.Float("stunPercent", p.StunPercent, 0.0f, 1.0f);
+  p.DiePercent = bot.Float("diePercent", p.DiePercent, 0.0f, 1.0f);
+  p.BotStoppingDistance = bot.Float("stoppingDistance", p.BotStoppingDistance, 0.0f);
 }
 
 void ContentLoader::LoadFootprints(const fs::path& root, ContentSet& out, ContentReport& report) {
@@ -621,33 +621,33 @@ void ContentLoader::LoadFootprints(const fs::path& root, ContentSet& out, Conten
   ContentSet::Footprints& f = out.footprints;
   const JsonReader print = top.Object("footprint");
   print.Only({"lifetime", "fadeDuration", "width", "length", "feetApart"});
-  f.lifetime = print.Float("lifetime", f.lifetime, 0.0f, 30.0f);
-  f.fadeDuration = print.Float("fadeDuration", f.fadeDuration, 0.0f, 30.0f);
-  f.width = print.Float("width", f.width, 0.01f, 5.0f);
-  f.length = print.Float("length", f.length, 0.01f, 5.0f);
-  f.feetApart = print.Float("feetApart", f.feetApart, 0.0f, 5.0f);
+  f.Lifetime = print.Float("lifetime", f.Lifetime, 0.0f, 30.0f);
+  f.FadeDuration = print.Float("fadeDuration", f.FadeDuration, 0.0f, 30.0f);
+  f.Width = print.Float("width", f.Width, 0.01f, 5.0f);
+  f.Length = print.Float("length", f.Length, 0.01f, 5.0f);
+  f.FeetApart = print.Float("feetApart", f.FeetApart, 0.0f, 5.0f);
   ContentSet::Counter& c = out.counter;
   const JsonReader counter = top.Object("counter");
   counter.Only({"height", "minValueForChange", "heightStep", "width", "badgeHeight", "cornerRadius",
                 "backColor", "fontSize", "textColor", "outlineColor", "outlineWidth"});
-  c.height = counter.Float("height", c.height, 0.0f, 50.0f);
-  c.minValueForChange = counter.Int("minValueForChange", c.minValueForChange, 0);
-  c.heightStep = counter.Float("heightStep", c.heightStep, 0.0f, 5.0f);
-  c.width = counter.Float("width", c.width, 1.0f, 2000.0f);
-  c.badgeHeight = counter.Float("badgeHeight", c.badgeHeight, 1.0f, 2000.0f);
-  c.cornerRadius = counter.Float("cornerRadius", c.cornerRadius, 0.0f, 1000.0f);
-  c.backColor = counter.Color("backColor", c.backColor);
-  c.fontSize = counter.Float("fontSize", c.fontSize, 1.0f, 500.0f);
-  c.textColor = counter.Color("textColor", c.textColor);
-  c.outlineColor = counter.Color("outlineColor", c.outlineColor);
-  c.outlineWidth = counter.Float("outlineWidth", c.outlineWidth, 0.0f, 50.0f);
+  c.Height = counter.Float("height", c.Height, 0.0f, 50.0f);
+  c.MinValueForChange = counter.Int("minValueForChange", c.MinValueForChange, 0);
+  c.HeightStep = counter.Float("heightStep", c.HeightStep, 0.0f, 5.0f);
+  c.Width = counter.Float("width", c.Width, 1.0f, 2000.0f);
+  c.BadgeHeight = counter.Float("badgeHeight", c.BadgeHeight, 1.0f, 2000.0f);
+  c.CornerRadius = counter.Float("cornerRadius", c.CornerRadius, 0.0f, 1000.0f);
+  c.BackColor = counter.Color("backColor", c.BackColor);
+  c.FontSize = counter.Float("fontSize", c.FontSize, 1.0f, 500.0f);
+  c.TextColor = counter.Color("textColor", c.TextColor);
+  c.OutlineColor = counter.Color("outlineColor", c.OutlineColor);
+  c.OutlineWidth = counter.Float("outlineWidth", c.OutlineWidth, 0.0f, 50.0f);
 }
 
 void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report) {
-  const int mazeTemplates = int(content.mazes.size());
-  const int monsterTemplates = int(content.monsters.size());
-  for (size_t i = 0; i < content.levels.size(); ++i) {
-    const General::LevelData& level = content.levels[i];
+  const int mazeTemplates = int(content.Mazes.size());
+  const int monsterTemplates = int(content.Monsters.size());
+  for (size_t i = 0; i < content.Levels.size(); ++i) {
+    const General::LevelData& level = content.Levels[i];
     const std::string path = "levels[" + std::to_string(i) + "]";
     if (level.MazeCount() > mazeTemplates)
       report.Error(kLevels, path + ".mazeCount",
@@ -663,58 +663,58 @@ void ContentLoader::CheckLimits(const ContentSet& content, ContentReport& report
                        " has only " + std::to_string(monsterTemplates) +
                        " monster templates; a level never uses a template twice");
   }
-  if (content.levels.empty()) report.Error(kLevels, "levels", "needs at least one configuration");
-  if (content.mazes.empty()) report.Error(kMazes, "mazes", "needs at least one maze template");
+  if (content.Levels.empty()) report.Error(kLevels, "levels", "needs at least one configuration");
+  if (content.Mazes.empty()) report.Error(kMazes, "mazes", "needs at least one maze template");
 
   const int participants = content.ParticipantCount();
-  for (size_t i = 0; i < content.mazes.size(); ++i) {
-    const ContentSet::MazeTemplate& maze = content.mazes[i];
+  for (size_t i = 0; i < content.Mazes.size(); ++i) {
+    const ContentSet::MazeTemplate& maze = content.Mazes[i];
     // Any template can be drawn as the first maze, so each must seat every participant.
-    const std::string owner = MapOwner(i, maze.name);
-    const int points = int(maze.map.RespawnPoints().size());
+    const std::string owner = MapOwner(i, maze.Name);
+    const int points = int(maze.Map.RespawnPoints().size());
     if (points < participants)
-      report.Error(maze.mapFile, "",
+      report.Error(maze.MapFile, "",
                    "has " + std::to_string(points) + " respawn points 'r', fewer than the " +
                        std::to_string(participants) +
                        " participants that start on them when this maze comes first" + owner);
     std::vector<General::Team> teams{General::Team::PlayerTeam};
-    teams.insert(teams.end(), content.scene.botsTeams.begin(), content.scene.botsTeams.end());
+    teams.insert(teams.end(), content.scene.BotsTeams.begin(), content.scene.BotsTeams.end());
     for (General::Team team : teams) {
       const int t = General::TeamIndex(team);
-      if (!maze.map.Portals()[size_t(t)])
-        report.Error(maze.mapFile, "",
+      if (!maze.Map.Portals()[size_t(t)])
+        report.Error(maze.MapFile, "",
                      std::string("has no portal '") + MazeMap::PortalLetter(t) + "' for " +
                          kTeamNames[t] + ", which takes part (scene.json botsTeams)" + owner);
     }
   }
   // The longest chain of the most involved mazes must still get one navigation mesh.
   int longest = 0;
-  for (const General::LevelData& level : content.levels)
+  for (const General::LevelData& level : content.Levels)
     longest = std::max(longest, level.MazeCount());
   if (longest > 1 && longest <= mazeTemplates) {
     std::vector<const ContentSet::MazeTemplate*> byWalls;
-    for (const ContentSet::MazeTemplate& maze : content.mazes) byWalls.push_back(&maze);
+    for (const ContentSet::MazeTemplate& maze : content.Mazes) byWalls.push_back(&maze);
     std::stable_sort(byWalls.begin(), byWalls.end(), [&](const auto* a, const auto* b) {
-      return a->map.WallBoxes(1.0f).size() > b->map.WallBoxes(1.0f).size();
+      return a->Map.WallBoxes(1.0f).size() > b->Map.WallBoxes(1.0f).size();
     });
     std::vector<const MazeMap*> chain;
     std::string names;
     for (int i = 0; i < longest; ++i) {
-      chain.push_back(&byWalls[size_t(i)]->map);
-      names += (i ? ", " : "") + Quote(byWalls[size_t(i)]->name);
+      chain.push_back(&byWalls[size_t(i)]->Map);
+      names += (i ? ", " : "") + Quote(byWalls[size_t(i)]->Name);
     }
-    const std::string problem = NavMeshProblem(chain, content.wallHeight, content.step);
+    const std::string problem = NavMeshProblem(chain, content.WallHeight, content.Step);
     if (!problem.empty())
       report.Error(kLevels, "mazeCount",
                    "a chain of " + std::to_string(longest) + " mazes (" + names +
                        ") cannot get a navigation mesh: " + problem);
   }
-  if (int(content.scene.finishPoints.size()) < participants)
+  if (int(content.scene.FinishPoints.size()) < participants)
     report.Error(kScene, "finish.points",
-                 "has " + std::to_string(content.scene.finishPoints.size()) +
+                 "has " + std::to_string(content.scene.FinishPoints.size()) +
                      " points, fewer than the " + std::to_string(participants) +
                      " participants that can finish");
-  if (content.scene.levelNumber < 0)
+  if (content.scene.LevelNumber < 0)
     report.Error(kScene, "levelNumber", "must be 0 (use the stored level) or a level number");
 }
 

@@ -3,9 +3,9 @@
 namespace Content {
 
 std::string ContentReport::Entry::ToString() const {
-  std::string text = file;
-  if (!path.empty()) text += ": " + path;
-  text += ": " + message;
+  std::string text = File;
+  if (!Path.empty()) text += ": " + Path;
+  text += ": " + Message;
   return text;
 }
 

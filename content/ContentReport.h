@@ -9,9 +9,9 @@ namespace Content {
 class ContentReport {
  public:
   struct Entry {
-    std::string file;  // relative to the content folder, e.g. "levels.json"
-    std::string path;  // inside the file, e.g. "levels[3].portalDatas" or "line 5, column 7"
-    std::string message;
+    std::string File;  // relative to the content folder, e.g. "levels.json"
+    std::string Path;  // inside the file, e.g. "levels[3].portalDatas" or "line 5, column 7"
+    std::string Message;
     std::string ToString() const;
   };
 

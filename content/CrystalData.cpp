@@ -38,7 +38,7 @@ Engine::FloatCurve Curve(const JsonReader& node, const char* key,
                  "must be a list of [time, value] pairs of numbers within the range of a float");
       return fallback;
     }
-    if (!keys.empty() && time <= keys.back().time) {
+    if (!keys.empty() && time <= keys.back().Time) {
       node.Error(key, "times must rise from one key to the next");
       return fallback;
     }
@@ -59,55 +59,55 @@ void LoadCrystalData(const std::filesystem::path& root, CrystalData& out, Conten
   if (!json) return;
   const JsonReader top(report, kFile, &*json, "");
   top.Only({"stack", "maze", "drop", "dropper", "portal", "collectRadius", "takeEffectDuration"});
-  out.collectRadius = top.Float("collectRadius", out.collectRadius, 0.05f);
-  out.takeEffectDuration = top.Float("takeEffectDuration", out.takeEffectDuration, 0.01f);
+  out.CollectRadius = top.Float("collectRadius", out.CollectRadius, 0.05f);
+  out.TakeEffectDuration = top.Float("takeEffectDuration", out.TakeEffectDuration, 0.01f);
 
   if (top.Has("stack")) {
     const JsonReader s = top.Object("stack");
     s.Only({"duration", "yCurve", "offset", "scale", "leftColumn", "rightColumn"});
-    out.stack.duration = s.Float("duration", out.stack.duration, 0.01f);
-    out.stack.yCurve = Curve(s, "yCurve", out.stack.yCurve, 1);
-    out.stack.offset = s.Float("offset", out.stack.offset, 0.0f);
-    out.stack.scale = s.Float("scale", out.stack.scale, 0.01f);
-    out.stack.leftColumn = s.Vector("leftColumn", out.stack.leftColumn);
-    out.stack.rightColumn = s.Vector("rightColumn", out.stack.rightColumn);
+    out.Stack.Duration = s.Float("duration", out.Stack.Duration, 0.01f);
+    out.Stack.YCurve = Curve(s, "yCurve", out.Stack.YCurve, 1);
+    out.Stack.Offset = s.Float("offset", out.Stack.Offset, 0.0f);
+    out.Stack.Scale = s.Float("scale", out.Stack.Scale, 0.01f);
+    out.Stack.LeftColumn = s.Vector("leftColumn", out.Stack.LeftColumn);
+    out.Stack.RightColumn = s.Vector("rightColumn", out.Stack.RightColumn);
   }
   if (top.Has("maze")) {
     const JsonReader m = top.Object("maze");
     m.Only({"jellySize", "jellyDuration", "rotationSpeed", "scale", "radius"});
-    out.maze.jellySize = m.Vector("jellySize", out.maze.jellySize);
-    out.maze.jellyDuration = m.Float("jellyDuration", out.maze.jellyDuration, 0.0f);
-    out.maze.rotationSpeed = m.Float("rotationSpeed", out.maze.rotationSpeed);
-    out.maze.scale = m.Float("scale", out.maze.scale, 0.01f);
-    out.maze.radius = m.Float("radius", out.maze.radius, 0.05f);
+    out.Maze.JellySize = m.Vector("jellySize", out.Maze.JellySize);
+    out.Maze.JellyDuration = m.Float("jellyDuration", out.Maze.JellyDuration, 0.0f);
+    out.Maze.RotationSpeed = m.Float("rotationSpeed", out.Maze.RotationSpeed);
+    out.Maze.Scale = m.Float("scale", out.Maze.Scale, 0.01f);
+    out.Maze.Radius = m.Float("radius", out.Maze.Radius, 0.05f);
   }
   if (top.Has("drop")) {
     const JsonReader d = top.Object("drop");
     d.Only({"rotationSpeed", "minRadius", "maxRadius", "minHeightModifier", "maxHeightModifier",
             "sizeCurve", "radius"});
-    out.drop.rotationSpeed = d.Float("rotationSpeed", out.drop.rotationSpeed);
-    out.drop.minRadius = d.Float("minRadius", out.drop.minRadius, 0.0f);
-    out.drop.maxRadius = d.Float("maxRadius", out.drop.maxRadius, 0.0f);
-    if (out.drop.maxRadius < out.drop.minRadius) d.Error("maxRadius", "is below minRadius");
-    out.drop.minHeightModifier = d.Float("minHeightModifier", out.drop.minHeightModifier);
-    out.drop.maxHeightModifier = d.Float("maxHeightModifier", out.drop.maxHeightModifier);
-    if (out.drop.maxHeightModifier < out.drop.minHeightModifier)
+    out.Drop.RotationSpeed = d.Float("rotationSpeed", out.Drop.RotationSpeed);
+    out.Drop.MinRadius = d.Float("minRadius", out.Drop.MinRadius, 0.0f);
+    out.Drop.MaxRadius = d.Float("maxRadius", out.Drop.MaxRadius, 0.0f);
+    if (out.Drop.MaxRadius < out.Drop.MinRadius) d.Error("maxRadius", "is below minRadius");
+    out.Drop.MinHeightModifier = d.Float("minHeightModifier", out.Drop.MinHeightModifier);
+    out.Drop.MaxHeightModifier = d.Float("maxHeightModifier", out.Drop.MaxHeightModifier);
+    if (out.Drop.MaxHeightModifier < out.Drop.MinHeightModifier)
       d.Error("maxHeightModifier", "is below minHeightModifier");
-    out.drop.sizeCurve = Curve(d, "sizeCurve", out.drop.sizeCurve, 1);
-    out.drop.radius = d.Float("radius", out.drop.radius, 0.05f);
+    out.Drop.SizeCurve = Curve(d, "sizeCurve", out.Drop.SizeCurve, 1);
+    out.Drop.Radius = d.Float("radius", out.Drop.Radius, 0.05f);
   }
   if (top.Has("dropper")) {
     const JsonReader d = top.Object("dropper");
     d.Only({"dropDuration", "heightCurve"});
-    out.dropper.dropDuration = d.Float("dropDuration", out.dropper.dropDuration, 0.02f);
-    out.dropper.heightCurve = Curve(d, "heightCurve", out.dropper.heightCurve, 2);
+    out.Dropper.DropDuration = d.Float("dropDuration", out.Dropper.DropDuration, 0.02f);
+    out.Dropper.HeightCurve = Curve(d, "heightCurve", out.Dropper.HeightCurve, 2);
   }
   if (top.Has("portal")) {
     const JsonReader p = top.Object("portal");
     p.Only({"showTime", "interval", "jellyFactor"});
-    out.portal.showTime = p.Float("showTime", out.portal.showTime, 0.0f);
-    out.portal.interval = p.Float("interval", out.portal.interval, 0.0f);
-    out.portal.jellyFactor = p.Float("jellyFactor", out.portal.jellyFactor, 1.0f, 3.0f);
+    out.Portal.ShowTime = p.Float("showTime", out.Portal.ShowTime, 0.0f);
+    out.Portal.Interval = p.Float("interval", out.Portal.Interval, 0.0f);
+    out.Portal.JellyFactor = p.Float("jellyFactor", out.Portal.JellyFactor, 1.0f, 3.0f);
   }
 }
 

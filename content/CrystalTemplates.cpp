@@ -46,14 +46,14 @@ void AddCrystalMesh(Engine::GameObject& object, const Engine::MeshPtr& mesh,
 Engine::ParticleSystem& AddSparkle(Engine::GameObject& object) {
   auto& sparkle = object.AddComponent<Engine::ParticleSystem>();
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.duration = 1.0f;
-  s.emissionRate = 4.0f;
-  s.startLifetime = {0.4f, 0.8f};
-  s.startSpeed = {0.2f, 0.6f};
-  s.startSize = {0.08f, 0.16f};
-  s.startColor = kSparkleColor;
-  s.maxParticles = 8;
+  s.Looping = true;
+  s.Duration = 1.0f;
+  s.EmissionRate = 4.0f;
+  s.StartLifetime = {0.4f, 0.8f};
+  s.StartSpeed = {0.2f, 0.6f};
+  s.StartSize = {0.08f, 0.16f};
+  s.StartColor = kSparkleColor;
+  s.MaxParticles = 8;
   sparkle.SetSettings(s);
   return sparkle;
 }
@@ -84,16 +84,16 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
       "MazeCrystal", [d, mesh, crystal](Engine::Scene& scene) -> Mazes::Crystals::MazeCrystal& {
         Engine::GameObject& root = scene.CreateObject("MazeCrystal");
         root.SetLayer(Layers::kCrystals);
-        root.GetTransform().SetLocalScale(Engine::Vec3{d->maze.scale});
+        root.GetTransform().SetLocalScale(Engine::Vec3{d->Maze.Scale});
         auto& component = root.AddComponent<Mazes::Crystals::MazeCrystal>();
         auto& collider = root.AddComponent<Engine::SphereCollider>();
-        collider.SetRadius(d->maze.radius / d->maze.scale);
+        collider.SetRadius(d->Maze.Radius / d->Maze.Scale);
         collider.SetTrigger(true);
         AddCrystalMesh(root, mesh, crystal);
         component.SetParticles(&AddSparkle(root));
-        component.SetJellySize(d->maze.jellySize);
-        component.SetJellyDuration(d->maze.jellyDuration);
-        component.SetRotationSpeed(d->maze.rotationSpeed);
+        component.SetJellySize(d->Maze.JellySize);
+        component.SetJellyDuration(d->Maze.JellyDuration);
+        component.SetRotationSpeed(d->Maze.RotationSpeed);
         return component;
       }));
 
@@ -106,14 +106,14 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
         auto& body = root.AddComponent<Engine::Rigidbody>();
         body.SetUseGravity(false);
         auto& collider = root.AddComponent<Engine::SphereCollider>();
-        collider.SetRadius(d->drop.radius);
+        collider.SetRadius(d->Drop.Radius);
         AddCrystalMesh(root, mesh, crystal);
         component.SetParticles(&AddSparkle(root));
         component.SetLayers(Layers::kFlyingCrystals, Layers::kCrystals);
-        component.SetRotationSpeed(d->drop.rotationSpeed);
-        component.SetRadii(d->drop.minRadius, d->drop.maxRadius);
-        component.SetHeightModifiers(d->drop.minHeightModifier, d->drop.maxHeightModifier);
-        component.SetSizeCurve(d->drop.sizeCurve);
+        component.SetRotationSpeed(d->Drop.RotationSpeed);
+        component.SetRadii(d->Drop.MinRadius, d->Drop.MaxRadius);
+        component.SetHeightModifiers(d->Drop.MinHeightModifier, d->Drop.MaxHeightModifier);
+        component.SetSizeCurve(d->Drop.SizeCurve);
         component.SetBody(&body);
         component.SetCollider(&collider);
         component.SetTrail(&AddTrail(root, ribbon));
@@ -125,13 +125,13 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
       [d, mesh, crystal, ribbon](Engine::Scene& scene) -> Participants::StackableCrystal& {
         Engine::GameObject& root = scene.CreateObject("StackableCrystal");
         Engine::GameObject& model = scene.CreateObject("Model", &root.GetTransform());
-        model.GetTransform().SetLocalScale(Engine::Vec3{d->stack.scale});
+        model.GetTransform().SetLocalScale(Engine::Vec3{d->Stack.Scale});
         // The columns grow along their local z; the crystal stands up along it.
         model.GetTransform().SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
         AddCrystalMesh(model, mesh, crystal);
         auto& component = root.AddComponent<Participants::StackableCrystal>();
-        component.SetDuration(d->stack.duration);
-        component.SetYCurve(d->stack.yCurve);
+        component.SetDuration(d->Stack.Duration);
+        component.SetYCurve(d->Stack.YCurve);
         component.SetTrail(&AddTrail(root, ribbon));
         return component;
       }));
@@ -142,14 +142,14 @@ CrystalTemplates::CrystalTemplates(const CrystalData& data) : _data(&data) {
         auto& component = root.AddComponent<Mazes::Crystals::CrystalTakeEffect>();
         auto& burst = root.AddComponent<Engine::ParticleSystem>();
         Engine::ParticleSystem::Settings s;
-        s.duration = d->takeEffectDuration;
-        s.emissionRate = 0.0f;
-        s.bursts = {{0.0f, 14}};
-        s.startLifetime = {0.3f, d->takeEffectDuration};
-        s.startSpeed = {2.0f, 4.0f};
-        s.startSize = {0.1f, 0.2f};
-        s.startColor = kSparkleColor;
-        s.maxParticles = 16;
+        s.Duration = d->TakeEffectDuration;
+        s.EmissionRate = 0.0f;
+        s.Bursts = {{0.0f, 14}};
+        s.StartLifetime = {0.3f, d->TakeEffectDuration};
+        s.StartSpeed = {2.0f, 4.0f};
+        s.StartSize = {0.1f, 0.2f};
+        s.StartColor = kSparkleColor;
+        s.MaxParticles = 16;
         burst.SetSettings(s);
         component.SetEffect(&burst);
         return component;
@@ -166,7 +166,7 @@ Pooling::PoolManager& CrystalTemplates::BuildPoolManager(
     Engine::Scene& scene, const std::vector<ContentSet::PoolParams>& pools) const {
   std::vector<Pooling::PoolParams> params;
   for (const ContentSet::PoolParams& p : pools)
-    if (const Engine::Template* t = Find(p.templateName)) params.emplace_back(t, p.startSize);
+    if (const Engine::Template* t = Find(p.TemplateName)) params.emplace_back(t, p.StartSize);
   auto& manager = scene.CreateObject("Pools").AddComponent<Pooling::PoolManager>();
   manager.SetParams(std::move(params));
   return manager;
@@ -178,8 +178,8 @@ void CrystalTemplates::AddParticipantCrystals(Engine::Scene& scene, Engine::Game
   Engine::GameObject& collecting = scene.CreateObject("Collector", &root.GetTransform());
   collecting.SetLayer(Layers::kCollectors);
   auto& volume = collecting.AddComponent<Engine::SphereCollider>();
-  volume.SetRadius(data.collectRadius);
-  volume.SetCenter({0.0f, data.collectRadius, 0.0f});
+  volume.SetRadius(data.CollectRadius);
+  volume.SetCenter({0.0f, data.CollectRadius, 0.0f});
   volume.SetTrigger(true);
   auto& collector = collecting.AddComponent<Participants::CrystalCollector>();
 
@@ -188,18 +188,18 @@ void CrystalTemplates::AddParticipantCrystals(Engine::Scene& scene, Engine::Game
     c.GetTransform().SetLocalPosition(at);
     c.GetTransform().SetLocalEulerAngles({kColumnPitch, 0.0f, 0.0f});
     auto& points = c.AddComponent<Participants::StackPointController>();
-    points.SetOffset(data.stack.offset);
+    points.SetOffset(data.Stack.Offset);
     return points;
   };
   auto& stacks = root.AddComponent<Participants::CrystalStacksController>();
-  stacks.SetColumns(&column("LeftStack", data.stack.leftColumn),
-                    &column("RightStack", data.stack.rightColumn));
+  stacks.SetColumns(&column("LeftStack", data.Stack.LeftColumn),
+                    &column("RightStack", data.Stack.RightColumn));
   // The player's and bots' own droppers replace this one with their templates' shares; until
   // then the base throws only when asked.
   auto* dropper = root.GetComponent<Participants::CrystalDropper>();
   if (dropper == nullptr) dropper = &root.AddComponent<Participants::CrystalDropper>();
-  dropper->SetDropDuration(data.dropper.dropDuration);
-  dropper->SetCrystalHeightCurve(data.dropper.heightCurve);
+  dropper->SetDropDuration(data.Dropper.DropDuration);
+  dropper->SetCrystalHeightCurve(data.Dropper.HeightCurve);
   dropper->SetCollector(&collector);
 
   collector.SetDropper(dropper);
@@ -218,14 +218,14 @@ void CrystalTemplates::AddPortalPayment(Engine::Scene& scene, Engine::GameObject
   Engine::GameObject& marker = scene.CreateObject("PayMarker", &payPoint.GetTransform());
   auto& effect = marker.AddComponent<Engine::ParticleSystem>();
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.playOnEnable = true;
-  s.emissionRate = 6.0f;
-  s.startLifetime = {0.6f, 1.0f};
-  s.startSpeed = {0.3f, 0.8f};
-  s.startColor = kSparkleColor;
-  s.shape.kind = Engine::ParticleShape::Hemisphere;
-  s.maxParticles = 12;
+  s.Looping = true;
+  s.PlayOnEnable = true;
+  s.EmissionRate = 6.0f;
+  s.StartLifetime = {0.6f, 1.0f};
+  s.StartSpeed = {0.3f, 0.8f};
+  s.StartColor = kSparkleColor;
+  s.shape.Kind = Engine::ParticleShape::Hemisphere;
+  s.MaxParticles = 12;
   effect.SetSettings(s);
   activator.SetEffect(&effect);
 
@@ -234,7 +234,7 @@ void CrystalTemplates::AddPortalPayment(Engine::Scene& scene, Engine::GameObject
     auto& part = child->GetGameObject().AddComponent<Mazes::Portals::PortalPart>();
     const Engine::Vec3 size = child->LocalScale();
     part.SetSize(size);
-    part.SetJellySize(size * data.portal.jellyFactor);
+    part.SetJellySize(size * data.Portal.JellyFactor);
     // Parts rise out of the portal's foot, unseen until shown.
     part.SetCenter(Engine::Vec3{0.0f});
     child->SetLocalScale(Engine::kVec3Zero);
@@ -242,8 +242,8 @@ void CrystalTemplates::AddPortalPayment(Engine::Scene& scene, Engine::GameObject
   }
   auto& builder = portal.AddComponent<Mazes::Portals::PortalBuilder>();
   builder.SetData(&portalData);
-  builder.SetShowTime(data.portal.showTime);
-  builder.SetInterval(data.portal.interval);
+  builder.SetShowTime(data.Portal.ShowTime);
+  builder.SetInterval(data.Portal.Interval);
   builder.SetParts(std::move(parts));
 }
 

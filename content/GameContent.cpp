@@ -77,32 +77,32 @@ Engine::BoxCollider& AddBox(Engine::GameObject& object, Engine::Vec3 center, Eng
 // team material replaces on the portal's first frame; the open looks are baked per team because
 // only the portal's own team's one is ever switched on.
 struct PortalLook {
-  Engine::MaterialPtr neutral;
-  Engine::MaterialPtr wisp;   // alpha-blended soft discs: reads on the pale floors
-  Engine::MaterialPtr spark;  // additive sparkles
-  std::array<Engine::MaterialPtr, General::kTeamCount> membrane;
+  Engine::MaterialPtr Neutral;
+  Engine::MaterialPtr Wisp;   // alpha-blended soft discs: reads on the pale floors
+  Engine::MaterialPtr Spark;  // additive sparkles
+  std::array<Engine::MaterialPtr, General::kTeamCount> Membrane;
   // The outline of the frame still to be built, so a portal with nothing paid reads as one.
-  std::array<Engine::MaterialPtr, General::kTeamCount> ghost;
-  Engine::MeshPtr crest;
+  std::array<Engine::MaterialPtr, General::kTeamCount> Ghost;
+  Engine::MeshPtr Crest;
 };
 
 PortalLook MakePortalLook(const std::string& maze, const ContentSet& data,
                           const Engine::MaterialPtr& neutral) {
   PortalLook look;
-  look.neutral = neutral;
-  look.wisp = std::make_shared<Engine::Material>(
+  look.Neutral = neutral;
+  look.Wisp = std::make_shared<Engine::Material>(
       maze + " Portal Wisp", Engine::ShaderKind::Transparent, Engine::Rgba{1.0f, 1.0f, 1.0f, 1.0f});
-  look.spark = std::make_shared<Engine::Material>(
+  look.Spark = std::make_shared<Engine::Material>(
       maze + " Portal Spark", Engine::ShaderKind::Additive, Engine::Rgba{1.0f, 1.0f, 1.0f, 1.0f});
   for (int team = 0; team < General::kTeamCount; ++team)
-    look.membrane[size_t(team)] = std::make_shared<Engine::Material>(
+    look.Membrane[size_t(team)] = std::make_shared<Engine::Material>(
         maze + " Portal Membrane " + kTeamNames[team], Engine::ShaderKind::Transparent,
-        data.teams[size_t(team)].portal.portal.WithAlpha(0.55f));
+        data.Teams[size_t(team)].Portal.Portal.WithAlpha(0.55f));
   for (int team = 0; team < General::kTeamCount; ++team)
-    look.ghost[size_t(team)] = std::make_shared<Engine::Material>(
+    look.Ghost[size_t(team)] = std::make_shared<Engine::Material>(
         maze + " Portal Ghost " + kTeamNames[team], Engine::ShaderKind::Transparent,
-        data.teams[size_t(team)].portal.portal.WithAlpha(0.4f));
-  look.crest = Engine::Primitives::Crystal(0.28f, 0.7f);
+        data.Teams[size_t(team)].Portal.Portal.WithAlpha(0.4f));
+  look.Crest = Engine::Primitives::Crystal(0.28f, 0.7f);
   return look;
 }
 
@@ -125,73 +125,73 @@ Engine::ParticleSystem& AddEffect(Engine::Scene& scene, Engine::GameObject& pare
 // Wisps rising off the threshold; their colour over lifetime is the team's zone gradient.
 Engine::ParticleSystem::Settings MagicZone(float doorWidth) {
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.playOnEnable = true;
-  s.duration = 2.0f;
-  s.emissionRate = 22.0f;
-  s.startLifetime = {1.4f, 2.0f};
-  s.startSpeed = {0.5f, 1.1f};
-  s.startSize = {0.25f, 0.45f};
-  s.useColorOverLifetime = true;
-  s.colorOverLifetime = FadeInOut(0.8f);
-  s.shape.kind = Engine::ParticleShape::Box;
-  s.shape.boxSize = {doorWidth, 0.05f, 0.5f};
-  s.maxParticles = 40;
+  s.Looping = true;
+  s.PlayOnEnable = true;
+  s.Duration = 2.0f;
+  s.EmissionRate = 22.0f;
+  s.StartLifetime = {1.4f, 2.0f};
+  s.StartSpeed = {0.5f, 1.1f};
+  s.StartSize = {0.25f, 0.45f};
+  s.UseColorOverLifetime = true;
+  s.ColorOverLifetime = FadeInOut(0.8f);
+  s.shape.Kind = Engine::ParticleShape::Box;
+  s.shape.BoxSize = {doorWidth, 0.05f, 0.5f};
+  s.MaxParticles = 40;
   return s;
 }
 
 Engine::ParticleSystem::Settings Dust() {
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.playOnEnable = true;
-  s.duration = 2.0f;
-  s.emissionRate = 10.0f;
-  s.startLifetime = {1.5f, 2.5f};
-  s.startSpeed = {0.1f, 0.35f};
-  s.startSize = {0.07f, 0.13f};
-  s.gravityModifier = -0.02f;
-  s.useColorOverLifetime = true;
-  s.colorOverLifetime = FadeInOut(1.0f);
-  s.shape.kind = Engine::ParticleShape::Circle;
-  s.shape.radius = 1.1f;
-  s.maxParticles = 30;
+  s.Looping = true;
+  s.PlayOnEnable = true;
+  s.Duration = 2.0f;
+  s.EmissionRate = 10.0f;
+  s.StartLifetime = {1.5f, 2.5f};
+  s.StartSpeed = {0.1f, 0.35f};
+  s.StartSize = {0.07f, 0.13f};
+  s.GravityModifier = -0.02f;
+  s.UseColorOverLifetime = true;
+  s.ColorOverLifetime = FadeInOut(1.0f);
+  s.shape.Kind = Engine::ParticleShape::Circle;
+  s.shape.Radius = 1.1f;
+  s.MaxParticles = 30;
   return s;
 }
 
 // A slow breathing halo in the doorway.
 Engine::ParticleSystem::Settings Glow() {
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.playOnEnable = true;
-  s.duration = 1.0f;
-  s.emissionRate = 2.5f;
-  s.startLifetime = {1.2f, 1.6f};
-  s.startSpeed = {0.0f, 0.0f};
-  s.startSize = {1.6f, 1.9f};
-  s.useColorOverLifetime = true;
-  s.colorOverLifetime = FadeInOut(1.0f);
-  s.shape.kind = Engine::ParticleShape::Sphere;
-  s.shape.radius = 0.05f;
-  s.maxParticles = 5;
+  s.Looping = true;
+  s.PlayOnEnable = true;
+  s.Duration = 1.0f;
+  s.EmissionRate = 2.5f;
+  s.StartLifetime = {1.2f, 1.6f};
+  s.StartSpeed = {0.0f, 0.0f};
+  s.StartSize = {1.6f, 1.9f};
+  s.UseColorOverLifetime = true;
+  s.ColorOverLifetime = FadeInOut(1.0f);
+  s.shape.Kind = Engine::ParticleShape::Sphere;
+  s.shape.Radius = 0.05f;
+  s.MaxParticles = 5;
   return s;
 }
 
 // Pale motes hanging in the sealed doorway until the portal opens.
 Engine::ParticleSystem::Settings Sealed(float doorWidth, float doorHeight) {
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.playOnEnable = true;
-  s.duration = 1.0f;
-  s.emissionRate = 10.0f;
-  s.startLifetime = {1.0f, 2.0f};
-  s.startSpeed = {0.05f, 0.2f};
-  s.startSize = {0.08f, 0.14f};
-  s.startColor = {1.0f, 1.0f, 1.0f, 0.9f};
-  s.useColorOverLifetime = true;
-  s.colorOverLifetime = FadeInOut(1.0f);
-  s.shape.kind = Engine::ParticleShape::Box;
-  s.shape.boxSize = {doorWidth, doorHeight, 0.1f};
-  s.maxParticles = 24;
+  s.Looping = true;
+  s.PlayOnEnable = true;
+  s.Duration = 1.0f;
+  s.EmissionRate = 10.0f;
+  s.StartLifetime = {1.0f, 2.0f};
+  s.StartSpeed = {0.05f, 0.2f};
+  s.StartSize = {0.08f, 0.14f};
+  s.StartColor = {1.0f, 1.0f, 1.0f, 0.9f};
+  s.UseColorOverLifetime = true;
+  s.ColorOverLifetime = FadeInOut(1.0f);
+  s.shape.Kind = Engine::ParticleShape::Box;
+  s.shape.BoxSize = {doorWidth, doorHeight, 0.1f};
+  s.MaxParticles = 24;
   return s;
 }
 
@@ -202,41 +202,41 @@ Engine::ParticleSystem& AddOpenEffect(Engine::Scene& scene, Engine::GameObject& 
                                       const ContentSet::PortalColors& colors,
                                       const PortalLook& look, float doorWidth, float doorHeight) {
   Engine::ParticleSystem::Settings stream;
-  stream.looping = true;
-  stream.duration = 1.0f;
-  stream.emissionRate = 30.0f;
-  stream.startLifetime = {1.0f, 1.4f};
-  stream.startSpeed = {1.5f, 2.5f};
-  stream.startSize = {0.15f, 0.3f};
-  stream.useColorOverLifetime = true;
-  stream.colorOverLifetime = colors.portalOpenZone;
-  stream.shape.kind = Engine::ParticleShape::Box;
-  stream.shape.boxSize = {doorWidth, 0.1f, 0.2f};
-  stream.maxParticles = 60;
+  stream.Looping = true;
+  stream.Duration = 1.0f;
+  stream.EmissionRate = 30.0f;
+  stream.StartLifetime = {1.0f, 1.4f};
+  stream.StartSpeed = {1.5f, 2.5f};
+  stream.StartSize = {0.15f, 0.3f};
+  stream.UseColorOverLifetime = true;
+  stream.ColorOverLifetime = colors.PortalOpenZone;
+  stream.shape.Kind = Engine::ParticleShape::Box;
+  stream.shape.BoxSize = {doorWidth, 0.1f, 0.2f};
+  stream.MaxParticles = 60;
   Engine::ParticleSystem& root =
       AddEffect(scene, portal, std::string("OpenEffect ") + kTeamNames[team], {0.0f, 0.05f, 0.0f},
-                stream, look.wisp);
+                stream, look.Wisp);
 
   Engine::ParticleSystem::Settings burst;
-  burst.duration = 1.0f;
-  burst.emissionRate = 0.0f;
-  burst.bursts = {{0.0f, 36}};
-  burst.startLifetime = {0.6f, 1.0f};
-  burst.startSpeed = {3.0f, 6.0f};
-  burst.drag = 2.0f;
-  burst.startSize = {0.15f, 0.3f};
-  burst.startColor = colors.portal;
-  burst.useColorOverLifetime = true;
-  burst.colorOverLifetime = FadeInOut(1.0f);
-  burst.shape.kind = Engine::ParticleShape::Sphere;
-  burst.shape.radius = 0.3f;
-  burst.maxParticles = 36;
+  burst.Duration = 1.0f;
+  burst.EmissionRate = 0.0f;
+  burst.Bursts = {{0.0f, 36}};
+  burst.StartLifetime = {0.6f, 1.0f};
+  burst.StartSpeed = {3.0f, 6.0f};
+  burst.Drag = 2.0f;
+  burst.StartSize = {0.15f, 0.3f};
+  burst.StartColor = colors.Portal;
+  burst.UseColorOverLifetime = true;
+  burst.ColorOverLifetime = FadeInOut(1.0f);
+  burst.shape.Kind = Engine::ParticleShape::Sphere;
+  burst.shape.Radius = 0.3f;
+  burst.MaxParticles = 36;
   AddEffect(scene, root.GetGameObject(), "Burst", {0.0f, doorHeight * 0.5f, 0.0f}, burst,
-            look.wisp);
+            look.Wisp);
 
   Engine::GameObject& membrane =
       Child(scene, root.GetGameObject(), "Membrane", {0.0f, doorHeight * 0.5f, 0.0f});
-  AddMesh(membrane, Engine::Primitives::Quad(doorWidth, doorHeight), look.membrane[size_t(team)]);
+  AddMesh(membrane, Engine::Primitives::Quad(doorWidth, doorHeight), look.Membrane[size_t(team)]);
   root.GetGameObject().SetActive(false);
   return root;
 }
@@ -275,7 +275,7 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
                                     int team, float cell, const ContentSet& data,
                                     const PortalLook& look) {
   Engine::GameObject& p =
-      Child(scene, root, std::string("Portal ") + kTeamNames[team], cells.portal);
+      Child(scene, root, std::string("Portal ") + kTeamNames[team], cells.Portal);
   p.SetLayer(Layers::kPortalZones);
   auto& portalData = p.AddComponent<Mazes::Portals::PortalData>();
   portalData.SetTeam(static_cast<General::Team>(team));
@@ -283,13 +283,13 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
   // Closed until paid: the passing zone starts switched off.
   auto& zone = AddBox(p, {0.0f, kPortalHeight * 0.5f, 0.0f}, {cell, kPortalHeight, cell}, true);
   zone.SetEnabled(false);
-  Engine::GameObject& pay = Child(scene, p, "PayPoint", cells.payPoint - cells.portal);
+  Engine::GameObject& pay = Child(scene, p, "PayPoint", cells.PayPoint - cells.Portal);
   pay.SetLayer(Layers::kPortalZones);
   AddBox(pay, {0.0f, 0.5f, 0.0f}, {cell * 0.9f, 1.0f, cell * 0.9f}, true);
   std::vector<Engine::Renderer*> colorParts;
   auto colored = [&](Engine::GameObject& object, Engine::MeshPtr mesh,
                      Engine::SurfaceFinish finish = Engine::SurfaceFinish::Matte) {
-    AddMesh(object, std::move(mesh), look.neutral, finish);
+    AddMesh(object, std::move(mesh), look.Neutral, finish);
     colorParts.push_back(object.GetComponent<Engine::MeshRenderer>());
   };
   colored(Child(scene, pay, "Pad", {0.0f, 0.02f, 0.0f}),
@@ -311,7 +311,7 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
     colored(Child(scene, frame, name, at), mesh, finish);
     Engine::GameObject& outline = Child(scene, ghost, name, at);
     outline.GetTransform().SetLocalScale(Engine::Vec3{0.96f});
-    AddMesh(outline, std::move(mesh), look.ghost[size_t(team)], finish);
+    AddMesh(outline, std::move(mesh), look.Ghost[size_t(team)], finish);
   };
   for (int level = 0; level < 2; ++level)
     for (float side : {-1.0f, 1.0f})
@@ -319,27 +319,27 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
            Engine::Primitives::Box({postWidth, block, 0.45f}));
   part("Lintel", {0.0f, kPortalHeight + 0.15f, 0.0f},
        Engine::Primitives::Box({cell + 0.3f, 0.3f, 0.4f}));
-  part("Crest", {0.0f, kPortalHeight + 0.3f, 0.0f}, look.crest, Engine::SurfaceFinish::Glossy);
+  part("Crest", {0.0f, kPortalHeight + 0.3f, 0.0f}, look.Crest, Engine::SurfaceFinish::Glossy);
   CrystalTemplates::AddPortalPayment(scene, p, portalData, pay, take.GetTransform(), frame,
-                                     data.crystals);
+                                     data.Crystals);
 
-  const ContentSet::PortalColors& own = data.teams[size_t(team)].portal;
+  const ContentSet::PortalColors& own = data.Teams[size_t(team)].Portal;
   Mazes::Portals::PortalAppearance& appearance = portal.Appearance();
   appearance.SetColorParts(std::move(colorParts));
   appearance.SetMagicZone(
-      &AddEffect(scene, p, "MagicZone", {0.0f, 0.12f, 0.0f}, MagicZone(doorWidth), look.wisp));
-  appearance.SetDust(&AddEffect(scene, p, "Dust", {0.0f, 0.1f, 0.0f}, Dust(), look.wisp));
-  appearance.SetGlow(&AddEffect(scene, p, "Glow", {0.0f, block, 0.0f}, Glow(), look.wisp));
+      &AddEffect(scene, p, "MagicZone", {0.0f, 0.12f, 0.0f}, MagicZone(doorWidth), look.Wisp));
+  appearance.SetDust(&AddEffect(scene, p, "Dust", {0.0f, 0.1f, 0.0f}, Dust(), look.Wisp));
+  appearance.SetGlow(&AddEffect(scene, p, "Glow", {0.0f, block, 0.0f}, Glow(), look.Wisp));
   std::array<Engine::ParticleSystem*, General::kTeamCount> open{};
   for (int t = 0; t < General::kTeamCount; ++t)
     open[size_t(t)] =
-        &AddOpenEffect(scene, p, t, data.teams[size_t(t)].portal, look, doorWidth, kPortalHeight);
+        &AddOpenEffect(scene, p, t, data.Teams[size_t(t)].Portal, look, doorWidth, kPortalHeight);
   appearance.SetActiveEffects(open);
   portal.EffectController().SetInactiveEffect(
       &AddEffect(scene, p, "SealedEffect", {0.0f, block, 0.0f},
-                 Sealed(doorWidth, kPortalHeight - 0.2f), look.spark));
+                 Sealed(doorWidth, kPortalHeight - 0.2f), look.Spark));
 
-  AddCostLabel(scene, p, labels, portalData, own.portal, kPortalHeight + 0.9f);
+  AddCostLabel(scene, p, labels, portalData, own.Portal, kPortalHeight + 0.9f);
   portal.SetData(&portalData);
   portal.SetTrigger(&zone);
   portal.SetPayPoint(&pay.GetTransform());
@@ -349,11 +349,11 @@ Mazes::Portals::Portal& BuildPortal(Engine::Scene& scene, Engine::GameObject& ro
 }  // namespace
 
 GameContent::GameContent(ContentSet content) : _data(std::move(content)) {
-  _crystals = std::make_unique<CrystalTemplates>(_data.crystals);
+  _crystals = std::make_unique<CrystalTemplates>(_data.Crystals);
   _interface = std::make_unique<InterfaceTemplates>(_data.interfaceLayout);
   _pointMaterial = Lit("Point", {1.0f, 1.0f, 1.0f, 1.0f});
-  for (const ContentSet::MazeTemplate& maze : _data.mazes) _mazes.push_back(MakeMaze(maze));
-  for (const ContentSet::MonsterTemplate& monster : _data.monsters)
+  for (const ContentSet::MazeTemplate& maze : _data.Mazes) _mazes.push_back(MakeMaze(maze));
+  for (const ContentSet::MonsterTemplate& monster : _data.Monsters)
     _monsters.push_back(MakeMonster(monster));
   _player = MakePlayer();
   _bot = MakeBot();
@@ -375,15 +375,15 @@ std::vector<const Engine::Template*> GameContent::MonsterTemplates() const {
 std::array<General::ColorData, General::kTeamCount> GameContent::ColorDatas() const {
   std::array<General::ColorData, General::kTeamCount> out{};
   for (size_t i = 0; i < out.size(); ++i) {
-    const ContentSet::TeamColors& c = _data.teams[i];
+    const ContentSet::TeamColors& c = _data.Teams[i];
     const std::string team = kTeamNames[i];
     General::StickmanColors stickman(
-        Lit("Stickman " + team, c.stickman.stickman), c.stickman.footPrint,
-        c.stickman.dieEffectMain, c.stickman.dieEffectTrail, c.stickman.dieEffectBlood,
-        c.stickman.spawnEffectMain, c.stickman.spawnEffectVertical, c.stickman.spawnEffectNova,
-        c.stickman.spawnEffectSpikes, c.stickman.spawnEffectGlow);
-    General::PortalColors portal(Lit("Portal " + team, c.portal.portal), c.portal.portalOpenZone,
-                                 c.portal.dust, c.portal.glow);
+        Lit("Stickman " + team, c.Stickman.Stickman), c.Stickman.FootPrint,
+        c.Stickman.DieEffectMain, c.Stickman.DieEffectTrail, c.Stickman.DieEffectBlood,
+        c.Stickman.SpawnEffectMain, c.Stickman.SpawnEffectVertical, c.Stickman.SpawnEffectNova,
+        c.Stickman.SpawnEffectSpikes, c.Stickman.SpawnEffectGlow);
+    General::PortalColors portal(Lit("Portal " + team, c.Portal.Portal), c.Portal.PortalOpenZone,
+                                 c.Portal.Dust, c.Portal.Glow);
     out[i] = General::ColorData(std::move(stickman), std::move(portal));
   }
   return out;
@@ -391,10 +391,10 @@ std::array<General::ColorData, General::kTeamCount> GameContent::ColorDatas() co
 
 std::vector<General::EnvironmentColorKit> GameContent::EnvironmentKits() const {
   std::vector<General::EnvironmentColorKit> out;
-  for (const ContentSet::EnvironmentKit& kit : _data.environmentKits) {
-    auto sky = std::make_shared<Engine::Material>("Sky " + kit.name, Engine::ShaderKind::Sky);
-    sky->SetSkyColors(kit.skyTop, kit.skyHorizon, kit.skyHorizon);
-    out.emplace_back(std::move(sky), kit.shadows, Lit("Buildings " + kit.name, kit.buildings));
+  for (const ContentSet::EnvironmentKit& kit : _data.EnvironmentKits) {
+    auto sky = std::make_shared<Engine::Material>("Sky " + kit.Name, Engine::ShaderKind::Sky);
+    sky->SetSkyColors(kit.SkyTop, kit.SkyHorizon, kit.SkyHorizon);
+    out.emplace_back(std::move(sky), kit.Shadows, Lit("Buildings " + kit.Name, kit.Buildings));
   }
   return out;
 }
@@ -402,15 +402,15 @@ std::vector<General::EnvironmentColorKit> GameContent::EnvironmentKits() const {
 std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTemplate& m) const {
   const ContentSet* data = &_data;
   const ContentSet::MazeTemplate* maze = &m;
-  const Engine::MaterialPtr floor = Lit(m.name + " Floor", m.floorColor);
-  const Engine::MaterialPtr wall = Lit(m.name + " Wall", m.wallColor);
-  const Engine::MaterialPtr wallTop = Lit(m.name + " Wall Top", m.wallTopColor);
-  const PortalLook portalLook = MakePortalLook(m.name, _data, _pointMaterial);
+  const Engine::MaterialPtr floor = Lit(m.Name + " Floor", m.FloorColor);
+  const Engine::MaterialPtr wall = Lit(m.Name + " Wall", m.WallColor);
+  const Engine::MaterialPtr wallTop = Lit(m.Name + " Wall Top", m.WallTopColor);
+  const PortalLook portalLook = MakePortalLook(m.Name, _data, _pointMaterial);
   return std::make_unique<Engine::TemplateOf<Mazes::Maze>>(
-      "Maze " + m.name,
+      "Maze " + m.Name,
       [data, maze, floor, wall, wallTop, portalLook](Engine::Scene& scene) -> Mazes::Maze& {
-        const MazeMap& map = maze->map;
-        Engine::GameObject& root = scene.CreateObject("Maze " + maze->name);
+        const MazeMap& map = maze->Map;
+        Engine::GameObject& root = scene.CreateObject("Maze " + maze->Name);
         auto& component = root.AddComponent<Mazes::Maze>();
         auto& crystals = root.AddComponent<Mazes::Crystals::CrystalManager>();
         auto& respawn = root.AddComponent<Mazes::Portals::RespawnManager>();
@@ -426,17 +426,17 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
 
         Engine::GameObject& walls = Child(scene, root, "Walls", Engine::Vec3{0.0f});
         int index = 0;
-        for (const MazeMap::Box& box : map.WallBoxes(data->wallHeight)) {
+        for (const MazeMap::Box& box : map.WallBoxes(data->WallHeight)) {
           Engine::GameObject& w =
-              Child(scene, walls, "Wall " + std::to_string(index++), box.center);
+              Child(scene, walls, "Wall " + std::to_string(index++), box.Center);
           w.SetLayer(Layers::kWalls);
-          AddBox(w, Engine::Vec3{0.0f}, box.size, false);
-          w.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, box.size,
+          AddBox(w, Engine::Vec3{0.0f}, box.Size, false);
+          w.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, box.Size,
                                                          Engine::NavMeshSourceRole::Obstacle);
-          AddMesh(w, Engine::Primitives::Box(box.size), wall, Engine::SurfaceFinish::CappedWall);
+          AddMesh(w, Engine::Primitives::Box(box.Size), wall, Engine::SurfaceFinish::CappedWall);
           // A darker cap so the maze reads from above.
-          Engine::GameObject& top = Child(scene, w, "Top", {0.0f, box.size.y * 0.5f + 0.03f, 0.0f});
-          AddMesh(top, Engine::Primitives::Box({box.size.x, 0.06f, box.size.z}), wallTop,
+          Engine::GameObject& top = Child(scene, w, "Top", {0.0f, box.Size.y * 0.5f + 0.03f, 0.0f});
+          AddMesh(top, Engine::Primitives::Box({box.Size.x, 0.06f, box.Size.z}), wallTop,
                   Engine::SurfaceFinish::CappedWall);
         }
 
@@ -444,9 +444,9 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
         index = 0;
         for (const MazeMap::Box& box : map.EdgeBoxes(1.0f)) {
           Engine::GameObject& e =
-              Child(scene, edges, "Edge " + std::to_string(index++), box.center);
+              Child(scene, edges, "Edge " + std::to_string(index++), box.Center);
           e.SetLayer(Layers::kEdges);
-          AddBox(e, Engine::Vec3{0.0f}, box.size, false);
+          AddBox(e, Engine::Vec3{0.0f}, box.Size, false);
         }
 
         auto points = [&](const char* group, const std::vector<Engine::Vec3>& where) {
@@ -457,13 +457,13 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
           return out;
         };
         crystals.SetPoints(points("CrystalPoints", map.CrystalPoints()));
-        crystals.SetFillingPercent(maze->fillingPercent);
-        crystals.SetSpawnDelays(maze->minSpawnDelay, maze->maxSpawnDelay);
+        crystals.SetFillingPercent(maze->FillingPercent);
+        crystals.SetSpawnDelays(maze->MinSpawnDelay, maze->MaxSpawnDelay);
         respawn.SetRespawnPoints(points("RespawnPoints", map.RespawnPoints()));
-        respawn.SetRespawnDelay(maze->respawnDelay);
-        respawn.SetDistanceToParticipants(maze->distanceToParticipants);
+        respawn.SetRespawnDelay(maze->RespawnDelay);
+        respawn.SetDistanceToParticipants(maze->DistanceToParticipants);
 
-        const Engine::Vec3 drop{0.0f, data->monsterDropHeight, 0.0f};
+        const Engine::Vec3 drop{0.0f, data->MonsterDropHeight, 0.0f};
         component.SetMonsterSpawnPoint(
             &Child(scene, root, "MonsterPoint", map.MonsterPoint() + drop).GetTransform());
         Engine::GameObject& pair = Child(scene, root, "MonsterPoints", Engine::Vec3{0.0f});
@@ -473,12 +473,12 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
 
         std::vector<Mazes::Portals::Portal*> portals;
         // A scene root: overlay canvases ignore their parents, and the maze moves into place.
-        Engine::GameObject& labels = scene.CreateObject("Portal Labels " + maze->name);
+        Engine::GameObject& labels = scene.CreateObject("Portal Labels " + maze->Name);
         auto& canvas = labels.AddComponent<Engine::Canvas>();
         canvas.SetSortOrder(kPortalLabelsSortOrder);
         canvas.SetScaleMode(Engine::CanvasScaleMode::ScaleWithScreenSize);
-        canvas.SetReferenceResolution(data->interfaceLayout.referenceResolution);
-        canvas.SetMatchWidthOrHeight(data->interfaceLayout.matchWidthOrHeight);
+        canvas.SetReferenceResolution(data->interfaceLayout.ReferenceResolution);
+        canvas.SetMatchWidthOrHeight(data->interfaceLayout.MatchWidthOrHeight);
         for (int team = 0; team < General::kTeamCount; ++team) {
           const auto& cells = map.Portals()[size_t(team)];
           if (!cells) continue;
@@ -486,7 +486,7 @@ std::unique_ptr<Engine::Template> GameContent::MakeMaze(const ContentSet::MazeTe
               &BuildPortal(scene, root, labels, *cells, team, map.CellSize(), *data, portalLook));
         }
         component.SetPortals(std::move(portals));
-        component.SetParticipantBeginDelay(maze->participantBeginDelay);
+        component.SetParticipantBeginDelay(maze->ParticipantBeginDelay);
         return component;
       });
 }
@@ -505,7 +505,7 @@ std::unique_ptr<Engine::Template> GameContent::MakeBot() const {
 }
 
 ParticipantTemplates::PartsHook GameContent::ParticipantCrystals() const {
-  const CrystalData* crystals = &_data.crystals;
+  const CrystalData* crystals = &_data.Crystals;
   return [crystals](Engine::Scene& scene, Engine::GameObject& root,
                     Participants::Participant& participant) {
     CrystalTemplates::AddParticipantCrystals(scene, root, participant, *crystals);

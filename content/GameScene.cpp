@@ -97,103 +97,103 @@ GameScene::Objects GameScene::Build(Engine::Scene& scene, const GameContent& con
   SetLayerMatrix(scene);
   Objects o;
   // First, so the pools are full before any maze stocks its crystal field.
-  auto& pools = content.Crystals().BuildPoolManager(scene, data.pools);
+  auto& pools = content.Crystals().BuildPoolManager(scene, data.Pools);
   // The footprints' template comes with the participants' templates, not the crystals'.
   std::vector<Pooling::PoolParams> params = pools.Params();
-  for (const ContentSet::PoolParams& p : data.pools)
-    if (p.templateName == content.FootprintTemplate().Name())
-      params.emplace_back(&content.FootprintTemplate(), p.startSize);
+  for (const ContentSet::PoolParams& p : data.Pools)
+    if (p.TemplateName == content.FootprintTemplate().Name())
+      params.emplace_back(&content.FootprintTemplate(), p.StartSize);
   pools.SetParams(std::move(params));
 
   // First: its creation sizes the tween pools everything below may use.
   auto& tweens = scene.CreateObject("TweenSettings").AddComponent<General::TweenSettings>();
-  tweens.SetTweenCapacity(data.scene.tweenCapacity);
-  tweens.SetSequenceCapacity(data.scene.sequenceCapacity);
+  tweens.SetTweenCapacity(data.scene.TweenCapacity);
+  tweens.SetSequenceCapacity(data.scene.SequenceCapacity);
 
-  o.level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
-  o.level->SetLevelNumber(data.scene.levelNumber);
+  o.Level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+  o.Level->SetLevelNumber(data.scene.LevelNumber);
 
   // Before anything that listens to the finger: listeners fetch it on their creation.
-  o.input = &scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
+  o.Input = &scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
 
-  o.colors = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
-  o.colors->SetDatas(content.ColorDatas());
+  o.Colors = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
+  o.Colors->SetDatas(content.ColorDatas());
 
-  o.environment =
+  o.Environment =
       &scene.CreateObject("Environment").AddComponent<General::EnvironmentColorSetter>();
-  o.environment->SetKits(content.EnvironmentKits());
+  o.Environment->SetKits(content.EnvironmentKits());
 
   Engine::GameObject& cameraObject = scene.CreateObject("Camera");
   cameraObject.GetTransform().SetRotation(
-      Engine::Math::FromEuler({data.scene.cameraPitch, 0.0f, 0.0f}));
+      Engine::Math::FromEuler({data.scene.CameraPitch, 0.0f, 0.0f}));
   auto& lens = cameraObject.AddComponent<Engine::Camera>();
-  lens.SetFieldOfView(data.scene.cameraFieldOfView);
-  lens.SetMinHorizontalFieldOfView(data.scene.cameraMinHorizontalFieldOfView);
+  lens.SetFieldOfView(data.scene.CameraFieldOfView);
+  lens.SetMinHorizontalFieldOfView(data.scene.CameraMinHorizontalFieldOfView);
   lens.SetClipPlanes(0.5f, 400.0f);
-  o.camera = &cameraObject.AddComponent<General::CameraController>();
-  o.camera->SetOffset(data.scene.cameraOffset);
-  o.camera->SetReplacingDuration(data.scene.replacingDuration);
-  o.camera->SetFinishMovingDuration(data.scene.finishMovingDuration);
-  o.camera->SetLevel(o.level);
+  o.Camera = &cameraObject.AddComponent<General::CameraController>();
+  o.Camera->SetOffset(data.scene.CameraOffset);
+  o.Camera->SetReplacingDuration(data.scene.ReplacingDuration);
+  o.Camera->SetFinishMovingDuration(data.scene.FinishMovingDuration);
+  o.Camera->SetLevel(o.Level);
 
-  o.navigation = &scene.CreateObject("Navigation").AddComponent<Engine::NavMeshSurface>();
-  o.navigation->SetCollectMode(Engine::NavMeshCollectMode::All);
-  o.navigation->Settings().AgentRadius = ContentLoader::kAgentRadius;
+  o.Navigation = &scene.CreateObject("Navigation").AddComponent<Engine::NavMeshSurface>();
+  o.Navigation->SetCollectMode(Engine::NavMeshCollectMode::All);
+  o.Navigation->Settings().AgentRadius = ContentLoader::kAgentRadius;
 
   Engine::GameObject& finishObject = scene.CreateObject("Finish");
-  o.finish = &finishObject.AddComponent<General::Finish>();
+  o.Finish = &finishObject.AddComponent<General::Finish>();
   std::vector<Engine::Transform*> finishPoints;
-  for (size_t i = 0; i < data.scene.finishPoints.size(); ++i) {
+  for (size_t i = 0; i < data.scene.FinishPoints.size(); ++i) {
     Engine::GameObject& p =
         scene.CreateObject("Point " + std::to_string(i), &finishObject.GetTransform());
-    p.GetTransform().SetLocalPosition(data.scene.finishPoints[i]);
+    p.GetTransform().SetLocalPosition(data.scene.FinishPoints[i]);
     finishPoints.push_back(&p.GetTransform());
   }
-  o.finish->SetPoints(std::move(finishPoints));
+  o.Finish->SetPoints(std::move(finishPoints));
   Engine::GameObject& cameraPoint = scene.CreateObject("CameraPoint", &finishObject.GetTransform());
-  cameraPoint.GetTransform().SetLocalPosition(data.scene.finishCameraPoint.position);
-  cameraPoint.GetTransform().SetLocalEulerAngles(data.scene.finishCameraPoint.eulerAngles);
-  o.finish->SetCameraPoint(&cameraPoint.GetTransform());
-  o.camera->SetFinish(o.finish);
-  o.environment->SetBuildings(BuildFinishArea(scene, finishObject));
+  cameraPoint.GetTransform().SetLocalPosition(data.scene.FinishCameraPoint.Position);
+  cameraPoint.GetTransform().SetLocalEulerAngles(data.scene.FinishCameraPoint.EulerAngles);
+  o.Finish->SetCameraPoint(&cameraPoint.GetTransform());
+  o.Camera->SetFinish(o.Finish);
+  o.Environment->SetBuildings(BuildFinishArea(scene, finishObject));
 
-  o.monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
-  o.monsters->SetMonstersPrefabs(content.MonsterTemplates());
+  o.Monsters = &scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
+  o.Monsters->SetMonstersPrefabs(content.MonsterTemplates());
 
-  o.participants = &scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
-  o.participants->SetPlayerPrefab(&content.PlayerTemplate());
-  o.participants->SetBotPrefab(&content.BotTemplate());
-  o.participants->SetBotsTeams(data.scene.botsTeams);
-  o.participants->SetCameraController(o.camera);
-  o.participants->SetColorManager(o.colors);
-  o.participants->SetStartPriority(data.scene.startPriority);
-  o.finish->SetSpawner(o.participants);
-  o.finish->SetLevel(o.level);
+  o.Participants = &scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
+  o.Participants->SetPlayerPrefab(&content.PlayerTemplate());
+  o.Participants->SetBotPrefab(&content.BotTemplate());
+  o.Participants->SetBotsTeams(data.scene.BotsTeams);
+  o.Participants->SetCameraController(o.Camera);
+  o.Participants->SetColorManager(o.Colors);
+  o.Participants->SetStartPriority(data.scene.StartPriority);
+  o.Finish->SetSpawner(o.Participants);
+  o.Finish->SetLevel(o.Level);
 
-  o.mazeCreator = &scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
-  o.mazeCreator->SetStep(data.step);
-  o.mazeCreator->SetLevelDatas(data.levels);
-  o.mazeCreator->SetFinish(o.finish);
-  o.mazeCreator->SetMazePrefabs(content.MazeTemplates());
-  o.mazeCreator->SetNavigationSurfaces({o.navigation});
-  o.mazeCreator->SetMonsterSpawner(o.monsters);
-  o.mazeCreator->SetParticipantsSpawner(o.participants);
+  o.MazeCreator = &scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
+  o.MazeCreator->SetStep(data.Step);
+  o.MazeCreator->SetLevelDatas(data.Levels);
+  o.MazeCreator->SetFinish(o.Finish);
+  o.MazeCreator->SetMazePrefabs(content.MazeTemplates());
+  o.MazeCreator->SetNavigationSurfaces({o.Navigation});
+  o.MazeCreator->SetMonsterSpawner(o.Monsters);
+  o.MazeCreator->SetParticipantsSpawner(o.Participants);
 
-  o.ui = content.Interface().Build(
-      scene, {o.level, o.mazeCreator, o.camera, o.input, &finishObject.GetTransform()});
-  o.levelCounter = o.ui.levelCounter;
-  o.progressBar = o.ui.progressBar;
-  o.progressBar->SetCellsMargin(data.scene.cellsMargin);
-  if (o.ui.confetti) o.ui.confetti->SetInterval(data.scene.confettiInterval);
+  o.Ui = content.Interface().Build(
+      scene, {o.Level, o.MazeCreator, o.Camera, o.Input, &finishObject.GetTransform()});
+  o.LevelCounter = o.Ui.LevelCounter;
+  o.ProgressBar = o.Ui.ProgressBar;
+  o.ProgressBar->SetCellsMargin(data.scene.CellsMargin);
+  if (o.Ui.Confetti) o.Ui.Confetti->SetInterval(data.scene.ConfettiInterval);
 
-  o.startGame = &scene.CreateObject("StartGame").AddComponent<General::StartGameController>();
-  o.startGame->SetLevel(o.level);
-  o.startGame->SetParticipantsSpawner(o.participants);
-  o.startGame->SetMazeCreator(o.mazeCreator);
-  o.startGame->SetColorSetter(o.environment);
-  o.startGame->SetLevelCounter(o.levelCounter);
-  o.startGame->SetProgressBar(o.progressBar);
-  o.mazeCreator->SetStartGameController(o.startGame);
+  o.StartGame = &scene.CreateObject("StartGame").AddComponent<General::StartGameController>();
+  o.StartGame->SetLevel(o.Level);
+  o.StartGame->SetParticipantsSpawner(o.Participants);
+  o.StartGame->SetMazeCreator(o.MazeCreator);
+  o.StartGame->SetColorSetter(o.Environment);
+  o.StartGame->SetLevelCounter(o.LevelCounter);
+  o.StartGame->SetProgressBar(o.ProgressBar);
+  o.MazeCreator->SetStartGameController(o.StartGame);
   return o;
 }
 

@@ -34,20 +34,20 @@ namespace Content {
 class GameScene {
  public:
   struct Objects {
-    General::LevelConditionController* level = nullptr;
-    General::StartGameController* startGame = nullptr;
-    General::ColorManager* colors = nullptr;
-    General::EnvironmentColorSetter* environment = nullptr;
-    General::CameraController* camera = nullptr;
-    General::Finish* finish = nullptr;
-    General::ParticipantsSpawner* participants = nullptr;
-    Mazes::MonsterSpawner* monsters = nullptr;
-    Mazes::MazeCreator* mazeCreator = nullptr;
-    Engine::NavMeshSurface* navigation = nullptr;
-    UI::LevelCounter* levelCounter = nullptr;
-    UI::ProgressBar* progressBar = nullptr;
-    Participants::Player::InputManager* input = nullptr;
-    InterfaceTemplates::Objects ui;
+    General::LevelConditionController* Level = nullptr;
+    General::StartGameController* StartGame = nullptr;
+    General::ColorManager* Colors = nullptr;
+    General::EnvironmentColorSetter* Environment = nullptr;
+    General::CameraController* Camera = nullptr;
+    General::Finish* Finish = nullptr;
+    General::ParticipantsSpawner* Participants = nullptr;
+    Mazes::MonsterSpawner* Monsters = nullptr;
+    Mazes::MazeCreator* MazeCreator = nullptr;
+    Engine::NavMeshSurface* Navigation = nullptr;
+    UI::LevelCounter* LevelCounter = nullptr;
+    UI::ProgressBar* ProgressBar = nullptr;
+    Participants::Player::InputManager* Input = nullptr;
+    InterfaceTemplates::Objects Ui;
   };
 
   // Call from the scene's builder; `content` must outlive the scene.

@@ -65,17 +65,17 @@ InterfaceLayout::Element ReadElement(const JsonReader& r) {
   r.Only({"anchor", "stretch", "position", "size", "color", "cornerRadius", "sprite", "text",
           "fontSize", "outline", "outlineWidth"});
   InterfaceLayout::Element e;
-  e.anchor = Vec2Field(r, "anchor", e.anchor, 0.0f, 1.0f);
-  e.stretch = r.Bool("stretch", e.stretch);
-  e.position = Vec2Field(r, "position", e.position, -10000.0f, 10000.0f);
-  e.size = Vec2Field(r, "size", e.size, 0.0f, 10000.0f);
-  e.color = r.Color("color", e.color);
-  e.cornerRadius = r.Float("cornerRadius", e.cornerRadius, 0.0f, 5000.0f);
-  e.sprite = r.String("sprite", e.sprite);
-  e.text = r.String("text", e.text);
-  e.fontSize = r.Float("fontSize", e.fontSize, 1.0f, 1000.0f);
-  e.outlineColor = r.Color("outline", e.outlineColor);
-  e.outlineWidth = r.Float("outlineWidth", e.outlineWidth, 0.0f, 100.0f);
+  e.Anchor = Vec2Field(r, "anchor", e.Anchor, 0.0f, 1.0f);
+  e.Stretch = r.Bool("stretch", e.Stretch);
+  e.Position = Vec2Field(r, "position", e.Position, -10000.0f, 10000.0f);
+  e.Size = Vec2Field(r, "size", e.Size, 0.0f, 10000.0f);
+  e.Color = r.Color("color", e.Color);
+  e.CornerRadius = r.Float("cornerRadius", e.CornerRadius, 0.0f, 5000.0f);
+  e.Sprite = r.String("sprite", e.Sprite);
+  e.Text = r.String("text", e.Text);
+  e.FontSize = r.Float("fontSize", e.FontSize, 1.0f, 1000.0f);
+  e.OutlineColor = r.Color("outline", e.OutlineColor);
+  e.OutlineWidth = r.Float("outlineWidth", e.OutlineWidth, 0.0f, 100.0f);
   return e;
 }
 
@@ -83,8 +83,8 @@ InterfaceLayout::Element ReadElement(const JsonReader& r) {
 
 const InterfaceLayout::Element& InterfaceLayout::At(const std::string& name) const {
   static const Element kMissing;
-  const auto it = elements.find(name);
-  return it == elements.end() ? kMissing : it->second;
+  const auto it = Elements.find(name);
+  return it == Elements.end() ? kMissing : it->second;
 }
 
 const std::vector<std::string>& InterfaceLayout::RequiredElements() {
@@ -140,9 +140,9 @@ void InterfaceLayout::Load(const std::filesystem::path& root, InterfaceLayout& o
 
   const JsonReader canvas = top.Object("canvas");
   canvas.Only({"referenceResolution", "matchWidthOrHeight"});
-  out.referenceResolution =
-      Vec2Field(canvas, "referenceResolution", out.referenceResolution, 1.0f, 100000.0f);
-  out.matchWidthOrHeight = canvas.Float("matchWidthOrHeight", out.matchWidthOrHeight, 0.0f, 1.0f);
+  out.ReferenceResolution =
+      Vec2Field(canvas, "referenceResolution", out.ReferenceResolution, 1.0f, 100000.0f);
+  out.MatchWidthOrHeight = canvas.Float("matchWidthOrHeight", out.MatchWidthOrHeight, 0.0f, 1.0f);
 
   const JsonReader elements = top.Object("elements");
   if (const nlohmann::json* node = elements.Node(); node && node->is_object()) {
@@ -152,42 +152,42 @@ void InterfaceLayout::Load(const std::filesystem::path& root, InterfaceLayout& o
         elements.Error(it.key().c_str(), "must be an object { ... }");
         continue;
       }
-      out.elements[it.key()] = ReadElement(element);
+      out.Elements[it.key()] = ReadElement(element);
     }
   }
   for (const std::string& name : RequiredElements())
-    if (!out.elements.count(name))
+    if (!out.Elements.count(name))
       elements.Error(name.c_str(), "is missing (the interface uses it)");
 
   const JsonReader animations = top.Object("animations");
   animations.Only({"showSeconds", "hideSeconds", "finishDelaySeconds", "finishAppearSeconds",
                    "progressShowSeconds"});
-  out.showSeconds = animations.Float("showSeconds", out.showSeconds, 0.0f, 10.0f);
-  out.hideSeconds = animations.Float("hideSeconds", out.hideSeconds, 0.0f, 10.0f);
-  out.finishDelaySeconds =
-      animations.Float("finishDelaySeconds", out.finishDelaySeconds, 0.0f, 10.0f);
-  out.finishAppearSeconds =
-      animations.Float("finishAppearSeconds", out.finishAppearSeconds, 0.0f, 10.0f);
-  out.progressShowSeconds =
-      animations.Float("progressShowSeconds", out.progressShowSeconds, 0.0f, 10.0f);
+  out.ShowSeconds = animations.Float("showSeconds", out.ShowSeconds, 0.0f, 10.0f);
+  out.HideSeconds = animations.Float("hideSeconds", out.HideSeconds, 0.0f, 10.0f);
+  out.FinishDelaySeconds =
+      animations.Float("finishDelaySeconds", out.FinishDelaySeconds, 0.0f, 10.0f);
+  out.FinishAppearSeconds =
+      animations.Float("finishAppearSeconds", out.FinishAppearSeconds, 0.0f, 10.0f);
+  out.ProgressShowSeconds =
+      animations.Float("progressShowSeconds", out.ProgressShowSeconds, 0.0f, 10.0f);
 
   const JsonReader hint = top.Object("startHint");
   hint.Only({"movingTime", "path"});
-  out.hintMovingTime = hint.Float("movingTime", out.hintMovingTime, 0.05f, 60.0f);
+  out.HintMovingTime = hint.Float("movingTime", out.HintMovingTime, 0.05f, 60.0f);
   for (const JsonReader& point : hint.Array("path")) {
     Engine::Vec2 p;
     if (!point.Node() || !ParseVec2(*point.Node(), p)) {
       report.Error(kFile, point.Path(), "must be [x, y] with two numbers");
       continue;
     }
-    out.hintPath.push_back(p);
+    out.HintPath.push_back(p);
   }
-  if (hint.IsObject() && out.hintPath.size() < 2)
+  if (hint.IsObject() && out.HintPath.size() < 2)
     report.Error(kFile, hint.FieldPath("path"), "needs at least two points for the hint to move");
 
   const JsonReader finish = top.Object("finish");
   finish.Only({"raysSpeed", "resultSprites"});
-  out.raysSpeed = finish.Float("raysSpeed", out.raysSpeed, -3600.0f, 3600.0f);
+  out.RaysSpeed = finish.Float("raysSpeed", out.RaysSpeed, -3600.0f, 3600.0f);
   const std::vector<JsonReader> sprites = finish.Array("resultSprites");
   if (sprites.size() != 4) {
     finish.Error("resultSprites", "must name exactly 4 pictures, 1st place first");
@@ -198,28 +198,28 @@ void InterfaceLayout::Load(const std::filesystem::path& root, InterfaceLayout& o
         report.Error(kFile, sprites[i].Path(), "must be a picture name");
         continue;
       }
-      out.resultSprites[i] = sprites[i].Node()->get<std::string>();
+      out.ResultSprites[i] = sprites[i].Node()->get<std::string>();
     }
   }
 
   const JsonReader progress = top.Object("progress");
   progress.Only({"cellActiveColor", "cellActiveSprite"});
-  out.cellActiveColor = progress.Color("cellActiveColor", out.cellActiveColor);
-  out.cellActiveSprite = progress.String("cellActiveSprite", out.cellActiveSprite);
+  out.CellActiveColor = progress.Color("cellActiveColor", out.CellActiveColor);
+  out.CellActiveSprite = progress.String("cellActiveSprite", out.CellActiveSprite);
 
   const JsonReader buttons = top.Object("buttons");
   buttons.Only({"pressingDepth"});
-  out.pressingDepth = buttons.Float("pressingDepth", out.pressingDepth, 0.0f, 200.0f);
+  out.PressingDepth = buttons.Float("pressingDepth", out.PressingDepth, 0.0f, 200.0f);
 
   const JsonReader pause = top.Object("pause");
   pause.Only({"backdropAlpha"});
-  out.backdropAlpha = pause.Float("backdropAlpha", out.backdropAlpha, 0.0f, 1.0f);
+  out.BackdropAlpha = pause.Float("backdropAlpha", out.BackdropAlpha, 0.0f, 1.0f);
 
   const JsonReader footprint = top.Object("footprint");
   footprint.Only({"lifetime", "fadeDuration"});
-  out.footprintLifetime = footprint.Float("lifetime", out.footprintLifetime, 0.0f, 30.0f);
-  out.footprintFadeDuration =
-      footprint.Float("fadeDuration", out.footprintFadeDuration, 0.0f, 30.0f);
+  out.FootprintLifetime = footprint.Float("lifetime", out.FootprintLifetime, 0.0f, 30.0f);
+  out.FootprintFadeDuration =
+      footprint.Float("fadeDuration", out.FootprintFadeDuration, 0.0f, 30.0f);
 }
 
 }  // namespace Content

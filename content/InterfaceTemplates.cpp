@@ -52,8 +52,8 @@ class Builder {
     auto& canvas = go.AddComponent<Engine::Canvas>();
     canvas.SetSortOrder(order);
     canvas.SetScaleMode(Engine::CanvasScaleMode::ScaleWithScreenSize);
-    canvas.SetReferenceResolution(_layout.referenceResolution);
-    canvas.SetMatchWidthOrHeight(_layout.matchWidthOrHeight);
+    canvas.SetReferenceResolution(_layout.ReferenceResolution);
+    canvas.SetMatchWidthOrHeight(_layout.MatchWidthOrHeight);
     return go;
   }
 
@@ -88,29 +88,29 @@ class Builder {
   }
 
   static void Place(Engine::RectTransform& rect, const Element& e) {
-    if (e.stretch) {
+    if (e.Stretch) {
       rect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
       rect.SetSizeDelta({0.0f, 0.0f});
     } else {
-      rect.SetAnchors(e.anchor, e.anchor);
-      rect.SetSizeDelta(e.size);
+      rect.SetAnchors(e.Anchor, e.Anchor);
+      rect.SetSizeDelta(e.Size);
     }
-    rect.SetAnchoredPosition(e.position);
+    rect.SetAnchoredPosition(e.Position);
   }
 
   static Engine::Image& Dress(Engine::Image& image, const Element& e, bool takesPointer) {
-    image.SetColor(e.color);
-    image.SetCornerRadius(e.cornerRadius);
-    if (!e.sprite.empty()) image.SetSprite(Engine::Sprite(e.sprite, e.size));
+    image.SetColor(e.Color);
+    image.SetCornerRadius(e.CornerRadius);
+    if (!e.Sprite.empty()) image.SetSprite(Engine::Sprite(e.Sprite, e.Size));
     image.SetRaycastTarget(takesPointer);
     return image;
   }
 
   static Engine::Text& Dress(Engine::Text& text, const Element& e) {
-    text.SetText(e.text);
-    text.SetColor(e.color);
-    text.SetFontSize(e.fontSize);
-    text.SetOutline(e.outlineColor, e.outlineWidth);
+    text.SetText(e.Text);
+    text.SetColor(e.Color);
+    text.SetFontSize(e.FontSize);
+    text.SetOutline(e.OutlineColor, e.OutlineWidth);
     text.SetRaycastTarget(false);
     return text;
   }
@@ -122,20 +122,20 @@ class Builder {
     GameObject& base = _scene.CreateObject(name + "Base");
     base.GetTransform().SetParent(&parent, false);
     Element baseLook = e;
-    baseLook.position.y -= _layout.pressingDepth;
-    baseLook.color = Darker(e.color);
+    baseLook.Position.y -= _layout.PressingDepth;
+    baseLook.Color = Darker(e.Color);
     Place(base.AddComponent<Engine::RectTransform>(), baseLook);
     Dress(base.AddComponent<Engine::Image>(), baseLook, false);
 
     Engine::Image& face = Image(name, parent, true);
     auto& button = face.GetGameObject().AddComponent<UI::CustomButton>();
-    button.SetPressingDepth(_layout.pressingDepth);
+    button.SetPressingDepth(_layout.PressingDepth);
     if (!label.empty()) Label(label, face.GetTransform());
     return button;
   }
 
   static Engine::Rgba Darker(Engine::Rgba c) {
-    return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+    return {c.R * 0.72f, c.G * 0.72f, c.B * 0.72f, c.A};
   }
 
  private:
@@ -149,9 +149,9 @@ std::shared_ptr<Engine::AnimatorController> ShowHideController(const InterfaceLa
   const int show = c->AddTrigger("Show");
   const int hide = c->AddTrigger("Hide");
   const int hidden = c->AddState(0, "Hidden", {"Hidden", 1.0f, true, {}});
-  const int showing = c->AddState(0, "Showing", {"Showing", layout.showSeconds, false, {}});
+  const int showing = c->AddState(0, "Showing", {"Showing", layout.ShowSeconds, false, {}});
   const int shown = c->AddState(0, "Shown", {"Shown", 1.0f, true, {}});
-  const int hiding = c->AddState(0, "Hiding", {"Hiding", layout.hideSeconds, false, {}});
+  const int hiding = c->AddState(0, "Hiding", {"Hiding", layout.HideSeconds, false, {}});
   c->AddTransition(0, hidden, showing).If(show);
   c->AddTransition(0, showing, hiding).If(hide);
   c->AddTransition(0, showing, shown).ExitTime(1.0f);
@@ -173,10 +173,10 @@ std::vector<UI::AnimatedAppearance::StatePose> ShowHidePoses() {
 std::shared_ptr<Engine::AnimatorController> AppearController(const InterfaceLayout& layout) {
   auto c = std::make_shared<Engine::AnimatorController>();
   const int appear = c->AddState(
-      0, "Appear", {"Appear", layout.finishAppearSeconds, false, {{"OnShowed", 1.0f, true}}});
-  if (layout.finishDelaySeconds > 0.0f) {
+      0, "Appear", {"Appear", layout.FinishAppearSeconds, false, {{"OnShowed", 1.0f, true}}});
+  if (layout.FinishDelaySeconds > 0.0f) {
     const int wait =
-        c->AddState(0, "Celebrate", {"Celebrate", layout.finishDelaySeconds, false, {}});
+        c->AddState(0, "Celebrate", {"Celebrate", layout.FinishDelaySeconds, false, {}});
     c->AddTransition(0, wait, appear).ExitTime(1.0f);
     c->SetDefaultState(0, wait);
   }
@@ -195,20 +195,20 @@ void BuildConfetti(Scene& scene, Transform& finish, General::ConfettiController&
     go.GetTransform().SetLocalPosition(points[i]);
     auto& effect = go.AddComponent<Engine::ParticleSystem>();
     Engine::ParticleSystem::Settings s;
-    s.duration = 0.5f;
-    s.startLifetime = {1.4f, 2.2f};
-    s.startSpeed = {7.0f, 11.0f};
-    s.startSize = {0.18f, 0.32f};
-    s.startColor = colors[i];
-    s.gravityModifier = 0.45f;
-    s.drag = 0.9f;
-    s.emissionRate = 0.0f;
-    s.bursts = {{0.0f, 60}};
-    s.shape.kind = Engine::ParticleShape::Cone;
-    s.shape.angle = 35.0f;
-    s.shape.radius = 0.3f;
-    s.space = Engine::ParticleSpace::World;
-    s.maxParticles = 240;
+    s.Duration = 0.5f;
+    s.StartLifetime = {1.4f, 2.2f};
+    s.StartSpeed = {7.0f, 11.0f};
+    s.StartSize = {0.18f, 0.32f};
+    s.StartColor = colors[i];
+    s.GravityModifier = 0.45f;
+    s.Drag = 0.9f;
+    s.EmissionRate = 0.0f;
+    s.Bursts = {{0.0f, 60}};
+    s.shape.Kind = Engine::ParticleShape::Cone;
+    s.shape.Angle = 35.0f;
+    s.shape.Radius = 0.3f;
+    s.Space = Engine::ParticleSpace::World;
+    s.MaxParticles = 240;
     effect.SetSettings(s);
     effect.SetMaterial(material);
     effects.push_back(&effect);
@@ -226,8 +226,8 @@ InterfaceTemplates::InterfaceTemplates(InterfaceLayout layout) : _layout(std::mo
         Builder::Dress(go.AddComponent<Engine::Image>(), _layout.At("progressCell"), false);
         auto& cell = go.AddComponent<UI::ProgressCell>();
         cell.SetActiveSprite(
-            Engine::Sprite(_layout.cellActiveSprite, _layout.At("progressCell").size));
-        cell.SetActiveColor(_layout.cellActiveColor);
+            Engine::Sprite(_layout.CellActiveSprite, _layout.At("progressCell").Size));
+        cell.SetActiveColor(_layout.CellActiveColor);
         return cell;
       });
 }
@@ -255,18 +255,18 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   safe.AddComponent<UI::SafeArea>();
   Engine::Image& pill = b.Image("levelPill", safe.GetTransform());
   Engine::Text& levelText = b.Label("levelLabel", pill.GetTransform());
-  o.levelCounter = &pill.GetGameObject().AddComponent<UI::LevelCounter>();
-  o.levelCounter->SetLevelText(&levelText);
+  o.LevelCounter = &pill.GetGameObject().AddComponent<UI::LevelCounter>();
+  o.LevelCounter->SetLevelText(&levelText);
 
   GameObject& bar = b.Node("progressBar", safe.GetTransform());
   bar.AddComponent<Engine::ClipPlayer>(
-      Engine::AnimationClip{"ProgressShow", _layout.progressShowSeconds, false, {}}, false);
+      Engine::AnimationClip{"ProgressShow", _layout.ProgressShowSeconds, false, {}}, false);
   auto& barLook = bar.AddComponent<UI::AnimatedAppearance>();
   barLook.SetContent(&bar.GetTransform());
-  o.progressBar = &bar.AddComponent<UI::ProgressBar>();
-  o.progressBar->SetLevel(refs.level);
-  o.progressBar->SetMazeCreator(refs.mazeCreator);
-  o.progressBar->SetCellPrefab(_cell.get());
+  o.ProgressBar = &bar.AddComponent<UI::ProgressBar>();
+  o.ProgressBar->SetLevel(refs.Level);
+  o.ProgressBar->SetMazeCreator(refs.MazeCreator);
+  o.ProgressBar->SetCellPrefab(_cell.get());
 
   GameObject& pauseButton = b.Node("pauseButton", safe.GetTransform());
   pauseButton.AddComponent<Engine::Animator>(ShowHideController(_layout));
@@ -274,9 +274,9 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   GameObject& pauseContent = b.Group("PauseButtonContent", pauseButton.GetTransform());
   pauseLook.SetContent(&pauseContent.GetTransform());
   pauseLook.SetStatePoses(ShowHidePoses());
-  o.pauseButton = &pauseButton.AddComponent<UI::PauseButton>();
-  o.pauseButton->SetAnimator(pauseButton.GetComponent<Engine::Animator>());
-  o.pauseButton->SetLevel(refs.level);
+  o.PauseButton = &pauseButton.AddComponent<UI::PauseButton>();
+  o.PauseButton->SetAnimator(pauseButton.GetComponent<Engine::Animator>());
+  o.PauseButton->SetLevel(refs.Level);
   UI::CustomButton& pauseClick = b.Button("pauseFace", "", pauseContent.GetTransform());
   // Labels over the race keep off what the HUD shows (the pause face hides with its button).
   auto& guard = hud.AddComponent<UI::WorldLabelGuard>();
@@ -293,33 +293,33 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   GameObject& stickRoot = b.Group("Joystick", stickCanvas.GetTransform());
   Engine::Image& ring = b.Image("joystickRing", stickRoot.GetTransform());
   Engine::Image& knob = b.Image("joystickKnob", ring.GetTransform());
-  o.joystick = &stickCanvas.AddComponent<UI::JoystickHandler>();
-  o.joystick->SetJoystick(&stickRoot);
-  o.joystick->SetJoystickOuter(&ring);
-  o.joystick->SetJoystickInner(&knob);
+  o.Joystick = &stickCanvas.AddComponent<UI::JoystickHandler>();
+  o.Joystick->SetJoystick(&stickRoot);
+  o.Joystick->SetJoystickOuter(&ring);
+  o.Joystick->SetJoystickInner(&knob);
 
   // Start screen: the whole screen waits for the first touch.
   GameObject& startCanvas = b.Canvas("StartCanvas", kStart);
   Engine::Image& start = b.Image("startScreen", startCanvas.GetTransform(), true);
-  o.startMenu = &start.GetGameObject().AddComponent<UI::Start::StartMenu>();
+  o.StartMenu = &start.GetGameObject().AddComponent<UI::Start::StartMenu>();
   b.Image("startShade", start.GetTransform());
   b.Label("title", start.GetTransform());
   b.Label("subtitle", start.GetTransform());
   GameObject& hintArea = b.Node("hintArea", start.GetTransform());
   std::vector<Transform*> hintPoints;
-  for (size_t i = 0; i < _layout.hintPath.size(); ++i) {
+  for (size_t i = 0; i < _layout.HintPath.size(); ++i) {
     GameObject& p = scene.CreateObject("HintPoint " + std::to_string(i), &hintArea.GetTransform());
-    p.GetTransform().SetLocalPosition({_layout.hintPath[i].x, _layout.hintPath[i].y, 0.0f});
+    p.GetTransform().SetLocalPosition({_layout.HintPath[i].x, _layout.HintPath[i].y, 0.0f});
     hintPoints.push_back(&p.GetTransform());
   }
   Engine::Image& hint = b.Image("hint", hintArea.GetTransform());
   b.Image("hintRing", hint.GetTransform());
   auto& moving = hint.GetGameObject().AddComponent<UI::Start::PointerMoving>();
-  moving.SetMovingTime(_layout.hintMovingTime);
+  moving.SetMovingTime(_layout.HintMovingTime);
   moving.SetPoints(std::move(hintPoints));
   b.Label("tapText", start.GetTransform());
-  if (refs.level)
-    o.startMenu->Clicked.Subscribe(refs.level, &General::LevelConditionController::Begin);
+  if (refs.Level)
+    o.StartMenu->Clicked.Subscribe(refs.Level, &General::LevelConditionController::Begin);
 
   // Pause panel: dims the race and offers resume and restart; animates in real time.
   GameObject& pauseCanvas = b.Canvas("PauseCanvas", kPause);
@@ -330,24 +330,24 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   GameObject& pauseContentRoot = b.Group("PauseContent", pause.GetTransform());
   auto& panelLook = pause.AddComponent<UI::AnimatedAppearance>();
   panelLook.SetContent(&pauseContentRoot.GetTransform());
-  panelLook.SetBackdrop(&pauseBackdrop, _layout.backdropAlpha);
+  panelLook.SetBackdrop(&pauseBackdrop, _layout.BackdropAlpha);
   panelLook.SetStatePoses(ShowHidePoses());
-  o.pausePanel = &pause.AddComponent<UI::PausePanel>();
-  o.pausePanel->SetAnimator(&pauseAnimator);
-  o.pausePanel->SetInput(refs.input);
-  o.pausePanel->SetLevel(refs.level);
+  o.PausePanel = &pause.AddComponent<UI::PausePanel>();
+  o.PausePanel->SetAnimator(&pauseAnimator);
+  o.PausePanel->SetInput(refs.Input);
+  o.PausePanel->SetLevel(refs.Level);
   Engine::Image& pauseCard = b.Image("pauseCard", pauseContentRoot.GetTransform());
   b.Label("pauseTitle", pauseCard.GetTransform());
   Engine::Text& pauseLevel = b.Label("pauseLevel", pauseCard.GetTransform());
   UI::CustomButton& resume = b.Button("resumeButton", "resumeLabel", pauseCard.GetTransform());
   UI::CustomButton& restart = b.Button("restartButton", "restartLabel", pauseCard.GetTransform());
-  pauseClick.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnPauseClick);
-  resume.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnResumeClick);
+  pauseClick.Clicked().Subscribe(o.PausePanel, &UI::PausePanel::OnPauseClick);
+  resume.Clicked().Subscribe(o.PausePanel, &UI::PausePanel::OnResumeClick);
   UI::CustomButton& mute = b.Button("muteButton", "muteLabel", pauseCard.GetTransform());
-  o.pausePanel->SetMuteLabel(mute.GetGameObject().GetComponentInChildren<Engine::Text>());
-  mute.Clicked().Subscribe(o.pausePanel, &UI::PausePanel::OnMuteClick);
-  if (refs.level)
-    restart.Clicked().Subscribe(refs.level, &General::LevelConditionController::Restart);
+  o.PausePanel->SetMuteLabel(mute.GetGameObject().GetComponentInChildren<Engine::Text>());
+  mute.Clicked().Subscribe(o.PausePanel, &UI::PausePanel::OnMuteClick);
+  if (refs.Level)
+    restart.Clicked().Subscribe(refs.Level, &General::LevelConditionController::Restart);
 
   // Finish panel: hidden until the level ends, then the place and its medal, with the level
   // once more and the next level to choose from.
@@ -363,37 +363,37 @@ InterfaceTemplates::Objects InterfaceTemplates::Build(Scene& scene, const Refs& 
   finishLook.SetStatePoses({{"Celebrate", 0.0f, 0.0f}, {"Appear", 0.0f, 1.0f}});
   Engine::Image& rays = b.Image("rays", finishContent.GetTransform());
   auto& rotator = rays.GetGameObject().AddComponent<UI::FinishPanel::RaysRotator>();
-  rotator.SetRotationSpeed(_layout.raysSpeed);
+  rotator.SetRotationSpeed(_layout.RaysSpeed);
   rotator.SetEnabled(false);
   Engine::Image& card = b.Image("finishCard", finishContent.GetTransform());
   Engine::Text& finishLevel = b.Label("finishLevel", card.GetTransform());
-  o.levelCounter->SetEchoTexts({&pauseLevel, &finishLevel});
+  o.LevelCounter->SetEchoTexts({&pauseLevel, &finishLevel});
   Engine::Image& resultImage = b.Image("resultImage", finishContent.GetTransform());
   Engine::Text& resultText = b.Label("resultText", card.GetTransform());
   UI::CustomButton& next = b.Button("nextButton", "nextLabel", card.GetTransform());
   UI::CustomButton& replay =
       b.Button("finishRestartButton", "finishRestartLabel", card.GetTransform());
-  o.finishPanel = &finish.AddComponent<UI::FinishPanel::FinishPanel>();
+  o.FinishPanel = &finish.AddComponent<UI::FinishPanel::FinishPanel>();
   std::array<Engine::Sprite, 4> places;
   for (size_t i = 0; i < 4; ++i)
-    places[i] = Engine::Sprite(_layout.resultSprites[i], _layout.At("resultImage").size);
-  o.finishPanel->SetResultSprites(places);
-  o.finishPanel->SetResultText(&resultText);
-  o.finishPanel->SetResultImage(&resultImage);
-  o.finishPanel->SetAnimator(&finishAnimator);
-  o.finishPanel->SetRaysRotator(&rotator);
-  o.finishPanel->SetLevel(refs.level);
-  if (refs.level) {
-    next.Clicked().Subscribe(refs.level, &General::LevelConditionController::Next);
-    replay.Clicked().Subscribe(refs.level, &General::LevelConditionController::Replay);
+    places[i] = Engine::Sprite(_layout.ResultSprites[i], _layout.At("resultImage").Size);
+  o.FinishPanel->SetResultSprites(places);
+  o.FinishPanel->SetResultText(&resultText);
+  o.FinishPanel->SetResultImage(&resultImage);
+  o.FinishPanel->SetAnimator(&finishAnimator);
+  o.FinishPanel->SetRaysRotator(&rotator);
+  o.FinishPanel->SetLevel(refs.Level);
+  if (refs.Level) {
+    next.Clicked().Subscribe(refs.Level, &General::LevelConditionController::Next);
+    replay.Clicked().Subscribe(refs.Level, &General::LevelConditionController::Replay);
   }
 
-  if (refs.finish) {
-    GameObject& confettiObject = scene.CreateObject("Confetti", refs.finish);
-    o.confetti = &confettiObject.AddComponent<General::ConfettiController>();
-    o.confetti->SetCamera(refs.camera);
-    o.confetti->SetLevel(refs.level);
-    BuildConfetti(scene, *refs.finish, *o.confetti);
+  if (refs.Finish) {
+    GameObject& confettiObject = scene.CreateObject("Confetti", refs.Finish);
+    o.Confetti = &confettiObject.AddComponent<General::ConfettiController>();
+    o.Confetti->SetCamera(refs.Camera);
+    o.Confetti->SetLevel(refs.Level);
+    BuildConfetti(scene, *refs.Finish, *o.Confetti);
   }
   return o;
 }

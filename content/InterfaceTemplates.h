@@ -44,23 +44,23 @@ namespace Content {
 class InterfaceTemplates {
  public:
   struct Refs {
-    General::LevelConditionController* level = nullptr;
-    Mazes::MazeCreator* mazeCreator = nullptr;
-    General::CameraController* camera = nullptr;
+    General::LevelConditionController* Level = nullptr;
+    Mazes::MazeCreator* MazeCreator = nullptr;
+    General::CameraController* Camera = nullptr;
     // Null when the scene has no touch input; the joystick then stays hidden.
-    Participants::Player::InputManager* input = nullptr;
+    Participants::Player::InputManager* Input = nullptr;
     // The confetti bursts over this node (the finish area).
-    Engine::Transform* finish = nullptr;
+    Engine::Transform* Finish = nullptr;
   };
   struct Objects {
-    UI::LevelCounter* levelCounter = nullptr;
-    UI::ProgressBar* progressBar = nullptr;
-    UI::PauseButton* pauseButton = nullptr;
-    UI::PausePanel* pausePanel = nullptr;
-    UI::Start::StartMenu* startMenu = nullptr;
-    UI::FinishPanel::FinishPanel* finishPanel = nullptr;
-    UI::JoystickHandler* joystick = nullptr;
-    General::ConfettiController* confetti = nullptr;
+    UI::LevelCounter* LevelCounter = nullptr;
+    UI::ProgressBar* ProgressBar = nullptr;
+    UI::PauseButton* PauseButton = nullptr;
+    UI::PausePanel* PausePanel = nullptr;
+    UI::Start::StartMenu* StartMenu = nullptr;
+    UI::FinishPanel::FinishPanel* FinishPanel = nullptr;
+    UI::JoystickHandler* Joystick = nullptr;
+    General::ConfettiController* Confetti = nullptr;
   };
 
   explicit InterfaceTemplates(InterfaceLayout layout);

@@ -220,8 +220,8 @@ Engine::ColorGradient JsonReader::Gradient(const char* key) const {
       Error(where.c_str(), "has time " + Describe(t) + ", must be between 0 and 1");
       continue;
     }
-    colors.push_back({float(t), c.r, c.g, c.b});
-    alphas.push_back({float(t), c.a});
+    colors.push_back({float(t), c.R, c.G, c.B});
+    alphas.push_back({float(t), c.A});
   }
   return Engine::ColorGradient(std::move(colors), std::move(alphas));
 }

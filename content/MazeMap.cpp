@@ -180,7 +180,7 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
         file, "",
         "needs exactly two two-monster points 'm', found " + std::to_string(pairCells.size()));
   for (size_t i = 0; i < pairCells.size() && i < 2; ++i)
-    out._monsterPairPoints[i] = out.CellCenter(pairCells[i].column, pairCells[i].row);
+    out._monsterPairPoints[i] = out.CellCenter(pairCells[i].Column, pairCells[i].Row);
   if (edges == 0) report.Error(file, "", "has no edge cells '~' around the monsters' area");
 
   for (int team = 0; team < 4; ++team) {
@@ -189,7 +189,7 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     const std::string letter(1, PortalLetter(team));
     const std::string pay(1, PayLetter(team));
     if (portals.size() > 1) {
-      report.Error(file, Where(lineOf[size_t(portals[1].row)], portals[1].column + 1),
+      report.Error(file, Where(lineOf[size_t(portals[1].Row)], portals[1].Column + 1),
                    "a second portal '" + letter + "'; a maze has one portal per team");
       continue;
     }
@@ -203,14 +203,14 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     if (portals.empty()) continue;
     const Cell a = portals[0];
     const Cell b = pays[0];
-    if (std::abs(a.column - b.column) > 2 || std::abs(a.row - b.row) > 2) {
+    if (std::abs(a.Column - b.Column) > 2 || std::abs(a.Row - b.Row) > 2) {
       report.Error(
-          file, Where(lineOf[size_t(b.row)], b.column + 1),
+          file, Where(lineOf[size_t(b.Row)], b.Column + 1),
           "pay point '" + pay + "' must lie within 2 cells of its portal '" + letter + "'");
       continue;
     }
     out._portals[size_t(team)] =
-        PortalCells{out.CellCenter(a.column, a.row), out.CellCenter(b.column, b.row)};
+        PortalCells{out.CellCenter(a.Column, a.Row), out.CellCenter(b.Column, b.Row)};
   }
 
   // A monster returns to its centre when it touches an edge; an area that leaks onto respawn
@@ -219,28 +219,28 @@ bool MazeMap::Parse(std::string_view text, const std::string& file, float cellSi
     for (const Cell start : monsterCells) {
       std::vector<char> seen(size_t(out._width * out._height), 0);
       std::vector<Cell> open{start};
-      seen[size_t(start.row * out._width + start.column)] = 1;
+      seen[size_t(start.Row * out._width + start.Column)] = 1;
       bool reported = false;
       while (!open.empty() && !reported) {
         const Cell cell = open.back();
         open.pop_back();
-        const char ch = out.At(cell.column, cell.row);
+        const char ch = out.At(cell.Column, cell.Row);
         if (ch == 'r' || IsPortal(ch) || IsPay(ch)) {
-          report.Error(file, Where(lineOf[size_t(start.row)], start.column + 1),
+          report.Error(file, Where(lineOf[size_t(start.Row)], start.Column + 1),
                        std::string("the area of this monster reaches '") + ch + "' at " +
-                           Where(lineOf[size_t(cell.row)], cell.column + 1) +
+                           Where(lineOf[size_t(cell.Row)], cell.Column + 1) +
                            "; close the area with edge cells '~'");
           reported = true;
           break;
         }
-        const Cell next[4] = {{cell.column + 1, cell.row},
-                              {cell.column - 1, cell.row},
-                              {cell.column, cell.row + 1},
-                              {cell.column, cell.row - 1}};
+        const Cell next[4] = {{cell.Column + 1, cell.Row},
+                              {cell.Column - 1, cell.Row},
+                              {cell.Column, cell.Row + 1},
+                              {cell.Column, cell.Row - 1}};
         for (const Cell n : next) {
-          if (n.column < 0 || n.row < 0 || n.column >= out._width || n.row >= out._height) continue;
-          const size_t i = size_t(n.row * out._width + n.column);
-          const char nc = out.At(n.column, n.row);
+          if (n.Column < 0 || n.Row < 0 || n.Column >= out._width || n.Row >= out._height) continue;
+          const size_t i = size_t(n.Row * out._width + n.Column);
+          const char nc = out.At(n.Column, n.Row);
           if (seen[i] || nc == '#' || nc == '~') continue;
           seen[i] = 1;
           open.push_back(n);

@@ -24,16 +24,16 @@ namespace Content {
 class MazeMap {
  public:
   struct Box {
-    Engine::Vec3 center;  // local, metres
-    Engine::Vec3 size;    // full extents, metres
+    Engine::Vec3 Center;  // local, metres
+    Engine::Vec3 Size;    // full extents, metres
   };
   struct PortalCells {
-    Engine::Vec3 portal;
-    Engine::Vec3 payPoint;
+    Engine::Vec3 Portal;
+    Engine::Vec3 PayPoint;
   };
   struct Cell {
-    int column = 0;
-    int row = 0;
+    int Column = 0;
+    int Row = 0;
   };
 
   // Parses and checks the map; every fault goes to `report` under `file`. Returns false on error.

@@ -39,7 +39,7 @@ Engine::GameObject& Child(Engine::Scene& scene, Engine::GameObject& parent, std:
 
 Engine::MaterialPtr ConeMaterial(const std::string& name, Engine::Rgba tint, float alpha) {
   return std::make_shared<Engine::Material>(name, Engine::ShaderKind::Transparent,
-                                            Engine::Rgba(tint.r, tint.g, tint.b, alpha));
+                                            Engine::Rgba(tint.R, tint.G, tint.B, alpha));
 }
 
 }  // namespace
@@ -111,29 +111,29 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
   const ContentSet::MonsterTemplate* monster = &m;
   std::shared_ptr<const Engine::AnimatorController> controller = Controller();
   const auto body =
-      std::make_shared<Engine::Material>("Monster " + m.name, Engine::ShaderKind::Lit, m.tint);
+      std::make_shared<Engine::Material>("Monster " + m.Name, Engine::ShaderKind::Lit, m.Tint);
   // The cone is drawn in the walking colour until the brain tints it; the state materials only
   // lend their colour.
-  const Engine::MaterialPtr cone = ConeMaterial("View field " + m.name, m.walkingTint, m.coneAlpha);
-  const Engine::MaterialPtr walking = ConeMaterial("Walking " + m.name, m.walkingTint, 1.0f);
-  const Engine::MaterialPtr attention = ConeMaterial("Attention " + m.name, m.attentionTint, 1.0f);
-  const Engine::MaterialPtr hunting = ConeMaterial("Hunting " + m.name, m.huntingTint, 1.0f);
-  const Engine::MaterialPtr toCenter = ConeMaterial("To centre " + m.name, m.toCenterTint, 1.0f);
+  const Engine::MaterialPtr cone = ConeMaterial("View field " + m.Name, m.WalkingTint, m.ConeAlpha);
+  const Engine::MaterialPtr walking = ConeMaterial("Walking " + m.Name, m.WalkingTint, 1.0f);
+  const Engine::MaterialPtr attention = ConeMaterial("Attention " + m.Name, m.AttentionTint, 1.0f);
+  const Engine::MaterialPtr hunting = ConeMaterial("Hunting " + m.Name, m.HuntingTint, 1.0f);
+  const Engine::MaterialPtr toCenter = ConeMaterial("To centre " + m.Name, m.ToCenterTint, 1.0f);
 
   return std::make_unique<Engine::TemplateOf<Participants::Monsters::Monster>>(
-      "Monster " + m.name,
+      "Monster " + m.Name,
       [monster, controller, body, cone, walking, attention, hunting,
        toCenter](Engine::Scene& scene) -> Participants::Monsters::Monster& {
         using namespace Participants::Monsters;
-        Engine::GameObject& root = scene.CreateObject("Monster " + monster->name);
+        Engine::GameObject& root = scene.CreateObject("Monster " + monster->Name);
         root.SetLayer(Layers::kMonsters);
         auto& component = root.AddComponent<Monster>();
         auto& ai = root.AddComponent<MonsterAi>();
         root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
         // Off until the landing animation begins the monster.
         auto& agent = root.AddComponent<Engine::NavMeshAgent>();
-        agent.SetSpeed(monster->walkingSpeed);
-        agent.SetRadius(kAgentRadius * monster->scale);
+        agent.SetSpeed(monster->WalkingSpeed);
+        agent.SetRadius(kAgentRadius * monster->Scale);
         agent.SetEnabled(false);
         auto& movement = root.AddComponent<MonsterMovement>();
         root.AddComponent<Engine::Animator>(controller);
@@ -151,27 +151,27 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
         drawer.SetViewField(&viewField);
 
         // The eyes: sight and the edge sphere start here; forward is the monster's own.
-        Engine::GameObject& senses = Child(scene, root, "Vision", {0.0f, monster->eyeHeight, 0.0f});
+        Engine::GameObject& senses = Child(scene, root, "Vision", {0.0f, monster->EyeHeight, 0.0f});
         senses.SetLayer(Layers::kMonsterSenses);
         auto& sphere = senses.AddComponent<Engine::SphereCollider>();
         sphere.SetTrigger(true);
         auto& vision = senses.AddComponent<ViewFields::MonsterVision>();
         ViewFields::ViewFieldSettings view;
-        view.MeshResolution = monster->meshResolution;
-        view.Range = monster->range;
-        view.BackRange = monster->backRange;
-        view.Angle = monster->angle;
+        view.MeshResolution = monster->MeshResolution;
+        view.Range = monster->Range;
+        view.BackRange = monster->BackRange;
+        view.Angle = monster->Angle;
         view.ObstacleMask = Engine::LayerSet::Of(Layers::kWalls);
         vision.SetViewSettings(view);
-        vision.SetWallRange(monster->wallRange);
-        vision.SetKillRange(monster->killRange);
+        vision.SetWallRange(monster->WallRange);
+        vision.SetKillRange(monster->KillRange);
         vision.SetEdgeLayer(Layers::kEdges);
         vision.SetEyes(&senses.GetTransform());
         vision.SetCollider(&sphere);
         vision.SetViewFieldRenderer(&viewField);
 
         Engine::GameObject& model = Child(scene, root, "Model", Engine::Vec3{0.0f});
-        model.GetTransform().SetLocalScale(Engine::Vec3{monster->scale});
+        model.GetTransform().SetLocalScale(Engine::Vec3{monster->Scale});
         auto& figure = model.AddComponent<Engine::SkinnedModelRenderer>();
         figure.SetSharedMaterial(body);
         AddMonsterLook(model);
@@ -179,35 +179,35 @@ std::unique_ptr<Engine::Template> MonsterFactory::Make(const ContentSet::Monster
         Engine::GameObject& dust = Child(scene, root, "Grounded", Engine::Vec3{0.0f});
         auto& grounded = dust.AddComponent<Engine::ParticleSystem>();
         Engine::ParticleSystem::Settings settings;
-        settings.duration = 0.6f;
-        settings.emissionRate = 0.0f;
-        settings.bursts = {{0.0f, 24}};
-        settings.startLifetime = {0.4f, 0.8f};
-        settings.startSpeed = {1.5f, 3.0f};
-        settings.startColor = {0.9f, 0.88f, 0.82f, 0.8f};
+        settings.Duration = 0.6f;
+        settings.EmissionRate = 0.0f;
+        settings.Bursts = {{0.0f, 24}};
+        settings.StartLifetime = {0.4f, 0.8f};
+        settings.StartSpeed = {1.5f, 3.0f};
+        settings.StartColor = {0.9f, 0.88f, 0.82f, 0.8f};
         grounded.SetSettings(settings);
 
         ai.SetMonsterVision(&vision);
         ai.SetViewFieldRenderer(&viewField);
-        ai.WalkingState().SetSpeed(monster->walkingSpeed);
+        ai.WalkingState().SetSpeed(monster->WalkingSpeed);
         ai.WalkingState().SetFovMaterial(walking);
-        ai.WalkingState().SetRadius(monster->walkingRadius);
-        ai.AttentionState().SetSpeed(monster->attentionSpeed);
+        ai.WalkingState().SetRadius(monster->WalkingRadius);
+        ai.AttentionState().SetSpeed(monster->AttentionSpeed);
         ai.AttentionState().SetFovMaterial(attention);
-        ai.AttentionState().SetFindingDuration(monster->findingDuration);
-        ai.HuntingState().SetSpeed(monster->huntingSpeed);
+        ai.AttentionState().SetFindingDuration(monster->FindingDuration);
+        ai.HuntingState().SetSpeed(monster->HuntingSpeed);
         ai.HuntingState().SetFovMaterial(hunting);
-        ai.HuntingState().SetLossDelay(monster->lossDelay);
+        ai.HuntingState().SetLossDelay(monster->LossDelay);
         // Walking home is walking: the same pace, its own tint.
-        ai.ToCenterState().SetSpeed(monster->walkingSpeed);
+        ai.ToCenterState().SetSpeed(monster->WalkingSpeed);
         ai.ToCenterState().SetFovMaterial(toCenter);
 
-        animator.SetRageInterval(monster->rageInterval);
+        animator.SetRageInterval(monster->RageInterval);
         animator.SetMovement(&movement);
         animator.SetVision(&vision);
         animator.SetMonster(&component);
 
-        component.SetFallDuration(monster->fallDuration);
+        component.SetFallDuration(monster->FallDuration);
         component.SetAi(&ai);
         component.SetVision(&vision);
         component.SetViewFieldDrawer(&drawer);

@@ -68,14 +68,14 @@ Engine::ParticleSystem& Burst(Engine::GameObject& object, int count,
                               Engine::ParticleSystem::Range lifetime, float size) {
   auto& effect = object.AddComponent<Engine::ParticleSystem>();
   Engine::ParticleSystem::Settings settings;
-  settings.duration = 0.6f;
-  settings.emissionRate = 0.0f;
-  settings.bursts = {{0.0f, count}};
-  settings.startLifetime = lifetime;
-  settings.startSpeed = speed;
-  settings.startSize = {size, size};
-  settings.maxParticles = count;
-  settings.space = Engine::ParticleSpace::World;
+  settings.Duration = 0.6f;
+  settings.EmissionRate = 0.0f;
+  settings.Bursts = {{0.0f, count}};
+  settings.StartLifetime = lifetime;
+  settings.StartSpeed = speed;
+  settings.StartSize = {size, size};
+  settings.MaxParticles = count;
+  settings.Space = Engine::ParticleSpace::World;
   effect.SetSettings(settings);
   return effect;
 }
@@ -108,7 +108,7 @@ void AddEffects(Engine::Scene& scene, Engine::GameObject& root,
 // print only needs to land on the side of the foot that steps.
 void AddFootprints(Engine::Scene& scene, Engine::GameObject& root,
                    Participants::Participant& participant, const ContentSet::Footprints& data) {
-  const float side = 0.5f * data.feetApart;
+  const float side = 0.5f * data.FeetApart;
   // Just over the floor, so a print never flickers against it.
   constexpr float kLift = 0.02f;
   Engine::GameObject& left = Child(scene, root, "LeftFoot", {-side, kLift, 0.0f});
@@ -140,8 +140,8 @@ Engine::RectTransform& OverBody(Engine::Scene& scene, Engine::GameObject& point,
   auto& canvas = canvasObject.AddComponent<Engine::Canvas>();
   canvas.SetSortOrder(kOverBodyCanvasOrder);
   canvas.SetScaleMode(Engine::CanvasScaleMode::ScaleWithScreenSize);
-  canvas.SetReferenceResolution(data.interfaceLayout.referenceResolution);
-  canvas.SetMatchWidthOrHeight(data.interfaceLayout.matchWidthOrHeight);
+  canvas.SetReferenceResolution(data.interfaceLayout.ReferenceResolution);
+  canvas.SetMatchWidthOrHeight(data.interfaceLayout.MatchWidthOrHeight);
 
   Engine::GameObject& element = scene.CreateObject(elementName);
   element.GetTransform().SetParent(&canvasObject.GetTransform(), false);
@@ -157,12 +157,12 @@ Engine::RectTransform& OverBody(Engine::Scene& scene, Engine::GameObject& point,
 void AddCounter(Engine::Scene& scene, Engine::GameObject& root,
                 Participants::Participant& participant, const ContentSet& data) {
   const ContentSet::Counter& c = data.counter;
-  Engine::GameObject& point = Child(scene, root, "CrystalCounter", {0.0f, c.height, 0.0f});
+  Engine::GameObject& point = Child(scene, root, "CrystalCounter", {0.0f, c.Height, 0.0f});
   Engine::RectTransform& badge = OverBody(scene, point, root.Name() + " Counter", "CrystalBack",
-                                          {c.width, c.badgeHeight}, data);
+                                          {c.Width, c.BadgeHeight}, data);
   auto& back = badge.GetGameObject().AddComponent<Engine::Image>();
-  back.SetColor(c.backColor);
-  back.SetCornerRadius(c.cornerRadius);
+  back.SetColor(c.BackColor);
+  back.SetCornerRadius(c.CornerRadius);
 
   Engine::GameObject& amountObject = scene.CreateObject("Amount");
   amountObject.GetTransform().SetParent(&badge.GetTransform(), false);
@@ -172,14 +172,14 @@ void AddCounter(Engine::Scene& scene, Engine::GameObject& root,
   amountRect.SetAnchoredPosition(Engine::Vec2{0.0f});
   auto& amount = amountObject.AddComponent<Engine::Text>();
   amount.SetText("0");
-  amount.SetFontSize(c.fontSize);
-  amount.SetColor(c.textColor);
-  amount.SetOutline(c.outlineColor, c.outlineWidth);
+  amount.SetFontSize(c.FontSize);
+  amount.SetColor(c.TextColor);
+  amount.SetOutline(c.OutlineColor, c.OutlineWidth);
   amount.SetAlignment(Engine::TextAlignment::MiddleCenter);
 
   auto& counter = point.AddComponent<Participants::CrystalDisplayer>();
-  counter.SetMinValueForChange(c.minValueForChange);
-  counter.SetHeightStep(c.heightStep);
+  counter.SetMinValueForChange(c.MinValueForChange);
+  counter.SetHeightStep(c.HeightStep);
   counter.SetAmount(&amount);
   counter.SetCrystalBack(&back);
   counter.SetCollector(participant.Collector());
@@ -189,17 +189,17 @@ void AddCounter(Engine::Scene& scene, Engine::GameObject& root,
 // Root (layer of bodies): participant, kinematic body, capsule, agent, animator, footprints.
 // Children: the bumper, the model, the effects, the feet and the place label's point.
 struct Figure {
-  Engine::GameObject* root = nullptr;
-  Engine::GameObject* model = nullptr;
-  Engine::NavMeshAgent* agent = nullptr;
-  Engine::Animator* animator = nullptr;
+  Engine::GameObject* Root = nullptr;
+  Engine::GameObject* Model = nullptr;
+  Engine::NavMeshAgent* Agent = nullptr;
+  Engine::Animator* Animator = nullptr;
 };
 
 template <typename T>
 Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data, float speed) {
   Figure f;
-  f.root = &participant.GetGameObject();
-  Engine::GameObject& root = *f.root;
+  f.Root = &participant.GetGameObject();
+  Engine::GameObject& root = *f.Root;
   root.SetLayer(Layers::kParticipants);
   root.AddComponent<Engine::Rigidbody>().SetKinematic(true);
   auto& body = root.AddComponent<Engine::CapsuleCollider>();
@@ -207,16 +207,16 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
   body.SetRadius(ParticipantTemplates::kBodyRadius);
   body.SetHeight(ParticipantTemplates::kBodyHeight);
   participant.SetCollider(&body);
-  participant.SetImmortalDelay(data.participants.immortalDelay);
+  participant.SetImmortalDelay(data.participants.ImmortalDelay);
 
-  f.agent = &root.AddComponent<Engine::NavMeshAgent>();
-  f.agent->SetSpeed(speed);
-  f.agent->SetRadius(ParticipantTemplates::kBodyRadius);
-  f.agent->SetHeight(ParticipantTemplates::kBodyHeight);
-  f.agent->SetAcceleration(40.0f);
-  f.agent->SetAngularSpeed(720.0f);
+  f.Agent = &root.AddComponent<Engine::NavMeshAgent>();
+  f.Agent->SetSpeed(speed);
+  f.Agent->SetRadius(ParticipantTemplates::kBodyRadius);
+  f.Agent->SetHeight(ParticipantTemplates::kBodyHeight);
+  f.Agent->SetAcceleration(40.0f);
+  f.Agent->SetAngularSpeed(720.0f);
 
-  f.animator = &root.AddComponent<Engine::Animator>(ParticipantTemplates::StickmanController());
+  f.Animator = &root.AddComponent<Engine::Animator>(ParticipantTemplates::StickmanController());
 
   Engine::GameObject& bumper = Child(scene, root, "Bumper", Engine::Vec3{0.0f, 0.9f, 0.0f});
   bumper.SetLayer(Layers::kParticipantTriggers);
@@ -224,10 +224,10 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
   bumperSphere.SetRadius(ParticipantTemplates::kBumperRadius);
   bumperSphere.SetTrigger(true);
 
-  f.model = &Child(scene, root, "Model", Engine::Vec3{0.0f});
-  participant.SetSkinnedModel(&f.model->template AddComponent<Engine::SkinnedModelRenderer>());
-  AddStickmanLook(*f.model);
-  auto& rotator = f.model->template AddComponent<Participants::FinishModelRotator>();
+  f.Model = &Child(scene, root, "Model", Engine::Vec3{0.0f});
+  participant.SetSkinnedModel(&f.Model->template AddComponent<Engine::SkinnedModelRenderer>());
+  AddStickmanLook(*f.Model);
+  auto& rotator = f.Model->template AddComponent<Participants::FinishModelRotator>();
   rotator.SetParticipant(&participant);
 
   AddEffects(scene, root, participant);
@@ -235,7 +235,7 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
 
   // Where the counter floats: the counter hides at the finish as the place label grows.
   Engine::GameObject& bannerPoint =
-      Child(scene, root, "FinishBanner", {0.0f, data.counter.height, 0.0f});
+      Child(scene, root, "FinishBanner", {0.0f, data.counter.Height, 0.0f});
   Engine::RectTransform& banner = OverBody(scene, bannerPoint, root.Name() + " Banner", "Place",
                                            {kBannerWidth, kBannerHeight}, data);
   // The label fills the anchored element but is a node of its own: the interface shifts it to
@@ -250,7 +250,7 @@ Figure BuildFigure(Engine::Scene& scene, T& participant, const ContentSet& data,
   auto& label = labelObject.AddComponent<Engine::Text>();
   label.SetFontSize(kBannerFontSize);
   label.SetAlignment(Engine::TextAlignment::MiddleCenter);
-  label.SetOutline(data.counter.outlineColor, 2.0f * data.counter.outlineWidth);
+  label.SetOutline(data.counter.OutlineColor, 2.0f * data.counter.OutlineWidth);
   // Grows from nothing to its full size, in interface units.
   labelObject.GetTransform().SetLocalScale(Engine::Vec3{0.0f});
   participant.EditFinishBanner().SetSize(1.0f);
@@ -272,10 +272,10 @@ std::unique_ptr<Engine::Template> ParticipantTemplates::MakeFootprint(const Cont
         sprite.SetSpriteName("Footprint");
         root.AddComponent<Engine::Look>().SetShape(Engine::SpriteShape::Footprint);
         sprite.SetFacing(Engine::SpriteFacing::Floor);
-        sprite.SetSize({prints->width, prints->length});
+        sprite.SetSize({prints->Width, prints->Length});
         print.SetSprite(&sprite);
-        print.SetLifetime(prints->lifetime);
-        print.SetFadeDuration(prints->fadeDuration);
+        print.SetLifetime(prints->Lifetime);
+        print.SetFadeDuration(prints->FadeDuration);
         return print;
       });
 }
@@ -317,19 +317,19 @@ std::unique_ptr<Engine::Template> ParticipantTemplates::MakePlayer(const Content
         Engine::GameObject& root = scene.CreateObject("Player");
         auto& player = root.AddComponent<Participants::Player::Player>();
         player.SetParticipantLayer(Layers::kParticipants);
-        const Figure f = BuildFigure(scene, player, *content, content->participants.playerSpeed);
+        const Figure f = BuildFigure(scene, player, *content, content->participants.PlayerSpeed);
         // Steering turns the figure itself; the agent only carries it.
-        f.agent->SetUpdateRotation(false);
+        f.Agent->SetUpdateRotation(false);
 
         auto& movement = root.AddComponent<Participants::Player::PlayerMovement>();
-        movement.SetAgent(f.agent);
-        movement.SetMoveSpeed(content->participants.playerSpeed);
+        movement.SetAgent(f.Agent);
+        movement.SetMoveSpeed(content->participants.PlayerSpeed);
         movement.SetRotationSpeed(0.1f);
         movement.SetPlayerNode(&root.GetTransform());
         movement.SetParticipant(&player);
 
         auto& animator = root.AddComponent<Participants::Player::PlayerAnimator>();
-        animator.SetAnimator(f.animator);
+        animator.SetAnimator(f.Animator);
         animator.SetMovementController(&movement);
         animator.SetPlayer(&player);
 

@@ -78,7 +78,7 @@ class Inspection {
   }
 
   void Error(const std::string& what) const {
-    _report.Error(_source.file, _source.path, "template " + Quote(_tmpl.Name()) + " " + what);
+    _report.Error(_source.File, _source.Path, "template " + Quote(_tmpl.Name()) + " " + what);
   }
   void Fault(const Engine::Component& c, const char* component, const std::string& what) const {
     Error("has a " + std::string(component) + " on " + Quote(ObjectPath(c.GetGameObject())) +
@@ -98,7 +98,7 @@ class Inspection {
     const std::vector<User*> users = All<User>();
     if (users.empty() || needs.contains(pooled)) return;
     needs.emplace(pooled, "the " + std::string(user) + " of template " + Quote(_tmpl.Name()) +
-                              " (" + _source.file + " " + _source.path + ")");
+                              " (" + _source.File + " " + _source.Path + ")");
   }
 
  private:
@@ -178,11 +178,11 @@ size_t TemplateWiring::CheckAll(const GameContent& content, ContentReport& repor
     ++built;
   };
   const std::vector<const Engine::Template*> mazes = content.MazeTemplates();
-  for (size_t i = 0; i < mazes.size() && i < data.mazes.size(); ++i)
-    inspect(*mazes[i], {"mazes.json", Entry("mazes", i, data.mazes[i].name)});
+  for (size_t i = 0; i < mazes.size() && i < data.Mazes.size(); ++i)
+    inspect(*mazes[i], {"mazes.json", Entry("mazes", i, data.Mazes[i].Name)});
   const std::vector<const Engine::Template*> monsters = content.MonsterTemplates();
-  for (size_t i = 0; i < monsters.size() && i < data.monsters.size(); ++i)
-    inspect(*monsters[i], {"monsters.json", Entry("monsters", i, data.monsters[i].name)});
+  for (size_t i = 0; i < monsters.size() && i < data.Monsters.size(); ++i)
+    inspect(*monsters[i], {"monsters.json", Entry("monsters", i, data.Monsters[i].Name)});
   inspect(content.PlayerTemplate(), {"participants.json", "player"});
   inspect(content.BotTemplate(), {"participants.json", "bot"});
   {
@@ -199,13 +199,13 @@ size_t TemplateWiring::CheckAll(const GameContent& content, ContentReport& repor
   // The pooled objects: a pool hands its copies out by the class the template reports, so the
   // root must be a pooled object of exactly that class.
   std::map<std::string, size_t> pooled;
-  for (size_t i = 0; i < data.pools.size(); ++i) {
-    const std::string& name = data.pools[i].templateName;
+  for (size_t i = 0; i < data.Pools.size(); ++i) {
+    const std::string& name = data.Pools[i].TemplateName;
     const TemplateSource source{kPools, "pools[" + std::to_string(i) + "].template"};
     const Engine::Template* tmpl = content.Crystals().Find(name);
     if (!tmpl && name == content.FootprintTemplate().Name()) tmpl = &content.FootprintTemplate();
     if (!tmpl) {
-      report.Error(source.file, source.path, Quote(name) + " names no template the game builds");
+      report.Error(source.File, source.Path, Quote(name) + " names no template the game builds");
       continue;
     }
     pooled.emplace(name, i);

@@ -18,8 +18,8 @@ class GameContent;
 
 // Where a template comes from, as load errors name it: "monsters.json", "monsters[2] \"Shade\"".
 struct TemplateSource {
-  std::string file;
-  std::string path;
+  std::string File;
+  std::string Path;
 };
 
 class TemplateWiring {

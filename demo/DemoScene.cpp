@@ -281,14 +281,14 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   auto crystal = Make("Crystal", ShaderKind::Lit, {0.3f, 0.92f, 1.0f, 1.0f});
 
   const float mazeLength = 26.0f;
-  const int mazes = options.walls > 0 ? std::max(1, (options.walls + 39) / 40) : 1;
+  const int mazes = options.Walls > 0 ? std::max(1, (options.Walls + 39) / 40) : 1;
   MeshObject(scene, "Floor",
              Engine::Primitives::Plane(20.0f, mazeLength * static_cast<float>(mazes)), floor,
              {0.0f, 0.0f, mazeLength * 0.5f * static_cast<float>(mazes) - 4.0f});
 
-  if (options.walls > 0) {
+  if (options.Walls > 0) {
     // A grid of short walls per maze, the count the frame budget is measured with.
-    for (int i = 0; i < options.walls; ++i) {
+    for (int i = 0; i < options.Walls; ++i) {
       const int maze = i / 40;
       const int k = i % 40;
       const float x = -8.0f + 4.0f * static_cast<float>(k % 5);
@@ -344,13 +344,13 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
     s.SetSpriteName("Footprint");
     fp.AddComponent<Engine::Look>().SetShape(Engine::SpriteShape::Footprint);
     s.SetSize({0.22f, 0.42f});
-    s.SetColor(Rgba(kTeams[0].r * 0.6f, kTeams[0].g * 0.6f, kTeams[0].b * 0.7f,
+    s.SetColor(Rgba(kTeams[0].R * 0.6f, kTeams[0].G * 0.6f, kTeams[0].B * 0.7f,
                     0.55f * (1.0f - static_cast<float>(i) / 6.0f)));
   }
 
   // Crystals on their points.
-  for (int i = 0; i < options.crystals; ++i) {
-    const int maze = options.walls > 0 ? i % mazes : 0;
+  for (int i = 0; i < options.Crystals; ++i) {
+    const int maze = options.Walls > 0 ? i % mazes : 0;
     const float x = -7.5f + 2.5f * static_cast<float>(i % 7);
     const float z =
         static_cast<float>(maze) * mazeLength + 2.0f + 2.2f * static_cast<float>((i / 7) % 6);
@@ -363,17 +363,17 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   sparkle.GetTransform().SetPosition({2.5f, 0.6f, 4.2f});
   auto& ps = sparkle.AddComponent<Engine::ParticleSystem>();
   Engine::ParticleSystem::Settings fx;
-  fx.looping = true;
-  fx.duration = 1.0f;
-  fx.startLifetime = {0.6f, 1.1f};
-  fx.startSpeed = {1.0f, 2.5f};
-  fx.startSize = {0.18f, 0.35f};
-  fx.startColor = {0.6f, 0.97f, 1.0f, 1.0f};
-  fx.emissionRate = 40.0f;
-  fx.shape.kind = Engine::ParticleShape::Sphere;
-  fx.shape.radius = 0.3f;
-  fx.space = Engine::ParticleSpace::World;
-  fx.gravityModifier = 0.15f;
+  fx.Looping = true;
+  fx.Duration = 1.0f;
+  fx.StartLifetime = {0.6f, 1.1f};
+  fx.StartSpeed = {1.0f, 2.5f};
+  fx.StartSize = {0.18f, 0.35f};
+  fx.StartColor = {0.6f, 0.97f, 1.0f, 1.0f};
+  fx.EmissionRate = 40.0f;
+  fx.shape.Kind = Engine::ParticleShape::Sphere;
+  fx.shape.Radius = 0.3f;
+  fx.Space = Engine::ParticleSpace::World;
+  fx.GravityModifier = 0.15f;
   ps.SetSettings(fx);
   ps.SetMaterial(Make("Sparkle", ShaderKind::Additive, {1.0f, 1.0f, 1.0f, 1.0f}));
   ps.Play();
@@ -391,10 +391,10 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
                                           {{0.0f, 0.9f}, {1.0f, 0.0f}}));
 
   // Monsters with their view fields.
-  for (int m = 0; m < options.monsters; ++m) {
-    const float mz = options.walls > 0 ? static_cast<float>(m % mazes) * mazeLength + 11.0f : 11.5f;
+  for (int m = 0; m < options.Monsters; ++m) {
+    const float mz = options.Walls > 0 ? static_cast<float>(m % mazes) * mazeLength + 11.0f : 11.5f;
     const float mx =
-        options.walls > 0 ? -5.0f + 5.0f * static_cast<float>(m / std::max(mazes, 1)) : 4.5f;
+        options.Walls > 0 ? -5.0f + 5.0f * static_cast<float>(m / std::max(mazes, 1)) : 4.5f;
     const bool walks = m % 2 == 0;
     GameObject& monster =
         Figure(scene, "Monster", Engine::FigureModel::Monster, kMonster, {mx, 0.0f, mz}, 200.0f,
@@ -418,7 +418,7 @@ void BuildScene(Scene& scene, const DemoOptions& options) {
   auto& camera = cam.AddComponent<Engine::Camera>();
   camera.SetFieldOfView(55.0f);
 
-  if (options.interface) Interface(scene);
+  if (options.Interface) Interface(scene);
 }
 
 }  // namespace
@@ -430,9 +430,9 @@ void DemoScene::Build(Scene& scene, const DemoOptions& options) {
 
 DemoOptions DemoScene::Stress() {
   DemoOptions o;
-  o.monsters = 6;
-  o.crystals = 100;
-  o.walls = 200;
+  o.Monsters = 6;
+  o.Crystals = 100;
+  o.Walls = 200;
   return o;
 }
 

@@ -13,10 +13,10 @@ class Scene;
 namespace Demo {
 
 struct DemoOptions {
-  int monsters = 1;
-  int crystals = 24;
-  int walls = 0;  // 0: the hand-laid demo maze; otherwise this many walls in a grid of mazes
-  bool interface = true;
+  int Monsters = 1;
+  int Crystals = 24;
+  int Walls = 0;  // 0: the hand-laid demo maze; otherwise this many walls in a grid of mazes
+  bool Interface = true;
 };
 
 class DemoScene {

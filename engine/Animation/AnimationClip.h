@@ -8,21 +8,21 @@ namespace Engine {
 
 // A named call at a time of the clip: GameObject::SendMessage(function) on the animated object.
 struct AnimationEvent {
-  std::string function;
+  std::string Function;
   // Normalised (0 = start, 1 = end of the clip) or seconds from the start, as `normalized` says.
   // [Limits: inside the clip; times outside are clamped to [0, length]]
-  float time = 0.0f;
-  bool normalized = true;
+  float Time = 0.0f;
+  bool Normalized = true;
 };
 
 struct AnimationClip {
-  std::string name;
+  std::string Name;
   // Seconds. [Limits: >= 0; a clip of length 0 is over as soon as it starts, and a looping clip
   // of length 0 plays as a single lap]
-  float length = 1.0f;
-  bool loop = false;
+  float Length = 1.0f;
+  bool Loop = false;
   // Kept sorted by time by the definitions that take a clip (AnimatorController, ClipPlayer).
-  std::vector<AnimationEvent> events;
+  std::vector<AnimationEvent> Events;
 
   float EventSeconds(const AnimationEvent& e) const;
   // Sorts the events by time (stable, so events at one time keep their authored order) and

@@ -18,7 +18,7 @@ float NonNegative(float v) {
 }
 
 double Normalized(const AnimatorState& state, double seconds) {
-  const double len = static_cast<double>(state.clip.length);
+  const double len = static_cast<double>(state.Clip.Length);
   return len > 0.0 ? seconds / len : 1.0;
 }
 
@@ -44,18 +44,18 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   _layers.clear();
   if (!_controller) return;
   for (const AnimatorParameter& p : _controller->Parameters())
-    _parameters.push_back({p.id, p.type, p.type == AnimatorParameterType::Bool && p.defaultValue});
+    _parameters.push_back({p.Id, p.Type, p.Type == AnimatorParameterType::Bool && p.DefaultValue});
   _layers.resize(_controller->Layers().size());
   for (size_t i = 0; i < _layers.size(); ++i)
-    _layers[i].weight = i == 0 ? 1.0f : _controller->Layers()[i].defaultWeight;
+    _layers[i].Weight = i == 0 ? 1.0f : _controller->Layers()[i].DefaultWeight;
   // The most one update can collect: per layer two playheads (a cross-fade) over the state with
   // the most events, each reporting at most kMaxLapsPerAdvance laps. Made here so playing
   // allocates nothing.
   size_t most = 0;
   for (const AnimatorLayer& layer : _controller->Layers()) {
     size_t events = 0;
-    for (const AnimatorState& state : layer.states)
-      events = std::max(events, state.clip.events.size());
+    for (const AnimatorState& state : layer.States)
+      events = std::max(events, state.Clip.Events.size());
     most += 2 * events * static_cast<size_t>(AnimationClip::kMaxLapsPerAdvance);
   }
   _pending.reserve(most);
@@ -67,16 +67,16 @@ void Animator::Rebind() {
   const auto& layers = _controller->Layers();
   for (size_t i = 0; i < _layers.size(); ++i) {
     LayerRuntime& rt = _layers[i];
-    rt.current = Playhead{layers[i].states.empty() ? -1 : layers[i].defaultState, 0.0, true};
-    rt.next = Playhead{};
-    rt.fadeDuration = 0.0f;
-    rt.fadeElapsed = 0.0f;
+    rt.Current = Playhead{layers[i].States.empty() ? -1 : layers[i].DefaultState, 0.0, true};
+    rt.Next = Playhead{};
+    rt.FadeDuration = 0.0f;
+    rt.FadeElapsed = 0.0f;
   }
 }
 
 Animator::ParameterRuntime* Animator::FindRuntimeParameter(int id) {
   for (ParameterRuntime& p : _parameters)
-    if (p.id == id) return &p;
+    if (p.Id == id) return &p;
   return nullptr;
 }
 
@@ -86,37 +86,37 @@ const Animator::ParameterRuntime* Animator::FindRuntimeParameter(int id) const {
 
 void Animator::SetBool(int id, bool value) {
   ParameterRuntime* p = FindRuntimeParameter(id);
-  if (!p || p->type != AnimatorParameterType::Bool) {
+  if (!p || p->Type != AnimatorParameterType::Bool) {
     Log::Warning("animator on '" + GetGameObject().Name() + "' has no bool parameter with id " +
                  std::to_string(id));
     return;
   }
-  p->value = value;
+  p->Value = value;
 }
 
 bool Animator::GetBool(int id) const {
   const ParameterRuntime* p = FindRuntimeParameter(id);
-  return p && p->type == AnimatorParameterType::Bool && p->value;
+  return p && p->Type == AnimatorParameterType::Bool && p->Value;
 }
 
 void Animator::SetTrigger(int id) {
   ParameterRuntime* p = FindRuntimeParameter(id);
-  if (!p || p->type != AnimatorParameterType::Trigger) {
+  if (!p || p->Type != AnimatorParameterType::Trigger) {
     Log::Warning("animator on '" + GetGameObject().Name() + "' has no trigger with id " +
                  std::to_string(id));
     return;
   }
-  p->value = true;
+  p->Value = true;
 }
 
 void Animator::ResetTrigger(int id) {
   ParameterRuntime* p = FindRuntimeParameter(id);
-  if (p && p->type == AnimatorParameterType::Trigger) p->value = false;
+  if (p && p->Type == AnimatorParameterType::Trigger) p->Value = false;
 }
 
 bool Animator::IsTriggerSet(int id) const {
   const ParameterRuntime* p = FindRuntimeParameter(id);
-  return p && p->type == AnimatorParameterType::Trigger && p->value;
+  return p && p->Type == AnimatorParameterType::Trigger && p->Value;
 }
 
 bool Animator::ValidLayer(int layer) const {
@@ -124,7 +124,7 @@ bool Animator::ValidLayer(int layer) const {
 }
 
 float Animator::GetLayerWeight(int layer) const {
-  return ValidLayer(layer) ? _layers[static_cast<size_t>(layer)].weight : 0.0f;
+  return ValidLayer(layer) ? _layers[static_cast<size_t>(layer)].Weight : 0.0f;
 }
 
 void Animator::SetLayerWeight(int layer, float weight) {
@@ -134,7 +134,7 @@ void Animator::SetLayerWeight(int layer, float weight) {
     return;
   }
   if (layer == 0) return;
-  _layers[static_cast<size_t>(layer)].weight = std::min(NonNegative(weight), 1.0f);
+  _layers[static_cast<size_t>(layer)].Weight = std::min(NonNegative(weight), 1.0f);
 }
 
 void Animator::SetSpeed(float speed) {
@@ -143,39 +143,39 @@ void Animator::SetSpeed(float speed) {
 
 AnimatorStateInfo Animator::InfoOf(int layer, const Playhead& head) const {
   AnimatorStateInfo info;
-  if (!_controller || !ValidLayer(layer) || head.state < 0) return info;
+  if (!_controller || !ValidLayer(layer) || head.State < 0) return info;
   const AnimatorState& state =
-      _controller->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(head.state)];
-  const double n = Normalized(state, head.seconds);
-  info.stateIndex = head.state;
-  info.name = state.name;
-  info.nameHash = state.nameHash;
-  info.normalizedTime = static_cast<float>(n);
-  info.loopCount = WholeLaps(n);
-  info.length = state.clip.length;
-  info.loop = state.clip.loop;
-  info.speed = state.speed;
+      _controller->Layers()[static_cast<size_t>(layer)].States[static_cast<size_t>(head.State)];
+  const double n = Normalized(state, head.Seconds);
+  info.StateIndex = head.State;
+  info.Name = state.Name;
+  info.NameHash = state.NameHash;
+  info.NormalizedTime = static_cast<float>(n);
+  info.LoopCount = WholeLaps(n);
+  info.Length = state.Clip.Length;
+  info.Loop = state.Clip.Loop;
+  info.Speed = state.Speed;
   return info;
 }
 
 AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) const {
-  return ValidLayer(layer) ? InfoOf(layer, _layers[static_cast<size_t>(layer)].current)
+  return ValidLayer(layer) ? InfoOf(layer, _layers[static_cast<size_t>(layer)].Current)
                            : AnimatorStateInfo{};
 }
 
 AnimatorStateInfo Animator::GetNextStateInfo(int layer) const {
-  return ValidLayer(layer) ? InfoOf(layer, _layers[static_cast<size_t>(layer)].next)
+  return ValidLayer(layer) ? InfoOf(layer, _layers[static_cast<size_t>(layer)].Next)
                            : AnimatorStateInfo{};
 }
 
 bool Animator::IsInTransition(int layer) const {
-  return ValidLayer(layer) && _layers[static_cast<size_t>(layer)].next.state >= 0;
+  return ValidLayer(layer) && _layers[static_cast<size_t>(layer)].Next.State >= 0;
 }
 
 float Animator::TransitionProgress(int layer) const {
   if (!IsInTransition(layer)) return 0.0f;
   const LayerRuntime& rt = _layers[static_cast<size_t>(layer)];
-  return rt.fadeDuration > 0.0f ? std::min(rt.fadeElapsed / rt.fadeDuration, 1.0f) : 1.0f;
+  return rt.FadeDuration > 0.0f ? std::min(rt.FadeElapsed / rt.FadeDuration, 1.0f) : 1.0f;
 }
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
@@ -187,38 +187,38 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     return;
   }
   const AnimatorState& s =
-      _controller->Layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
+      _controller->Layers()[static_cast<size_t>(layer)].States[static_cast<size_t>(state)];
   const float n = NonNegative(normalizedTime);
   LayerRuntime& rt = _layers[static_cast<size_t>(layer)];
-  rt.current =
-      Playhead{state, static_cast<double>(n) * static_cast<double>(s.clip.length), n == 0.0f};
-  rt.next = Playhead{};
+  rt.Current =
+      Playhead{state, static_cast<double>(n) * static_cast<double>(s.Clip.Length), n == 0.0f};
+  rt.Next = Playhead{};
 }
 
 void Animator::AdvancePlayhead(const AnimatorLayer& layer, Playhead& head, double seconds,
                                bool collect) {
-  const AnimatorState& state = layer.states[static_cast<size_t>(head.state)];
-  const double to = head.seconds + seconds * static_cast<double>(state.speed);
-  if (collect) state.clip.CollectEvents(head.seconds, to, head.fresh, _pending);
-  head.seconds = to;
-  head.fresh = false;
+  const AnimatorState& state = layer.States[static_cast<size_t>(head.State)];
+  const double to = head.Seconds + seconds * static_cast<double>(state.Speed);
+  if (collect) state.Clip.CollectEvents(head.Seconds, to, head.Fresh, _pending);
+  head.Seconds = to;
+  head.Fresh = false;
 }
 
 bool Animator::TransitionHolds(const AnimatorLayer& layer, const AnimatorTransition& t,
                                const LayerRuntime& rt, double previousSeconds) const {
-  for (const AnimatorCondition& c : t.conditions) {
-    const ParameterRuntime* p = FindRuntimeParameter(c.parameter);
+  for (const AnimatorCondition& c : t.Conditions) {
+    const ParameterRuntime* p = FindRuntimeParameter(c.Parameter);
     if (!p) return false;
-    if (c.mode == AnimatorConditionMode::If
-            ? !p->value
-            : (p->type == AnimatorParameterType::Trigger || p->value))
+    if (c.Mode == AnimatorConditionMode::If
+            ? !p->Value
+            : (p->Type == AnimatorParameterType::Trigger || p->Value))
       return false;
   }
-  if (!t.hasExitTime) return true;
-  const AnimatorState& state = layer.states[static_cast<size_t>(rt.current.state)];
-  const double now = Normalized(state, rt.current.seconds);
+  if (!t.HasExitTime) return true;
+  const AnimatorState& state = layer.States[static_cast<size_t>(rt.Current.State)];
+  const double now = Normalized(state, rt.Current.Seconds);
   const double exit = static_cast<double>(t.exitTime);
-  if (exit < 1.0 && state.clip.loop && state.clip.length > 0.0f) {
+  if (exit < 1.0 && state.Clip.Loop && state.Clip.Length > 0.0f) {
     const double before = Normalized(state, previousSeconds);
     const double point = std::floor(now - exit) + exit;  // the latest lap point not after `now`
     return point >= 0.0 && (point > before || (before == 0.0 && point == 0.0));
@@ -229,17 +229,17 @@ bool Animator::TransitionHolds(const AnimatorLayer& layer, const AnimatorTransit
 void Animator::TakeTransition(const AnimatorLayer& layer, const AnimatorTransition& t,
                               LayerRuntime& rt) {
   (void)layer;
-  for (const AnimatorCondition& c : t.conditions) {
-    ParameterRuntime* p = FindRuntimeParameter(c.parameter);
-    if (p && p->type == AnimatorParameterType::Trigger) p->value = false;
+  for (const AnimatorCondition& c : t.Conditions) {
+    ParameterRuntime* p = FindRuntimeParameter(c.Parameter);
+    if (p && p->Type == AnimatorParameterType::Trigger) p->Value = false;
   }
   if (t.duration > 0.0f) {
-    rt.next = Playhead{t.to, 0.0, true};
-    rt.fadeDuration = t.duration;
-    rt.fadeElapsed = 0.0f;
+    rt.Next = Playhead{t.To, 0.0, true};
+    rt.FadeDuration = t.duration;
+    rt.FadeElapsed = 0.0f;
   } else {
-    rt.current = Playhead{t.to, 0.0, true};
-    rt.next = Playhead{};
+    rt.Current = Playhead{t.To, 0.0, true};
+    rt.Next = Playhead{};
   }
 }
 
@@ -254,26 +254,26 @@ void Animator::Advance(float seconds) {
   for (size_t li = 0; li < _layers.size(); ++li) {
     const AnimatorLayer& layer = layers[li];
     LayerRuntime& rt = _layers[li];
-    if (rt.current.state < 0) continue;
-    const bool collect = li == 0 || rt.weight > 0.0f;
-    if (rt.next.state >= 0) {
-      AdvancePlayhead(layer, rt.current, dt, collect);
-      AdvancePlayhead(layer, rt.next, dt, collect);
-      rt.fadeElapsed += static_cast<float>(dt);
-      if (!(rt.fadeElapsed < rt.fadeDuration)) {
-        rt.current = rt.next;
-        rt.next = Playhead{};
+    if (rt.Current.State < 0) continue;
+    const bool collect = li == 0 || rt.Weight > 0.0f;
+    if (rt.Next.State >= 0) {
+      AdvancePlayhead(layer, rt.Current, dt, collect);
+      AdvancePlayhead(layer, rt.Next, dt, collect);
+      rt.FadeElapsed += static_cast<float>(dt);
+      if (!(rt.FadeElapsed < rt.FadeDuration)) {
+        rt.Current = rt.Next;
+        rt.Next = Playhead{};
       }
       continue;
     }
-    const double previous = rt.current.seconds;
-    AdvancePlayhead(layer, rt.current, dt, collect);
+    const double previous = rt.Current.Seconds;
+    AdvancePlayhead(layer, rt.Current, dt, collect);
     for (int pass = 0; pass < 2; ++pass) {
       const AnimatorTransition* taken = nullptr;
-      for (const AnimatorTransition& t : layer.transitions) {
-        const bool any = t.from == AnimatorTransition::kAnyState;
-        if (pass == 0 ? !any : t.from != rt.current.state) continue;
-        if (any && t.to == rt.current.state && !t.canTransitionToSelf) continue;
+      for (const AnimatorTransition& t : layer.Transitions) {
+        const bool any = t.From == AnimatorTransition::kAnyState;
+        if (pass == 0 ? !any : t.From != rt.Current.State) continue;
+        if (any && t.To == rt.Current.State && !t.canTransitionToSelf) continue;
         if (TransitionHolds(layer, t, rt, previous)) {
           taken = &t;
           break;
@@ -289,8 +289,8 @@ void Animator::Advance(float seconds) {
   GameObject& object = GetGameObject();
   const std::shared_ptr<ObjectLife> life = object.Life();
   for (size_t i = 0; i < _pending.size(); ++i) {
-    if (!life->alive || object.IsDestroyed() || !IsActiveAndEnabled()) break;
-    object.SendMessage(_pending[i]->function);
+    if (!life->Alive || object.IsDestroyed() || !IsActiveAndEnabled()) break;
+    object.SendMessage(_pending[i]->Function);
   }
   _pending.clear();
 }

@@ -38,18 +38,18 @@ enum class AnimatorUpdateMode {
 
 // What a renderer needs to pose a layer.
 struct AnimatorStateInfo {
-  int stateIndex = -1;    // -1: no state (no controller, or no cross-fade for NextStateInfo)
-  std::string_view name;  // the state's name (valid while the controller lives)
-  int nameHash = 0;       // StringToHash(name)
+  int StateIndex = -1;    // -1: no state (no controller, or no cross-fade for NextStateInfo)
+  std::string_view Name;  // the state's name (valid while the controller lives)
+  int NameHash = 0;       // StringToHash(name)
   // Laps included: 2.25 is a quarter into the third lap. A clip that does not loop keeps counting
   // past 1 while it holds its last pose. Length 0 reads as 1.
-  float normalizedTime = 0.0f;
-  int loopCount = 0;    // whole laps completed (the integer part of normalizedTime)
-  float length = 0.0f;  // clip seconds
-  bool loop = false;
-  float speed = 1.0f;  // the state's own speed
+  float NormalizedTime = 0.0f;
+  int LoopCount = 0;    // whole laps completed (the integer part of normalizedTime)
+  float Length = 0.0f;  // clip seconds
+  bool Loop = false;
+  float Speed = 1.0f;  // the state's own speed
 
-  bool IsName(std::string_view stateName) const { return name == stateName; }
+  bool IsName(std::string_view stateName) const { return Name == stateName; }
 };
 
 class Animator final : public Component {
@@ -110,21 +110,21 @@ class Animator final : public Component {
 
  private:
   struct Playhead {
-    int state = -1;
-    double seconds = 0.0;  // since the state began, unbounded
-    bool fresh = true;     // no advance since it began: an event at time 0 is still ahead
+    int State = -1;
+    double Seconds = 0.0;  // since the state began, unbounded
+    bool Fresh = true;     // no advance since it began: an event at time 0 is still ahead
   };
   struct LayerRuntime {
-    Playhead current;
-    Playhead next;  // state -1 unless cross-fading
-    float fadeDuration = 0.0f;
-    float fadeElapsed = 0.0f;
-    float weight = 0.0f;
+    Playhead Current;
+    Playhead Next;  // state -1 unless cross-fading
+    float FadeDuration = 0.0f;
+    float FadeElapsed = 0.0f;
+    float Weight = 0.0f;
   };
   struct ParameterRuntime {
-    int id = 0;
-    AnimatorParameterType type = AnimatorParameterType::Bool;
-    bool value = false;
+    int Id = 0;
+    AnimatorParameterType Type = AnimatorParameterType::Bool;
+    bool Value = false;
   };
   ParameterRuntime* FindRuntimeParameter(int id);
   const ParameterRuntime* FindRuntimeParameter(int id) const;

@@ -7,15 +7,15 @@
 namespace Engine {
 
 AnimatorTransition& AnimatorTransition::If(int parameterId) {
-  conditions.push_back({parameterId, AnimatorConditionMode::If});
+  Conditions.push_back({parameterId, AnimatorConditionMode::If});
   return *this;
 }
 AnimatorTransition& AnimatorTransition::IfNot(int parameterId) {
-  conditions.push_back({parameterId, AnimatorConditionMode::IfNot});
+  Conditions.push_back({parameterId, AnimatorConditionMode::IfNot});
   return *this;
 }
 AnimatorTransition& AnimatorTransition::ExitTime(float normalizedTime) {
-  hasExitTime = true;
+  HasExitTime = true;
   exitTime = normalizedTime > 0.0f ? normalizedTime : 0.0f;
   return *this;
 }
@@ -45,11 +45,11 @@ int AnimatorController::AddParameter(std::string_view name, AnimatorParameterTyp
                                      bool defaultValue) {
   const int id = StringToHash(name);
   for (const AnimatorParameter& p : _parameters) {
-    if (p.id != id) continue;
-    if (p.name != name)
-      throw std::invalid_argument("animator parameters '" + p.name + "' and '" + std::string(name) +
+    if (p.Id != id) continue;
+    if (p.Name != name)
+      throw std::invalid_argument("animator parameters '" + p.Name + "' and '" + std::string(name) +
                                   "' have the same hash");
-    if (p.type != type)
+    if (p.Type != type)
       throw std::invalid_argument("animator parameter '" + std::string(name) +
                                   "' already exists as another kind");
     return id;
@@ -68,8 +68,8 @@ int AnimatorController::AddTrigger(std::string_view name) {
 
 int AnimatorController::AddLayer(std::string_view name, float defaultWeight) {
   AnimatorLayer layer;
-  layer.name = std::string(name);
-  layer.defaultWeight = defaultWeight > 0.0f ? std::min(defaultWeight, 1.0f) : 0.0f;
+  layer.Name = std::string(name);
+  layer.DefaultWeight = defaultWeight > 0.0f ? std::min(defaultWeight, 1.0f) : 0.0f;
   _layers.push_back(std::move(layer));
   return static_cast<int>(_layers.size() - 1);
 }
@@ -88,72 +88,72 @@ int AnimatorController::AddState(int layer, std::string_view name, AnimationClip
                                  float speed) {
   AnimatorLayer& l = LayerAt(layer);
   if (FindState(layer, name) >= 0)
-    throw std::invalid_argument("layer '" + l.name + "' already has a state '" + std::string(name) +
+    throw std::invalid_argument("layer '" + l.Name + "' already has a state '" + std::string(name) +
                                 "'");
   AnimatorState state;
-  state.name = std::string(name);
-  state.nameHash = StringToHash(name);
+  state.Name = std::string(name);
+  state.NameHash = StringToHash(name);
   clip.Normalize();
-  state.clip = std::move(clip);
-  state.speed = speed > 0.0f && std::isfinite(speed) ? speed : 0.0f;
-  l.states.push_back(std::move(state));
-  return static_cast<int>(l.states.size() - 1);
+  state.Clip = std::move(clip);
+  state.Speed = speed > 0.0f && std::isfinite(speed) ? speed : 0.0f;
+  l.States.push_back(std::move(state));
+  return static_cast<int>(l.States.size() - 1);
 }
 
 void AnimatorController::SetDefaultState(int layer, int state) {
   AnimatorLayer& l = LayerAt(layer);
-  if (state < 0 || state >= static_cast<int>(l.states.size()))
-    throw std::invalid_argument("layer '" + l.name + "' has no state " + std::to_string(state));
-  l.defaultState = state;
+  if (state < 0 || state >= static_cast<int>(l.States.size()))
+    throw std::invalid_argument("layer '" + l.Name + "' has no state " + std::to_string(state));
+  l.DefaultState = state;
 }
 
 AnimatorTransition& AnimatorController::AddTransition(int layer, int from, int to) {
   AnimatorLayer& l = LayerAt(layer);
-  const int count = static_cast<int>(l.states.size());
+  const int count = static_cast<int>(l.States.size());
   if (from != AnimatorTransition::kAnyState && (from < 0 || from >= count))
-    throw std::invalid_argument("layer '" + l.name + "' has no state " + std::to_string(from));
+    throw std::invalid_argument("layer '" + l.Name + "' has no state " + std::to_string(from));
   if (to < 0 || to >= count)
-    throw std::invalid_argument("layer '" + l.name + "' has no state " + std::to_string(to));
+    throw std::invalid_argument("layer '" + l.Name + "' has no state " + std::to_string(to));
   AnimatorTransition t;
-  t.from = from;
-  t.to = to;
+  t.From = from;
+  t.To = to;
   // Any-state transitions go before the others, keeping their authored order among themselves.
   if (from == AnimatorTransition::kAnyState) {
     auto pos = std::find_if(
-        l.transitions.begin(), l.transitions.end(),
-        [](const AnimatorTransition& x) { return x.from != AnimatorTransition::kAnyState; });
-    return *l.transitions.insert(pos, std::move(t));
+        l.Transitions.begin(), l.Transitions.end(),
+        [](const AnimatorTransition& x) { return x.From != AnimatorTransition::kAnyState; });
+    return *l.Transitions.insert(pos, std::move(t));
   }
-  l.transitions.push_back(std::move(t));
-  return l.transitions.back();
+  l.Transitions.push_back(std::move(t));
+  return l.Transitions.back();
 }
 
 const AnimatorParameter* AnimatorController::FindParameter(int id) const {
   for (const AnimatorParameter& p : _parameters)
-    if (p.id == id) return &p;
+    if (p.Id == id) return &p;
   return nullptr;
 }
 
 int AnimatorController::FindState(int layer, std::string_view name) const {
   const AnimatorLayer& l = LayerAt(layer);
-  for (size_t i = 0; i < l.states.size(); ++i)
-    if (l.states[i].name == name) return static_cast<int>(i);
+  for (size_t i = 0; i < l.States.size(); ++i)
+    if (l.States[i].Name == name) return static_cast<int>(i);
   return -1;
 }
 
 std::vector<std::string> AnimatorController::Validate() const {
   std::vector<std::string> problems;
   for (const AnimatorLayer& l : _layers) {
-    if (l.states.empty()) problems.push_back("layer '" + l.name + "' has no states");
-    for (const AnimatorTransition& t : l.transitions) {
-      for (const AnimatorCondition& c : t.conditions) {
-        const AnimatorParameter* p = FindParameter(c.parameter);
+    if (l.States.empty()) problems.push_back("layer '" + l.Name + "' has no states");
+    for (const AnimatorTransition& t : l.Transitions) {
+      for (const AnimatorCondition& c : t.Conditions) {
+        const AnimatorParameter* p = FindParameter(c.Parameter);
         if (!p) {
-          problems.push_back("a transition of layer '" + l.name + "' tests unknown parameter id " +
-                             std::to_string(c.parameter));
-        } else if (p->type == AnimatorParameterType::Trigger &&
-                   c.mode == AnimatorConditionMode::IfNot) {
-          problems.push_back("a transition of layer '" + l.name + "' tests trigger '" + p->name +
+          problems.push_back("a transition of layer '" + l.Name + "' tests unknown parameter id " +
+                             std::to_string(c.Parameter));
+        } else if (p->Type == AnimatorParameterType::Trigger &&
+                   c.Mode == AnimatorConditionMode::IfNot) {
+          problems.push_back("a transition of layer '" + l.Name + "' tests trigger '" + p->Name +
                              "' for being unset");
         }
       }

@@ -24,10 +24,10 @@ namespace Engine {
 enum class AnimatorParameterType { Bool, Trigger };
 
 struct AnimatorParameter {
-  std::string name;
-  int id = 0;
-  AnimatorParameterType type = AnimatorParameterType::Bool;
-  bool defaultValue = false;  // bools only
+  std::string Name;
+  int Id = 0;
+  AnimatorParameterType Type = AnimatorParameterType::Bool;
+  bool DefaultValue = false;  // bools only
 };
 
 enum class AnimatorConditionMode {
@@ -36,28 +36,28 @@ enum class AnimatorConditionMode {
 };
 
 struct AnimatorCondition {
-  int parameter = 0;
-  AnimatorConditionMode mode = AnimatorConditionMode::If;
+  int Parameter = 0;
+  AnimatorConditionMode Mode = AnimatorConditionMode::If;
 };
 
 struct AnimatorState {
-  std::string name;
-  int nameHash = 0;
-  AnimationClip clip;
+  std::string Name;
+  int NameHash = 0;
+  AnimationClip Clip;
   // Multiplies the animator's speed. [Limits: >= 0; negatives are taken as 0]
-  float speed = 1.0f;
+  float Speed = 1.0f;
 };
 
 struct AnimatorTransition {
   static constexpr int kAnyState = -1;
 
-  int from = kAnyState;  // a state index of the layer, or kAnyState
-  int to = 0;
-  std::vector<AnimatorCondition> conditions;  // all must hold
+  int From = kAnyState;  // a state index of the layer, or kAnyState
+  int To = 0;
+  std::vector<AnimatorCondition> Conditions;  // all must hold
   // With an exit time the transition also waits for the source's normalised time: an exit time
   // below 1 on a looping state is met at that point of every lap; otherwise it is met once the
   // normalised time (laps included) has reached it and stays met.
-  bool hasExitTime = false;
+  bool HasExitTime = false;
   float exitTime = 1.0f;
   // Seconds of cross-fade, in animator time (frame time times the animator's Speed). Both states
   // advance and send events meanwhile; no other transition starts. 0 switches at once.
@@ -74,13 +74,13 @@ struct AnimatorTransition {
 };
 
 struct AnimatorLayer {
-  std::string name;
-  std::vector<AnimatorState> states;
+  std::string Name;
+  std::vector<AnimatorState> States;
   // Checked in this order, any-state transitions first, then those of the current state.
-  std::vector<AnimatorTransition> transitions;
-  int defaultState = 0;  // the first state added, unless SetDefaultState says otherwise
+  std::vector<AnimatorTransition> Transitions;
+  int DefaultState = 0;  // the first state added, unless SetDefaultState says otherwise
   // [Limits: 0..1] Layer 0 always plays at weight 1.
-  float defaultWeight = 0.0f;
+  float DefaultWeight = 0.0f;
 };
 
 class AnimatorController {

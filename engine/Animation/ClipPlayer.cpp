@@ -26,7 +26,7 @@ void ClipPlayer::SetClip(AnimationClip clip) {
   clip.Normalize();
   _clip = std::move(clip);
   // The most one advance can collect, so playing allocates nothing.
-  _pending.reserve(_clip.events.size() * static_cast<size_t>(AnimationClip::kMaxLapsPerAdvance));
+  _pending.reserve(_clip.Events.size() * static_cast<size_t>(AnimationClip::kMaxLapsPerAdvance));
   Stop();
 }
 
@@ -43,14 +43,14 @@ void ClipPlayer::Stop() {
 }
 
 float ClipPlayer::Time() const {
-  const double len = static_cast<double>(_clip.length);
+  const double len = static_cast<double>(_clip.Length);
   if (!(len > 0.0)) return 0.0f;
-  if (_clip.loop) return static_cast<float>(std::fmod(_seconds, len));
+  if (_clip.Loop) return static_cast<float>(std::fmod(_seconds, len));
   return static_cast<float>(_seconds < len ? _seconds : len);
 }
 
 float ClipPlayer::NormalizedTime() const {
-  const double len = static_cast<double>(_clip.length);
+  const double len = static_cast<double>(_clip.Length);
   if (!(len > 0.0)) return _fresh ? 0.0f : 1.0f;
   return static_cast<float>(static_cast<double>(Time()) / len);
 }
@@ -63,8 +63,8 @@ void ClipPlayer::Advance(float seconds) {
   if (!_playing || !IsActiveAndEnabled()) return;
   const double from = _seconds;
   double to = from + static_cast<double>(NonNegative(seconds)) * static_cast<double>(_speed);
-  const double len = static_cast<double>(_clip.length);
-  const bool ends = !_clip.loop || !(len > 0.0);
+  const double len = static_cast<double>(_clip.Length);
+  const bool ends = !_clip.Loop || !(len > 0.0);
   if (ends && to >= len) to = len;
   _pending.clear();
   _clip.CollectEvents(from, to, _fresh, _pending);
@@ -76,8 +76,8 @@ void ClipPlayer::Advance(float seconds) {
   const std::shared_ptr<ObjectLife> life = object.Life();
   for (size_t i = 0; i < _pending.size(); ++i) {
     // SetClip from a handler would free the events `_pending` points at.
-    if (!life->alive || object.IsDestroyed() || !IsActiveAndEnabled()) break;
-    object.SendMessage(_pending[i]->function);
+    if (!life->Alive || object.IsDestroyed() || !IsActiveAndEnabled()) break;
+    object.SendMessage(_pending[i]->Function);
   }
   _pending.clear();
 }

@@ -47,9 +47,9 @@ class Mixer final : public SoundSink {
 
  private:
   struct Voice {
-    const SoundClip* clip = nullptr;
-    size_t position = 0;
-    float gain = 0.0f;
+    const SoundClip* Clip = nullptr;
+    size_t Position = 0;
+    float Gain = 0.0f;
   };
 
   void Start(const PlayCommand& command);

@@ -12,8 +12,8 @@
 namespace Engine {
 
 struct PlayCommand {
-  SoundId id = 0;
-  float gain = 1.0f;
+  SoundId Id = 0;
+  float Gain = 1.0f;
 };
 
 template <size_t Capacity>

@@ -6,10 +6,10 @@
 namespace Engine {
 
 struct SoundClip {
-  std::vector<float> samples;
-  int sampleRate = 48000;
+  std::vector<float> Samples;
+  int SampleRate = 48000;
 
-  double Seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0.0; }
+  double Seconds() const { return SampleRate > 0 ? double(Samples.size()) / SampleRate : 0.0; }
 };
 
 }  // namespace Engine

@@ -10,9 +10,9 @@ namespace Engine {
 namespace {
 
 bool Usable(const ToneLayer& l) {
-  const bool finite = std::isfinite(l.start) && std::isfinite(l.duration) &&
-                      std::isfinite(l.fromHz) && std::isfinite(l.toHz) && std::isfinite(l.gain);
-  return finite && l.start >= 0.0f && l.duration > 0.0f && l.fromHz > 0.0f && l.toHz > 0.0f;
+  const bool finite = std::isfinite(l.Start) && std::isfinite(l.Duration) &&
+                      std::isfinite(l.FromHz) && std::isfinite(l.ToHz) && std::isfinite(l.Gain);
+  return finite && l.Start >= 0.0f && l.Duration > 0.0f && l.FromHz > 0.0f && l.ToHz > 0.0f;
 }
 
 float Wave(Waveform wave, double phase, uint32_t& noise) {
@@ -34,38 +34,38 @@ float Wave(Waveform wave, double phase, uint32_t& noise) {
 
 SoundClip SoundSynth::Render(const SoundRecipe& recipe, int sampleRate) {
   SoundClip clip;
-  clip.sampleRate = std::clamp(sampleRate, 8000, 192000);
-  const double rate = clip.sampleRate;
+  clip.SampleRate = std::clamp(sampleRate, 8000, 192000);
+  const double rate = clip.SampleRate;
   double end = 0.0;
-  for (const ToneLayer& l : recipe.layers)
-    if (Usable(l)) end = std::max(end, double(l.start) + double(l.duration));
+  for (const ToneLayer& l : recipe.Layers)
+    if (Usable(l)) end = std::max(end, double(l.Start) + double(l.Duration));
   // Ten seconds is far beyond any effect; it keeps a wild recipe from eating memory.
   end = std::min(end, 10.0);
   // Less than a thousandth of a sample over (float seconds) does not make a sample more.
-  clip.samples.assign(size_t(std::ceil(end * rate - 1e-3)), 0.0f);
+  clip.Samples.assign(size_t(std::ceil(end * rate - 1e-3)), 0.0f);
 
   uint32_t noise = 0x2545F491u;
-  for (const ToneLayer& l : recipe.layers) {
+  for (const ToneLayer& l : recipe.Layers) {
     if (!Usable(l)) continue;
-    const size_t first = size_t(double(l.start) * rate);
-    const size_t count = size_t(double(l.duration) * rate);
-    const double attack = std::clamp(double(l.attack), 0.0, double(l.duration) / 2) * rate;
-    const double release = std::clamp(double(l.release), 0.0, double(l.duration) / 2) * rate;
-    const float gain = std::clamp(l.gain, 0.0f, 1.0f);
-    const double ratio = double(l.toHz) / double(l.fromHz);
+    const size_t first = size_t(double(l.Start) * rate);
+    const size_t count = size_t(double(l.Duration) * rate);
+    const double attack = std::clamp(double(l.Attack), 0.0, double(l.Duration) / 2) * rate;
+    const double release = std::clamp(double(l.Release), 0.0, double(l.Duration) / 2) * rate;
+    const float gain = std::clamp(l.Gain, 0.0f, 1.0f);
+    const double ratio = double(l.ToHz) / double(l.FromHz);
     double phase = 0.0;
-    for (size_t i = 0; i < count && first + i < clip.samples.size(); ++i) {
+    for (size_t i = 0; i < count && first + i < clip.Samples.size(); ++i) {
       const double t = double(i) / double(count);
       double envelope = 1.0;
       if (attack > 0.0 && double(i) < attack) envelope = double(i) / attack;
       const double left = double(count - i);
       if (release > 0.0 && left < release) envelope = std::min(envelope, left / release);
-      clip.samples[first + i] += gain * float(envelope) * Wave(l.wave, phase, noise);
-      phase += double(l.fromHz) * std::pow(ratio, t) / rate;
+      clip.Samples[first + i] += gain * float(envelope) * Wave(l.Wave, phase, noise);
+      phase += double(l.FromHz) * std::pow(ratio, t) / rate;
       phase -= std::floor(phase);
     }
   }
-  for (float& s : clip.samples) s = std::clamp(s, -1.0f, 1.0f);
+  for (float& s : clip.Samples) s = std::clamp(s, -1.0f, 1.0f);
   return clip;
 }
 

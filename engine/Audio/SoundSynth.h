@@ -12,18 +12,18 @@ namespace Engine {
 enum class Waveform { Sine, Triangle, Square, Noise };
 
 struct ToneLayer {
-  float start = 0.0f;     // seconds from the clip's start [Limits: >= 0]
-  float duration = 0.1f;  // seconds [Limits: > 0]
-  float fromHz = 440.0f;  // pitch at the layer's start (ignored by Noise) [Limits: > 0]
-  float toHz = 440.0f;    // pitch at its end; the glide is even in musical steps
-  Waveform wave = Waveform::Sine;
-  float gain = 0.5f;      // peak amplitude [Limits: 0..1]
-  float attack = 0.005f;  // seconds of fade-in
-  float release = 0.05f;  // seconds of fade-out at the end; both are shortened to fit
+  float Start = 0.0f;     // seconds from the clip's start [Limits: >= 0]
+  float Duration = 0.1f;  // seconds [Limits: > 0]
+  float FromHz = 440.0f;  // pitch at the layer's start (ignored by Noise) [Limits: > 0]
+  float ToHz = 440.0f;    // pitch at its end; the glide is even in musical steps
+  Waveform Wave = Waveform::Sine;
+  float Gain = 0.5f;      // peak amplitude [Limits: 0..1]
+  float Attack = 0.005f;  // seconds of fade-in
+  float Release = 0.05f;  // seconds of fade-out at the end; both are shortened to fit
 };
 
 struct SoundRecipe {
-  std::vector<ToneLayer> layers;
+  std::vector<ToneLayer> Layers;
 };
 
 class SoundSynth {

@@ -34,12 +34,12 @@ class Event {
   template <typename T>
   void Subscribe(T* object, void (T::*method)(Args...)) {
     Entry e;
-    e.object = object;
+    e.Object = object;
     StoreMethod(e, method);
-    e.invoke = [](const Entry& self, Args... args) {
+    e.Invoke = [](const Entry& self, Args... args) {
       void (T::*m)(Args...);
-      std::memcpy(&m, self.method, sizeof(m));
-      (static_cast<T*>(self.object)->*m)(args...);
+      std::memcpy(&m, self.Method, sizeof(m));
+      (static_cast<T*>(self.Object)->*m)(args...);
     };
     Mutable().push_back(std::move(e));
     MatchSpare();
@@ -48,7 +48,7 @@ class Event {
   template <typename T>
   void Unsubscribe(T* object, void (T::*method)(Args...)) {
     Entry probe;
-    probe.object = object;
+    probe.Object = object;
     StoreMethod(probe, method);
     RemoveLast(probe);
   }
@@ -56,8 +56,8 @@ class Event {
   Token SubscribeFn(std::function<void(Args...)> fn) {
     Entry e;
     e.token = ++_nextToken;
-    e.fn = std::make_shared<std::function<void(Args...)>>(std::move(fn));
-    e.invoke = [](const Entry& self, Args... args) { (*self.fn)(args...); };
+    e.Fn = std::make_shared<std::function<void(Args...)>>(std::move(fn));
+    e.Invoke = [](const Entry& self, Args... args) { (*self.Fn)(args...); };
     Mutable().push_back(std::move(e));
     MatchSpare();
     return e.token;
@@ -73,7 +73,7 @@ class Event {
     if (!_list || _list->empty()) return;
     // Holding a reference keeps this snapshot alive even if a callback changes the list.
     const std::shared_ptr<const std::vector<Entry>> snapshot = _list;
-    for (const Entry& e : *snapshot) e.invoke(e, args...);
+    for (const Entry& e : *snapshot) e.Invoke(e, args...);
   }
   void operator()(Args... args) const { Raise(args...); }
 
@@ -100,7 +100,7 @@ class Event {
   bool IsSubscribed(T* object, void (T::*method)(Args...)) const {
     if (!_list) return false;
     Entry probe;
-    probe.object = object;
+    probe.Object = object;
     StoreMethod(probe, method);
     for (const Entry& e : *_list)
       if (Same(e, probe)) return true;
@@ -112,22 +112,22 @@ class Event {
   static constexpr size_t kInitialCapacity = 8;
 
   struct Entry {
-    void* object = nullptr;
-    alignas(void*) unsigned char method[kMethodBytes] = {};
+    void* Object = nullptr;
+    alignas(void*) unsigned char Method[kMethodBytes] = {};
     Token token = 0;
-    std::shared_ptr<std::function<void(Args...)>> fn;
-    void (*invoke)(const Entry&, Args...) = nullptr;
+    std::shared_ptr<std::function<void(Args...)>> Fn;
+    void (*Invoke)(const Entry&, Args...) = nullptr;
   };
 
   template <typename M>
   static void StoreMethod(Entry& e, M method) {
     static_assert(sizeof(M) <= kMethodBytes, "member function pointer too large");
-    std::memcpy(e.method, &method, sizeof(M));
+    std::memcpy(e.Method, &method, sizeof(M));
   }
 
   static bool Same(const Entry& a, const Entry& b) {
-    return a.object == b.object && a.token == b.token &&
-           std::memcmp(a.method, b.method, kMethodBytes) == 0;
+    return a.Object == b.Object && a.token == b.token &&
+           std::memcmp(a.Method, b.Method, kMethodBytes) == 0;
   }
 
   // Copy-on-write: a raise in progress holds the old list, so it is copied before changing. The

@@ -14,7 +14,7 @@ GameObject::GameObject(Scene& scene, std::string name)
       _life(std::make_shared<ObjectLife>()) {}
 
 GameObject::~GameObject() {
-  _life->alive = false;
+  _life->Alive = false;
 }
 
 void GameObject::NoteWatchedPoseChange() {

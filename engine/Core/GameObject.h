@@ -16,7 +16,7 @@ class Scene;
 
 // Shared liveness flag, so WeakRef can tell whether an object is gone.
 struct ObjectLife {
-  bool alive = true;
+  bool Alive = true;
 };
 
 class GameObject {
@@ -43,7 +43,7 @@ class GameObject {
   Transform& GetTransform() { return _transform; }
   const Transform& GetTransform() const { return _transform; }
   Scene& GetScene() const { return _scene; }
-  bool IsDestroyed() const { return !_life->alive || _destroyPending; }
+  bool IsDestroyed() const { return !_life->Alive || _destroyPending; }
   const std::shared_ptr<ObjectLife>& Life() const { return _life; }
 
   // Adds a component. Outside template construction, Awake and OnEnable run before this returns
@@ -132,7 +132,7 @@ class WeakRef {
       _life = target ? target->GetGameObject().Life() : nullptr;
     }
   }
-  T* Get() const { return (_target && _life && _life->alive) ? _target : nullptr; }
+  T* Get() const { return (_target && _life && _life->Alive) ? _target : nullptr; }
   T* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
 

@@ -7,11 +7,11 @@ namespace Engine {
 namespace {
 
 struct LogState {
-  std::mutex mutex;
-  std::vector<std::pair<int, Log::Sink>> sinks;
-  int nextId = 1;
-  bool console = true;
-  LogLevel consoleLevel = LogLevel::Info;
+  std::mutex Mutex;
+  std::vector<std::pair<int, Log::Sink>> Sinks;
+  int NextId = 1;
+  bool Console = true;
+  LogLevel ConsoleLevel = LogLevel::Info;
 };
 
 LogState& State() {
@@ -45,38 +45,38 @@ void Log::Error(std::string_view line) {
 
 void Log::Write(LogLevel level, std::string_view line) {
   LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  if (s.console && level >= s.consoleLevel) {
+  std::lock_guard lock(s.Mutex);
+  if (s.Console && level >= s.ConsoleLevel) {
     std::fprintf(level == LogLevel::Info ? stdout : stderr, "%s%.*s\n", Prefix(level),
                  int(line.size()), line.data());
   }
-  for (auto& [id, sink] : s.sinks) sink(level, line);
+  for (auto& [id, sink] : s.Sinks) sink(level, line);
 }
 
 int Log::AddSink(Sink sink) {
   LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  const int id = s.nextId++;
-  s.sinks.emplace_back(id, std::move(sink));
+  std::lock_guard lock(s.Mutex);
+  const int id = s.NextId++;
+  s.Sinks.emplace_back(id, std::move(sink));
   return id;
 }
 
 void Log::RemoveSink(int id) {
   LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  std::erase_if(s.sinks, [id](const auto& p) { return p.first == id; });
+  std::lock_guard lock(s.Mutex);
+  std::erase_if(s.Sinks, [id](const auto& p) { return p.first == id; });
 }
 
 void Log::SetConsoleEnabled(bool enabled) {
   LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.console = enabled;
+  std::lock_guard lock(s.Mutex);
+  s.Console = enabled;
 }
 
 void Log::SetConsoleMinimumLevel(LogLevel level) {
   LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.consoleLevel = level;
+  std::lock_guard lock(s.Mutex);
+  s.ConsoleLevel = level;
 }
 
 LogCapture::LogCapture() {

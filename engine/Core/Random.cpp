@@ -31,15 +31,15 @@ void Random::InitState(int32_t seed) {
   uint64_t x = static_cast<uint64_t>(static_cast<int64_t>(seed));
   for (int i = 0; i < 4; i += 2) {
     const uint64_t v = SplitMix64(x);
-    _state.s[i] = static_cast<uint32_t>(v);
-    _state.s[i + 1] = static_cast<uint32_t>(v >> 32);
+    _state.S[i] = static_cast<uint32_t>(v);
+    _state.S[i + 1] = static_cast<uint32_t>(v >> 32);
   }
-  if ((_state.s[0] | _state.s[1] | _state.s[2] | _state.s[3]) == 0) _state.s[0] = 1;
+  if ((_state.S[0] | _state.S[1] | _state.S[2] | _state.S[3]) == 0) _state.S[0] = 1;
 }
 
 uint32_t Random::Next() {
   // xoshiro128**
-  uint32_t* s = _state.s;
+  uint32_t* s = _state.S;
   const uint32_t result = Rotl(s[1] * 5, 7) * 9;
   const uint32_t t = s[1] << 9;
   s[2] ^= s[0];

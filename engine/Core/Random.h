@@ -9,7 +9,7 @@ namespace Engine {
 class Random {
  public:
   struct State {
-    uint32_t s[4];
+    uint32_t S[4];
   };
 
   Random();

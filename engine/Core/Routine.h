@@ -29,14 +29,14 @@ class Component;
 struct NextFrame {};
 struct NextPhysicsStep {};
 struct Seconds {
-  float seconds;
+  float Seconds;
 };
 struct RealSeconds {
-  float seconds;
+  float Seconds;
 };
 template <typename F>
 struct While {
-  F predicate;
+  F Predicate;
 };
 template <typename F>
 While(F) -> While<F>;
@@ -72,18 +72,18 @@ class RoutineHandle {
 };
 
 struct WaitFor {
-  RoutineHandle routine;
+  RoutineHandle Routine;
 };
 
 class Routine {
  public:
   struct promise_type {
     WaitKind waitKind = WaitKind::None;
-    double waitValue = 0.0;
-    bool (*predicate)(void*) = nullptr;
-    void* predicateContext = nullptr;
-    RoutineHandle awaited;
-    std::exception_ptr exception;
+    double WaitValue = 0.0;
+    bool (*Predicate)(void*) = nullptr;
+    void* PredicateContext = nullptr;
+    RoutineHandle Awaited;
+    std::exception_ptr Exception;
 
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -91,7 +91,7 @@ class Routine {
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
-    void unhandled_exception() noexcept { exception = std::current_exception(); }
+    void unhandled_exception() noexcept { Exception = std::current_exception(); }
 
     // Frames come from a size-classed free list so starting routines in play costs no heap
     // allocation once warmed up.
@@ -99,50 +99,50 @@ class Routine {
     static void operator delete(void* p, std::size_t size) noexcept;
 
     struct Awaiter {
-      promise_type* promise;
-      WaitKind kind;
-      double value;
+      promise_type* Promise;
+      WaitKind Kind;
+      double Value;
       bool await_ready() const noexcept { return false; }
       void await_suspend(std::coroutine_handle<>) const noexcept {
-        promise->waitKind = kind;
-        promise->waitValue = value;
+        Promise->waitKind = Kind;
+        Promise->WaitValue = Value;
       }
       void await_resume() const noexcept {}
     };
     template <typename F>
     struct WhileAwaiter {
-      promise_type* promise;
-      F predicate;
+      promise_type* Promise;
+      F Predicate;
       bool await_ready() const noexcept { return false; }
       void await_suspend(std::coroutine_handle<>) noexcept {
-        promise->waitKind = WaitKind::While;
-        promise->predicateContext = &predicate;
-        promise->predicate = [](void* ctx) -> bool { return (*static_cast<F*>(ctx))(); };
+        Promise->waitKind = WaitKind::While;
+        Promise->PredicateContext = &Predicate;
+        Promise->Predicate = [](void* ctx) -> bool { return (*static_cast<F*>(ctx))(); };
       }
       void await_resume() const noexcept {}
     };
     struct RoutineAwaiter {
-      promise_type* promise;
-      RoutineHandle handle;
-      bool await_ready() const noexcept { return !handle.IsRunning(); }
+      promise_type* Promise;
+      RoutineHandle Handle;
+      bool await_ready() const noexcept { return !Handle.IsRunning(); }
       void await_suspend(std::coroutine_handle<>) const noexcept {
-        promise->waitKind = WaitKind::Routine;
-        promise->awaited = handle;
+        Promise->waitKind = WaitKind::Routine;
+        Promise->Awaited = Handle;
       }
       void await_resume() const noexcept {}
     };
 
     Awaiter await_transform(NextFrame) { return {this, WaitKind::NextFrame, 0.0}; }
     Awaiter await_transform(NextPhysicsStep) { return {this, WaitKind::PhysicsStep, 0.0}; }
-    Awaiter await_transform(Seconds s) { return {this, WaitKind::Seconds, double(s.seconds)}; }
+    Awaiter await_transform(Seconds s) { return {this, WaitKind::Seconds, double(s.Seconds)}; }
     Awaiter await_transform(RealSeconds s) {
-      return {this, WaitKind::RealSeconds, double(s.seconds)};
+      return {this, WaitKind::RealSeconds, double(s.Seconds)};
     }
     template <typename F>
     WhileAwaiter<F> await_transform(While<F> w) {
-      return {this, std::move(w.predicate)};
+      return {this, std::move(w.Predicate)};
     }
-    RoutineAwaiter await_transform(WaitFor w) { return {this, w.routine}; }
+    RoutineAwaiter await_transform(WaitFor w) { return {this, w.Routine}; }
   };
 
   using Handle = std::coroutine_handle<promise_type>;

@@ -19,7 +19,7 @@ constexpr size_t kClassBytes = 64;
 constexpr size_t kClasses = 32;  // frames up to 2 KiB are recycled
 
 struct FreeNode {
-  FreeNode* next;
+  FreeNode* Next;
 };
 
 // A class that runs dry takes a block of frames at once, as many as it has handed out so far
@@ -29,34 +29,34 @@ struct FreeNode {
 constexpr size_t kFirstBlock = 64;
 
 struct Block {
-  Block* next;
+  Block* Next;
 };
 
 struct FramePool {
-  std::array<FreeNode*, kClasses> heads{};
-  std::array<size_t, kClasses> made{};
-  Block* blocks = nullptr;
+  std::array<FreeNode*, kClasses> Heads{};
+  std::array<size_t, kClasses> Made{};
+  Block* Blocks = nullptr;
   ~FramePool() {
-    while (blocks) {
-      Block* b = blocks;
-      blocks = b->next;
+    while (Blocks) {
+      Block* b = Blocks;
+      Blocks = b->Next;
       ::operator delete(b);
     }
   }
   void Grow(size_t c) {
     const size_t frameBytes = c * kClassBytes;
-    const size_t count = std::max(kFirstBlock, made[c]);
+    const size_t count = std::max(kFirstBlock, Made[c]);
     // The block's header takes one class-sized unit, so the frames keep the alignment new gives.
     auto* raw = static_cast<unsigned char*>(::operator new(frameBytes*(count + 1)));
     auto* block = reinterpret_cast<Block*>(raw);
-    block->next = blocks;
-    blocks = block;
+    block->Next = Blocks;
+    Blocks = block;
     for (size_t i = count; i >= 1; --i) {
       auto* n = reinterpret_cast<FreeNode*>(raw + i * frameBytes);
-      n->next = heads[c];
-      heads[c] = n;
+      n->Next = Heads[c];
+      Heads[c] = n;
     }
-    made[c] += count;
+    Made[c] += count;
   }
 };
 
@@ -75,9 +75,9 @@ void* Routine::promise_type::operator new(std::size_t size) {
   const size_t c = ClassOf(size);
   if (c < kClasses) {
     FramePool& pool = Pool();
-    if (!pool.heads[c]) pool.Grow(c);
-    FreeNode* n = pool.heads[c];
-    pool.heads[c] = n->next;
+    if (!pool.Heads[c]) pool.Grow(c);
+    FreeNode* n = pool.Heads[c];
+    pool.Heads[c] = n->Next;
     return n;
   }
   return ::operator new(size);
@@ -87,8 +87,8 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
   const size_t c = ClassOf(size);
   if (c < kClasses) {
     auto* n = static_cast<FreeNode*>(p);
-    n->next = Pool().heads[c];
-    Pool().heads[c] = n;
+    n->Next = Pool().Heads[c];
+    Pool().Heads[c] = n;
     return;
   }
   ::operator delete(p);
@@ -130,13 +130,13 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     _slots.emplace_back();
   }
   Slot& s = _slots[slot];
-  s.handle = h;
-  s.owner = owner;
-  s.live = true;
-  s.running = false;
-  s.stopRequested = false;
+  s.Handle = h;
+  s.Owner = owner;
+  s.Live = true;
+  s.Running = false;
+  s.StopRequested = false;
   ++_live;
-  const RoutineHandle result(this, slot, s.generation);
+  const RoutineHandle result(this, slot, s.Generation);
   Resume(slot);
   return result;
 }
@@ -144,23 +144,23 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
   if (handle._scheduler != this || handle._slot >= _slots.size()) return false;
   const Slot& s = _slots[handle._slot];
-  return s.live && !s.stopRequested && s.generation == handle._generation;
+  return s.Live && !s.StopRequested && s.Generation == handle._generation;
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
   if (!IsRunning(handle)) return;
   Slot& s = _slots[handle._slot];
-  s.stopRequested = true;
-  if (!s.running) Free(handle._slot);
+  s.StopRequested = true;
+  if (!s.Running) Free(handle._slot);
 }
 
 void RoutineScheduler::StopAllOwnedBy(const Component* owner) {
   if (owner == nullptr) return;
   for (uint32_t i = 0; i < _slots.size(); ++i) {
     Slot& s = _slots[i];
-    if (s.live && !s.stopRequested && s.owner == owner) {
-      s.stopRequested = true;
-      if (!s.running) Free(i);
+    if (s.Live && !s.StopRequested && s.Owner == owner) {
+      s.StopRequested = true;
+      if (!s.Running) Free(i);
     }
   }
 }
@@ -168,9 +168,9 @@ void RoutineScheduler::StopAllOwnedBy(const Component* owner) {
 void RoutineScheduler::StopAll() {
   for (uint32_t i = 0; i < _slots.size(); ++i) {
     Slot& s = _slots[i];
-    if (s.live && !s.stopRequested) {
-      s.stopRequested = true;
-      if (!s.running) Free(i);
+    if (s.Live && !s.StopRequested) {
+      s.StopRequested = true;
+      if (!s.Running) Free(i);
     }
   }
   // The wait lists keep their stale entries (they may be mid-iteration); passes skip them.
@@ -178,11 +178,11 @@ void RoutineScheduler::StopAll() {
 
 void RoutineScheduler::Free(uint32_t slot) {
   Slot& s = _slots[slot];
-  Routine::Handle h = s.handle;
-  s.handle = {};
-  s.live = false;
-  s.owner = nullptr;
-  ++s.generation;
+  Routine::Handle h = s.Handle;
+  s.Handle = {};
+  s.Live = false;
+  s.Owner = nullptr;
+  ++s.Generation;
   --_live;
   _freeSlots.push_back(slot);
   // Destroying the frame runs the routine's local destructors, which may start or stop routines;
@@ -193,28 +193,28 @@ void RoutineScheduler::Free(uint32_t slot) {
 void RoutineScheduler::Resume(uint32_t slot) {
   {
     Slot& s = _slots[slot];
-    s.running = true;
-    s.handle.promise().waitKind = WaitKind::None;
+    s.Running = true;
+    s.Handle.promise().waitKind = WaitKind::None;
   }
-  Routine::Handle h = _slots[slot].handle;
+  Routine::Handle h = _slots[slot].Handle;
   h.resume();
   // _slots may have grown while the routine ran: index again.
   Slot& s = _slots[slot];
-  s.running = false;
+  s.Running = false;
   Routine::promise_type& p = h.promise();
-  if (p.exception) {
+  if (p.Exception) {
     try {
-      std::rethrow_exception(p.exception);
+      std::rethrow_exception(p.Exception);
     } catch (const std::exception& e) {
       Log::Error(std::string("routine ended by an exception: ") + e.what());
     } catch (...) {
       Log::Error("routine ended by an unknown exception");
     }
-    p.exception = nullptr;
+    p.Exception = nullptr;
     Free(slot);
     return;
   }
-  if (h.done() || s.stopRequested) {
+  if (h.done() || s.StopRequested) {
     Free(slot);
     return;
   }
@@ -223,17 +223,17 @@ void RoutineScheduler::Resume(uint32_t slot) {
 
 void RoutineScheduler::Enqueue(uint32_t slot) {
   Slot& s = _slots[slot];
-  Routine::promise_type& p = s.handle.promise();
+  Routine::promise_type& p = s.Handle.promise();
   switch (p.waitKind) {
     case WaitKind::PhysicsStep:
-      s.stamp = _simulationIndex;
-      _physicsWaits.push_back({slot, s.generation});
+      s.Stamp = _simulationIndex;
+      _physicsWaits.push_back({slot, s.Generation});
       return;
     case WaitKind::Seconds:
-      s.deadline = _time.Now() + p.waitValue;
+      s.Deadline = _time.Now() + p.WaitValue;
       break;
     case WaitKind::RealSeconds:
-      s.deadline = _time.RealNow() + p.waitValue;
+      s.Deadline = _time.RealNow() + p.WaitValue;
       break;
     case WaitKind::None:
       // A plain co_await of something we do not know: treat as next frame.
@@ -242,29 +242,29 @@ void RoutineScheduler::Enqueue(uint32_t slot) {
     default:
       break;
   }
-  s.stamp = _frameIndex;
-  _frameWaits.push_back({slot, s.generation});
+  s.Stamp = _frameIndex;
+  _frameWaits.push_back({slot, s.Generation});
 }
 
 bool RoutineScheduler::Valid(const Waiting& w) const {
-  const Slot& s = _slots[w.slot];
-  return s.live && !s.stopRequested && s.generation == w.generation;
+  const Slot& s = _slots[w.Slot];
+  return s.Live && !s.StopRequested && s.Generation == w.Generation;
 }
 
 bool RoutineScheduler::Ready(Slot& s) {
   constexpr double kEpsilon = 1e-6;  // frames of 1/60 s must add up to whole seconds
-  Routine::promise_type& p = s.handle.promise();
+  Routine::promise_type& p = s.Handle.promise();
   switch (p.waitKind) {
     case WaitKind::NextFrame:
       return true;
     case WaitKind::Seconds:
-      return _time.Now() + kEpsilon >= s.deadline;
+      return _time.Now() + kEpsilon >= s.Deadline;
     case WaitKind::RealSeconds:
-      return _time.RealNow() + kEpsilon >= s.deadline;
+      return _time.RealNow() + kEpsilon >= s.Deadline;
     case WaitKind::While:
-      return !p.predicate(p.predicateContext);
+      return !p.Predicate(p.PredicateContext);
     case WaitKind::Routine:
-      return !p.awaited.IsRunning();
+      return !p.Awaited.IsRunning();
     default:
       return true;
   }
@@ -279,12 +279,12 @@ void RoutineScheduler::OnFramePass(uint64_t frameIndex) {
   for (size_t i = 0; i < count; ++i) {
     const Waiting w = _frameWaits[i];
     if (!Valid(w)) continue;
-    Slot& s = _slots[w.slot];
-    if (s.stamp >= frameIndex || !Ready(s)) {
+    Slot& s = _slots[w.Slot];
+    if (s.Stamp >= frameIndex || !Ready(s)) {
       _frameWaitsNext.push_back(w);
       continue;
     }
-    Resume(w.slot);
+    Resume(w.Slot);
   }
   for (size_t i = count; i < _frameWaits.size(); ++i) _frameWaitsNext.push_back(_frameWaits[i]);
   _frameWaits.swap(_frameWaitsNext);
@@ -297,11 +297,11 @@ void RoutineScheduler::OnPhysicsStep(uint64_t simulationIndex) {
   for (size_t i = 0; i < count; ++i) {
     const Waiting w = _physicsWaits[i];
     if (!Valid(w)) continue;
-    if (_slots[w.slot].stamp >= simulationIndex) {
+    if (_slots[w.Slot].Stamp >= simulationIndex) {
       _physicsWaitsNext.push_back(w);
       continue;
     }
-    Resume(w.slot);
+    Resume(w.Slot);
   }
   for (size_t i = count; i < _physicsWaits.size(); ++i)
     _physicsWaitsNext.push_back(_physicsWaits[i]);

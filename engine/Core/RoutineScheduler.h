@@ -39,18 +39,18 @@ class RoutineScheduler {
 
  private:
   struct Slot {
-    Routine::Handle handle;
-    Component* owner = nullptr;
-    uint32_t generation = 1;
-    bool live = false;
-    bool running = false;
-    bool stopRequested = false;
-    uint64_t stamp = 0;     // frame or simulation index when the wait began
-    double deadline = 0.0;  // for time waits
+    Routine::Handle Handle;
+    Component* Owner = nullptr;
+    uint32_t Generation = 1;
+    bool Live = false;
+    bool Running = false;
+    bool StopRequested = false;
+    uint64_t Stamp = 0;     // frame or simulation index when the wait began
+    double Deadline = 0.0;  // for time waits
   };
   struct Waiting {
-    uint32_t slot;
-    uint32_t generation;
+    uint32_t Slot;
+    uint32_t Generation;
   };
 
   void Resume(uint32_t slot);

@@ -172,7 +172,7 @@ void Scene::Awaken(Component& c) {
 }
 
 void Scene::Destroy(GameObject& object) {
-  if (object._destroyPending || !object._life->alive) return;
+  if (object._destroyPending || !object._life->Alive) return;
   for (const auto& p : _pendingDestroy)
     if (p.first == &object) return;
   _pendingDestroy.emplace_back(&object, object._life);
@@ -195,7 +195,7 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
   // batch (a scene unload, most of all) still finds that object alive.
   std::vector<GameObject*> all;
   for (GameObject* root : roots)
-    if (root->_life->alive && !root->_destroyPending) root->CollectSubtree(all);
+    if (root->_life->Alive && !root->_destroyPending) root->CollectSubtree(all);
   for (GameObject* go : all) {
     if (go->_destroyPending) continue;
     go->_destroyPending = true;
@@ -217,7 +217,7 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
       _components[c._sceneIndex] = nullptr;
     }
   }
-  for (GameObject* go : all) go->_life->alive = false;
+  for (GameObject* go : all) go->_life->Alive = false;
   for (GameObject* root : roots) {
     if (Transform* parent = root->_transform.Parent();
         parent && !parent->GetGameObject()._destroyPending) {
@@ -227,7 +227,7 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
   }
   std::erase_if(_pendingStart, [](Component* c) { return c->_gameObject->_destroyPending; });
   for (auto& o : _objects)
-    if (o && o->_destroyPending && !o->_life->alive) o.reset();
+    if (o && o->_destroyPending && !o->_life->Alive) o.reset();
   _needsCompaction = true;
 }
 
@@ -238,7 +238,7 @@ void Scene::FlushDestroyed() {
     _destroyBatch.swap(_pendingDestroy);
     roots.clear();
     for (auto& [go, life] : _destroyBatch)
-      if (life->alive && !go->_destroyPending) roots.push_back(go);
+      if (life->Alive && !go->_destroyPending) roots.push_back(go);
     // A root inside another root's subtree goes with it.
     std::erase_if(roots, [&](GameObject* go) {
       for (GameObject* other : roots)
@@ -264,33 +264,33 @@ void Scene::Compact() {
 void Scene::AddDelayedCall(Component* owner, std::function<void()> call, float seconds) {
   const double wait = std::isfinite(seconds) ? double(seconds) : 0.0;
   DelayedCall& d = _delayedCalls.emplace_back();
-  d.owner = owner;
-  d.call = std::move(call);
-  d.deadline = _time.Now() + wait;
-  d.stamp = _time.FrameCount();
+  d.Owner = owner;
+  d.Call = std::move(call);
+  d.Deadline = _time.Now() + wait;
+  d.Stamp = _time.FrameCount();
 }
 
 void Scene::AddDelayedMessage(Component* owner, std::string_view message, float seconds) {
   const double wait = std::isfinite(seconds) ? double(seconds) : 0.0;
   DelayedCall& d = _delayedCalls.emplace_back();
-  d.owner = owner;
-  d.message = message;
-  d.deadline = _time.Now() + wait;
-  d.stamp = _time.FrameCount();
+  d.Owner = owner;
+  d.Message = message;
+  d.Deadline = _time.Now() + wait;
+  d.Stamp = _time.FrameCount();
 }
 
 void Scene::CancelDelayedCalls(const Component* owner) {
   for (auto& d : _delayedCalls)
-    if (d.owner == owner) {
-      d.owner = nullptr;
-      d.call = nullptr;
-      d.pending = false;
+    if (d.Owner == owner) {
+      d.Owner = nullptr;
+      d.Call = nullptr;
+      d.Pending = false;
     }
 }
 
 bool Scene::HasDelayedCalls(const Component* owner) const {
   for (const auto& d : _delayedCalls)
-    if (d.owner == owner && d.pending) return true;
+    if (d.Owner == owner && d.Pending) return true;
   return false;
 }
 
@@ -303,8 +303,8 @@ void Scene::RunDelayedCalls() {
   size_t keep = 0;
   for (size_t i = 0; i < _delayedCalls.size(); ++i) {
     DelayedCall& d = _delayedCalls[i];
-    if (!d.pending) continue;
-    if (d.stamp < _time.FrameCount() && _time.Now() + kEpsilon >= d.deadline) {
+    if (!d.Pending) continue;
+    if (d.Stamp < _time.FrameCount() && _time.Now() + kEpsilon >= d.Deadline) {
       _delayedDue.push_back(std::move(d));
     } else {
       if (keep != i) _delayedCalls[keep] = std::move(d);
@@ -315,13 +315,13 @@ void Scene::RunDelayedCalls() {
   for (size_t i = 0; i < _delayedDue.size(); ++i) {
     DelayedCall& d = _delayedDue[i];
     // A call cancelled by an earlier one in this batch has lost its owner.
-    if (!d.pending || d.owner == nullptr || d.owner->_gameObject->_destroyPending) continue;
-    Component& owner = *d.owner;
+    if (!d.Pending || d.Owner == nullptr || d.Owner->_gameObject->_destroyPending) continue;
+    Component& owner = *d.Owner;
     Guarded("delayed call", owner, [&] {
-      if (d.call) {
-        d.call();
-      } else if (!owner.HandleMessage(d.message)) {
-        Log::Warning("delayed call '" + d.message + "' has no receiver on '" +
+      if (d.Call) {
+        d.Call();
+      } else if (!owner.HandleMessage(d.Message)) {
+        Log::Warning("delayed call '" + d.Message + "' has no receiver on '" +
                      owner._gameObject->Name() + "'");
       }
     });

@@ -134,12 +134,12 @@ class Scene {
   void RebuildRunnable();
 
   struct DelayedCall {
-    Component* owner = nullptr;
-    std::function<void()> call;  // empty: the call is HandleMessage(message)
-    std::string message;
-    double deadline = 0.0;
-    uint64_t stamp = 0;
-    bool pending = true;  // false once cancelled
+    Component* Owner = nullptr;
+    std::function<void()> Call;  // empty: the call is HandleMessage(message)
+    std::string Message;
+    double Deadline = 0.0;
+    uint64_t Stamp = 0;
+    bool Pending = true;  // false once cancelled
   };
 
   static size_t NextSystemSlot();

@@ -23,16 +23,16 @@ class DebugDraw : public SceneSystem {
   static constexpr size_t kFrameHistory = 120;
 
   struct Line {
-    Vec3 from{0.0f};
-    Vec3 to{0.0f};
-    Rgba color;
+    Vec3 From{0.0f};
+    Vec3 To{0.0f};
+    Rgba Color;
   };
   struct Label {
-    Vec3 at{0.0f};     // world point (world labels) or pixels from the lower-left (screen)
-    size_t first = 0;  // into Text()
-    size_t length = 0;
-    Rgba color;
-    float size = 24.0f;  // pixel height of a line
+    Vec3 At{0.0f};     // world point (world labels) or pixels from the lower-left (screen)
+    size_t First = 0;  // into Text()
+    size_t Length = 0;
+    Rgba Color;
+    float Size = 24.0f;  // pixel height of a line
   };
 
   explicit DebugDraw(Scene& scene) : SceneSystem(scene) {}
@@ -52,7 +52,7 @@ class DebugDraw : public SceneSystem {
   const std::vector<Label>& WorldLabels() const { return _worldLabels; }
   const std::vector<Label>& ScreenLabels() const { return _screenLabels; }
   std::string_view TextOf(const Label& label) const {
-    return std::string_view(_text).substr(label.first, label.length);
+    return std::string_view(_text).substr(label.First, label.Length);
   }
 
   // Real milliseconds of one whole frame; non-finite or negative values are ignored.

@@ -8,11 +8,11 @@
 namespace Engine {
 
 Vec2 ScriptedPointer::LastPosition() const {
-  return _frames.empty() ? Vec2{0.0f} : _frames.back().position;
+  return _frames.empty() ? Vec2{0.0f} : _frames.back().Position;
 }
 
 bool ScriptedPointer::LastHeld() const {
-  return !_frames.empty() && _frames.back().held;
+  return !_frames.empty() && _frames.back().Held;
 }
 
 ScriptedPointer& ScriptedPointer::Press(Vec2 position) {
@@ -51,7 +51,7 @@ ScriptedPointer& ScriptedPointer::Wait(int frames) {
 
 bool ScriptedPointer::Apply(size_t frame, Input& input) const {
   if (frame >= _frames.size()) return false;
-  input.SetPointer(_frames[frame].held, _frames[frame].position);
+  input.SetPointer(_frames[frame].Held, _frames[frame].Position);
   return true;
 }
 

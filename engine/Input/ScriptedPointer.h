@@ -20,8 +20,8 @@ class Scene;
 class ScriptedPointer {
  public:
   struct FrameState {
-    bool held;
-    Vec2 position;
+    bool Held;
+    Vec2 Position;
   };
 
   // One frame with the button going down at `position`.

@@ -26,7 +26,7 @@ FrameArena::~FrameArena() = default;
 
 size_t FrameArena::Capacity() const {
   size_t total = 0;
-  for (const Chunk& c : _chunks) total += c.size;
+  for (const Chunk& c : _chunks) total += c.Size;
   return total;
 }
 
@@ -36,11 +36,11 @@ void FrameArena::OnFramePhase(FramePhase phase) {
 
 void FrameArena::Rewind(const Marker& marker) {
   const bool behind =
-      marker.chunk < _current || (marker.chunk == _current && marker.offset <= _offset);
-  if (!behind || marker.chunk >= _chunks.size() || marker.bytesInUse > _bytesInUse) return;
-  _current = marker.chunk;
-  _offset = marker.offset;
-  _bytesInUse = marker.bytesInUse;
+      marker.Chunk < _current || (marker.Chunk == _current && marker.Offset <= _offset);
+  if (!behind || marker.Chunk >= _chunks.size() || marker.BytesInUse > _bytesInUse) return;
+  _current = marker.Chunk;
+  _offset = marker.Offset;
+  _bytesInUse = marker.BytesInUse;
 }
 
 void FrameArena::Reset() {
@@ -48,8 +48,8 @@ void FrameArena::Reset() {
     const size_t total = Capacity();
     _chunks.clear();
     Chunk merged;
-    merged.memory = std::make_unique<std::byte[]>(total);
-    merged.size = total;
+    merged.Memory = std::make_unique<std::byte[]>(total);
+    merged.Size = total;
     _chunks.push_back(std::move(merged));
   }
   _current = 0;
@@ -66,10 +66,10 @@ void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align, 
 
   auto tryChunk = [&](size_t index) -> void* {
     Chunk& c = _chunks[index];
-    std::byte* base = c.memory.get();
+    std::byte* base = c.Memory.get();
     const size_t start = index == _current ? _offset : 0;
     const size_t pad = AlignUp(reinterpret_cast<uintptr_t>(base + start), align);
-    if (start + pad > c.size || bytes > c.size - start - pad) return nullptr;
+    if (start + pad > c.Size || bytes > c.Size - start - pad) return nullptr;
     _current = index;
     _offset = start + pad + bytes;
     _bytesInUse += bytes;
@@ -83,8 +83,8 @@ void* FrameArena::AllocateBytes(size_t count, size_t elementSize, size_t align, 
     }
   }
   Chunk grown;
-  grown.size = std::max(kDefaultChunkBytes, bytes + kMaxAlign);
-  grown.memory = std::make_unique<std::byte[]>(grown.size);
+  grown.Size = std::max(kDefaultChunkBytes, bytes + kMaxAlign);
+  grown.Memory = std::make_unique<std::byte[]>(grown.Size);
   _chunks.push_back(std::move(grown));
   void* p = tryChunk(_chunks.size() - 1);
   if (zero) std::memset(p, 0, bytes);

@@ -51,9 +51,9 @@ class FrameArena : public SceneSystem {
 
   // A point in this frame's allocations to return to.
   struct Marker {
-    size_t chunk = 0;
-    size_t offset = 0;
-    size_t bytesInUse = 0;
+    size_t Chunk = 0;
+    size_t Offset = 0;
+    size_t BytesInUse = 0;
   };
   Marker Mark() const { return Marker{_current, _offset, _bytesInUse}; }
   // Gives back everything taken since `marker`, whose spans become invalid: a step that frees
@@ -73,8 +73,8 @@ class FrameArena : public SceneSystem {
 
  private:
   struct Chunk {
-    std::unique_ptr<std::byte[]> memory;
-    size_t size = 0;
+    std::unique_ptr<std::byte[]> Memory;
+    size_t Size = 0;
   };
 
   void* AllocateBytes(size_t count, size_t elementSize, size_t align, bool zero = true);

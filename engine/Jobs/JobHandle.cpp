@@ -36,14 +36,14 @@ void JobHandle::Complete() const {
   detail::Wait(_state);
   std::exception_ptr error;
   {
-    std::lock_guard lock(_state->mutex);
-    error = _state->error;
+    std::lock_guard lock(_state->Mutex);
+    error = _state->Error;
   }
   if (error) std::rethrow_exception(error);
 }
 
 bool JobHandle::IsCompleted() const {
-  return !_state || _state->status.load(std::memory_order_acquire) == detail::JobStatus::Done;
+  return !_state || _state->Status.load(std::memory_order_acquire) == detail::JobStatus::Done;
 }
 
 }  // namespace Engine

@@ -15,36 +15,36 @@ enum class JobStatus : int { Waiting, Launched, Done };
 
 struct JobState {
   JobState() {
-    dependents.reserve(4);
-    dependencies.reserve(4);
+    Dependents.reserve(4);
+    Dependencies.reserve(4);
   }
 
-  std::atomic<int> refs{0};
-  std::atomic<JobStatus> status{JobStatus::Done};
+  std::atomic<int> Refs{0};
+  std::atomic<JobStatus> Status{JobStatus::Done};
   // Unfinished dependencies, plus one while the job is being submitted.
-  std::atomic<int> pendingDependencies{0};
+  std::atomic<int> PendingDependencies{0};
   // Batches are claimed from nextBatch by workers and the completer alike; the one that brings
   // batchesRun to batchCount finishes the job.
-  std::atomic<size_t> batchesRun{0};
-  std::atomic<size_t> nextBatch{0};
+  std::atomic<size_t> BatchesRun{0};
+  std::atomic<size_t> NextBatch{0};
 
-  std::mutex mutex;                     // guards dependents, error and the move to Done
-  std::vector<JobState*> dependents;    // not owned; each holds itself alive until Done
-  std::vector<JobState*> dependencies;  // owned references, released when the state is recycled
-  std::exception_ptr error;
+  std::mutex Mutex;                     // guards dependents, error and the move to Done
+  std::vector<JobState*> Dependents;    // not owned; each holds itself alive until Done
+  std::vector<JobState*> Dependencies;  // owned references, released when the state is recycled
+  std::exception_ptr Error;
 
-  JobBatchFn batch = nullptr;
-  JobDestroyFn destroy = nullptr;
-  void* functor = nullptr;
-  void* heapFunctor = nullptr;
-  size_t heapFunctorSize = 0;
-  size_t heapFunctorAlign = 0;
-  alignas(64) std::byte inlineFunctor[kJobInlineFunctorBytes];
+  JobBatchFn Batch = nullptr;
+  JobDestroyFn Destroy = nullptr;
+  void* Functor = nullptr;
+  void* HeapFunctor = nullptr;
+  size_t HeapFunctorSize = 0;
+  size_t HeapFunctorAlign = 0;
+  alignas(64) std::byte InlineFunctor[kJobInlineFunctorBytes];
 
-  size_t count = 0;
-  size_t batchSize = 1;
-  size_t batchCount = 0;
-  bool serial = false;
+  size_t Count = 0;
+  size_t BatchSize = 1;
+  size_t BatchCount = 0;
+  bool Serial = false;
 };
 
 void AddRef(JobState* state);

@@ -23,8 +23,8 @@ namespace {
 // moment after the job is done, and reuse of a pooled state is harmless then while freeing it
 // would not be. The pool itself is deliberately never destroyed for the same reason.
 struct StatePool {
-  std::mutex mutex;
-  std::vector<JobState*> free;
+  std::mutex Mutex;
+  std::vector<JobState*> Free;
 };
 
 // Enough states up front that a worker preempted while still holding a finished job's state
@@ -34,8 +34,8 @@ constexpr int kInitialStates = 64;
 StatePool& Pool() {
   static StatePool* pool = [] {
     auto* p = new StatePool;
-    p->free.reserve(kInitialStates * 2);
-    for (int i = 0; i < kInitialStates; ++i) p->free.push_back(new JobState);
+    p->Free.reserve(kInitialStates * 2);
+    for (int i = 0; i < kInitialStates; ++i) p->Free.push_back(new JobState);
     return p;
   }();
   return *pool;
@@ -53,14 +53,14 @@ int UsableCores() {
 }
 
 struct Runtime {
-  std::mutex mutex;
-  std::atomic<int> workers{1};
+  std::mutex Mutex;
+  std::atomic<int> Workers{1};
 
   Runtime() { Configure(0); }
 
   void Configure(int requested) {
     const int hardware = UsableCores();
-    workers.store(requested <= 0 ? hardware : requested, std::memory_order_release);
+    Workers.store(requested <= 0 ? hardware : requested, std::memory_order_release);
   }
 };
 
@@ -71,65 +71,65 @@ Runtime& GetRuntime() {
 
 JobState* AcquireState() {
   StatePool& pool = Pool();
-  std::lock_guard lock(pool.mutex);
-  if (pool.free.empty()) {
+  std::lock_guard lock(pool.Mutex);
+  if (pool.Free.empty()) {
     // Grow by several at once: the number of jobs in flight settles within a few frames.
-    for (int i = 0; i < 8; ++i) pool.free.push_back(new JobState);
+    for (int i = 0; i < 8; ++i) pool.Free.push_back(new JobState);
   }
-  JobState* s = pool.free.back();
-  pool.free.pop_back();
+  JobState* s = pool.Free.back();
+  pool.Free.pop_back();
   return s;
 }
 
 void Recycle(JobState* s) {
-  for (JobState* dependency : s->dependencies) Release(dependency);
-  s->dependencies.clear();
-  s->dependents.clear();
-  s->error = nullptr;
-  s->batch = nullptr;
-  s->functor = nullptr;
+  for (JobState* dependency : s->Dependencies) Release(dependency);
+  s->Dependencies.clear();
+  s->Dependents.clear();
+  s->Error = nullptr;
+  s->Batch = nullptr;
+  s->Functor = nullptr;
   StatePool& pool = Pool();
-  std::lock_guard lock(pool.mutex);
-  pool.free.push_back(s);
+  std::lock_guard lock(pool.Mutex);
+  pool.Free.push_back(s);
 }
 
 void Launch(JobState* s);
 
 void Finish(JobState* s) {
-  if (s->destroy) {
-    s->destroy(s->functor);
-    s->destroy = nullptr;
+  if (s->Destroy) {
+    s->Destroy(s->Functor);
+    s->Destroy = nullptr;
   }
   std::exception_ptr error;
   {
-    std::lock_guard lock(s->mutex);
-    s->status.store(JobStatus::Done, std::memory_order_release);
-    error = s->error;
+    std::lock_guard lock(s->Mutex);
+    s->Status.store(JobStatus::Done, std::memory_order_release);
+    error = s->Error;
   }
   // A completer that found nothing left to claim sleeps on the status.
-  s->status.notify_all();
+  s->Status.notify_all();
   // Once Done is set nobody adds dependents, so the list is ours to walk without the lock. Locks
   // of two jobs are never held together: pooled states swap roles between uses.
-  for (JobState* d : s->dependents) {
+  for (JobState* d : s->Dependents) {
     if (error) {
-      std::lock_guard dependentLock(d->mutex);
-      if (!d->error) d->error = error;
+      std::lock_guard dependentLock(d->Mutex);
+      if (!d->Error) d->Error = error;
     }
-    if (d->pendingDependencies.fetch_sub(1, std::memory_order_acq_rel) == 1) Launch(d);
+    if (d->PendingDependencies.fetch_sub(1, std::memory_order_acq_rel) == 1) Launch(d);
   }
-  s->dependents.clear();
+  s->Dependents.clear();
   Release(s);  // the reference the job held on itself while pending
 }
 
 // One batch; exceptions stop at the batch so that no worker thread sees them.
 void RunBatch(JobState* s, size_t b) {
-  const size_t begin = b * s->batchSize;
-  const size_t end = std::min(s->count, begin + s->batchSize);
+  const size_t begin = b * s->BatchSize;
+  const size_t end = std::min(s->Count, begin + s->BatchSize);
   try {
-    s->batch(s->functor, begin, end);
+    s->Batch(s->Functor, begin, end);
   } catch (...) {
-    std::lock_guard lock(s->mutex);
-    if (!s->error) s->error = std::current_exception();
+    std::lock_guard lock(s->Mutex);
+    if (!s->Error) s->Error = std::current_exception();
   }
 }
 
@@ -167,58 +167,58 @@ size_t RunBatches(JobState* s);
 // worker lingers a little first (see Linger).
 // Everything is synchronised through the standard library, so ThreadSanitizer sees it all.
 struct Workers {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::vector<JobState*> ready;  // jobs with batches left to claim; each holds itself alive
-  std::atomic<int> sleepers{0};
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  std::vector<JobState*> Ready;  // jobs with batches left to claim; each holds itself alive
+  std::atomic<int> Sleepers{0};
   // ready's size, read by a worker watching for a job without taking the lock.
-  std::atomic<size_t> readyCount{0};
-  std::vector<std::thread> threads;
-  bool stopping = false;
-  bool heralded = false;  // a job was announced; the worker that wakes for it clears this
+  std::atomic<size_t> ReadyCount{0};
+  std::vector<std::thread> Threads;
+  bool Stopping = false;
+  bool Heralded = false;  // a job was announced; the worker that wakes for it clears this
   // When a worker last ran out of work (steady clock, ns), and for the last 8 jobs handed over,
   // one bit each: whether it came within kLingerFor of that. Written racily on purpose: a lost
   // update only shifts a guess.
-  std::atomic<int64_t> idleSince{0};
-  std::atomic<uint32_t> soonAfterIdle{0};
-  std::atomic<int> lingering{0};  // workers looking for the next job in Linger or Watch
+  std::atomic<int64_t> IdleSince{0};
+  std::atomic<uint32_t> SoonAfterIdle{0};
+  std::atomic<int> Lingering{0};  // workers looking for the next job in Linger or Watch
 
   Workers() {
-    ready.reserve(64);
-    Start(GetRuntime().workers.load(std::memory_order_acquire));
+    Ready.reserve(64);
+    Start(GetRuntime().Workers.load(std::memory_order_acquire));
   }
 
   void Start(int workers) {
     Stop();
     {
-      std::lock_guard lock(mutex);
-      stopping = false;
+      std::lock_guard lock(Mutex);
+      Stopping = false;
     }
-    for (int i = 1; i < workers; ++i) threads.emplace_back([this] { Loop(); });
+    for (int i = 1; i < workers; ++i) Threads.emplace_back([this] { Loop(); });
   }
 
   void Stop() {
     {
-      std::lock_guard lock(mutex);
-      stopping = true;
+      std::lock_guard lock(Mutex);
+      Stopping = true;
     }
-    wake.notify_all();
-    for (std::thread& t : threads) t.join();
-    threads.clear();
+    Wake.notify_all();
+    for (std::thread& t : Threads) t.join();
+    Threads.clear();
   }
 
   void Push(JobState* s) {
-    const bool soon = NowNanos() - idleSince.load(std::memory_order_relaxed) <=
+    const bool soon = NowNanos() - IdleSince.load(std::memory_order_relaxed) <=
                       std::chrono::nanoseconds(kLingerFor).count();
-    soonAfterIdle.store(
-        ((soonAfterIdle.load(std::memory_order_relaxed) << 1) | (soon ? 1u : 0u)) & 0xFFu,
+    SoonAfterIdle.store(
+        ((SoonAfterIdle.load(std::memory_order_relaxed) << 1) | (soon ? 1u : 0u)) & 0xFFu,
         std::memory_order_relaxed);
     bool someoneLingers;
     {
-      std::lock_guard lock(mutex);
-      ready.push_back(s);
-      readyCount.store(ready.size(), std::memory_order_release);
-      someoneLingers = lingering.load(std::memory_order_acquire) > 0;
+      std::lock_guard lock(Mutex);
+      Ready.push_back(s);
+      ReadyCount.store(Ready.size(), std::memory_order_release);
+      someoneLingers = Lingering.load(std::memory_order_acquire) > 0;
     }
     // A sleeper registers under the lock before it waits, so it cannot be missed here. Only one
     // is woken: it wakes the next itself if batches are still left when it starts (see Loop), so
@@ -226,25 +226,25 @@ struct Workers {
     // them on the busy cores, the completer's among them. Nobody may be completing the job (its
     // handles can all be gone), so a lone batch still wakes one, unless a lingering worker is
     // there to take it (and wake the next in turn).
-    if (!someoneLingers && sleepers.load(std::memory_order_acquire) > 0) wake.notify_one();
+    if (!someoneLingers && Sleepers.load(std::memory_order_acquire) > 0) Wake.notify_one();
   }
 
   void Remove(JobState* s) {
-    std::lock_guard lock(mutex);
-    std::erase(ready, s);
-    readyCount.store(ready.size(), std::memory_order_release);
+    std::lock_guard lock(Mutex);
+    std::erase(Ready, s);
+    ReadyCount.store(Ready.size(), std::memory_order_release);
   }
 
   void Herald() {
     // Someone is up already: looking for a job, or all of them busy.
-    if (lingering.load(std::memory_order_acquire) > 0 ||
-        sleepers.load(std::memory_order_acquire) == 0)
+    if (Lingering.load(std::memory_order_acquire) > 0 ||
+        Sleepers.load(std::memory_order_acquire) == 0)
       return;
     {
-      std::lock_guard lock(mutex);
-      heralded = true;
+      std::lock_guard lock(Mutex);
+      Heralded = true;
     }
-    wake.notify_one();
+    Wake.notify_one();
   }
 
   // Woken for an announced job: looks for it for a while, then goes back to sleep. Bounded, so
@@ -253,15 +253,15 @@ struct Workers {
   // meanwhile wakes no other worker for the job this one is watching for.
   void Watch() {
     const auto until = std::chrono::steady_clock::now() + kWatchFor;
-    for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
+    for (int i = 0; ReadyCount.load(std::memory_order_acquire) == 0; ++i) {
       if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) {
-        std::lock_guard lock(mutex);  // as in Linger
-        lingering.fetch_sub(1, std::memory_order_acq_rel);
+        std::lock_guard lock(Mutex);  // as in Linger
+        Lingering.fetch_sub(1, std::memory_order_acq_rel);
         return;
       }
       CpuRelax();
     }
-    lingering.fetch_sub(1, std::memory_order_acq_rel);
+    Lingering.fetch_sub(1, std::memory_order_acq_rel);
   }
 
   // Called by a worker that has just run out of work. Lingering pays only if jobs keep coming
@@ -271,30 +271,30 @@ struct Workers {
   // would have run them faster alone. Returns whether a job showed up meanwhile.
   bool Linger(int64_t lastShareNanos) {
     const int64_t now = NowNanos();
-    idleSince.store(now, std::memory_order_relaxed);
+    IdleSince.store(now, std::memory_order_relaxed);
     if (lastShareNanos < std::chrono::nanoseconds(kShareWorthLingering).count()) return false;
-    if (std::popcount(soonAfterIdle.load(std::memory_order_relaxed)) < 4) return false;
+    if (std::popcount(SoonAfterIdle.load(std::memory_order_relaxed)) < 4) return false;
     const int64_t until = now + std::chrono::nanoseconds(kLingerFor).count();
-    lingering.fetch_add(1, std::memory_order_acq_rel);
-    for (int i = 0; readyCount.load(std::memory_order_acquire) == 0; ++i) {
+    Lingering.fetch_add(1, std::memory_order_acq_rel);
+    for (int i = 0; ReadyCount.load(std::memory_order_acquire) == 0; ++i) {
       if ((i & 63) == 63 && NowNanos() > until) {
         // Under the lock: a Push that saw this worker lingering and woke nobody has its job in
         // the ready list by now, and the sleep that follows finds it.
-        std::lock_guard lock(mutex);
-        lingering.fetch_sub(1, std::memory_order_acq_rel);
+        std::lock_guard lock(Mutex);
+        Lingering.fetch_sub(1, std::memory_order_acq_rel);
         return false;
       }
       CpuRelax();
     }
-    lingering.fetch_sub(1, std::memory_order_acq_rel);
+    Lingering.fetch_sub(1, std::memory_order_acq_rel);
     return true;
   }
 
   // A job to help with, referenced for the caller; null when there is none.
   JobState* Take() {
-    std::lock_guard lock(mutex);
-    if (ready.empty()) return nullptr;
-    JobState* s = ready.back();
+    std::lock_guard lock(Mutex);
+    if (Ready.empty()) return nullptr;
+    JobState* s = Ready.back();
     AddRef(s);
     return s;
   }
@@ -305,9 +305,9 @@ struct Workers {
     int64_t lastShare = 0;
     for (;;) {
       if (JobState* s = Take()) {
-        if (s->nextBatch.load(std::memory_order_acquire) + 1 < s->batchCount &&
-            sleepers.load(std::memory_order_acquire) > 0)
-          wake.notify_one();
+        if (s->NextBatch.load(std::memory_order_acquire) + 1 < s->BatchCount &&
+            Sleepers.load(std::memory_order_acquire) > 0)
+          Wake.notify_one();
         const int64_t began = NowNanos();
         if (RunBatches(s) > 0) lastShare = NowNanos() - began;
         Release(s);
@@ -315,15 +315,15 @@ struct Workers {
         continue;
       }
       if (std::exchange(worked, false) && Linger(lastShare)) continue;
-      std::unique_lock lock(mutex);
-      sleepers.fetch_add(1, std::memory_order_acq_rel);
-      wake.wait(lock, [this] { return stopping || heralded || !ready.empty(); });
-      sleepers.fetch_sub(1, std::memory_order_acq_rel);
-      if (stopping) return;
-      const bool watch = heralded && ready.empty();
-      heralded = false;
+      std::unique_lock lock(Mutex);
+      Sleepers.fetch_add(1, std::memory_order_acq_rel);
+      Wake.wait(lock, [this] { return Stopping || Heralded || !Ready.empty(); });
+      Sleepers.fetch_sub(1, std::memory_order_acq_rel);
+      if (Stopping) return;
+      const bool watch = Heralded && Ready.empty();
+      Heralded = false;
       if (watch) {
-        lingering.fetch_add(1, std::memory_order_acq_rel);
+        Lingering.fetch_add(1, std::memory_order_acq_rel);
         lock.unlock();
         Watch();
       } else {
@@ -344,28 +344,28 @@ Workers& Threads() {
 
 size_t RunBatches(JobState* s) {
   for (size_t ran = 0;; ++ran) {
-    const size_t b = s->nextBatch.fetch_add(1, std::memory_order_acq_rel);
-    if (b >= s->batchCount) return ran;
-    if (b + 1 == s->batchCount) Threads().Remove(s);  // nothing left to claim
+    const size_t b = s->NextBatch.fetch_add(1, std::memory_order_acq_rel);
+    if (b >= s->BatchCount) return ran;
+    if (b + 1 == s->BatchCount) Threads().Remove(s);  // nothing left to claim
     RunBatch(s, b);
-    if (s->batchesRun.fetch_add(1, std::memory_order_acq_rel) + 1 == s->batchCount) Finish(s);
+    if (s->BatchesRun.fetch_add(1, std::memory_order_acq_rel) + 1 == s->BatchCount) Finish(s);
   }
 }
 
 void Launch(JobState* s) {
   bool failed;
   {
-    std::lock_guard lock(s->mutex);
-    failed = s->error != nullptr;
+    std::lock_guard lock(s->Mutex);
+    failed = s->Error != nullptr;
   }
-  if (s->count == 0 || failed) {
+  if (s->Count == 0 || failed) {
     Finish(s);
     return;
   }
-  s->batchCount = s->count / s->batchSize + (s->count % s->batchSize != 0 ? 1 : 0);
-  if (s->serial) {
-    s->status.store(JobStatus::Launched, std::memory_order_release);
-    for (size_t b = 0; b < s->batchCount; ++b) RunBatch(s, b);
+  s->BatchCount = s->Count / s->BatchSize + (s->Count % s->BatchSize != 0 ? 1 : 0);
+  if (s->Serial) {
+    s->Status.store(JobStatus::Launched, std::memory_order_release);
+    for (size_t b = 0; b < s->BatchCount; ++b) RunBatch(s, b);
     Finish(s);
     return;
   }
@@ -375,30 +375,30 @@ void Launch(JobState* s) {
   AddRef(s);
   Threads().Push(s);
   JobStatus expected = JobStatus::Waiting;
-  if (s->status.compare_exchange_strong(expected, JobStatus::Launched, std::memory_order_acq_rel))
-    s->status.notify_all();  // a completer asleep on a pending dependency helps now
+  if (s->Status.compare_exchange_strong(expected, JobStatus::Launched, std::memory_order_acq_rel))
+    s->Status.notify_all();  // a completer asleep on a pending dependency helps now
   Release(s);
 }
 
 }  // namespace
 
 void AddRef(JobState* state) {
-  state->refs.fetch_add(1, std::memory_order_relaxed);
+  state->Refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Release(JobState* state) {
-  if (state->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Recycle(state);
+  if (state->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Recycle(state);
 }
 
 // How long a completer with nothing left to claim keeps looking before it sleeps on the job.
 constexpr std::chrono::microseconds kCompleterPatience{100};
 
 void Wait(JobState* s) {
-  if (s->status.load(std::memory_order_acquire) == JobStatus::Done) return;
+  if (s->Status.load(std::memory_order_acquire) == JobStatus::Done) return;
   // Completing the dependencies first is what launches this job when nobody else did.
-  for (JobState* dependency : s->dependencies) Wait(dependency);
+  for (JobState* dependency : s->Dependencies) Wait(dependency);
   for (;;) {
-    JobStatus status = s->status.load(std::memory_order_acquire);
+    JobStatus status = s->Status.load(std::memory_order_acquire);
     if (status == JobStatus::Done) return;
     if (status == JobStatus::Launched) {
       RunBatches(s);
@@ -406,16 +406,16 @@ void Wait(JobState* s) {
       // before sleeping. The completer is the frame's critical path, and on a busy machine a
       // sleeping thread can wait a whole time slice to run again.
       const auto patience = std::chrono::steady_clock::now() + kCompleterPatience;
-      for (int i = 0; s->status.load(std::memory_order_acquire) != JobStatus::Done; ++i) {
+      for (int i = 0; s->Status.load(std::memory_order_acquire) != JobStatus::Done; ++i) {
         if ((i & 63) == 63 && std::chrono::steady_clock::now() > patience) break;
         CpuRelax();
       }
-      status = s->status.load(std::memory_order_acquire);
+      status = s->Status.load(std::memory_order_acquire);
       if (status == JobStatus::Done) return;
     }
     // Waiting (a dependency still runs elsewhere) or Launched with every batch claimed: sleep
     // until the status moves on. Finish notifies after Done; Launch after Launched.
-    s->status.wait(status, std::memory_order_acquire);
+    s->Status.wait(status, std::memory_order_acquire);
   }
 }
 
@@ -423,9 +423,9 @@ JobBuilder::JobBuilder() : _state(AcquireState()) {}
 
 JobBuilder::~JobBuilder() {
   if (!_state) return;
-  if (_state->destroy) {
-    _state->destroy(_state->functor);
-    _state->destroy = nullptr;
+  if (_state->Destroy) {
+    _state->Destroy(_state->Functor);
+    _state->Destroy = nullptr;
   }
   Recycle(_state);
 }
@@ -433,35 +433,35 @@ JobBuilder::~JobBuilder() {
 void* JobBuilder::FunctorStorage(size_t size, size_t align) {
   JobState* s = _state;
   if (size <= kJobInlineFunctorBytes && align <= 64) {
-    s->functor = s->inlineFunctor;
-    return s->functor;
+    s->Functor = s->InlineFunctor;
+    return s->Functor;
   }
-  if (!s->heapFunctor || s->heapFunctorSize < size || s->heapFunctorAlign < align) {
-    if (s->heapFunctor) ::operator delete (s->heapFunctor, std::align_val_t{s->heapFunctorAlign});
-    s->heapFunctor = nullptr;
-    s->heapFunctor = ::operator new (size, std::align_val_t{align});
-    s->heapFunctorSize = size;
-    s->heapFunctorAlign = align;
+  if (!s->HeapFunctor || s->HeapFunctorSize < size || s->HeapFunctorAlign < align) {
+    if (s->HeapFunctor) ::operator delete (s->HeapFunctor, std::align_val_t{s->HeapFunctorAlign});
+    s->HeapFunctor = nullptr;
+    s->HeapFunctor = ::operator new (size, std::align_val_t{align});
+    s->HeapFunctorSize = size;
+    s->HeapFunctorAlign = align;
   }
-  s->functor = s->heapFunctor;
-  return s->functor;
+  s->Functor = s->HeapFunctor;
+  return s->Functor;
 }
 
 void JobBuilder::SetFunctor(JobBatchFn batch, JobDestroyFn destroy) {
-  _state->batch = batch;
-  _state->destroy = destroy;
+  _state->Batch = batch;
+  _state->Destroy = destroy;
 }
 
 JobHandle JobBuilder::Submit(size_t count, size_t minBatch, std::span<const JobHandle> dependsOn) {
   JobState* s = _state;
-  s->count = count;
-  s->batchSize = std::max<size_t>(minBatch, 1);
-  s->serial = GetRuntime().workers.load(std::memory_order_acquire) == 1;
-  s->batchesRun.store(0, std::memory_order_relaxed);
-  s->nextBatch.store(0, std::memory_order_relaxed);
-  s->status.store(JobStatus::Waiting, std::memory_order_relaxed);
-  s->pendingDependencies.store(1, std::memory_order_relaxed);
-  s->refs.store(2, std::memory_order_relaxed);  // the returned handle and the job itself
+  s->Count = count;
+  s->BatchSize = std::max<size_t>(minBatch, 1);
+  s->Serial = GetRuntime().Workers.load(std::memory_order_acquire) == 1;
+  s->BatchesRun.store(0, std::memory_order_relaxed);
+  s->NextBatch.store(0, std::memory_order_relaxed);
+  s->Status.store(JobStatus::Waiting, std::memory_order_relaxed);
+  s->PendingDependencies.store(1, std::memory_order_relaxed);
+  s->Refs.store(2, std::memory_order_relaxed);  // the returned handle and the job itself
   JobHandle handle(s);
   _state = nullptr;
 
@@ -470,22 +470,22 @@ JobHandle JobBuilder::Submit(size_t count, size_t minBatch, std::span<const JobH
     if (!d || d == s) continue;
     std::exception_ptr error;
     {
-      std::lock_guard lock(d->mutex);
-      if (d->status.load(std::memory_order_acquire) != JobStatus::Done) {
-        d->dependents.push_back(s);
-        s->pendingDependencies.fetch_add(1, std::memory_order_relaxed);
+      std::lock_guard lock(d->Mutex);
+      if (d->Status.load(std::memory_order_acquire) != JobStatus::Done) {
+        d->Dependents.push_back(s);
+        s->PendingDependencies.fetch_add(1, std::memory_order_relaxed);
         AddRef(d);
-        s->dependencies.push_back(d);
+        s->Dependencies.push_back(d);
       } else {
-        error = d->error;
+        error = d->Error;
       }
     }
     if (error) {
-      std::lock_guard selfLock(s->mutex);
-      if (!s->error) s->error = error;
+      std::lock_guard selfLock(s->Mutex);
+      if (!s->Error) s->Error = error;
     }
   }
-  if (s->pendingDependencies.fetch_sub(1, std::memory_order_acq_rel) == 1) Launch(s);
+  if (s->PendingDependencies.fetch_sub(1, std::memory_order_acq_rel) == 1) Launch(s);
   return handle;
 }
 
@@ -498,17 +498,17 @@ JobHandle Jobs::CombineDependencies(std::span<const JobHandle> jobs) {
 
 void Jobs::SetWorkerCount(int workers) {
   detail::Runtime& runtime = detail::GetRuntime();
-  std::lock_guard lock(runtime.mutex);
+  std::lock_guard lock(runtime.Mutex);
   runtime.Configure(workers);
-  detail::Threads().Start(runtime.workers.load(std::memory_order_acquire));
+  detail::Threads().Start(runtime.Workers.load(std::memory_order_acquire));
 }
 
 void Jobs::Herald() {
-  if (detail::GetRuntime().workers.load(std::memory_order_acquire) > 1) detail::Threads().Herald();
+  if (detail::GetRuntime().Workers.load(std::memory_order_acquire) > 1) detail::Threads().Herald();
 }
 
 int Jobs::WorkerCount() {
-  return detail::GetRuntime().workers.load(std::memory_order_acquire);
+  return detail::GetRuntime().Workers.load(std::memory_order_acquire);
 }
 
 }  // namespace Engine

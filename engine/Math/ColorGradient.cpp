@@ -9,7 +9,7 @@ ColorGradient::ColorGradient(std::vector<ColorKey> colorKeys, std::vector<AlphaK
 }
 
 ColorGradient ColorGradient::Constant(const Rgba& c) {
-  return ColorGradient({{0.0f, c.r, c.g, c.b}}, {{0.0f, c.a}});
+  return ColorGradient({{0.0f, c.R, c.G, c.B}}, {{0.0f, c.A}});
 }
 
 void ColorGradient::SetKeys(std::vector<ColorKey> colorKeys, std::vector<AlphaKey> alphaKeys) {

@@ -12,11 +12,11 @@ class ColorGradient {
  public:
   struct ColorKey {
     float time;  // 0..1
-    float r, g, b;
+    float R, G, B;
   };
   struct AlphaKey {
     float time;  // 0..1
-    float alpha;
+    float Alpha;
   };
 
   ColorGradient() = default;
@@ -35,14 +35,14 @@ class ColorGradient {
     Rgba out{1.0f, 1.0f, 1.0f, 1.0f};
     if (!_colorKeys.empty()) {
       Sample(_colorKeys, t, [&](const ColorKey& a, const ColorKey& b, float f) {
-        out.r = a.r + (b.r - a.r) * f;
-        out.g = a.g + (b.g - a.g) * f;
-        out.b = a.b + (b.b - a.b) * f;
+        out.R = a.R + (b.R - a.R) * f;
+        out.G = a.G + (b.G - a.G) * f;
+        out.B = a.B + (b.B - a.B) * f;
       });
     }
     if (!_alphaKeys.empty()) {
       Sample(_alphaKeys, t, [&](const AlphaKey& a, const AlphaKey& b, float f) {
-        out.a = a.alpha + (b.alpha - a.alpha) * f;
+        out.A = a.Alpha + (b.Alpha - a.Alpha) * f;
       });
     }
     return out;

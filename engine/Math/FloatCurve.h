@@ -11,10 +11,10 @@ namespace Engine {
 class FloatCurve {
  public:
   struct Key {
-    float time = 0.0f;
-    float value = 0.0f;
-    float inTangent = 0.0f;
-    float outTangent = 0.0f;
+    float Time = 0.0f;
+    float Value = 0.0f;
+    float InTangent = 0.0f;
+    float OutTangent = 0.0f;
   };
 
   FloatCurve() = default;

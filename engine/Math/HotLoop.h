@@ -65,8 +65,8 @@ namespace Engine::HotLoop {
 
 // What SHARD_CPU_PATH asks for. `known` is false for a value that is none of the above.
 struct PathSetting {
-  bool allowsAvx2 = true;
-  bool known = true;
+  bool AllowsAvx2 = true;
+  bool Known = true;
 };
 inline PathSetting ReadPathSetting(const char* value) {
   if (value == nullptr || value[0] == '\0' || std::strcmp(value, "auto") == 0) return {};
@@ -94,12 +94,12 @@ inline bool Avx2Chosen() {
   static const bool chosen = [] {
     const char* value = std::getenv("SHARD_CPU_PATH");
     const PathSetting setting = ReadPathSetting(value);
-    if (!setting.known)
+    if (!setting.Known)
       std::fprintf(stderr,
                    "SHARD_CPU_PATH=%s is neither 'auto' nor 'portable'; running the portable "
                    "code\n",
                    value);
-    return setting.allowsAvx2 && CpuHasAvx2();
+    return setting.AllowsAvx2 && CpuHasAvx2();
   }();
   return chosen;
 #else

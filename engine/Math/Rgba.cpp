@@ -5,8 +5,8 @@
 namespace Engine {
 
 Rgba Rgba::Lerp(const Rgba& x, const Rgba& y, float t) {
-  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
-          x.a + (y.a - x.a) * t};
+  return {x.R + (y.R - x.R) * t, x.G + (y.G - x.G) * t, x.B + (y.B - x.B) * t,
+          x.A + (y.A - x.A) * t};
 }
 
 static int HexDigit(char c) {

@@ -4,16 +4,16 @@
 namespace Engine {
 
 struct Rgba {
-  float r = 1.0f;
-  float g = 1.0f;
-  float b = 1.0f;
-  float a = 1.0f;
+  float R = 1.0f;
+  float G = 1.0f;
+  float B = 1.0f;
+  float A = 1.0f;
 
   constexpr Rgba() = default;
   constexpr Rgba(float red, float green, float blue, float alpha = 1.0f)
-      : r(red), g(green), b(blue), a(alpha) {}
+      : R(red), G(green), B(blue), A(alpha) {}
 
-  constexpr Rgba WithAlpha(float alpha) const { return {r, g, b, alpha}; }
+  constexpr Rgba WithAlpha(float alpha) const { return {R, G, B, alpha}; }
   static Rgba Lerp(const Rgba& x, const Rgba& y, float t);
   // "#rrggbb" or "#rrggbbaa"; returns false and leaves `out` untouched on malformed text.
   static bool FromHex(const char* text, Rgba& out);

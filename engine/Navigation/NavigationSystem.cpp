@@ -60,35 +60,35 @@ float AngleDelta(float from, float to) {
 }  // namespace
 
 struct NavigationSystem::Impl {
-  dtNavMesh* mesh = nullptr;
-  dtNavMeshQuery* query = nullptr;
-  dtCrowd* crowd = nullptr;
+  dtNavMesh* Mesh = nullptr;
+  dtNavMeshQuery* Query = nullptr;
+  dtCrowd* Crowd = nullptr;
   // Crowd filters by area mask; slot 0 is every area.
-  int filterMasks[DT_CROWD_MAX_QUERY_FILTER_TYPE] = {};
-  int filterCount = 1;
-  bool filterOverflowLogged = false;
+  int FilterMasks[DT_CROWD_MAX_QUERY_FILTER_TYPE] = {};
+  int FilterCount = 1;
+  bool FilterOverflowLogged = false;
   // Scratch for path queries, sized once so that queries allocate nothing.
-  mutable dtPolyRef polys[kMaxPathCorners];
-  mutable float straight[kMaxPathCorners * 3];
-  mutable unsigned char straightFlags[kMaxPathCorners];
-  std::vector<const NavMeshSource*> sources;
-  std::vector<Vec3> triangles;
-  NavMeshBuilder builder;
+  mutable dtPolyRef Polys[kMaxPathCorners];
+  mutable float Straight[kMaxPathCorners * 3];
+  mutable unsigned char StraightFlags[kMaxPathCorners];
+  std::vector<const NavMeshSource*> Sources;
+  std::vector<Vec3> Triangles;
+  NavMeshBuilder Builder;
 
   ~Impl() { Free(); }
   void Free() {
-    dtFreeCrowd(crowd);
-    crowd = nullptr;
-    dtFreeNavMeshQuery(query);
-    query = nullptr;
-    dtFreeNavMesh(mesh);
-    mesh = nullptr;
+    dtFreeCrowd(Crowd);
+    Crowd = nullptr;
+    dtFreeNavMeshQuery(Query);
+    Query = nullptr;
+    dtFreeNavMesh(Mesh);
+    Mesh = nullptr;
   }
 };
 
 NavigationSystem::NavigationSystem(Scene& scene)
     : SceneSystem(scene), _impl(std::make_unique<Impl>()) {
-  _impl->filterMasks[0] = kAllAreas;
+  _impl->FilterMasks[0] = kAllAreas;
   // Agents register when they are first enabled, monsters of later mazes in the middle of play;
   // room for a full default crowd keeps that from allocating.
   _agents.reserve(static_cast<size_t>(NavMeshBuildSettings{}.MaxAgents));
@@ -147,14 +147,14 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
   _settings = settings;
   _report = NavMeshBuildReport{};
 
-  NavMeshBuilder& builder = _impl->builder;
+  NavMeshBuilder& builder = _impl->Builder;
   builder.Clear();
   int used = 0;
   for (const NavMeshSource* s : sources) {
     if (!s) continue;
-    _impl->triangles.clear();
-    s->AppendWorldTriangles(_impl->triangles);
-    builder.AddTriangles(_impl->triangles,
+    _impl->Triangles.clear();
+    s->AppendWorldTriangles(_impl->Triangles);
+    builder.AddTriangles(_impl->Triangles,
                          s->Role() == NavMeshSourceRole::Obstacle ? -1 : s->Area());
     ++used;
   }
@@ -173,16 +173,16 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
     return false;
   }
 
-  _impl->mesh = mesh;
-  _impl->query = dtAllocNavMeshQuery();
-  _impl->crowd = dtAllocCrowd();
+  _impl->Mesh = mesh;
+  _impl->Query = dtAllocNavMeshQuery();
+  _impl->Crowd = dtAllocCrowd();
   const int maxAgents = std::clamp(settings.MaxAgents, 1, 1024);
   _agents.reserve(static_cast<size_t>(maxAgents));
   const float maxRadius = std::isfinite(settings.MaxAgentRadius) && settings.MaxAgentRadius > 0.0f
                               ? settings.MaxAgentRadius
                               : 1.5f;
-  if (!_impl->query || !_impl->crowd || dtStatusFailed(_impl->query->init(mesh, kQueryNodes)) ||
-      !_impl->crowd->init(maxAgents, maxRadius, mesh)) {
+  if (!_impl->Query || !_impl->Crowd || dtStatusFailed(_impl->Query->init(mesh, kQueryNodes)) ||
+      !_impl->Crowd->init(maxAgents, maxRadius, mesh)) {
     _impl->Free();
     _report.Message = "initialising the navigation queries failed";
     Log::Warning("Navigation mesh not built: " + _report.Message);
@@ -202,11 +202,11 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
     p.adaptiveDivs = static_cast<unsigned char>(band < 2 ? 5 : 7);
     p.adaptiveRings = static_cast<unsigned char>(band < 3 ? 2 : 3);
     p.adaptiveDepth = static_cast<unsigned char>(1 + band);
-    _impl->crowd->setObstacleAvoidanceParams(band, &p);
+    _impl->Crowd->setObstacleAvoidanceParams(band, &p);
   }
-  for (int i = 0; i < _impl->filterCount; ++i)
-    if (dtQueryFilter* f = _impl->crowd->getEditableFilter(i))
-      f->setIncludeFlags(FlagsOf(_impl->filterMasks[i]));
+  for (int i = 0; i < _impl->FilterCount; ++i)
+    if (dtQueryFilter* f = _impl->Crowd->getEditableFilter(i))
+      f->setIncludeFlags(FlagsOf(_impl->FilterMasks[i]));
 
   _report.Success = true;
   for (NavMeshAgent* a : _agents) {
@@ -218,8 +218,8 @@ bool NavigationSystem::BuildFrom(const NavMeshBuildSettings& settings,
 
 void NavigationSystem::DropCrowd() {
   for (NavMeshAgent* a : _agents) a->_crowdIndex = -1;
-  dtFreeCrowd(_impl->crowd);
-  _impl->crowd = nullptr;
+  dtFreeCrowd(_impl->Crowd);
+  _impl->Crowd = nullptr;
 }
 
 void NavigationSystem::Clear() {
@@ -229,11 +229,11 @@ void NavigationSystem::Clear() {
 }
 
 bool NavigationSystem::HasNavMesh() const {
-  return _impl->mesh != nullptr;
+  return _impl->Mesh != nullptr;
 }
 
 void NavigationSystem::AppendBoundaryEdges(std::vector<Vec3>& out) const {
-  const dtNavMesh* mesh = _impl->mesh;
+  const dtNavMesh* mesh = _impl->Mesh;
   if (mesh == nullptr) return;
   for (int t = 0; t < mesh->getMaxTiles(); ++t) {
     const dtMeshTile* tile = mesh->getTile(t);
@@ -268,14 +268,14 @@ void NavigationSystem::OnUnload() {
 bool NavigationSystem::SamplePosition(Vec3 source, NavMeshHit& hit, float maxDistance,
                                       int areaMask) const {
   hit = NavMeshHit{};
-  if (!_impl->query || !Finite(source) || !(maxDistance >= 0.0f) || !std::isfinite(maxDistance))
+  if (!_impl->Query || !Finite(source) || !(maxDistance >= 0.0f) || !std::isfinite(maxDistance))
     return false;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
   const float extents[3] = {maxDistance, maxDistance, maxDistance};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&source.x, extents, &filter, &ref, nearest)) ||
+  if (dtStatusFailed(_impl->Query->findNearestPoly(&source.x, extents, &filter, &ref, nearest)) ||
       !ref)
     return false;
   const Vec3 p = ToVec(nearest);
@@ -283,7 +283,7 @@ bool NavigationSystem::SamplePosition(Vec3 source, NavMeshHit& hit, float maxDis
   if (d > maxDistance) return false;
   hit.Position = p;
   hit.Distance = d;
-  hit.Mask = MaskOfPoly(*_impl->mesh, ref);
+  hit.Mask = MaskOfPoly(*_impl->Mesh, ref);
   hit.Hit = true;
   return true;
 }
@@ -292,7 +292,7 @@ bool NavigationSystem::FindClosestEdge(Vec3 source, NavMeshHit& hit, int areaMas
                                        float searchRadius) const {
   hit = NavMeshHit{};
   hit.Position = source;
-  if (!_impl->query || !Finite(source)) return false;
+  if (!_impl->Query || !Finite(source)) return false;
   if (!std::isfinite(searchRadius) || searchRadius < 0.0f) searchRadius = 0.0f;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
@@ -300,16 +300,16 @@ bool NavigationSystem::FindClosestEdge(Vec3 source, NavMeshHit& hit, int areaMas
                             _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float start[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&source.x, extents, &filter, &ref, start)) ||
+  if (dtStatusFailed(_impl->Query->findNearestPoly(&source.x, extents, &filter, &ref, start)) ||
       !ref)
     return false;
   hit.Position = ToVec(start);
-  hit.Mask = MaskOfPoly(*_impl->mesh, ref);
+  hit.Mask = MaskOfPoly(*_impl->Mesh, ref);
   float dist = 0.0f;
   float wall[3];
   float normal[3];
   const dtStatus status =
-      _impl->query->findDistanceToWall(ref, start, searchRadius, &filter, &dist, wall, normal);
+      _impl->Query->findDistanceToWall(ref, start, searchRadius, &filter, &dist, wall, normal);
   // Detour reports the search radius and leaves the point unset when no wall is in range.
   if (dtStatusFailed(status) || !(dist < searchRadius)) return false;
   hit.Position = ToVec(wall);
@@ -326,32 +326,32 @@ bool NavigationSystem::FindClosestEdge(Vec3 source, NavMeshHit& hit, int areaMas
 bool NavigationSystem::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask) const {
   hit = NavMeshHit{};
   hit.Position = from;
-  if (!_impl->query || !Finite(from) || !Finite(to)) return false;
+  if (!_impl->Query || !Finite(from) || !Finite(to)) return false;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
   const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
                             _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float start[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&from.x, extents, &filter, &ref, start)) || !ref)
+  if (dtStatusFailed(_impl->Query->findNearestPoly(&from.x, extents, &filter, &ref, start)) || !ref)
     return false;
   float t = 0.0f;
   float normal[3] = {0.0f, 0.0f, 0.0f};
   int count = 0;
-  if (dtStatusFailed(_impl->query->raycast(ref, start, &to.x, &filter, &t, normal, _impl->polys,
+  if (dtStatusFailed(_impl->Query->raycast(ref, start, &to.x, &filter, &t, normal, _impl->Polys,
                                            &count, kMaxPathCorners)))
     return false;
   const Vec3 s = ToVec(start);
   const bool blocked = t <= 1.0f;
   const Vec3 end = blocked ? s + (to - s) * t : to;
   float h = end.y;
-  const dtPolyRef last = count > 0 ? _impl->polys[count - 1] : ref;
-  if (dtStatusSucceed(_impl->query->getPolyHeight(last, &end.x, &h)))
+  const dtPolyRef last = count > 0 ? _impl->Polys[count - 1] : ref;
+  if (dtStatusSucceed(_impl->Query->getPolyHeight(last, &end.x, &h)))
     hit.Position = Vec3(end.x, h, end.z);
   else
     hit.Position = end;
   hit.Distance = glm::distance(s, hit.Position);
-  hit.Mask = MaskOfPoly(*_impl->mesh, last);
+  hit.Mask = MaskOfPoly(*_impl->Mesh, last);
   hit.Normal = blocked ? ToVec(normal) : Vec3(0.0f);
   hit.Hit = blocked;
   return blocked;
@@ -360,7 +360,7 @@ bool NavigationSystem::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, int areaMask
 NavMeshPathStatus NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
                                                   int areaMask) const {
   corners.clear();
-  if (!_impl->query || !Finite(from) || !Finite(to)) return NavMeshPathStatus::Invalid;
+  if (!_impl->Query || !Finite(from) || !Finite(to)) return NavMeshPathStatus::Invalid;
   dtQueryFilter filter;
   filter.setIncludeFlags(FlagsOf(areaMask));
   const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
@@ -369,24 +369,24 @@ NavMeshPathStatus NavigationSystem::CalculatePath(Vec3 from, Vec3 to, std::vecto
                                 _settings.DestinationExtentXZ};
   dtPolyRef startRef = 0, endRef = 0;
   float start[3], end[3];
-  _impl->query->findNearestPoly(&from.x, extents, &filter, &startRef, start);
-  _impl->query->findNearestPoly(&to.x, destExtents, &filter, &endRef, end);
+  _impl->Query->findNearestPoly(&from.x, extents, &filter, &startRef, start);
+  _impl->Query->findNearestPoly(&to.x, destExtents, &filter, &endRef, end);
   if (!startRef || !endRef) return NavMeshPathStatus::Invalid;
 
   int count = 0;
-  const dtStatus status = _impl->query->findPath(startRef, endRef, start, end, &filter,
-                                                 _impl->polys, &count, kMaxPathCorners);
+  const dtStatus status = _impl->Query->findPath(startRef, endRef, start, end, &filter,
+                                                 _impl->Polys, &count, kMaxPathCorners);
   if (dtStatusFailed(status) || count == 0) return NavMeshPathStatus::Invalid;
-  bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || _impl->polys[count - 1] != endRef;
-  if (_impl->polys[count - 1] != endRef)
-    _impl->query->closestPointOnPoly(_impl->polys[count - 1], end, end, nullptr);
+  bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || _impl->Polys[count - 1] != endRef;
+  if (_impl->Polys[count - 1] != endRef)
+    _impl->Query->closestPointOnPoly(_impl->Polys[count - 1], end, end, nullptr);
 
   int n = 0;
-  if (dtStatusFailed(_impl->query->findStraightPath(start, end, _impl->polys, count,
-                                                    _impl->straight, _impl->straightFlags, nullptr,
+  if (dtStatusFailed(_impl->Query->findStraightPath(start, end, _impl->Polys, count,
+                                                    _impl->Straight, _impl->StraightFlags, nullptr,
                                                     &n, kMaxPathCorners)))
     return NavMeshPathStatus::Invalid;
-  for (int i = 0; i < n; ++i) corners.push_back(ToVec(&_impl->straight[i * 3]));
+  for (int i = 0; i < n; ++i) corners.push_back(ToVec(&_impl->Straight[i * 3]));
   return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
 }
 
@@ -409,19 +409,19 @@ void NavigationSystem::Unregister(NavMeshAgent& agent) {
 
 int NavigationSystem::FilterFor(int areaMask) {
   const int flags = FlagsOf(areaMask);
-  for (int i = 0; i < _impl->filterCount; ++i)
-    if (FlagsOf(_impl->filterMasks[i]) == flags) return i;
-  if (_impl->filterCount == DT_CROWD_MAX_QUERY_FILTER_TYPE) {
-    if (!_impl->filterOverflowLogged)
+  for (int i = 0; i < _impl->FilterCount; ++i)
+    if (FlagsOf(_impl->FilterMasks[i]) == flags) return i;
+  if (_impl->FilterCount == DT_CROWD_MAX_QUERY_FILTER_TYPE) {
+    if (!_impl->FilterOverflowLogged)
       Log::Warning(
           "Navigation: more distinct agent area masks than the crowd holds; extra masks walk every "
           "area");
-    _impl->filterOverflowLogged = true;
+    _impl->FilterOverflowLogged = true;
     return 0;
   }
-  const int index = _impl->filterCount++;
-  _impl->filterMasks[index] = areaMask;
-  if (dtQueryFilter* f = _impl->crowd ? _impl->crowd->getEditableFilter(index) : nullptr)
+  const int index = _impl->FilterCount++;
+  _impl->FilterMasks[index] = areaMask;
+  if (dtQueryFilter* f = _impl->Crowd ? _impl->Crowd->getEditableFilter(index) : nullptr)
     f->setIncludeFlags(static_cast<unsigned short>(flags));
   return index;
 }
@@ -460,13 +460,13 @@ dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, int filterIndex, float 
 
 bool NavigationSystem::AddToCrowd(NavMeshAgent& agent, Vec3 position) {
   agent._crowdIndex = -1;
-  if (!_impl->crowd || !Finite(position)) return false;
-  const dtQueryFilter* filter = _impl->crowd->getFilter(agent._filterIndex);
+  if (!_impl->Crowd || !Finite(position)) return false;
+  const dtQueryFilter* filter = _impl->Crowd->getFilter(agent._filterIndex);
   const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
                             _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) ||
+  if (dtStatusFailed(_impl->Query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) ||
       !ref) {
     Log::Warning("Navigation agent '" + agent.GetGameObject().Name() +
                  "' is not near the navigation mesh");
@@ -475,14 +475,14 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent, Vec3 position) {
   agent._appliedMaxSpeed = EffectiveSpeed(agent, agent._isStopped, false);
   agent._nearEnd = false;
   const dtCrowdAgentParams p = MakeParams(agent, agent._filterIndex, agent._appliedMaxSpeed, false);
-  const int index = _impl->crowd->addAgent(nearest, &p);
+  const int index = _impl->Crowd->addAgent(nearest, &p);
   if (index < 0) {
     Log::Warning("Navigation crowd is full; agent '" + agent.GetGameObject().Name() +
                  "' stays out");
     return false;
   }
-  if (_impl->crowd->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
-    _impl->crowd->removeAgent(index);
+  if (_impl->Crowd->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
+    _impl->Crowd->removeAgent(index);
     return false;
   }
   agent._crowdIndex = index;
@@ -494,7 +494,7 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent, Vec3 position) {
 }
 
 void NavigationSystem::RemoveFromCrowd(NavMeshAgent& agent) {
-  if (agent._crowdIndex >= 0 && _impl->crowd) _impl->crowd->removeAgent(agent._crowdIndex);
+  if (agent._crowdIndex >= 0 && _impl->Crowd) _impl->Crowd->removeAgent(agent._crowdIndex);
   agent._crowdIndex = -1;
 }
 
@@ -502,23 +502,23 @@ void NavigationSystem::ApplyParams(NavMeshAgent& agent) {
   if (!agent._registered) return;
   const int filter = FilterFor(agent._areaMask);
   agent._filterIndex = filter;
-  if (agent._crowdIndex < 0 || !_impl->crowd) return;
+  if (agent._crowdIndex < 0 || !_impl->Crowd) return;
   agent._appliedMaxSpeed = EffectiveSpeed(agent, agent._isStopped, agent._arrived);
   const dtCrowdAgentParams p = MakeParams(agent, filter, agent._appliedMaxSpeed, agent._nearEnd);
-  _impl->crowd->updateAgentParameters(agent._crowdIndex, &p);
+  _impl->Crowd->updateAgentParameters(agent._crowdIndex, &p);
 }
 
 bool NavigationSystem::RequestTarget(NavMeshAgent& agent, Vec3 target) {
-  if (agent._crowdIndex < 0 || !_impl->crowd || !Finite(target)) return false;
-  const dtQueryFilter* filter = _impl->crowd->getFilter(agent._filterIndex);
+  if (agent._crowdIndex < 0 || !_impl->Crowd || !Finite(target)) return false;
+  const dtQueryFilter* filter = _impl->Crowd->getFilter(agent._filterIndex);
   const float extents[3] = {_settings.DestinationExtentXZ, _settings.QueryExtentY,
                             _settings.DestinationExtentXZ};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&target.x, extents, filter, &ref, nearest)) ||
+  if (dtStatusFailed(_impl->Query->findNearestPoly(&target.x, extents, filter, &ref, nearest)) ||
       !ref)
     return false;
-  if (!_impl->crowd->requestMoveTarget(agent._crowdIndex, ref, nearest)) return false;
+  if (!_impl->Crowd->requestMoveTarget(agent._crowdIndex, ref, nearest)) return false;
   agent._destination = ToVec(nearest);
   agent._wantsPath = true;
   agent._arrived = false;
@@ -529,21 +529,21 @@ bool NavigationSystem::RequestTarget(NavMeshAgent& agent, Vec3 target) {
 void NavigationSystem::ResetTarget(NavMeshAgent& agent) {
   agent._wantsPath = false;
   agent._arrived = false;
-  if (agent._crowdIndex < 0 || !_impl->crowd) return;
-  _impl->crowd->resetMoveTarget(agent._crowdIndex);
+  if (agent._crowdIndex < 0 || !_impl->Crowd) return;
+  _impl->Crowd->resetMoveTarget(agent._crowdIndex);
   ApplyParams(agent);
 }
 
 bool NavigationSystem::WarpAgent(NavMeshAgent& agent, Vec3 position) {
-  if (!_impl->query || !Finite(position)) return false;
+  if (!_impl->Query || !Finite(position)) return false;
   if (agent._registered) {
-    const dtQueryFilter* filter = _impl->crowd->getFilter(agent._filterIndex);
+    const dtQueryFilter* filter = _impl->Crowd->getFilter(agent._filterIndex);
     const float extents[3] = {_settings.QueryExtentXZ, _settings.QueryExtentY,
                               _settings.QueryExtentXZ};
     dtPolyRef ref = 0;
     float nearest[3];
     if (dtStatusFailed(
-            _impl->query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) ||
+            _impl->Query->findNearestPoly(&position.x, extents, filter, &ref, nearest)) ||
         !ref)
       return false;
     RemoveFromCrowd(agent);
@@ -557,7 +557,7 @@ bool NavigationSystem::WarpAgent(NavMeshAgent& agent, Vec3 position) {
                             _settings.QueryExtentXZ};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_impl->query->findNearestPoly(&position.x, extents, &filter, &ref, nearest)) ||
+  if (dtStatusFailed(_impl->Query->findNearestPoly(&position.x, extents, &filter, &ref, nearest)) ||
       !ref)
     return false;
   agent._wantsPath = false;
@@ -569,12 +569,12 @@ bool NavigationSystem::WarpAgent(NavMeshAgent& agent, Vec3 position) {
 }
 
 bool NavigationSystem::MoveAgent(NavMeshAgent& agent, Vec3 offset) {
-  if (agent._crowdIndex < 0 || !_impl->crowd || !Finite(offset)) return false;
-  dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
+  if (agent._crowdIndex < 0 || !_impl->Crowd || !Finite(offset)) return false;
+  dtCrowdAgent* ag = _impl->Crowd->getEditableAgent(agent._crowdIndex);
   if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
   const float target[3] = {ag->npos[0] + offset.x, ag->npos[1] + offset.y, ag->npos[2] + offset.z};
-  ag->corridor.movePosition(target, _impl->query,
-                            _impl->crowd->getFilter(ag->params.queryFilterType));
+  ag->corridor.movePosition(target, _impl->Query,
+                            _impl->Crowd->getFilter(ag->params.queryFilterType));
   dtVcopy(ag->npos, ag->corridor.getPos());
   Transform& t = agent.GetTransform();
   t.SetPosition(ToVec(ag->npos));
@@ -583,44 +583,44 @@ bool NavigationSystem::MoveAgent(NavMeshAgent& agent, Vec3 offset) {
 }
 
 bool NavigationSystem::AgentOnMesh(const NavMeshAgent& agent) const {
-  if (agent._crowdIndex < 0 || !_impl->crowd) return false;
-  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  if (agent._crowdIndex < 0 || !_impl->Crowd) return false;
+  const dtCrowdAgent* ag = _impl->Crowd->getAgent(agent._crowdIndex);
   return ag && ag->active && ag->state != DT_CROWDAGENT_STATE_INVALID;
 }
 
 bool NavigationSystem::AgentPathPending(const NavMeshAgent& agent) const {
-  if (!agent._wantsPath || agent._crowdIndex < 0 || !_impl->crowd) return false;
-  const unsigned char s = _impl->crowd->getAgent(agent._crowdIndex)->targetState;
+  if (!agent._wantsPath || agent._crowdIndex < 0 || !_impl->Crowd) return false;
+  const unsigned char s = _impl->Crowd->getAgent(agent._crowdIndex)->targetState;
   return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
          s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
 bool NavigationSystem::AgentHasPath(const NavMeshAgent& agent) const {
-  if (!agent._wantsPath || agent._crowdIndex < 0 || !_impl->crowd) return false;
-  return _impl->crowd->getAgent(agent._crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
+  if (!agent._wantsPath || agent._crowdIndex < 0 || !_impl->Crowd) return false;
+  return _impl->Crowd->getAgent(agent._crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
 }
 
 Vec3 NavigationSystem::AgentVelocity(const NavMeshAgent& agent) const {
-  if (agent._crowdIndex < 0 || !_impl->crowd) return Vec3(0.0f);
-  return ToVec(_impl->crowd->getAgent(agent._crowdIndex)->vel);
+  if (agent._crowdIndex < 0 || !_impl->Crowd) return Vec3(0.0f);
+  return ToVec(_impl->Crowd->getAgent(agent._crowdIndex)->vel);
 }
 
 float NavigationSystem::AgentRemainingDistance(const NavMeshAgent& agent) const {
   if (AgentPathPending(agent)) return kInfinity;
   if (!AgentHasPath(agent)) return 0.0f;
-  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  const dtCrowdAgent* ag = _impl->Crowd->getAgent(agent._crowdIndex);
   const dtPathCorridor& c = ag->corridor;
   int n = 0;
-  if (dtStatusFailed(_impl->query->findStraightPath(
-          ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->straight,
-          _impl->straightFlags, nullptr, &n, kMaxPathCorners)) ||
+  if (dtStatusFailed(_impl->Query->findStraightPath(
+          ag->npos, c.getTarget(), c.getPath(), c.getPathCount(), _impl->Straight,
+          _impl->StraightFlags, nullptr, &n, kMaxPathCorners)) ||
       n == 0)
     return dtVdist(ag->npos, c.getTarget());
   float d = 0.0f;
   const float* prev = ag->npos;
   for (int i = 0; i < n; ++i) {
-    d += dtVdist(prev, &_impl->straight[i * 3]);
-    prev = &_impl->straight[i * 3];
+    d += dtVdist(prev, &_impl->Straight[i * 3]);
+    prev = &_impl->Straight[i * 3];
   }
   // A corridor cut short by the corner buffer still has the rest of the way to go.
   if (n == kMaxPathCorners) d += dtVdist(prev, c.getTarget());
@@ -646,7 +646,7 @@ void NavigationSystem::SyncAgent(NavMeshAgent& agent, float /*dt*/) {
 }
 
 void NavigationSystem::UpdateCrowd(float seconds) {
-  if (!_impl->crowd) return;
+  if (!_impl->Crowd) return;
   for (size_t i = 0; i < _agents.size(); ++i) SyncAgent(*_agents[i], seconds);
 
   float total = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
@@ -657,7 +657,7 @@ void NavigationSystem::UpdateCrowd(float seconds) {
           : 0;
   const float step = steps > 0 ? total / static_cast<float>(steps) : 0.0f;
   for (int s = 0; s < steps; ++s) {
-    _impl->crowd->update(step, nullptr);
+    _impl->Crowd->update(step, nullptr);
     for (NavMeshAgent* a : _agents) UpdateArrival(*a);
   }
   for (NavMeshAgent* a : _agents) WritePose(*a, total);
@@ -671,7 +671,7 @@ void NavigationSystem::UpdateArrival(NavMeshAgent& agent) {
   bool arrived = false;
   bool nearEnd = false;
   if (AgentHasPath(agent)) {
-    const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+    const dtCrowdAgent* ag = _impl->Crowd->getAgent(agent._crowdIndex);
     const float stopping = agent._stoppingDistance;
     float limit = NavMeshAgent::kArrivalTolerance;
     if (stopping > NavMeshAgent::kArrivalTolerance) {
@@ -705,7 +705,7 @@ void NavigationSystem::UpdateArrival(NavMeshAgent& agent) {
 
 void NavigationSystem::WritePose(NavMeshAgent& agent, float dt) {
   if (agent._crowdIndex < 0) return;
-  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  const dtCrowdAgent* ag = _impl->Crowd->getAgent(agent._crowdIndex);
   Transform& t = agent.GetTransform();
   t.SetPosition(ToVec(ag->npos));
   agent._lastWritten = t.Position();

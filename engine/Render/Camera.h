@@ -20,8 +20,8 @@ enum class CameraClear {
 };
 
 struct CameraRay {
-  Vec3 origin;
-  Vec3 direction;  // unit length
+  Vec3 Origin;
+  Vec3 Direction;  // unit length
 };
 
 class Camera : public Component {
@@ -63,8 +63,8 @@ class Camera : public Component {
  private:
   friend class RenderRegistry;
   struct ProjectionKey {
-    Vec2 viewport;
-    float fieldOfView, minHorizontalFieldOfView, nearClip, farClip;
+    Vec2 Viewport;
+    float FieldOfView, MinHorizontalFieldOfView, NearClip, FarClip;
     bool operator==(const ProjectionKey&) const = default;
   };
   mutable ProjectionKey _projectionKey{};

@@ -34,8 +34,8 @@ class Material {
   // Main colour; alpha is opacity for Transparent and Additive.
   Rgba Color() const { return _color; }
   void SetColor(Rgba color) { _color = color; }
-  float Alpha() const { return _color.a; }
-  void SetAlpha(float alpha) { _color.a = alpha; }
+  float Alpha() const { return _color.A; }
+  void SetAlpha(float alpha) { _color.A = alpha; }
 
   // Light the surface gives off by itself, added after lighting. Black by default.
   Rgba Emission() const { return _emission; }

@@ -43,8 +43,8 @@ class Mesh {
   // changes the mesh; they may be written from any thread meanwhile, as long as nothing else
   // touches the mesh.
   struct VertexStorage {
-    std::span<Vec3> vertices;
-    std::span<Vec3> normals;
+    std::span<Vec3> Vertices;
+    std::span<Vec3> Normals;
   };
   VertexStorage EditVertices(size_t count);
   // Room made now, at load, for meshes that are first filled in play (a monster's cone first

@@ -22,9 +22,9 @@ float Finite(float v, float fallback) {
 }
 
 ParticleSystem::Range SaneRange(ParticleSystem::Range r, float lowest, float fallback) {
-  r.min = std::max(lowest, Finite(r.min, fallback));
-  r.max = std::max(lowest, Finite(r.max, fallback));
-  if (r.max < r.min) std::swap(r.min, r.max);
+  r.Min = std::max(lowest, Finite(r.Min, fallback));
+  r.Max = std::max(lowest, Finite(r.Max, fallback));
+  if (r.Max < r.Min) std::swap(r.Min, r.Max);
   return r;
 }
 
@@ -109,20 +109,20 @@ float MaxScale(Vec3 s) {
 }  // namespace
 
 void ParticleSystem::SetSettings(Settings settings) {
-  settings.duration = std::max(0.05f, Finite(settings.duration, 1.0f));
-  settings.startDelay = std::max(0.0f, Finite(settings.startDelay, 0.0f));
-  settings.startLifetime = SaneRange(settings.startLifetime, 1e-3f, 1.0f);
-  settings.startSpeed = SaneRange(settings.startSpeed, -1e6f, 0.0f);
-  settings.startSize = SaneRange(settings.startSize, 0.0f, 0.0f);
-  settings.gravityModifier = Finite(settings.gravityModifier, 0.0f);
-  settings.drag = std::max(0.0f, Finite(settings.drag, 0.0f));
-  settings.emissionRate = std::max(0.0f, Finite(settings.emissionRate, 0.0f));
-  settings.shape.radius = std::max(0.0f, Finite(settings.shape.radius, 0.0f));
-  settings.shape.angle = std::clamp(Finite(settings.shape.angle, 0.0f), 0.0f, 90.0f);
-  settings.maxParticles = std::clamp(settings.maxParticles, 1, 100000);
-  for (Burst& b : settings.bursts) {
-    b.time = std::max(0.0f, Finite(b.time, 0.0f));
-    b.count = std::max(0, b.count);
+  settings.Duration = std::max(0.05f, Finite(settings.Duration, 1.0f));
+  settings.StartDelay = std::max(0.0f, Finite(settings.StartDelay, 0.0f));
+  settings.StartLifetime = SaneRange(settings.StartLifetime, 1e-3f, 1.0f);
+  settings.StartSpeed = SaneRange(settings.StartSpeed, -1e6f, 0.0f);
+  settings.StartSize = SaneRange(settings.StartSize, 0.0f, 0.0f);
+  settings.GravityModifier = Finite(settings.GravityModifier, 0.0f);
+  settings.Drag = std::max(0.0f, Finite(settings.Drag, 0.0f));
+  settings.EmissionRate = std::max(0.0f, Finite(settings.EmissionRate, 0.0f));
+  settings.shape.Radius = std::max(0.0f, Finite(settings.shape.Radius, 0.0f));
+  settings.shape.Angle = std::clamp(Finite(settings.shape.Angle, 0.0f), 0.0f, 90.0f);
+  settings.MaxParticles = std::clamp(settings.MaxParticles, 1, 100000);
+  for (Burst& b : settings.Bursts) {
+    b.Time = std::max(0.0f, Finite(b.Time, 0.0f));
+    b.Count = std::max(0, b.Count);
   }
   // Live particles keep the look of the last advance until the next one.
   if (_drawStale) RefreshDrawValues();
@@ -132,32 +132,32 @@ void ParticleSystem::SetSettings(Settings settings) {
 
 void ParticleSystem::SetColorOverLifetime(ColorGradient gradient) {
   if (_drawStale) RefreshDrawValues();
-  _settings.colorOverLifetime = std::move(gradient);
-  _settings.useColorOverLifetime = true;
+  _settings.ColorOverLifetime = std::move(gradient);
+  _settings.UseColorOverLifetime = true;
 }
 
 void ParticleSystem::SetDuration(float seconds) {
-  _settings.duration = std::max(0.05f, Finite(seconds, _settings.duration));
+  _settings.Duration = std::max(0.05f, Finite(seconds, _settings.Duration));
 }
 
 void ParticleSystem::Columns::Resize(size_t n) {
-  for (std::vector<float>* c : {&x, &y, &z, &vx, &vy, &vz, &age, &lifetime})
+  for (std::vector<float>* c : {&X, &Y, &Z, &Vx, &Vy, &Vz, &Age, &Lifetime})
     c->resize(WholeGroups(n));
 }
 
 void ParticleSystem::Columns::Move(size_t from, size_t to) {
-  x[to] = x[from];
-  y[to] = y[from];
-  z[to] = z[from];
-  vx[to] = vx[from];
-  vy[to] = vy[from];
-  vz[to] = vz[from];
-  age[to] = age[from];
-  lifetime[to] = lifetime[from];
+  X[to] = X[from];
+  Y[to] = Y[from];
+  Z[to] = Z[from];
+  Vx[to] = Vx[from];
+  Vy[to] = Vy[from];
+  Vz[to] = Vz[from];
+  Age[to] = Age[from];
+  Lifetime[to] = Lifetime[from];
 }
 
 void ParticleSystem::Reserve() {
-  const auto wanted = static_cast<size_t>(_settings.maxParticles);
+  const auto wanted = static_cast<size_t>(_settings.MaxParticles);
   if (_particles.size() < wanted) {
     _particles.resize(wanted);
     _motion.Resize(wanted);
@@ -177,7 +177,7 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::OnEnable() {
   GetScene().System<RenderRegistry>().Add(*this);
-  if (_settings.playOnEnable) PlaySelf();
+  if (_settings.PlayOnEnable) PlaySelf();
 }
 
 void ParticleSystem::OnDisable() {
@@ -201,7 +201,7 @@ void ParticleSystem::PlaySelf() {
   if (!IsActiveAndEnabled() || _state == State::Playing) return;
   // A stopping system resumes within its run; a stopped one starts a new run.
   _state = State::Playing;
-  _delayLeft = _settings.startDelay;
+  _delayLeft = _settings.StartDelay;
   _cycleTime = 0.0f;
   _emitDebt = 0.0f;
   // Bursts at time 0 go out with the first advance that has time in it; emitting them here would
@@ -225,41 +225,41 @@ void ParticleSystem::Emit(int count) {
 }
 
 float ParticleSystem::Draw(Range range) {
-  if (range.max <= range.min) return range.min;
-  return _random.NextFloat(range.min, range.max);
+  if (range.Max <= range.Min) return range.Min;
+  return _random.NextFloat(range.Min, range.Max);
 }
 
 void ParticleSystem::EmitOne() {
   // The limit, not the storage: storage only grows, so a lowered limit leaves room beyond it.
-  if (_count >= static_cast<size_t>(_settings.maxParticles)) return;
+  if (_count >= static_cast<size_t>(_settings.MaxParticles)) return;
   const Shape& shape = _settings.shape;
   const float radius =
-      shape.fromShell ? shape.radius : shape.radius * _random.NextFloat(0.0f, 1.0f);
+      shape.FromShell ? shape.Radius : shape.Radius * _random.NextFloat(0.0f, 1.0f);
   Vec3 pos{0.0f};
   Vec3 dir = kVec3Up;
-  switch (shape.kind) {
+  switch (shape.Kind) {
     case ParticleShape::Sphere:
     case ParticleShape::Hemisphere: {
       const float z = _random.NextFloat(-1.0f, 1.0f);
       const float a = _random.NextFloat(0.0f, kTwoPi);
       const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
       dir = Vec3{r * std::cos(a), z, r * std::sin(a)};
-      if (shape.kind == ParticleShape::Hemisphere) dir.y = std::fabs(dir.y);
+      if (shape.Kind == ParticleShape::Hemisphere) dir.y = std::fabs(dir.y);
       pos = dir * radius;
       break;
     }
     case ParticleShape::Cone: {
       const float a = _random.NextFloat(0.0f, kTwoPi);
-      const float r = shape.fromShell ? 1.0f : std::sqrt(_random.NextFloat(0.0f, 1.0f));
+      const float r = shape.FromShell ? 1.0f : std::sqrt(_random.NextFloat(0.0f, 1.0f));
       const Vec3 radial{std::cos(a), 0.0f, std::sin(a)};
-      pos = radial * (r * shape.radius);
+      pos = radial * (r * shape.Radius);
       // Particles from the rim lean out by the full angle, those from the centre go straight up.
-      const float tilt = shape.angle * Math::kDegToRad * r;
+      const float tilt = shape.Angle * Math::kDegToRad * r;
       dir = Vec3{radial.x * std::sin(tilt), std::cos(tilt), radial.z * std::sin(tilt)};
       break;
     }
     case ParticleShape::Box: {
-      const Vec3 h = shape.boxSize * 0.5f;
+      const Vec3 h = shape.BoxSize * 0.5f;
       pos = Vec3{_random.NextFloat(-h.x, h.x), _random.NextFloat(-h.y, h.y),
                  _random.NextFloat(-h.z, h.z)};
       dir = kVec3Up;
@@ -273,32 +273,32 @@ void ParticleSystem::EmitOne() {
     }
   }
   const Transform& t = GetTransform();
-  const float speed = Draw(_settings.startSpeed);
+  const float speed = Draw(_settings.StartSpeed);
   const size_t i = _count++;
   Vec3 at = pos;
   Vec3 velocity = dir * speed;
-  if (_settings.space == ParticleSpace::World) {
+  if (_settings.Space == ParticleSpace::World) {
     at = t.TransformPoint(pos);
     velocity = t.TransformDirection(dir) * speed;
   }
   Columns& m = _motion;
-  m.x[i] = at.x;
-  m.y[i] = at.y;
-  m.z[i] = at.z;
-  m.vx[i] = velocity.x;
-  m.vy[i] = velocity.y;
-  m.vz[i] = velocity.z;
-  _look[i].startColor = _settings.startColor;
-  _look[i].startSize = Draw(_settings.startSize);
-  m.age[i] = 0.0f;
-  m.lifetime[i] = Draw(_settings.startLifetime);
+  m.X[i] = at.x;
+  m.Y[i] = at.y;
+  m.Z[i] = at.z;
+  m.Vx[i] = velocity.x;
+  m.Vy[i] = velocity.y;
+  m.Vz[i] = velocity.z;
+  _look[i].StartColor = _settings.StartColor;
+  _look[i].StartSize = Draw(_settings.StartSize);
+  m.Age[i] = 0.0f;
+  m.Lifetime[i] = Draw(_settings.StartLifetime);
 }
 
 void ParticleSystem::EmitBurstsIn(float from, float to) {
-  for (const Burst& b : _settings.bursts) {
+  for (const Burst& b : _settings.Bursts) {
     // Half-open intervals: a burst at the very end of a cycle goes out as the next one begins.
-    if (b.time >= from && b.time < to)
-      for (int i = 0; i < b.count; ++i) EmitOne();
+    if (b.Time >= from && b.Time < to)
+      for (int i = 0; i < b.Count; ++i) EmitOne();
   }
 }
 
@@ -308,24 +308,24 @@ __attribute__((always_inline)) inline void ParticleSystem::UpdateParticles(float
   if (_count == 0) return;
   // Gravity pulls along world -y; in local space that direction turns with the object. Most
   // effects have none, and turning a zero vector would only cost the rotation.
-  Vec3 gravity{0.0f, -kGravity * _settings.gravityModifier, 0.0f};
-  if (_settings.space == ParticleSpace::Local && _settings.gravityModifier != 0.0f)
+  Vec3 gravity{0.0f, -kGravity * _settings.GravityModifier, 0.0f};
+  if (_settings.Space == ParticleSpace::Local && _settings.GravityModifier != 0.0f)
     gravity = GetTransform().InverseTransformDirection(gravity);
-  const float keep = std::max(0.0f, 1.0f - _settings.drag * dt);
+  const float keep = std::max(0.0f, 1.0f - _settings.Drag * dt);
   const Vec3 pull = gravity * dt;
   Columns& m = _motion;
   // Everyone moves first, then the dead are swapped out in index order: the same survivors in
   // the same order and with the same values as removing each one on the way, as the motion of
   // one particle never reads another's.
   const bool anyDead =
-      MoveAll(_count, dt, keep, pull, m.x.data(), m.y.data(), m.z.data(), m.vx.data(), m.vy.data(),
-              m.vz.data(), m.age.data(), m.lifetime.data());
+      MoveAll(_count, dt, keep, pull, m.X.data(), m.Y.data(), m.Z.data(), m.Vx.data(), m.Vy.data(),
+              m.Vz.data(), m.Age.data(), m.Lifetime.data());
   if (!anyDead) {
     _agedCount = _count;
     return;
   }
-  const float* const age = m.age.data();
-  const float* const lifetime = m.lifetime.data();
+  const float* const age = m.Age.data();
+  const float* const lifetime = m.Lifetime.data();
   size_t i = 0;
   while (i < _count) {
     if (age[i] >= lifetime[i]) {
@@ -346,7 +346,7 @@ __attribute__((always_inline)) inline void ParticleSystem::MarkDrawValuesStale()
     return;
   }
   const Transform& t = GetTransform();
-  if (_settings.space == ParticleSpace::Local) {
+  if (_settings.Space == ParticleSpace::Local) {
     _drawMatrix = t.LocalToWorldMatrix();
     _drawScale = MaxScale(t.LossyScale());
   }
@@ -355,10 +355,10 @@ __attribute__((always_inline)) inline void ParticleSystem::MarkDrawValuesStale()
 
 void ParticleSystem::RefreshDrawValues() const {
   _drawStale = false;
-  const bool local = _settings.space == ParticleSpace::Local;
+  const bool local = _settings.Space == ParticleSpace::Local;
   const float scale = local ? _drawScale : 1.0f;
-  const bool colorOverLifetime = _settings.useColorOverLifetime;
-  const bool sizeOverLifetime = _settings.useSizeOverLifetime;
+  const bool colorOverLifetime = _settings.UseColorOverLifetime;
+  const bool sizeOverLifetime = _settings.UseSizeOverLifetime;
   // Transform::TransformPoint's product, grouped as it groups it (so the same bits), with the
   // matrix fetched once rather than per particle.
   const Mat4& m = _drawMatrix;
@@ -366,23 +366,23 @@ void ParticleSystem::RefreshDrawValues() const {
   for (size_t i = 0; i < _count; ++i) {
     Particle& p = _particles[i];
     const Look& look = _look[i];
-    const float life = motion.age[i] / motion.lifetime[i];
-    p.color = look.startColor;
+    const float life = motion.Age[i] / motion.Lifetime[i];
+    p.Color = look.StartColor;
     if (colorOverLifetime && i < _agedCount) {
-      const Rgba g = _settings.colorOverLifetime.Evaluate(life);
-      p.color = Rgba{p.color.r * g.r, p.color.g * g.g, p.color.b * g.b, p.color.a * g.a};
+      const Rgba g = _settings.ColorOverLifetime.Evaluate(life);
+      p.Color = Rgba{p.Color.R * g.R, p.Color.G * g.G, p.Color.B * g.B, p.Color.A * g.A};
     }
-    const Vec3 q{motion.x[i], motion.y[i], motion.z[i]};
+    const Vec3 q{motion.X[i], motion.Y[i], motion.Z[i]};
     if (local) {
-      p.position = Vec3((m[0][0] * q.x + m[1][0] * q.y) + (m[2][0] * q.z + m[3][0]),
+      p.Position = Vec3((m[0][0] * q.x + m[1][0] * q.y) + (m[2][0] * q.z + m[3][0]),
                         (m[0][1] * q.x + m[1][1] * q.y) + (m[2][1] * q.z + m[3][1]),
                         (m[0][2] * q.x + m[1][2] * q.y) + (m[2][2] * q.z + m[3][2]));
     } else {
-      p.position = q;
+      p.Position = q;
     }
-    float size = look.startSize;
-    if (sizeOverLifetime) size *= _settings.sizeOverLifetime.Evaluate(life);
-    p.size = size * scale;
+    float size = look.StartSize;
+    if (sizeOverLifetime) size *= _settings.SizeOverLifetime.Evaluate(life);
+    p.Size = size * scale;
   }
 }
 
@@ -400,12 +400,12 @@ void ParticleSystem::Advance(float deltaSeconds) {
       step -= used;
     }
     if (_delayLeft <= 0.0f && step > 0.0f) {
-      const float duration = _settings.duration;
+      const float duration = _settings.Duration;
       while (_state == State::Playing) {
         const float from = _cycleTime;
         const float to = std::min(duration, from + step);
         EmitBurstsIn(from, to);
-        _emitDebt += (to - from) * _settings.emissionRate;
+        _emitDebt += (to - from) * _settings.EmissionRate;
         while (_emitDebt >= 1.0f) {
           EmitOne();
           _emitDebt -= 1.0f;
@@ -413,7 +413,7 @@ void ParticleSystem::Advance(float deltaSeconds) {
         step -= to - from;
         _cycleTime = to;
         if (_cycleTime < duration) break;
-        if (!_settings.looping) {
+        if (!_settings.Looping) {
           _state = State::Stopping;
           break;
         }

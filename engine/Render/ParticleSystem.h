@@ -55,47 +55,47 @@ enum class ParticleStop {
 class ParticleSystem : public Component {
  public:
   struct Range {
-    float min;
-    float max;
+    float Min;
+    float Max;
   };
   struct Burst {
-    float time;  // seconds into each cycle
-    int count;
+    float Time;  // seconds into each cycle
+    int Count;
   };
   struct Shape {
-    ParticleShape kind = ParticleShape::Cone;
-    float radius = 0.5f;     // metres
-    float angle = 25.0f;     // cone half-angle, degrees [Limits: 0..90]
-    Vec3 boxSize{1.0f};      // metres
-    bool fromShell = false;  // emit from the surface only, not the volume
+    ParticleShape Kind = ParticleShape::Cone;
+    float Radius = 0.5f;     // metres
+    float Angle = 25.0f;     // cone half-angle, degrees [Limits: 0..90]
+    Vec3 BoxSize{1.0f};      // metres
+    bool FromShell = false;  // emit from the surface only, not the volume
   };
   // Authored values; typical values in the comments.
   struct Settings {
-    float duration = 1.0f;  // seconds per cycle [Limits: >= 0.05]
-    bool looping = false;
-    float startDelay = 0.0f;          // seconds before the first cycle
-    Range startLifetime{1.0f, 1.0f};  // seconds [Limits: > 0]
-    Range startSpeed{2.0f, 2.0f};     // metres per second
-    Range startSize{0.2f, 0.2f};      // metres
-    Rgba startColor{1.0f, 1.0f, 1.0f, 1.0f};
-    bool useColorOverLifetime = false;
-    ColorGradient colorOverLifetime;  // multiplies startColor by age / lifetime
-    bool useSizeOverLifetime = false;
-    FloatCurve sizeOverLifetime;   // multiplies startSize by age / lifetime
-    float gravityModifier = 0.0f;  // times 9.81 m/s^2 downwards
-    float drag = 0.0f;             // fraction of speed lost per second [Limits: >= 0]
-    float emissionRate = 10.0f;    // particles per second while emitting
-    std::vector<Burst> bursts;
+    float Duration = 1.0f;  // seconds per cycle [Limits: >= 0.05]
+    bool Looping = false;
+    float StartDelay = 0.0f;          // seconds before the first cycle
+    Range StartLifetime{1.0f, 1.0f};  // seconds [Limits: > 0]
+    Range StartSpeed{2.0f, 2.0f};     // metres per second
+    Range StartSize{0.2f, 0.2f};      // metres
+    Rgba StartColor{1.0f, 1.0f, 1.0f, 1.0f};
+    bool UseColorOverLifetime = false;
+    ColorGradient ColorOverLifetime;  // multiplies startColor by age / lifetime
+    bool UseSizeOverLifetime = false;
+    FloatCurve SizeOverLifetime;   // multiplies startSize by age / lifetime
+    float GravityModifier = 0.0f;  // times 9.81 m/s^2 downwards
+    float Drag = 0.0f;             // fraction of speed lost per second [Limits: >= 0]
+    float EmissionRate = 10.0f;    // particles per second while emitting
+    std::vector<Burst> Bursts;
     Shape shape;
-    ParticleSpace space = ParticleSpace::Local;
-    int maxParticles = 200;     // [Limits: 1..100000]
-    bool playOnEnable = false;  // Play() each time the system becomes active and enabled
+    ParticleSpace Space = ParticleSpace::Local;
+    int MaxParticles = 200;     // [Limits: 1..100000]
+    bool PlayOnEnable = false;  // Play() each time the system becomes active and enabled
   };
   // A live particle as it is drawn.
   struct Particle {
-    Vec3 position;  // world space
-    Rgba color;     // the start colour times the colour over lifetime
-    float size;     // metres, object scale applied in local space
+    Vec3 Position;  // world space
+    Rgba Color;     // the start colour times the colour over lifetime
+    float Size;     // metres, object scale applied in local space
   };
 
   const Settings& GetSettings() const { return _settings; }
@@ -103,14 +103,14 @@ class ParticleSystem : public Component {
   void SetSettings(Settings settings);
 
   // Start colour of particles emitted from now on.
-  Rgba StartColor() const { return _settings.startColor; }
-  void SetStartColor(Rgba color) { _settings.startColor = color; }
+  Rgba StartColor() const { return _settings.StartColor; }
+  void SetStartColor(Rgba color) { _settings.StartColor = color; }
   // Colour over lifetime, switched on; applies to live particles too.
-  const ColorGradient& ColorOverLifetime() const { return _settings.colorOverLifetime; }
+  const ColorGradient& ColorOverLifetime() const { return _settings.ColorOverLifetime; }
   void SetColorOverLifetime(ColorGradient gradient);
-  bool Looping() const { return _settings.looping; }
-  void SetLooping(bool looping) { _settings.looping = looping; }
-  float Duration() const { return _settings.duration; }
+  bool Looping() const { return _settings.Looping; }
+  void SetLooping(bool looping) { _settings.Looping = looping; }
+  float Duration() const { return _settings.Duration; }
   void SetDuration(float seconds);
 
   const MaterialPtr& GetMaterial() const { return _material; }
@@ -167,15 +167,15 @@ class ParticleSystem : public Component {
   // per-frame pass runs over dense arrays four at a time. The first _count of each are alive;
   // each has room for whole groups of four past MaxParticles, so the pass needs no odd tail.
   struct Columns {
-    std::vector<float> x, y, z;     // localPosition
-    std::vector<float> vx, vy, vz;  // velocity
-    std::vector<float> age, lifetime;
+    std::vector<float> X, Y, Z;     // localPosition
+    std::vector<float> Vx, Vy, Vz;  // velocity
+    std::vector<float> Age, Lifetime;
     void Resize(size_t n);
     void Move(size_t from, size_t to);
   };
   struct Look {
-    Rgba startColor;
-    float startSize;
+    Rgba StartColor;
+    float StartSize;
   };
   Columns _motion;
   std::vector<Look> _look;

@@ -24,8 +24,8 @@ class SpriteRenderer : public Component {
   // Multiplies the picture; alpha fades it.
   Rgba Color() const { return _color; }
   void SetColor(Rgba color) { _color = color; }
-  float Alpha() const { return _color.a; }
-  void SetAlpha(float alpha) { _color.a = alpha; }
+  float Alpha() const { return _color.A; }
+  void SetAlpha(float alpha) { _color.A = alpha; }
   Vec2 Size() const { return _size; }
   void SetSize(Vec2 metres) { _size = metres; }
   SpriteFacing Facing() const { return _facing; }

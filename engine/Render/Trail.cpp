@@ -58,7 +58,7 @@ void Trail::Push(Vec3 position, double now) {
 }
 
 void Trail::Advance(double now) {
-  while (_count > 0 && now - PointAt(0).time > static_cast<double>(_time)) {
+  while (_count > 0 && now - PointAt(0).Time > static_cast<double>(_time)) {
     _first = (_first + 1) % _capacity;
     --_count;
   }

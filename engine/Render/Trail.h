@@ -20,8 +20,8 @@ namespace Engine {
 class Trail : public Component {
  public:
   struct Point {
-    Vec3 position;
-    double time;  // game time when recorded
+    Vec3 Position;
+    double Time;  // game time when recorded
   };
 
   // Seconds a point lives. [Limits: > 0] Default 0.5.

@@ -10,9 +10,9 @@ namespace Engine {
 namespace {
 
 struct FolderState {
-  std::mutex mutex;
-  std::filesystem::path override;
-  bool warnedNoHome = false;
+  std::mutex Mutex;
+  std::filesystem::path Override;
+  bool WarnedNoHome = false;
 };
 
 FolderState& State() {
@@ -29,8 +29,8 @@ const char* NonEmptyEnvironment(const char* name) {
 
 std::filesystem::path DataFolder::Path() {
   FolderState& s = State();
-  std::lock_guard lock(s.mutex);
-  if (!s.override.empty()) return s.override;
+  std::lock_guard lock(s.Mutex);
+  if (!s.Override.empty()) return s.Override;
   if (const char* dir = NonEmptyEnvironment(std::string(kEnvironmentVariable).c_str()))
     return std::filesystem::path(dir);
   // A relative XDG_DATA_HOME is invalid and must be ignored, or the data would move with the
@@ -41,8 +41,8 @@ std::filesystem::path DataFolder::Path() {
   }
   if (const char* home = NonEmptyEnvironment("HOME"))
     return std::filesystem::path(home) / ".local" / "share" / kAppFolderName;
-  if (!s.warnedNoHome) {
-    s.warnedNoHome = true;
+  if (!s.WarnedNoHome) {
+    s.WarnedNoHome = true;
     Log::Warning("data folder: neither HOME nor XDG_DATA_HOME is set; using ./shard-sprint-data");
   }
   return std::filesystem::path("shard-sprint-data");
@@ -50,8 +50,8 @@ std::filesystem::path DataFolder::Path() {
 
 void DataFolder::SetOverride(const std::filesystem::path& folder) {
   FolderState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.override = folder;
+  std::lock_guard lock(s.Mutex);
+  s.Override = folder;
 }
 
 bool DataFolder::ApplyCommandLine(int argc, const char* const* argv) {

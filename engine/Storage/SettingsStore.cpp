@@ -63,9 +63,9 @@ constexpr int kMaxDepth = 32;
 // integer (or that is given twice) is named in `badKeys` and left out.
 class SettingsReader final : public nlohmann::json_sax<Json> {
  public:
-  std::map<std::string, int, std::less<>> values;
-  std::string damage;
-  std::string badKeys;
+  std::map<std::string, int, std::less<>> Values;
+  std::string Damage;
+  std::string BadKeys;
 
   bool null() override { return Scalar("null", "null"); }
   bool boolean(bool v) override {
@@ -94,13 +94,13 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   bool end_array() override { return Close(); }
   // Also reached for numbers beyond double range (1e400), which the parser reports as errors.
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    if (damage.empty()) damage = "not valid JSON: " + ParseMessage(e);
+    if (Damage.empty()) Damage = "not valid JSON: " + ParseMessage(e);
     return false;
   }
 
  private:
   bool WrongRoot(const char* type) {
-    damage = std::string("expected a JSON object from key to integer, found ") + type;
+    Damage = std::string("expected a JSON object from key to integer, found ") + type;
     return false;
   }
   bool Scalar(const char* type, const std::string& what) {
@@ -114,14 +114,14 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
       return Scalar("number", "an integer out of range (" + std::to_string(v) + ")");
     // As with most JSON readers the last one holds, which is what a hand edit below meant.
-    if (!values.insert_or_assign(_key, static_cast<int>(v)).second) Bad("given more than once");
+    if (!Values.insert_or_assign(_key, static_cast<int>(v)).second) Bad("given more than once");
     return true;
   }
   bool Open(const char* type, const char* what) {
     if (_depth == 0 && std::string_view(type) != "object") return WrongRoot(type);
     if (_depth == 1) Bad(what);
     if (++_depth > kMaxDepth) {
-      damage = "values nested more than " + std::to_string(kMaxDepth) + " deep";
+      Damage = "values nested more than " + std::to_string(kMaxDepth) + " deep";
       return false;
     }
     return true;
@@ -131,8 +131,8 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     return true;
   }
   void Bad(const std::string& what) {
-    if (!badKeys.empty()) badKeys += ", ";
-    badKeys += Excerpt(JsonText(_key)) + " is " + what;
+    if (!BadKeys.empty()) BadKeys += ", ";
+    BadKeys += Excerpt(JsonText(_key)) + " is " + what;
   }
 
   int _depth = 0;
@@ -271,30 +271,30 @@ void SettingsStore::Load() {
 
   SettingsReader reader;
   if (text.empty()) {
-    reader.damage = "the file is empty";
+    reader.Damage = "the file is empty";
   } else if (const size_t nul = text.find('\0'); nul != std::string::npos) {
     // The parser stops at a NUL as at the end of the text: whatever follows would be lost unseen.
-    reader.damage = "a NUL byte at offset " + std::to_string(nul);
+    reader.Damage = "a NUL byte at offset " + std::to_string(nul);
   } else {
     try {
       Json::sax_parse(text.begin(), text.end(), &reader);
     } catch (const std::exception& e) {
-      if (reader.damage.empty()) reader.damage = "not valid JSON: " + ParseMessage(e);
+      if (reader.Damage.empty()) reader.Damage = "not valid JSON: " + ParseMessage(e);
     }
   }
-  if (!reader.damage.empty()) {
+  if (!reader.Damage.empty()) {
     const std::string where = keepAside(true);
-    Log::Error("settings: " + Quoted(file) + " is damaged (" + reader.damage + "); " + where +
+    Log::Error("settings: " + Quoted(file) + " is damaged (" + reader.Damage + "); " + where +
                " and settings start empty");
     return;
   }
 
-  _values = std::move(reader.values);
+  _values = std::move(reader.Values);
   _onDisk = _values;
-  if (!reader.badKeys.empty()) {
+  if (!reader.BadKeys.empty()) {
     const std::string where = keepAside(false);
     Log::Error("settings: " + Quoted(file) + ": ignored keys that are not 32-bit integers (" +
-               reader.badKeys + "); " + where + "; the other keys are kept");
+               reader.BadKeys + "); " + where + "; the other keys are kept");
     // With the original safe aside, rewrite the file without the bad keys so the next start
     // neither reports them again nor piles up copies.
     if (!_saveBlocked) WriteFile(Serialise(_values), _values);

@@ -61,10 +61,10 @@ class Tween {
   static TweenHandle Fade(Scene& scene, T& target, float to, float duration,
                           const GameObject* link = nullptr) {
     TweenHandle h = Float(
-        scene, [&target] { return target.Color().a; },
+        scene, [&target] { return target.Color().A; },
         [&target](float a) {
           Rgba c = target.Color();
-          c.a = a;
+          c.A = a;
           target.SetColor(c);
         },
         to, duration);

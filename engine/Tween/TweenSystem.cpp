@@ -56,90 +56,90 @@ Vec3 CatmullRom(const std::vector<Vec3>& p, float u01) {
 
 struct TweenSystem::Impl {
   struct TweenSlot {
-    uint32_t generation = 1;
-    SlotState state = SlotState::Free;
+    uint32_t Generation = 1;
+    SlotState State = SlotState::Free;
     Kind kind = Kind::Float;
     Ease ease = Ease::OutQuad;
-    PathSpace space = PathSpace::World;
-    bool unscaled = false;
-    bool paused = false;
-    bool started = false;
-    bool hasGetter = false;
-    int loops = 1;
-    int completedLoops = 0;
-    float duration = 0.0f;
-    double elapsed = 0.0;  // within the current lap
-    uint32_t owner = kNoOwner;
-    Vec3 from{0.0f};
-    Vec3 to{0.0f};
+    PathSpace Space = PathSpace::World;
+    bool Unscaled = false;
+    bool Paused = false;
+    bool Started = false;
+    bool HasGetter = false;
+    int Loops = 1;
+    int CompletedLoops = 0;
+    float Duration = 0.0f;
+    double Elapsed = 0.0;  // within the current lap
+    uint32_t Owner = kNoOwner;
+    Vec3 From{0.0f};
+    Vec3 To{0.0f};
     Transform* transform = nullptr;
-    std::shared_ptr<ObjectLife> life;  // the target's object
-    std::shared_ptr<ObjectLife> link;  // SetLink
-    std::vector<Vec3> points;
-    std::function<float()> getter;
-    std::function<void(float)> setter;
-    std::function<void()> onComplete;
-    std::function<void()> onUpdate;
+    std::shared_ptr<ObjectLife> Life;  // the target's object
+    std::shared_ptr<ObjectLife> Link;  // SetLink
+    std::vector<Vec3> Points;
+    std::function<float()> Getter;
+    std::function<void(float)> Setter;
+    std::function<void()> OnComplete;
+    std::function<void()> OnUpdate;
   };
 
   struct Item {
-    uint32_t tween = kNoOwner;  // kNoOwner: an interval
-    uint32_t generation = 0;
-    double seconds = 0.0;  // interval length; for tweens filled in at layout
-    double start = 0.0;
-    bool completed = false;
+    uint32_t Tween = kNoOwner;  // kNoOwner: an interval
+    uint32_t Generation = 0;
+    double Seconds = 0.0;  // interval length; for tweens filled in at layout
+    double Start = 0.0;
+    bool Completed = false;
   };
 
   struct SequenceSlot {
-    uint32_t generation = 1;
-    SlotState state = SlotState::Free;
-    bool unscaled = false;
-    bool paused = false;
-    bool begun = false;
-    bool linked = false;
-    int loops = 1;
-    int completedLoops = 0;
-    double duration = 0.0;
-    double elapsed = 0.0;
-    std::shared_ptr<ObjectLife> life;
-    std::vector<Item> items;
-    std::function<void()> onComplete;
-    std::function<void()> onUpdate;
+    uint32_t Generation = 1;
+    SlotState State = SlotState::Free;
+    bool Unscaled = false;
+    bool Paused = false;
+    bool Begun = false;
+    bool Linked = false;
+    int Loops = 1;
+    int CompletedLoops = 0;
+    double Duration = 0.0;
+    double Elapsed = 0.0;
+    std::shared_ptr<ObjectLife> Life;
+    std::vector<Item> Items;
+    std::function<void()> OnComplete;
+    std::function<void()> OnUpdate;
   };
 
   struct Entry {
-    bool sequence;
-    uint32_t index;
-    uint32_t generation;
+    bool Sequence;
+    uint32_t Index;
+    uint32_t Generation;
   };
 
   struct Release {
-    bool sequence;
-    uint32_t index;
+    bool Sequence;
+    uint32_t Index;
   };
 
-  explicit Impl(TweenSystem& owner) : self(owner) {}
+  explicit Impl(TweenSystem& owner) : Self(owner) {}
 
-  TweenSystem& self;
+  TweenSystem& Self;
   // Deques: growing never moves a slot, so a callback running from a slot may create tweens.
-  std::deque<TweenSlot> tweens;
-  std::deque<SequenceSlot> sequences;
-  std::vector<uint32_t> freeTweens;
-  std::vector<uint32_t> freeSequences;
-  std::vector<Entry> active;
-  std::vector<Release> deferred;
-  int tweenCapacity = 0;
-  int sequenceCapacity = 0;
+  std::deque<TweenSlot> Tweens;
+  std::deque<SequenceSlot> Sequences;
+  std::vector<uint32_t> FreeTweens;
+  std::vector<uint32_t> FreeSequences;
+  std::vector<Entry> Active;
+  std::vector<Release> Deferred;
+  int TweenCapacity = 0;
+  int SequenceCapacity = 0;
   // What SetCapacity asked for and what this load's objects reserved; each capacity is the sum.
-  int baseTweens = 0;
-  int baseSequences = 0;
-  int reservedTweens = 0;
-  int reservedSequences = 0;
-  int activeTweens = 0;
-  int activeSequences = 0;
+  int BaseTweens = 0;
+  int BaseSequences = 0;
+  int ReservedTweens = 0;
+  int ReservedSequences = 0;
+  int ActiveTweens = 0;
+  int ActiveSequences = 0;
   // Above 0 while an update pass or a Kill(true) runs callbacks: released slots wait until it is
   // back at 0, so no slot whose callback is on the stack is ever reused.
-  int depth = 0;
+  int Depth = 0;
 
   // ---- slots ---------------------------------------------------------------------------------
 
@@ -147,287 +147,287 @@ struct TweenSystem::Impl {
   // overflowing; the pool would not fit in memory long before.
   void ApplyCapacity() {
     constexpr int64_t kMaxCapacity = int64_t(1) << 24;
-    tweenCapacity = int(std::min<int64_t>(int64_t(baseTweens) + reservedTweens, kMaxCapacity));
-    sequenceCapacity =
-        int(std::min<int64_t>(int64_t(baseSequences) + reservedSequences, kMaxCapacity));
+    TweenCapacity = int(std::min<int64_t>(int64_t(BaseTweens) + ReservedTweens, kMaxCapacity));
+    SequenceCapacity =
+        int(std::min<int64_t>(int64_t(BaseSequences) + ReservedSequences, kMaxCapacity));
     // Slots grow at least by half, so that objects reserving one by one at load cost no more
     // than one growth each on average; more slots than the capacity do no harm.
     auto grown = [](int wanted, size_t have) {
       if (wanted <= static_cast<int>(have)) return wanted;
       return int(std::max<int64_t>(wanted, int64_t(have) + int64_t(have) / 2));
     };
-    Reserve(grown(tweenCapacity, tweens.size()), grown(sequenceCapacity, sequences.size()));
+    Reserve(grown(TweenCapacity, Tweens.size()), grown(SequenceCapacity, Sequences.size()));
   }
 
   static constexpr size_t kItemsPerSequenceAtLoad = 4;
 
   void Reserve(int tweenCount, int sequenceCount) {
-    const size_t oldTweens = tweens.size();
-    const size_t oldSequences = sequences.size();
+    const size_t oldTweens = Tweens.size();
+    const size_t oldSequences = Sequences.size();
     if (tweenCount <= static_cast<int>(oldTweens) &&
         sequenceCount <= static_cast<int>(oldSequences))
       return;
     if (tweenCount > static_cast<int>(oldTweens)) {
-      tweens.resize(static_cast<size_t>(tweenCount));
-      for (size_t i = oldTweens; i < tweens.size(); ++i)
-        freeTweens.push_back(static_cast<uint32_t>(i));
+      Tweens.resize(static_cast<size_t>(tweenCount));
+      for (size_t i = oldTweens; i < Tweens.size(); ++i)
+        FreeTweens.push_back(static_cast<uint32_t>(i));
     }
     if (sequenceCount > static_cast<int>(oldSequences)) {
-      sequences.resize(static_cast<size_t>(sequenceCount));
-      for (size_t i = oldSequences; i < sequences.size(); ++i) {
+      Sequences.resize(static_cast<size_t>(sequenceCount));
+      for (size_t i = oldSequences; i < Sequences.size(); ++i) {
         // Most sequences are a few steps (a wait, a fade, a callback): a slot first taken in play
         // then finds its step list ready.
-        sequences[i].items.reserve(kItemsPerSequenceAtLoad);
-        freeSequences.push_back(static_cast<uint32_t>(i));
+        Sequences[i].Items.reserve(kItemsPerSequenceAtLoad);
+        FreeSequences.push_back(static_cast<uint32_t>(i));
       }
     }
     // Lowest index first, so runs reuse slots in a stable order.
-    std::sort(freeTweens.begin(), freeTweens.end(), std::greater<>());
-    std::sort(freeSequences.begin(), freeSequences.end(), std::greater<>());
-    active.reserve(tweens.size() + sequences.size());
-    deferred.reserve(tweens.size() + sequences.size());
+    std::sort(FreeTweens.begin(), FreeTweens.end(), std::greater<>());
+    std::sort(FreeSequences.begin(), FreeSequences.end(), std::greater<>());
+    Active.reserve(Tweens.size() + Sequences.size());
+    Deferred.reserve(Tweens.size() + Sequences.size());
   }
 
   uint32_t TakeTween() {
-    if (activeTweens >= tweenCapacity) {
-      const int grown = tweenCapacity * 2;
-      Log::Warning("tween capacity of " + std::to_string(tweenCapacity) + " exceeded; raised to " +
+    if (ActiveTweens >= TweenCapacity) {
+      const int grown = TweenCapacity * 2;
+      Log::Warning("tween capacity of " + std::to_string(TweenCapacity) + " exceeded; raised to " +
                    std::to_string(grown));
-      baseTweens = grown - reservedTweens;
+      BaseTweens = grown - ReservedTweens;
       ApplyCapacity();
     }
-    if (freeTweens.empty()) Reserve(static_cast<int>(tweens.size()) + 1, 0);
-    const uint32_t index = freeTweens.back();
-    freeTweens.pop_back();
-    TweenSlot& s = tweens[index];
-    s.state = SlotState::Active;
-    ++activeTweens;
-    active.push_back({false, index, s.generation});
+    if (FreeTweens.empty()) Reserve(static_cast<int>(Tweens.size()) + 1, 0);
+    const uint32_t index = FreeTweens.back();
+    FreeTweens.pop_back();
+    TweenSlot& s = Tweens[index];
+    s.State = SlotState::Active;
+    ++ActiveTweens;
+    Active.push_back({false, index, s.Generation});
     return index;
   }
 
   uint32_t TakeSequence() {
-    if (activeSequences >= sequenceCapacity) {
-      const int grown = sequenceCapacity * 2;
-      Log::Warning("sequence capacity of " + std::to_string(sequenceCapacity) +
+    if (ActiveSequences >= SequenceCapacity) {
+      const int grown = SequenceCapacity * 2;
+      Log::Warning("sequence capacity of " + std::to_string(SequenceCapacity) +
                    " exceeded; raised to " + std::to_string(grown));
-      baseSequences = grown - reservedSequences;
+      BaseSequences = grown - ReservedSequences;
       ApplyCapacity();
     }
-    if (freeSequences.empty()) Reserve(0, static_cast<int>(sequences.size()) + 1);
-    const uint32_t index = freeSequences.back();
-    freeSequences.pop_back();
-    SequenceSlot& s = sequences[index];
-    s.state = SlotState::Active;
-    ++activeSequences;
-    active.push_back({true, index, s.generation});
+    if (FreeSequences.empty()) Reserve(0, static_cast<int>(Sequences.size()) + 1);
+    const uint32_t index = FreeSequences.back();
+    FreeSequences.pop_back();
+    SequenceSlot& s = Sequences[index];
+    s.State = SlotState::Active;
+    ++ActiveSequences;
+    Active.push_back({true, index, s.Generation});
     return index;
   }
 
   TweenSlot* Find(const TweenHandle& h) {
-    if (h._sequence || h._index >= tweens.size()) return nullptr;
-    TweenSlot& s = tweens[h._index];
-    return s.generation == h._generation && s.state == SlotState::Active ? &s : nullptr;
+    if (h._sequence || h._index >= Tweens.size()) return nullptr;
+    TweenSlot& s = Tweens[h._index];
+    return s.Generation == h._generation && s.State == SlotState::Active ? &s : nullptr;
   }
   SequenceSlot* FindSequence(const TweenHandle& h) {
-    if (!h._sequence || h._index >= sequences.size()) return nullptr;
-    SequenceSlot& s = sequences[h._index];
-    return s.generation == h._generation && s.state == SlotState::Active ? &s : nullptr;
+    if (!h._sequence || h._index >= Sequences.size()) return nullptr;
+    SequenceSlot& s = Sequences[h._index];
+    return s.Generation == h._generation && s.State == SlotState::Active ? &s : nullptr;
   }
 
   // Marks a tween as over; its slot is recycled now or once no callback is running.
   void EndTween(uint32_t index) {
-    TweenSlot& s = tweens[index];
-    if (s.state != SlotState::Active) return;
-    s.state = SlotState::Ended;
-    --activeTweens;
-    deferred.push_back({false, index});
+    TweenSlot& s = Tweens[index];
+    if (s.State != SlotState::Active) return;
+    s.State = SlotState::Ended;
+    --ActiveTweens;
+    Deferred.push_back({false, index});
   }
   void EndSequence(uint32_t index) {
-    SequenceSlot& s = sequences[index];
-    if (s.state != SlotState::Active) return;
-    s.state = SlotState::Ended;
-    --activeSequences;
-    for (const Item& item : s.items)
-      if (item.tween != kNoOwner && tweens[item.tween].generation == item.generation)
-        EndTween(item.tween);
-    deferred.push_back({true, index});
+    SequenceSlot& s = Sequences[index];
+    if (s.State != SlotState::Active) return;
+    s.State = SlotState::Ended;
+    --ActiveSequences;
+    for (const Item& item : s.Items)
+      if (item.Tween != kNoOwner && Tweens[item.Tween].Generation == item.Generation)
+        EndTween(item.Tween);
+    Deferred.push_back({true, index});
   }
 
   void FlushReleases() {
-    if (depth > 0) return;
+    if (Depth > 0) return;
     // A released slot's callbacks may own captured state whose destructor runs here; nothing
     // below relies on `deferred` staying put while that happens.
-    for (size_t i = 0; i < deferred.size(); ++i) {
-      const Release r = deferred[i];
-      if (r.sequence) {
-        SequenceSlot& s = sequences[r.index];
-        if (s.state != SlotState::Ended) continue;
-        s.state = SlotState::Free;
-        ++s.generation;
-        s.items.clear();
-        s.onComplete = nullptr;
-        s.onUpdate = nullptr;
-        s.life.reset();
-        freeSequences.push_back(r.index);
+    for (size_t i = 0; i < Deferred.size(); ++i) {
+      const Release r = Deferred[i];
+      if (r.Sequence) {
+        SequenceSlot& s = Sequences[r.Index];
+        if (s.State != SlotState::Ended) continue;
+        s.State = SlotState::Free;
+        ++s.Generation;
+        s.Items.clear();
+        s.OnComplete = nullptr;
+        s.OnUpdate = nullptr;
+        s.Life.reset();
+        FreeSequences.push_back(r.Index);
       } else {
-        TweenSlot& s = tweens[r.index];
-        if (s.state != SlotState::Ended) continue;
-        s.state = SlotState::Free;
-        ++s.generation;
-        s.points.clear();
-        s.getter = nullptr;
-        s.setter = nullptr;
-        s.onComplete = nullptr;
-        s.onUpdate = nullptr;
-        s.life.reset();
-        s.link.reset();
+        TweenSlot& s = Tweens[r.Index];
+        if (s.State != SlotState::Ended) continue;
+        s.State = SlotState::Free;
+        ++s.Generation;
+        s.Points.clear();
+        s.Getter = nullptr;
+        s.Setter = nullptr;
+        s.OnComplete = nullptr;
+        s.OnUpdate = nullptr;
+        s.Life.reset();
+        s.Link.reset();
         s.transform = nullptr;
-        freeTweens.push_back(r.index);
+        FreeTweens.push_back(r.Index);
       }
     }
-    deferred.clear();
+    Deferred.clear();
   }
 
   void Compact() {
     size_t out = 0;
-    for (const Entry& e : active) {
+    for (const Entry& e : Active) {
       bool keep;
-      if (e.sequence) {
-        const SequenceSlot& s = sequences[e.index];
-        keep = s.generation == e.generation && s.state == SlotState::Active;
+      if (e.Sequence) {
+        const SequenceSlot& s = Sequences[e.Index];
+        keep = s.Generation == e.Generation && s.State == SlotState::Active;
       } else {
-        const TweenSlot& s = tweens[e.index];
-        keep = s.generation == e.generation && s.state == SlotState::Active && s.owner == kNoOwner;
+        const TweenSlot& s = Tweens[e.Index];
+        keep = s.Generation == e.Generation && s.State == SlotState::Active && s.Owner == kNoOwner;
       }
-      if (keep) active[out++] = e;
+      if (keep) Active[out++] = e;
     }
-    active.resize(out);
+    Active.resize(out);
   }
 
   // ---- tweens --------------------------------------------------------------------------------
 
   static bool TargetAlive(const TweenSlot& s) {
-    return (!s.life || s.life->alive) && (!s.link || s.link->alive);
+    return (!s.Life || s.Life->Alive) && (!s.Link || s.Link->Alive);
   }
 
   // Fresh settings for a slot being handed out; the path storage keeps its capacity.
   static void ResetSlot(TweenSlot& s) {
     s.kind = Kind::Float;
     s.ease = Ease::OutQuad;
-    s.space = PathSpace::World;
-    s.unscaled = false;
-    s.paused = false;
-    s.started = false;
-    s.hasGetter = false;
-    s.loops = 1;
-    s.completedLoops = 0;
-    s.duration = 0.0f;
-    s.elapsed = 0.0;
-    s.owner = kNoOwner;
-    s.from = Vec3{0.0f};
-    s.to = Vec3{0.0f};
+    s.Space = PathSpace::World;
+    s.Unscaled = false;
+    s.Paused = false;
+    s.Started = false;
+    s.HasGetter = false;
+    s.Loops = 1;
+    s.CompletedLoops = 0;
+    s.Duration = 0.0f;
+    s.Elapsed = 0.0;
+    s.Owner = kNoOwner;
+    s.From = Vec3{0.0f};
+    s.To = Vec3{0.0f};
     s.transform = nullptr;
-    s.points.clear();
+    s.Points.clear();
   }
 
   void Capture(TweenSlot& s) {
-    s.started = true;
+    s.Started = true;
     switch (s.kind) {
       case Kind::Position:
-        s.from = s.transform->Position();
+        s.From = s.transform->Position();
         break;
       case Kind::LocalPosition:
-        s.from = s.transform->LocalPosition();
+        s.From = s.transform->LocalPosition();
         break;
       case Kind::LocalY:
-        s.from.x = s.transform->LocalPosition().y;
+        s.From.x = s.transform->LocalPosition().y;
         break;
       case Kind::Scale:
-        s.from = s.transform->LocalScale();
+        s.From = s.transform->LocalScale();
         break;
       case Kind::Path:
         break;
       case Kind::Float:
-        if (s.hasGetter && s.getter) s.from.x = s.getter();
+        if (s.HasGetter && s.Getter) s.From.x = s.Getter();
         break;
     }
   }
 
   // Writes the value at `lapSeconds` of the current lap.
   static void Write(TweenSlot& s, double lapSeconds) {
-    const bool atEnd = !(static_cast<double>(s.duration) > lapSeconds);
-    const float t = atEnd ? 1.0f : static_cast<float>(lapSeconds / static_cast<double>(s.duration));
+    const bool atEnd = !(static_cast<double>(s.Duration) > lapSeconds);
+    const float t = atEnd ? 1.0f : static_cast<float>(lapSeconds / static_cast<double>(s.Duration));
     const float e = Easing::Evaluate(s.ease, t);
     switch (s.kind) {
       case Kind::Position:
-        s.transform->SetPosition(Mix(s.from, s.to, e, atEnd));
+        s.transform->SetPosition(Mix(s.From, s.To, e, atEnd));
         break;
       case Kind::LocalPosition:
-        s.transform->SetLocalPosition(Mix(s.from, s.to, e, atEnd));
+        s.transform->SetLocalPosition(Mix(s.From, s.To, e, atEnd));
         break;
       case Kind::LocalY: {
         Vec3 p = s.transform->LocalPosition();
-        p.y = atEnd ? s.to.x : s.from.x + (s.to.x - s.from.x) * e;
+        p.y = atEnd ? s.To.x : s.From.x + (s.To.x - s.From.x) * e;
         s.transform->SetLocalPosition(p);
         break;
       }
       case Kind::Scale:
-        s.transform->SetLocalScale(Mix(s.from, s.to, e, atEnd));
+        s.transform->SetLocalScale(Mix(s.From, s.To, e, atEnd));
         break;
       case Kind::Path: {
-        if (s.points.empty()) break;
-        const Vec3 p = atEnd ? s.points.back() : CatmullRom(s.points, e);
-        if (s.space == PathSpace::World)
+        if (s.Points.empty()) break;
+        const Vec3 p = atEnd ? s.Points.back() : CatmullRom(s.Points, e);
+        if (s.Space == PathSpace::World)
           s.transform->SetPosition(p);
         else
           s.transform->SetLocalPosition(p);
         break;
       }
       case Kind::Float:
-        if (s.setter) s.setter(atEnd ? s.to.x : s.from.x + (s.to.x - s.from.x) * e);
+        if (s.Setter) s.Setter(atEnd ? s.To.x : s.From.x + (s.To.x - s.From.x) * e);
         break;
     }
   }
 
   bool StillActive(uint32_t index, uint32_t generation) const {
-    const TweenSlot& s = tweens[index];
-    return s.generation == generation && s.state == SlotState::Active;
+    const TweenSlot& s = Tweens[index];
+    return s.Generation == generation && s.State == SlotState::Active;
   }
 
   void RunUpdate(uint32_t index, uint32_t generation) {
-    TweenSlot& s = tweens[index];
-    if (s.onUpdate && StillActive(index, generation)) s.onUpdate();
+    TweenSlot& s = Tweens[index];
+    if (s.OnUpdate && StillActive(index, generation)) s.OnUpdate();
   }
 
   void UpdateTween(uint32_t index, double dt) {
-    TweenSlot& s = tweens[index];
-    const uint32_t generation = s.generation;
+    TweenSlot& s = Tweens[index];
+    const uint32_t generation = s.Generation;
     if (!TargetAlive(s)) {
       EndTween(index);
       return;
     }
-    if (s.paused) return;
-    if (!s.started) Capture(s);
+    if (s.Paused) return;
+    if (!s.Started) Capture(s);
     if (!StillActive(index, generation)) return;  // the getter may kill it
-    s.elapsed += dt;
-    const double d = s.duration;
-    if (s.elapsed < d) {
-      Write(s, s.elapsed);
+    s.Elapsed += dt;
+    const double d = s.Duration;
+    if (s.Elapsed < d) {
+      Write(s, s.Elapsed);
       RunUpdate(index, generation);
       return;
     }
-    const bool lastLap = s.loops >= 0 && s.completedLoops + 1 >= s.loops;
+    const bool lastLap = s.Loops >= 0 && s.CompletedLoops + 1 >= s.Loops;
     if (!lastLap) {
       // A frame longer than a lap finishes it and lands at the same phase of the next lap.
-      ++s.completedLoops;
-      s.elapsed = d > 0.0 && std::isfinite(d) ? std::fmod(s.elapsed - d, d) : 0.0;
-      Write(s, s.elapsed);
+      ++s.CompletedLoops;
+      s.Elapsed = d > 0.0 && std::isfinite(d) ? std::fmod(s.Elapsed - d, d) : 0.0;
+      Write(s, s.Elapsed);
       RunUpdate(index, generation);
       return;
     }
-    s.elapsed = d;
-    s.completedLoops = s.loops;
+    s.Elapsed = d;
+    s.CompletedLoops = s.Loops;
     Write(s, d);
     RunUpdate(index, generation);
     if (!StillActive(index, generation)) return;
@@ -437,24 +437,24 @@ struct TweenSystem::Impl {
   // Ends the tween as completed and runs its OnComplete.
   void Complete(uint32_t index) {
     EndTween(index);
-    TweenSlot& s = tweens[index];
-    if (s.onComplete) s.onComplete();
+    TweenSlot& s = Tweens[index];
+    if (s.OnComplete) s.OnComplete();
   }
 
   void KillTween(uint32_t index, bool complete) {
-    TweenSlot& s = tweens[index];
-    const uint32_t generation = s.generation;
+    TweenSlot& s = Tweens[index];
+    const uint32_t generation = s.Generation;
     if (complete && TargetAlive(s)) {
-      ++depth;
-      if (!s.started) Capture(s);
+      ++Depth;
+      if (!s.Started) Capture(s);
       if (StillActive(index, generation)) {
-        s.elapsed = s.duration;
-        if (s.loops >= 0) s.completedLoops = s.loops;
-        Write(s, s.duration);
+        s.Elapsed = s.Duration;
+        if (s.Loops >= 0) s.CompletedLoops = s.Loops;
+        Write(s, s.Duration);
         RunUpdate(index, generation);
         if (StillActive(index, generation)) Complete(index);
       }
-      --depth;
+      --Depth;
     } else {
       EndTween(index);
     }
@@ -464,71 +464,71 @@ struct TweenSystem::Impl {
   // ---- sequences -----------------------------------------------------------------------------
 
   static bool SequenceAlive(const SequenceSlot& s) {
-    return !s.linked || (s.life && s.life->alive);
+    return !s.Linked || (s.Life && s.Life->Alive);
   }
 
   bool SequenceStillActive(uint32_t index, uint32_t generation) const {
-    const SequenceSlot& s = sequences[index];
-    return s.generation == generation && s.state == SlotState::Active;
+    const SequenceSlot& s = Sequences[index];
+    return s.Generation == generation && s.State == SlotState::Active;
   }
 
   bool ItemTween(const Item& item) const {
-    return item.tween != kNoOwner && StillActive(item.tween, item.generation);
+    return item.Tween != kNoOwner && StillActive(item.Tween, item.Generation);
   }
 
   void Layout(SequenceSlot& seq) {
     double t = 0.0;
-    for (Item& item : seq.items) {
-      item.start = t;
-      if (item.tween != kNoOwner) {
-        const TweenSlot& child = tweens[item.tween];
-        item.seconds = static_cast<double>(child.duration) * std::max(child.loops, 1);
+    for (Item& item : seq.Items) {
+      item.Start = t;
+      if (item.Tween != kNoOwner) {
+        const TweenSlot& child = Tweens[item.Tween];
+        item.Seconds = static_cast<double>(child.Duration) * std::max(child.Loops, 1);
       }
-      t += item.seconds;
+      t += item.Seconds;
     }
-    seq.duration = t;
+    seq.Duration = t;
   }
 
   // Plays every item up to `time` of the lap. False when the sequence ended inside a callback.
   bool Evaluate(uint32_t seqIndex, uint32_t seqGeneration, double time) {
-    const size_t count = sequences[seqIndex].items.size();
+    const size_t count = Sequences[seqIndex].Items.size();
     for (size_t k = 0; k < count; ++k) {
-      Item& item = sequences[seqIndex].items[k];
-      if (item.tween == kNoOwner || item.completed || time < item.start) continue;
+      Item& item = Sequences[seqIndex].Items[k];
+      if (item.Tween == kNoOwner || item.Completed || time < item.Start) continue;
       if (!ItemTween(item)) {
-        item.completed = true;
+        item.Completed = true;
         continue;
       }
-      const uint32_t ti = item.tween;
-      const uint32_t tg = item.generation;
-      TweenSlot& child = tweens[ti];
+      const uint32_t ti = item.Tween;
+      const uint32_t tg = item.Generation;
+      TweenSlot& child = Tweens[ti];
       if (!TargetAlive(child)) {
         EndTween(ti);
-        item.completed = true;
+        item.Completed = true;
         continue;
       }
-      if (!child.started) {
+      if (!child.Started) {
         Capture(child);
         if (!SequenceStillActive(seqIndex, seqGeneration)) return false;
         if (!StillActive(ti, tg)) continue;
       }
-      const double local = time - item.start;
-      const double d = child.duration;
-      if (local >= item.seconds) {
-        item.completed = true;
-        child.elapsed = d;
-        child.completedLoops = std::max(child.loops, 1);
+      const double local = time - item.Start;
+      const double d = child.Duration;
+      if (local >= item.Seconds) {
+        item.Completed = true;
+        child.Elapsed = d;
+        child.CompletedLoops = std::max(child.Loops, 1);
         Write(child, d);
         RunUpdate(ti, tg);
         if (!SequenceStillActive(seqIndex, seqGeneration)) return false;
         // The child stays alive for the sequence's later laps; it only ends with the sequence.
-        if (StillActive(ti, tg) && child.onComplete) child.onComplete();
+        if (StillActive(ti, tg) && child.OnComplete) child.OnComplete();
         if (!SequenceStillActive(seqIndex, seqGeneration)) return false;
       } else {
         const double lap = d > 0.0 ? std::floor(local / d) : 0.0;
-        child.completedLoops = static_cast<int>(lap);  // local < item.seconds bounds it
-        child.elapsed = local - lap * d;
-        Write(child, child.elapsed);
+        child.CompletedLoops = static_cast<int>(lap);  // local < item.seconds bounds it
+        child.Elapsed = local - lap * d;
+        Write(child, child.Elapsed);
         RunUpdate(ti, tg);
         if (!SequenceStillActive(seqIndex, seqGeneration)) return false;
       }
@@ -537,20 +537,20 @@ struct TweenSystem::Impl {
   }
 
   void Rewind(SequenceSlot& seq) {
-    for (size_t k = seq.items.size(); k-- > 0;) {
-      Item& item = seq.items[k];
-      item.completed = false;
+    for (size_t k = seq.Items.size(); k-- > 0;) {
+      Item& item = seq.Items[k];
+      item.Completed = false;
       if (!ItemTween(item)) continue;
-      TweenSlot& child = tweens[item.tween];
-      child.completedLoops = 0;
-      child.elapsed = 0.0;
-      if (child.started && TargetAlive(child)) Write(child, 0.0);
+      TweenSlot& child = Tweens[item.Tween];
+      child.CompletedLoops = 0;
+      child.Elapsed = 0.0;
+      if (child.Started && TargetAlive(child)) Write(child, 0.0);
     }
   }
 
   bool RunSequenceUpdate(uint32_t index, uint32_t generation) {
-    SequenceSlot& s = sequences[index];
-    if (s.onUpdate) s.onUpdate();
+    SequenceSlot& s = Sequences[index];
+    if (s.OnUpdate) s.OnUpdate();
     return SequenceStillActive(index, generation);
   }
 
@@ -558,65 +558,65 @@ struct TweenSystem::Impl {
   // its OnComplete) would act on a half-destroyed group of objects.
   bool SequenceTargetsAlive(const SequenceSlot& s) const {
     if (!SequenceAlive(s)) return false;
-    for (const Item& item : s.items)
-      if (ItemTween(item) && !TargetAlive(tweens[item.tween])) return false;
+    for (const Item& item : s.Items)
+      if (ItemTween(item) && !TargetAlive(Tweens[item.Tween])) return false;
     return true;
   }
 
   void UpdateSequence(uint32_t index, double dt) {
-    SequenceSlot& s = sequences[index];
-    const uint32_t generation = s.generation;
+    SequenceSlot& s = Sequences[index];
+    const uint32_t generation = s.Generation;
     if (!SequenceTargetsAlive(s)) {
       EndSequence(index);
       return;
     }
-    if (s.paused) return;
-    if (!s.begun) {
-      s.begun = true;
+    if (s.Paused) return;
+    if (!s.Begun) {
+      s.Begun = true;
       Layout(s);
     }
-    s.elapsed += dt;
-    const double d = s.duration;
-    const bool lapEnded = !(s.elapsed < d);
-    if (!Evaluate(index, generation, lapEnded ? d : s.elapsed)) return;
+    s.Elapsed += dt;
+    const double d = s.Duration;
+    const bool lapEnded = !(s.Elapsed < d);
+    if (!Evaluate(index, generation, lapEnded ? d : s.Elapsed)) return;
     if (!lapEnded) {
       RunSequenceUpdate(index, generation);
       return;
     }
-    const bool lastLap = s.loops >= 0 && s.completedLoops + 1 >= s.loops;
+    const bool lastLap = s.Loops >= 0 && s.CompletedLoops + 1 >= s.Loops;
     if (!lastLap) {
-      ++s.completedLoops;
-      s.elapsed = d > 0.0 && std::isfinite(d) ? std::fmod(s.elapsed - d, d) : 0.0;
+      ++s.CompletedLoops;
+      s.Elapsed = d > 0.0 && std::isfinite(d) ? std::fmod(s.Elapsed - d, d) : 0.0;
       Rewind(s);
-      if (!Evaluate(index, generation, s.elapsed)) return;
+      if (!Evaluate(index, generation, s.Elapsed)) return;
       RunSequenceUpdate(index, generation);
       return;
     }
-    s.elapsed = d;
-    s.completedLoops = s.loops;
+    s.Elapsed = d;
+    s.CompletedLoops = s.Loops;
     if (!RunSequenceUpdate(index, generation)) return;
     EndSequence(index);
-    if (s.onComplete) s.onComplete();
+    if (s.OnComplete) s.OnComplete();
   }
 
   void KillSequence(uint32_t index, bool complete) {
-    SequenceSlot& s = sequences[index];
-    const uint32_t generation = s.generation;
+    SequenceSlot& s = Sequences[index];
+    const uint32_t generation = s.Generation;
     if (complete && SequenceTargetsAlive(s)) {
-      ++depth;
-      if (!s.begun) {
-        s.begun = true;
+      ++Depth;
+      if (!s.Begun) {
+        s.Begun = true;
         Layout(s);
       }
-      if (Evaluate(index, generation, s.duration)) {
-        s.elapsed = s.duration;
-        if (s.loops >= 0) s.completedLoops = s.loops;
+      if (Evaluate(index, generation, s.Duration)) {
+        s.Elapsed = s.Duration;
+        if (s.Loops >= 0) s.CompletedLoops = s.Loops;
         if (RunSequenceUpdate(index, generation)) {
           EndSequence(index);
-          if (s.onComplete) s.onComplete();
+          if (s.OnComplete) s.OnComplete();
         }
       }
-      --depth;
+      --Depth;
     } else {
       EndSequence(index);
     }
@@ -626,39 +626,39 @@ struct TweenSystem::Impl {
   // ---- the pass ------------------------------------------------------------------------------
 
   void Advance(double scaled, double unscaled) {
-    ++depth;
+    ++Depth;
     // Tweens started by callbacks of this pass sit beyond `count` and wait for the next pass.
-    const size_t count = active.size();
+    const size_t count = Active.size();
     for (size_t i = 0; i < count; ++i) {
-      const Entry e = active[i];
-      if (e.sequence) {
-        const SequenceSlot& s = sequences[e.index];
-        if (s.generation != e.generation || s.state != SlotState::Active) continue;
-        UpdateSequence(e.index, s.unscaled ? unscaled : scaled);
+      const Entry e = Active[i];
+      if (e.Sequence) {
+        const SequenceSlot& s = Sequences[e.Index];
+        if (s.Generation != e.Generation || s.State != SlotState::Active) continue;
+        UpdateSequence(e.Index, s.Unscaled ? unscaled : scaled);
       } else {
-        const TweenSlot& s = tweens[e.index];
-        if (s.generation != e.generation || s.state != SlotState::Active || s.owner != kNoOwner)
+        const TweenSlot& s = Tweens[e.Index];
+        if (s.Generation != e.Generation || s.State != SlotState::Active || s.Owner != kNoOwner)
           continue;
-        UpdateTween(e.index, s.unscaled ? unscaled : scaled);
+        UpdateTween(e.Index, s.Unscaled ? unscaled : scaled);
       }
     }
-    --depth;
+    --Depth;
     Compact();
     FlushReleases();
   }
 
   void KillAll(bool complete) {
-    ++depth;
-    const size_t count = active.size();
+    ++Depth;
+    const size_t count = Active.size();
     for (size_t i = 0; i < count; ++i) {
-      const Entry e = active[i];
-      if (e.sequence) {
-        if (SequenceStillActive(e.index, e.generation)) KillSequence(e.index, complete);
-      } else if (StillActive(e.index, e.generation) && tweens[e.index].owner == kNoOwner) {
-        KillTween(e.index, complete);
+      const Entry e = Active[i];
+      if (e.Sequence) {
+        if (SequenceStillActive(e.Index, e.Generation)) KillSequence(e.Index, complete);
+      } else if (StillActive(e.Index, e.Generation) && Tweens[e.Index].Owner == kNoOwner) {
+        KillTween(e.Index, complete);
       }
     }
-    --depth;
+    --Depth;
     Compact();
     FlushReleases();
   }
@@ -667,38 +667,38 @@ struct TweenSystem::Impl {
 // ---- TweenSystem ---------------------------------------------------------------------------
 
 TweenSystem::TweenSystem(Scene& scene) : SceneSystem(scene), _impl(std::make_unique<Impl>(*this)) {
-  _impl->baseTweens = kDefaultTweenCapacity;
-  _impl->baseSequences = kDefaultSequenceCapacity;
+  _impl->BaseTweens = kDefaultTweenCapacity;
+  _impl->BaseSequences = kDefaultSequenceCapacity;
   _impl->ApplyCapacity();
 }
 
 TweenSystem::~TweenSystem() = default;
 
 void TweenSystem::SetCapacity(int tweens, int sequences) {
-  _impl->baseTweens = std::max(tweens, 1);
-  _impl->baseSequences = std::max(sequences, 1);
+  _impl->BaseTweens = std::max(tweens, 1);
+  _impl->BaseSequences = std::max(sequences, 1);
   _impl->ApplyCapacity();
 }
 
 void TweenSystem::Reserve(int tweens, int sequences) {
   constexpr int kMaxReserved = 1 << 24;
-  _impl->reservedTweens = std::min(_impl->reservedTweens + std::max(tweens, 0), kMaxReserved);
-  _impl->reservedSequences =
-      std::min(_impl->reservedSequences + std::max(sequences, 0), kMaxReserved);
+  _impl->ReservedTweens = std::min(_impl->ReservedTweens + std::max(tweens, 0), kMaxReserved);
+  _impl->ReservedSequences =
+      std::min(_impl->ReservedSequences + std::max(sequences, 0), kMaxReserved);
   _impl->ApplyCapacity();
 }
 
 int TweenSystem::TweenCapacity() const {
-  return _impl->tweenCapacity;
+  return _impl->TweenCapacity;
 }
 int TweenSystem::SequenceCapacity() const {
-  return _impl->sequenceCapacity;
+  return _impl->SequenceCapacity;
 }
 int TweenSystem::ActiveTweens() const {
-  return _impl->activeTweens;
+  return _impl->ActiveTweens;
 }
 int TweenSystem::ActiveSequences() const {
-  return _impl->activeSequences;
+  return _impl->ActiveSequences;
 }
 
 void TweenSystem::KillAll(bool complete) {
@@ -719,8 +719,8 @@ void TweenSystem::OnFramePhase(FramePhase phase) {
 void TweenSystem::OnUnload() {
   _impl->KillAll(false);
   // The next load's objects reserve again what they need.
-  _impl->reservedTweens = 0;
-  _impl->reservedSequences = 0;
+  _impl->ReservedTweens = 0;
+  _impl->ReservedSequences = 0;
   _impl->ApplyCapacity();
 }
 
@@ -729,23 +729,23 @@ void TweenSystem::OnUnload() {
 TweenHandle TweenSystem::CreateTransformTween(Kind kind, Transform& target, Vec3 to,
                                               float duration) {
   const uint32_t index = _impl->TakeTween();
-  Impl::TweenSlot& s = _impl->tweens[index];
+  Impl::TweenSlot& s = _impl->Tweens[index];
   Impl::ResetSlot(s);
   s.kind = kind;
-  s.to = to;
-  s.duration = SanitizeDuration(duration);
+  s.To = to;
+  s.Duration = SanitizeDuration(duration);
   s.transform = &target;
-  s.life = target.GetGameObject().Life();
-  return TweenHandle(this, index, s.generation, false);
+  s.Life = target.GetGameObject().Life();
+  return TweenHandle(this, index, s.Generation, false);
 }
 
 TweenHandle TweenSystem::CreatePath(Transform& target, std::span<const Vec3> points, float duration,
                                     PathSpace space) {
   TweenHandle h = CreateTransformTween(Kind::Path, target,
                                        points.empty() ? Vec3{0.0f} : points.back(), duration);
-  Impl::TweenSlot& s = _impl->tweens[h._index];
-  s.space = space;
-  s.points.assign(points.begin(), points.end());
+  Impl::TweenSlot& s = _impl->Tweens[h._index];
+  s.Space = space;
+  s.Points.assign(points.begin(), points.end());
   return h;
 }
 
@@ -753,31 +753,31 @@ TweenHandle TweenSystem::CreateFloat(std::function<float()> getter,
                                      std::function<void(float)> setter, float from, float to,
                                      float duration) {
   const uint32_t index = _impl->TakeTween();
-  Impl::TweenSlot& s = _impl->tweens[index];
+  Impl::TweenSlot& s = _impl->Tweens[index];
   Impl::ResetSlot(s);
   s.kind = Kind::Float;
-  s.hasGetter = static_cast<bool>(getter);
-  s.getter = std::move(getter);
-  s.setter = std::move(setter);
-  s.from = Vec3{from, 0.0f, 0.0f};
-  s.to = Vec3{to, 0.0f, 0.0f};
-  s.duration = SanitizeDuration(duration);
-  return TweenHandle(this, index, s.generation, false);
+  s.HasGetter = static_cast<bool>(getter);
+  s.Getter = std::move(getter);
+  s.Setter = std::move(setter);
+  s.From = Vec3{from, 0.0f, 0.0f};
+  s.To = Vec3{to, 0.0f, 0.0f};
+  s.Duration = SanitizeDuration(duration);
+  return TweenHandle(this, index, s.Generation, false);
 }
 
 TweenHandle TweenSystem::CreateSequence() {
   const uint32_t index = _impl->TakeSequence();
-  Impl::SequenceSlot& s = _impl->sequences[index];
-  s.unscaled = false;
-  s.paused = false;
-  s.begun = false;
-  s.linked = false;
-  s.loops = 1;
-  s.completedLoops = 0;
-  s.duration = 0.0;
-  s.elapsed = 0.0;
-  s.items.clear();
-  return TweenHandle(this, index, s.generation, true);
+  Impl::SequenceSlot& s = _impl->Sequences[index];
+  s.Unscaled = false;
+  s.Paused = false;
+  s.Begun = false;
+  s.Linked = false;
+  s.Loops = 1;
+  s.CompletedLoops = 0;
+  s.Duration = 0.0;
+  s.Elapsed = 0.0;
+  s.Items.clear();
+  return TweenHandle(this, index, s.Generation, true);
 }
 
 // ---- handle operations ---------------------------------------------------------------------
@@ -789,34 +789,34 @@ bool TweenSystem::IsActive(const TweenHandle& h) const {
 bool TweenSystem::IsPlaying(const TweenHandle& h) const {
   if (h._sequence) {
     const Impl::SequenceSlot* s = _impl->FindSequence(h);
-    return s && !s->paused;
+    return s && !s->Paused;
   }
   const Impl::TweenSlot* s = _impl->Find(h);
   if (!s) return false;
-  if (s->owner == kNoOwner) return !s->paused;
-  const Impl::SequenceSlot& owner = _impl->sequences[s->owner];
-  return owner.state == SlotState::Active && !owner.paused;
+  if (s->Owner == kNoOwner) return !s->Paused;
+  const Impl::SequenceSlot& owner = _impl->Sequences[s->Owner];
+  return owner.State == SlotState::Active && !owner.Paused;
 }
 
 float TweenSystem::Duration(const TweenHandle& h) const {
   if (Impl::SequenceSlot* s = _impl->FindSequence(h)) {
-    if (!s->begun) _impl->Layout(*s);
-    return static_cast<float>(s->duration);
+    if (!s->Begun) _impl->Layout(*s);
+    return static_cast<float>(s->Duration);
   }
   const Impl::TweenSlot* s = _impl->Find(h);
-  return s ? s->duration : 0.0f;
+  return s ? s->Duration : 0.0f;
 }
 
 float TweenSystem::Elapsed(const TweenHandle& h) const {
-  if (const Impl::SequenceSlot* s = _impl->FindSequence(h)) return static_cast<float>(s->elapsed);
+  if (const Impl::SequenceSlot* s = _impl->FindSequence(h)) return static_cast<float>(s->Elapsed);
   const Impl::TweenSlot* s = _impl->Find(h);
-  return s ? static_cast<float>(s->elapsed) : 0.0f;
+  return s ? static_cast<float>(s->Elapsed) : 0.0f;
 }
 
 int TweenSystem::CompletedLoops(const TweenHandle& h) const {
-  if (const Impl::SequenceSlot* s = _impl->FindSequence(h)) return s->completedLoops;
+  if (const Impl::SequenceSlot* s = _impl->FindSequence(h)) return s->CompletedLoops;
   const Impl::TweenSlot* s = _impl->Find(h);
-  return s ? s->completedLoops : 0;
+  return s ? s->CompletedLoops : 0;
 }
 
 void TweenSystem::Kill(const TweenHandle& h, bool complete) {
@@ -824,13 +824,13 @@ void TweenSystem::Kill(const TweenHandle& h, bool complete) {
     _impl->KillSequence(h._index, complete);
   } else if (Impl::TweenSlot* s = _impl->Find(h)) {
     // A sequence's item completes as part of its sequence; alone it is only taken out.
-    _impl->KillTween(h._index, complete && s->owner == kNoOwner);
+    _impl->KillTween(h._index, complete && s->Owner == kNoOwner);
   }
 }
 
 void TweenSystem::SetPaused(const TweenHandle& h, bool paused) {
-  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->paused = paused;
-  if (Impl::TweenSlot* s = _impl->Find(h)) s->paused = paused;
+  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->Paused = paused;
+  if (Impl::TweenSlot* s = _impl->Find(h)) s->Paused = paused;
 }
 
 void TweenSystem::SetEase(const TweenHandle& h, Ease ease) {
@@ -839,42 +839,42 @@ void TweenSystem::SetEase(const TweenHandle& h, Ease ease) {
 
 void TweenSystem::SetLoops(const TweenHandle& h, int loops) {
   const int laps = loops == -1 ? -1 : std::max(loops, 1);
-  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->loops = laps;
+  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->Loops = laps;
   if (Impl::TweenSlot* s = _impl->Find(h)) {
-    if (laps == -1 && s->owner != kNoOwner) {
+    if (laps == -1 && s->Owner != kNoOwner) {
       Log::Warning("endless loops refused for a tween inside a sequence; it plays once");
-      s->loops = 1;
+      s->Loops = 1;
       return;
     }
-    s->loops = laps;
+    s->Loops = laps;
   }
 }
 
 void TweenSystem::SetUnscaled(const TweenHandle& h, bool unscaled) {
-  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->unscaled = unscaled;
-  if (Impl::TweenSlot* s = _impl->Find(h)) s->unscaled = unscaled;
+  if (Impl::SequenceSlot* q = _impl->FindSequence(h)) q->Unscaled = unscaled;
+  if (Impl::TweenSlot* s = _impl->Find(h)) s->Unscaled = unscaled;
 }
 
 void TweenSystem::SetOnComplete(const TweenHandle& h, std::function<void()> callback) {
   if (Impl::SequenceSlot* q = _impl->FindSequence(h))
-    q->onComplete = std::move(callback);
+    q->OnComplete = std::move(callback);
   else if (Impl::TweenSlot* s = _impl->Find(h))
-    s->onComplete = std::move(callback);
+    s->OnComplete = std::move(callback);
 }
 
 void TweenSystem::SetOnUpdate(const TweenHandle& h, std::function<void()> callback) {
   if (Impl::SequenceSlot* q = _impl->FindSequence(h))
-    q->onUpdate = std::move(callback);
+    q->OnUpdate = std::move(callback);
   else if (Impl::TweenSlot* s = _impl->Find(h))
-    s->onUpdate = std::move(callback);
+    s->OnUpdate = std::move(callback);
 }
 
 void TweenSystem::SetLink(const TweenHandle& h, const GameObject& object) {
   if (Impl::SequenceSlot* q = _impl->FindSequence(h)) {
-    q->life = object.Life();
-    q->linked = true;
+    q->Life = object.Life();
+    q->Linked = true;
   } else if (Impl::TweenSlot* s = _impl->Find(h)) {
-    s->link = object.Life();
+    s->Link = object.Life();
   }
 }
 
@@ -884,24 +884,24 @@ void TweenSystem::Append(const TweenHandle& sequence, const TweenHandle& tween) 
     Log::Warning("Append on a handle that is not a running sequence; ignored");
     return;
   }
-  if (q->begun) {
+  if (q->Begun) {
     Log::Warning("Append after the sequence began to play; ignored");
     return;
   }
   Impl::TweenSlot* s = _impl->Find(tween);
-  if (!s || s->started || s->owner != kNoOwner) {
+  if (!s || s->Started || s->Owner != kNoOwner) {
     Log::Warning("Append of a tween that ended, began to play or belongs to a sequence; ignored");
     return;
   }
-  if (s->loops == -1) {
+  if (s->Loops == -1) {
     Log::Warning("endless loops refused for a tween inside a sequence; it plays once");
-    s->loops = 1;
+    s->Loops = 1;
   }
-  s->owner = sequence._index;
+  s->Owner = sequence._index;
   Impl::Item item;
-  item.tween = tween._index;
-  item.generation = tween._generation;
-  q->items.push_back(item);
+  item.Tween = tween._index;
+  item.Generation = tween._generation;
+  q->Items.push_back(item);
 }
 
 void TweenSystem::AddInterval(const TweenHandle& sequence, float seconds, bool prepend) {
@@ -910,14 +910,14 @@ void TweenSystem::AddInterval(const TweenHandle& sequence, float seconds, bool p
     Log::Warning("interval on a handle that is not a running sequence; ignored");
     return;
   }
-  if (q->begun) {
+  if (q->Begun) {
     Log::Warning("interval added after the sequence began to play; ignored");
     return;
   }
   Impl::Item item;
-  item.seconds = static_cast<double>(SanitizeDuration(seconds));
-  q->items.push_back(item);
-  if (prepend) std::rotate(q->items.begin(), q->items.end() - 1, q->items.end());
+  item.Seconds = static_cast<double>(SanitizeDuration(seconds));
+  q->Items.push_back(item);
+  if (prepend) std::rotate(q->Items.begin(), q->Items.end() - 1, q->Items.end());
 }
 
 }  // namespace Engine

@@ -43,7 +43,7 @@ float Canvas::ScaleFactor() const {
   if (_scaleMode == CanvasScaleMode::ConstantPixelSize) return _scaleFactor;
   const Vec2 screen = ScreenSize();
   ScaleKey& key = _scaleKey;
-  if (key.screen == screen && key.reference == _referenceResolution && key.match == _match)
+  if (key.Screen == screen && key.Reference == _referenceResolution && key.Match == _match)
     return _derivedScale;
   const float logW = std::log2(screen.x / _referenceResolution.x);
   const float logH = std::log2(screen.y / _referenceResolution.y);

@@ -68,9 +68,9 @@ class Canvas : public Component {
   unsigned _enableStamp = 0;
   // The derived scale of the last screen asked about (the layout asks every frame).
   struct ScaleKey {
-    Vec2 screen{0.0f};
-    Vec2 reference{0.0f};
-    float match = -1.0f;
+    Vec2 Screen{0.0f};
+    Vec2 Reference{0.0f};
+    float Match = -1.0f;
   };
   mutable ScaleKey _scaleKey;
   mutable float _derivedScale = 1.0f;

@@ -19,8 +19,8 @@ class Graphic : public Component {
  public:
   Rgba Color() const { return _color; }
   void SetColor(Rgba color) { _color = color; }
-  float Alpha() const { return _color.a; }
-  void SetAlpha(float alpha) { _color.a = alpha; }
+  float Alpha() const { return _color.A; }
+  void SetAlpha(float alpha) { _color.A = alpha; }
 
   // Whether a pointer over this element hits it (and so stops at it). Default true.
   bool RaycastTarget() const { return _raycastTarget; }

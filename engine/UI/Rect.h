@@ -5,18 +5,18 @@
 namespace Engine {
 
 struct Rect {
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
+  float X = 0.0f;
+  float Y = 0.0f;
+  float Width = 0.0f;
+  float Height = 0.0f;
 
-  Vec2 Min() const { return {x, y}; }
-  Vec2 Max() const { return {x + width, y + height}; }
-  Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-  Vec2 Size() const { return {width, height}; }
+  Vec2 Min() const { return {X, Y}; }
+  Vec2 Max() const { return {X + Width, Y + Height}; }
+  Vec2 Center() const { return {X + Width * 0.5f, Y + Height * 0.5f}; }
+  Vec2 Size() const { return {Width, Height}; }
   // Edges included.
   bool Contains(Vec2 p) const {
-    return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height;
+    return p.x >= X && p.y >= Y && p.x <= X + Width && p.y <= Y + Height;
   }
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;

@@ -138,10 +138,10 @@ void RectTransform::GetWorldCorners(Vec3 (&corners)[4]) const {
   Sync();
   const Rect r = GetRect();
   const Transform& t = GetTransform();
-  corners[0] = t.TransformPoint(Vec3{r.x, r.y, 0.0f});
-  corners[1] = t.TransformPoint(Vec3{r.x, r.y + r.height, 0.0f});
-  corners[2] = t.TransformPoint(Vec3{r.x + r.width, r.y + r.height, 0.0f});
-  corners[3] = t.TransformPoint(Vec3{r.x + r.width, r.y, 0.0f});
+  corners[0] = t.TransformPoint(Vec3{r.X, r.Y, 0.0f});
+  corners[1] = t.TransformPoint(Vec3{r.X, r.Y + r.Height, 0.0f});
+  corners[2] = t.TransformPoint(Vec3{r.X + r.Width, r.Y + r.Height, 0.0f});
+  corners[3] = t.TransformPoint(Vec3{r.X + r.Width, r.Y, 0.0f});
 }
 
 }  // namespace Engine

@@ -28,13 +28,13 @@ Rect Screen::SafeArea() const {
   const Rect full{0.0f, 0.0f, static_cast<float>(_width), static_cast<float>(_height)};
   if (!_hasSafeArea) return full;
   const Rect& s = _safeArea;
-  if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.width) ||
-      !std::isfinite(s.height))
+  if (!std::isfinite(s.X) || !std::isfinite(s.Y) || !std::isfinite(s.Width) ||
+      !std::isfinite(s.Height))
     return full;
-  const float x0 = std::clamp(std::min(s.x, s.x + s.width), 0.0f, full.width);
-  const float x1 = std::clamp(std::max(s.x, s.x + s.width), 0.0f, full.width);
-  const float y0 = std::clamp(std::min(s.y, s.y + s.height), 0.0f, full.height);
-  const float y1 = std::clamp(std::max(s.y, s.y + s.height), 0.0f, full.height);
+  const float x0 = std::clamp(std::min(s.X, s.X + s.Width), 0.0f, full.Width);
+  const float x1 = std::clamp(std::max(s.X, s.X + s.Width), 0.0f, full.Width);
+  const float y0 = std::clamp(std::min(s.Y, s.Y + s.Height), 0.0f, full.Height);
+  const float y1 = std::clamp(std::max(s.Y, s.Y + s.Height), 0.0f, full.Height);
   if (x1 <= x0 || y1 <= y0) return full;
   return {x0, y0, x1 - x0, y1 - y0};
 }

@@ -66,7 +66,7 @@ template <typename T>
 T* UISystem::TypeTest<T>::Cast(Component* c) {
   const std::type_info* type = &typeid(*c);
   for (const Entry& e : _seen)
-    if (e.type == type) return e.is ? static_cast<T*>(c) : nullptr;
+    if (e.Type == type) return e.Is ? static_cast<T*>(c) : nullptr;
   T* t = dynamic_cast<T*>(c);
   _seen.push_back({type, t != nullptr});
   return t;
@@ -176,14 +176,14 @@ void UISystem::Dispatch() {
   _hovered.Reset(hit);
   _overUI = hit != nullptr;
 
-  _data.position = position;
-  _data.hovered = hit ? &hit->GetGameObject() : nullptr;
+  _data.Position = position;
+  _data.Hovered = hit ? &hit->GetGameObject() : nullptr;
 
   if (input.PointerDown()) {
     GameObject* target = TargetOf(hit);
     _pressed.Reset(target);
-    _data.pressPosition = position;
-    _data.pressed = target;
+    _data.PressPosition = position;
+    _data.Pressed = target;
     if (target)
       Send<IPointerDownHandler>(*target,
                                 [this](IPointerDownHandler& h) { h.OnPointerDown(_data); });
@@ -193,7 +193,7 @@ void UISystem::Dispatch() {
     GameObject* pressed = _pressed.Get();
     _pressed.Reset();
     if (pressed && pressed->ActiveInHierarchy()) {
-      _data.pressed = pressed;
+      _data.Pressed = pressed;
       Send<IPointerUpHandler>(*pressed, [this](IPointerUpHandler& h) { h.OnPointerUp(_data); });
       // The up handlers may have moved things; look again at what is under the pointer.
       Graphic* nowHit = Raycast(position);
@@ -201,7 +201,7 @@ void UISystem::Dispatch() {
         Send<IPointerClickHandler>(*pressed,
                                    [this](IPointerClickHandler& h) { h.OnPointerClick(_data); });
     }
-    _data.pressed = nullptr;
+    _data.Pressed = nullptr;
   }
 }
 

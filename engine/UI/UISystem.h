@@ -83,8 +83,8 @@ class UISystem : public SceneSystem {
 
    private:
     struct Entry {
-      const std::type_info* type;
-      bool is;
+      const std::type_info* Type;
+      bool Is;
     };
     std::vector<Entry> _seen;
   };

@@ -47,7 +47,7 @@ void WorldAnchor::Place() {
   if (!element || element->GetGameObject().IsDestroyed()) return;
   const Camera* camera = CurrentCamera();
   if (!camera) {
-    _placement.valid = false;
+    _placement.Valid = false;
     return Show(*element, false);
   }
   if (!_screen) _screen = &GetScene().System<Screen>();
@@ -55,30 +55,30 @@ void WorldAnchor::Place() {
   const Vec3 point = WorldPoint();
   Transform& t = element->GetTransform();
   Placement key;
-  key.element = element;
+  key.Element = element;
   key.camera = camera;
-  key.cameraPose = camera->GetTransform().PoseStamp();
-  key.fieldOfView = camera->FieldOfView();
-  key.minHorizontalFieldOfView = camera->MinHorizontalFieldOfView();
-  key.nearClip = camera->NearClip();
-  key.farClip = camera->FarClip();
-  key.viewport = viewport;
-  key.point = point;
+  key.CameraPose = camera->GetTransform().PoseStamp();
+  key.FieldOfView = camera->FieldOfView();
+  key.MinHorizontalFieldOfView = camera->MinHorizontalFieldOfView();
+  key.NearClip = camera->NearClip();
+  key.FarClip = camera->FarClip();
+  key.Viewport = viewport;
+  key.Point = point;
   const Placement& p = _placement;
   // The same inputs give the same screen point, and the element still stands where it was put:
   // projecting and moving it again would change nothing.
-  if (p.valid && p.element == key.element && p.camera == key.camera &&
-      p.cameraPose == key.cameraPose && p.fieldOfView == key.fieldOfView &&
-      p.minHorizontalFieldOfView == key.minHorizontalFieldOfView && p.nearClip == key.nearClip &&
-      p.farClip == key.farClip && p.viewport == key.viewport && p.point == key.point &&
-      (!p.shown || t.PoseStamp() == p.elementPose))
-    return Show(*element, p.shown);
+  if (p.Valid && p.Element == key.Element && p.camera == key.camera &&
+      p.CameraPose == key.CameraPose && p.FieldOfView == key.FieldOfView &&
+      p.MinHorizontalFieldOfView == key.MinHorizontalFieldOfView && p.NearClip == key.NearClip &&
+      p.FarClip == key.FarClip && p.Viewport == key.Viewport && p.Point == key.Point &&
+      (!p.Shown || t.PoseStamp() == p.ElementPose))
+    return Show(*element, p.Shown);
 
   const Vec3 screen = camera->WorldToScreenPoint(point, viewport);
   // The projection of a point behind the eye lands mirrored on screen; it must not show at all.
   if (!Finite(screen) || screen.z < camera->NearClip()) {
-    key.shown = false;
-    key.valid = true;
+    key.Shown = false;
+    key.Valid = true;
     _placement = key;
     return Show(*element, false);
   }
@@ -86,9 +86,9 @@ void WorldAnchor::Place() {
   t.SetPosition(Vec3{screen.x, screen.y, depth});
   // Kept only where placing again would write the same: going through the parent's matrices can
   // round the depth read back, and the next placement starts from what it reads.
-  key.shown = true;
-  key.valid = t.Position().z == depth;
-  key.elementPose = t.PoseStamp();
+  key.Shown = true;
+  key.Valid = t.Position().z == depth;
+  key.ElementPose = t.PoseStamp();
   _placement = key;
   Show(*element, true);
 }

@@ -66,16 +66,16 @@ class WorldAnchor : public Component {
 
   // What the last projection was made from, and what it gave.
   struct Placement {
-    const RectTransform* element = nullptr;
+    const RectTransform* Element = nullptr;
     const Camera* camera = nullptr;
-    uint32_t cameraPose = 0;
-    float fieldOfView = 0.0f, minHorizontalFieldOfView = 0.0f, nearClip = 0.0f, farClip = 0.0f;
-    Vec2 viewport{0.0f};
-    Vec3 point{0.0f};
+    uint32_t CameraPose = 0;
+    float FieldOfView = 0.0f, MinHorizontalFieldOfView = 0.0f, NearClip = 0.0f, FarClip = 0.0f;
+    Vec2 Viewport{0.0f};
+    Vec3 Point{0.0f};
     // The element's pose stamp after it was moved (when shown).
-    uint32_t elementPose = 0;
-    bool shown = false;
-    bool valid = false;
+    uint32_t ElementPose = 0;
+    bool Shown = false;
+    bool Valid = false;
   };
 
   WeakRef<RectTransform> _element;

@@ -60,12 +60,12 @@ void CameraController::MoveToPlayer() {
   if (_finished) return;
   SetEnabled(false);
   const Engine::Vec3 start = GetTransform().Position();
-  std::erase_if(_swings, [](const Swing& swing) { return !swing.tween.IsActive(); });
+  std::erase_if(_swings, [](const Swing& swing) { return !swing.Tween.IsActive(); });
   // The swing's start lives in a slot no running swing holds, so the update captures only
   // `this` and an index and fits the callback's own storage (a swing in play allocates nothing).
   size_t slot = 0;
   while (slot < kSwingSlots && std::any_of(_swings.begin(), _swings.end(),
-                                           [slot](const Swing& s) { return s.slot == slot; }))
+                                           [slot](const Swing& s) { return s.Slot == slot; }))
     ++slot;
   std::function<void(float)> update;
   if (slot < kSwingSlots) {
@@ -93,7 +93,7 @@ void CameraController::OnGameFinished(bool, int) {
   _finished = true;
   SetEnabled(false);
   Unsubscribe();
-  for (const Swing& swing : _swings) swing.tween.Kill(false);
+  for (const Swing& swing : _swings) swing.Tween.Kill(false);
   _swings.clear();
   _followingTween.Kill(false);
   if (!_finish || !_finish->CameraPoint()) return;

@@ -72,8 +72,8 @@ class CameraController final : public Engine::Component {
   // while the first plays on; each one's completion turns following on, so the finish must stop
   // all of them, not only the latest. Ended handles are dropped when a new swing starts.
   struct Swing {
-    Engine::TweenHandle tween;
-    size_t slot;  // into _swingStarts; kSwingSlots when the tween keeps its own start
+    Engine::TweenHandle Tween;
+    size_t Slot;  // into _swingStarts; kSwingSlots when the tween keeps its own start
   };
   static constexpr size_t kSwingSlots = 8;
   std::vector<Swing> _swings;

@@ -35,9 +35,9 @@ bool AnimatedAppearance::Evaluate(float& visibility) const {
   if (_animator) {
     const Engine::AnimatorStateInfo info = _animator->GetCurrentStateInfo(0);
     for (const StatePose& pose : _poses) {
-      if (!info.IsName(pose.state)) continue;
-      const float t = Engine::Math::Clamp01(info.normalizedTime);
-      visibility = pose.from + (pose.to - pose.from) * t;
+      if (!info.IsName(pose.State)) continue;
+      const float t = Engine::Math::Clamp01(info.NormalizedTime);
+      visibility = pose.From + (pose.To - pose.From) * t;
       return true;
     }
     return false;

@@ -24,9 +24,9 @@ namespace UI {
 class AnimatedAppearance final : public Engine::Component {
  public:
   struct StatePose {
-    std::string state;
-    float from = 0.0f;
-    float to = 1.0f;
+    std::string State;
+    float From = 0.0f;
+    float To = 1.0f;
   };
 
   // 0..1 as last applied.

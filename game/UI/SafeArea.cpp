@@ -17,8 +17,8 @@ void SafeArea::UpdateSafeArea() {
   const Engine::Rect area = screen.SafeArea();
   // The screen keeps its size at 1 pixel or more, so the divisions are safe.
   const Engine::Vec2 size = screen.Size();
-  rect->SetAnchors({area.x / size.x, area.y / size.y},
-                   {(area.x + area.width) / size.x, (area.y + area.height) / size.y});
+  rect->SetAnchors({area.X / size.x, area.Y / size.y},
+                   {(area.X + area.Width) / size.x, (area.Y + area.Height) / size.y});
 }
 
 }  // namespace UI

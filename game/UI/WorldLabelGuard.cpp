@@ -35,12 +35,12 @@ void WorldLabelGuard::Arrange(std::vector<Box>& boxes, const std::vector<Box>& k
   if (!(gap >= 0.0f)) gap = 0.0f;
   order.clear();
   for (size_t i = 0; i < boxes.size(); ++i) order.push_back(i);
-  auto centre = [&boxes](size_t i) { return 0.5f * (boxes[i].min.x + boxes[i].max.x); };
+  auto centre = [&boxes](size_t i) { return 0.5f * (boxes[i].Min.x + boxes[i].Max.x); };
   Engine::InsertionSort(order.begin(), order.end(),
                         [&](size_t a, size_t b) { return centre(a) < centre(b); });
-  const float left = screen.min.x + gap;
-  const float right = screen.max.x - gap;
-  float ceiling = screen.max.y - gap;
+  const float left = screen.Min.x + gap;
+  const float right = screen.Max.x - gap;
+  float ceiling = screen.Max.y - gap;
   size_t first = 0;
   while (first < order.size()) {
     // The row: as many boxes, in centre order, as fit across between the gaps.
@@ -48,7 +48,7 @@ void WorldLabelGuard::Arrange(std::vector<Box>& boxes, const std::vector<Box>& k
     float width = 0.0f;
     while (end < order.size()) {
       const Box& b = boxes[order[end]];
-      const float w = b.max.x - b.min.x;
+      const float w = b.Max.x - b.Min.x;
       const float needed = width + (end > first ? gap : 0.0f) + w;
       if (end > first && needed > right - left) break;
       width = needed;
@@ -60,42 +60,42 @@ void WorldLabelGuard::Arrange(std::vector<Box>& boxes, const std::vector<Box>& k
     float previousRight = -INFINITY;
     for (size_t k = first; k < end; ++k) {
       Box& b = boxes[order[k]];
-      const float w = b.max.x - b.min.x;
-      const float x = std::max({b.min.x, previousRight + gap, left});
-      b.min.x = x;
-      b.max.x = x + w;
-      previousRight = b.max.x;
+      const float w = b.Max.x - b.Min.x;
+      const float x = std::max({b.Min.x, previousRight + gap, left});
+      b.Min.x = x;
+      b.Max.x = x + w;
+      previousRight = b.Max.x;
     }
     float nextLeft = INFINITY;
     for (size_t k = end; k-- > first;) {
       Box& b = boxes[order[k]];
-      const float w = b.max.x - b.min.x;
-      const float x = std::min({b.max.x, nextLeft - gap, right}) - w;
-      b.min.x = std::max(x, k == first ? left : -INFINITY);
-      b.max.x = b.min.x + w;
-      nextLeft = b.min.x;
+      const float w = b.Max.x - b.Min.x;
+      const float x = std::min({b.Max.x, nextLeft - gap, right}) - w;
+      b.Min.x = std::max(x, k == first ? left : -INFINITY);
+      b.Max.x = b.Min.x + w;
+      nextLeft = b.Min.x;
     }
     // Down from the row's ceiling, then below any kept-clear element it still touches. Each push
     // only lowers the box, so as many passes as there are elements settle it.
     float rowBottom = ceiling;
     for (size_t k = first; k < end; ++k) {
       Box& b = boxes[order[k]];
-      const float h = b.max.y - b.min.y;
-      float top = std::min(b.max.y, ceiling);
+      const float h = b.Max.y - b.Min.y;
+      float top = std::min(b.Max.y, ceiling);
       for (size_t pass = 0; pass <= keepClear.size(); ++pass) {
         bool moved = false;
         for (const Box& keep : keepClear) {
-          const Box probe{{b.min.x - gap, top - h - gap}, {b.max.x + gap, top + gap}};
+          const Box probe{{b.Min.x - gap, top - h - gap}, {b.Max.x + gap, top + gap}};
           if (!probe.Overlaps(keep)) continue;
-          top = keep.min.y - gap;
+          top = keep.Min.y - gap;
           moved = true;
         }
         if (!moved) break;
       }
-      top = std::max(top, screen.min.y + gap + h);
-      b.max.y = top;
-      b.min.y = top - h;
-      rowBottom = std::min(rowBottom, b.min.y);
+      top = std::max(top, screen.Min.y + gap + h);
+      b.Max.y = top;
+      b.Min.y = top - h;
+      rowBottom = std::min(rowBottom, b.Min.y);
     }
     ceiling = rowBottom - gap;
     first = end;
@@ -107,8 +107,8 @@ WorldLabelGuard::Box WorldLabelGuard::ScreenBox(const Engine::RectTransform& rec
   rect.GetWorldCorners(corners);
   Box box{Engine::Vec2(corners[0]), Engine::Vec2(corners[0])};
   for (const Engine::Vec3& c : corners) {
-    box.min = glm::min(box.min, Engine::Vec2(c));
-    box.max = glm::max(box.max, Engine::Vec2(c));
+    box.Min = glm::min(box.Min, Engine::Vec2(c));
+    box.Max = glm::max(box.Max, Engine::Vec2(c));
   }
   return box;
 }
@@ -150,13 +150,13 @@ void WorldLabelGuard::FindLabels() {
   // A banner's anchor is arranged, not hidden.
   std::erase_if(_labels, [this](const Label& label) {
     return std::any_of(_banners.begin(), _banners.end(), [&label](const Banner& banner) {
-      const Participants::Participant* p = banner.participant.Get();
-      return p && p->GetFinishBanner().Anchor() == label.anchor.Get();
+      const Participants::Participant* p = banner.Participant.Get();
+      return p && p->GetFinishBanner().Anchor() == label.Anchor.Get();
     });
   });
   for (Label& label : _labels)
     for (const Label& before : _previousLabels)
-      if (before.anchor.Get() == label.anchor.Get()) label.hidden = before.hidden;
+      if (before.Anchor.Get() == label.Anchor.Get()) label.Hidden = before.Hidden;
   _previousLabels.clear();
 }
 
@@ -170,7 +170,7 @@ void WorldLabelGuard::LateUpdate() {
   for (const Engine::RectTransform* rect : _keepClearElements) {
     if (!rect || !rect->GetGameObject().ActiveInHierarchy()) continue;
     const Box box = ScreenBox(*rect);
-    if (box.max.x > box.min.x && box.max.y > box.min.y) _keepClear.push_back(box);
+    if (box.Max.x > box.Min.x && box.Max.y > box.Min.y) _keepClear.push_back(box);
   }
   ArrangeBanners();
   GuardLabels();
@@ -188,7 +188,7 @@ void WorldLabelGuard::ArrangeBanners() {
   _shownBanners.clear();
   float unitScale = 1.0f;
   for (const Banner& banner : _banners) {
-    const Participants::Participant* participant = banner.participant.Get();
+    const Participants::Participant* participant = banner.Participant.Get();
     if (!participant) continue;
     const Participants::FinishBanner& b = participant->GetFinishBanner();
     Engine::Text* text = b.Text();
@@ -200,7 +200,7 @@ void WorldLabelGuard::ArrangeBanners() {
     // Where the anchor alone puts it: the offset of the frame before is taken out.
     label.SetAnchoredPosition(Engine::Vec2{0.0f});
     const Box box = ScreenBox(label);
-    if (!Finite(box.min) || !Finite(box.max) || !(box.max.x > box.min.x)) continue;
+    if (!Finite(box.Min) || !Finite(box.Max) || !(box.Max.x > box.Min.x)) continue;
     _boxes.push_back(box);
     _shownBanners.push_back(&label);
     unitScale = UnitScale(label);
@@ -210,13 +210,13 @@ void WorldLabelGuard::ArrangeBanners() {
   _desired.assign(_boxes.begin(), _boxes.end());
   Arrange(_boxes, _keepClear, Box{Engine::Vec2{0.0f}, screenSize}, _gap * unitScale, _order);
   for (size_t i = 0; i < _boxes.size(); ++i)
-    _shownBanners[i]->SetAnchoredPosition((_boxes[i].min - _desired[i].min) /
+    _shownBanners[i]->SetAnchoredPosition((_boxes[i].Min - _desired[i].Min) /
                                           UnitScale(*_shownBanners[i]));
 }
 
 void WorldLabelGuard::GuardLabels() {
   for (Label& label : _labels) {
-    Engine::WorldAnchor* anchor = label.anchor.Get();
+    Engine::WorldAnchor* anchor = label.Anchor.Get();
     // A switched-off anchor keeps its label hidden; placing it would show it again.
     if (!anchor || !anchor->IsActiveAndEnabled()) continue;
     anchor->Place();
@@ -227,8 +227,8 @@ void WorldLabelGuard::GuardLabels() {
       const Box box = NaturalBox(*element);
       for (const Box& keep : _keepClear) covered = covered || box.Overlaps(keep);
     }
-    if (covered == label.hidden) continue;
-    label.hidden = covered;
+    if (covered == label.Hidden) continue;
+    label.Hidden = covered;
     element->GetTransform().SetLocalScale(Engine::Vec3{covered ? 0.0f : 1.0f});
   }
 }

@@ -35,11 +35,11 @@ class WorldLabelGuard final : public Engine::Component {
  public:
   // A screen rectangle in pixels, origin at the lower-left corner.
   struct Box {
-    Engine::Vec2 min{0.0f};
-    Engine::Vec2 max{0.0f};
+    Engine::Vec2 Min{0.0f};
+    Engine::Vec2 Max{0.0f};
     bool Overlaps(const Box& other) const {
-      return min.x < other.max.x && other.min.x < max.x && min.y < other.max.y &&
-             other.min.y < max.y;
+      return Min.x < other.Max.x && other.Min.x < Max.x && Min.y < other.Max.y &&
+             other.Min.y < Max.y;
     }
   };
 
@@ -64,11 +64,11 @@ class WorldLabelGuard final : public Engine::Component {
   static void Arrange(std::vector<Box>& boxes, const std::vector<Box>& keepClear, Box screen,
                       float gap, std::vector<size_t>& order);
   struct Label {
-    Engine::WeakRef<Engine::WorldAnchor> anchor;
-    bool hidden = false;
+    Engine::WeakRef<Engine::WorldAnchor> Anchor;
+    bool Hidden = false;
   };
   struct Banner {
-    Engine::WeakRef<Participants::Participant> participant;
+    Engine::WeakRef<Participants::Participant> Participant;
   };
 
   void FindLabels();

@@ -51,14 +51,14 @@ void MonsterVision::CheckTargetsVisibility() {
   // A maze holds at most four participants.
   Engine::InsertionSort(
       _ordered.begin(), _ordered.end(),
-      [](const Candidate& a, const Candidate& b) { return a.sqrDistance < b.sqrDistance; });
+      [](const Candidate& a, const Candidate& b) { return a.SqrDistance < b.SqrDistance; });
 
   // A catch kills in the middle of the walk, so IsDead is read as each one is reached.
   Participants::Participant* chosen = nullptr;
   for (const Candidate& c : _ordered) {
-    if (c.participant->IsDead()) continue;
-    if (IsTargetVisible(*c.participant)) {
-      chosen = c.participant;
+    if (c.Participant->IsDead()) continue;
+    if (IsTargetVisible(*c.Participant)) {
+      chosen = c.Participant;
       break;
     }
   }

@@ -92,8 +92,8 @@ class MonsterVision final : public Engine::Component {
 
  private:
   struct Candidate {
-    float sqrDistance;
-    Participants::Participant* participant;
+    float SqrDistance;
+    Participants::Participant* Participant;
   };
 
   void CheckTargetsVisibility();

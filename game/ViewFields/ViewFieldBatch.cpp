@@ -195,9 +195,9 @@ void ViewFieldBatch::DrawPieces(std::span<const Piece> pieces, std::atomic<uint6
       next = front ? seen + 1 : seen - (uint64_t{1} << 32);
     } while (!ends.compare_exchange_weak(seen, next, std::memory_order_relaxed));
     const size_t i = front ? size_t(seen & 0xFFFFFFFFu) : size_t((seen >> 32) - 1);
-    ViewFieldDrawer& drawer = *pieces[i].drawer;
+    ViewFieldDrawer& drawer = *pieces[i].Drawer;
     const int64_t began = NowNanos();
-    drawer.DrawPiece(pieces[i].index);
+    drawer.DrawPiece(pieces[i].Index);
     drawer._drawNanos.fetch_add(NowNanos() - began, std::memory_order_relaxed);
     // The cone's last piece hands the mesh over here, beside the other cones' pieces, instead
     // of on the main thread once they are all done.
@@ -216,11 +216,11 @@ void ViewFieldBatch::Run() {
   const bool handOver = timed && _handOver.Choose();
   const auto began = std::chrono::steady_clock::now();
   struct Done {
-    ViewFieldBatch& batch;
+    ViewFieldBatch& Batch;
     ~Done() {
-      for (ViewFieldDrawer* drawer : batch._queue) drawer->Unqueue();
-      batch._queue.clear();
-      batch._addedAt.clear();
+      for (ViewFieldDrawer* drawer : Batch._queue) drawer->Unqueue();
+      Batch._queue.clear();
+      Batch._addedAt.clear();
     }
   } done{*this};
   if (handOver)

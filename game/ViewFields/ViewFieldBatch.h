@@ -61,8 +61,8 @@ class ViewFieldBatch final : public Engine::SceneSystem {
 
  private:
   struct Piece {
-    ViewFieldDrawer* drawer;
-    uint32_t index;
+    ViewFieldDrawer* Drawer;
+    uint32_t Index;
   };
 
   // `weigh`: whether the cones' drawing times are kept, for a batch that may be handed over.

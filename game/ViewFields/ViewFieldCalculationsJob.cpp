@@ -75,20 +75,20 @@ SHARD_HOT_LOOP_AVX2_INLINE __m256 Wide(__m128 v) {
 // Where the rays end, read four or eight at a time with ray j in lane j.
 // The rays' hits, or their full lengths where they hit nothing, as GetHitPoint gives them.
 struct HitPoints {
-  const Engine::RaycastHit* hits;
-  const Engine::RaycastCommand* commands;
+  const Engine::RaycastHit* Hits;
+  const Engine::RaycastCommand* Commands;
 
   Engine::Vec3 Point(int32_t i) const {
-    const Engine::RaycastHit& hit = hits[i];
+    const Engine::RaycastHit& hit = Hits[i];
     if (hit.Normal == Engine::Vec3{0.0f}) {
-      const Engine::RaycastCommand& ray = commands[i];
+      const Engine::RaycastCommand& ray = Commands[i];
       return ray.Origin + ray.Direction * ray.Distance;
     }
     return hit.Point;
   }
   SHARD_HOT_LOOP_INLINE void Points4(int32_t i, __m128& x, __m128& y, __m128& z) const {
-    const auto* h = reinterpret_cast<const float*>(hits + i);
-    const auto* r = reinterpret_cast<const float*>(commands + i);
+    const auto* h = reinterpret_cast<const float*>(Hits + i);
+    const auto* r = reinterpret_cast<const float*>(Commands + i);
     const __m128 zero = _mm_setzero_ps();
     __m128 pz, nx, ny, nz;
     GatherPairs(h, kHitFloats, 2, pz, nx);
@@ -124,8 +124,8 @@ struct HitPoints {
   }
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
   SHARD_HOT_LOOP_AVX2_INLINE void Points8(int32_t i, __m256& x, __m256& y, __m256& z) const {
-    const auto* h = reinterpret_cast<const float*>(hits + i);
-    const auto* r = reinterpret_cast<const float*>(commands + i);
+    const auto* h = reinterpret_cast<const float*>(Hits + i);
+    const auto* r = reinterpret_cast<const float*>(Commands + i);
     const __m256 zero = _mm256_setzero_ps();
     __m256 pz, nx, ny, nz;
     GatherPairs8(h, kHitFloats, 2, pz, nx);
@@ -156,21 +156,21 @@ struct HitPoints {
 
 // The rays' ends as the physics world gave them, one array per axis.
 struct EndPoints {
-  const float* x;
-  const float* y;
-  const float* z;
+  const float* X;
+  const float* Y;
+  const float* Z;
 
-  Engine::Vec3 Point(int32_t i) const { return {x[i], y[i], z[i]}; }
+  Engine::Vec3 Point(int32_t i) const { return {X[i], Y[i], Z[i]}; }
   SHARD_HOT_LOOP_INLINE void Points4(int32_t i, __m128& px, __m128& py, __m128& pz) const {
-    px = _mm_loadu_ps(x + i);
-    py = _mm_loadu_ps(y + i);
-    pz = _mm_loadu_ps(z + i);
+    px = _mm_loadu_ps(X + i);
+    py = _mm_loadu_ps(Y + i);
+    pz = _mm_loadu_ps(Z + i);
   }
 #if defined(SHARD_HOT_LOOP_HAS_AVX2)
   SHARD_HOT_LOOP_AVX2_INLINE void Points8(int32_t i, __m256& px, __m256& py, __m256& pz) const {
-    px = _mm256_loadu_ps(x + i);
-    py = _mm256_loadu_ps(y + i);
-    pz = _mm256_loadu_ps(z + i);
+    px = _mm256_loadu_ps(X + i);
+    py = _mm256_loadu_ps(Y + i);
+    pz = _mm256_loadu_ps(Z + i);
   }
 #endif
 };
@@ -399,7 +399,7 @@ void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data
   if (Vertices.size() < vb + static_cast<size_t>(VerticesCount) ||
       Triangles.size() < tb + static_cast<size_t>(TrianglesCount))
     return;
-  if (ends ? ends->x.size() < rays || ends->y.size() < rays || ends->z.size() < rays
+  if (ends ? ends->X.size() < rays || ends->Y.size() < rays || ends->Z.size() < rays
            : RaycastResults.size() < rays || Commands.size() < rays)
     return;
   firstRay = std::max(firstRay, 0);
@@ -410,7 +410,7 @@ void ViewFieldCalculationsJob::CalculateRays(const ViewFieldRenderer::Data& data
   Engine::Vec3* const vertices = Vertices.data() + vb + 1;
   int32_t* const triangles = Triangles.data() + tb;
   if (ends)
-    CalculateRange(EndPoints{ends->x.data() + rb, ends->y.data() + rb, ends->z.data() + rb},
+    CalculateRange(EndPoints{ends->X.data() + rb, ends->Y.data() + rb, ends->Z.data() + rb},
                    data.WorldToLocalMatrix, vertices, triangles, firstRay, endRay, last);
   else
     CalculateRange(HitPoints{RaycastResults.data() + rb, Commands.data() + rb},

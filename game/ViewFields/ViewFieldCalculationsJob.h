@@ -56,7 +56,7 @@ class ViewFieldCalculationsJob {
   // Where the rays end in world space, one array per axis, ray i of cone `index` at
   // index * R + i: what PhysicsWorld::RaycastFlatFanEnds writes, and what GetHitPoint gives.
   struct RayEnds {
-    std::span<const float> x, y, z;
+    std::span<const float> X, Y, Z;
   };
   // ExecuteRays with the rays' ends given instead of RaycastResults and Commands (which are not
   // read): the same vertices and triangles bit for bit, from one array read per axis instead of

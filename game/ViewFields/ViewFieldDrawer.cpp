@@ -58,15 +58,15 @@ void CostPieces(const ViewFieldRenderer::Data& data, std::span<int32_t> bounds) 
 // A thread's ray commands and hits for the pieces it runs, indexed by the ray's slot in its fan.
 // Grown to the longest fan the thread has drawn, so it allocates only while warming up.
 struct RayScratch {
-  std::vector<Engine::RaycastCommand> commands;
-  std::vector<Engine::RaycastHit> hits;
+  std::vector<Engine::RaycastCommand> Commands;
+  std::vector<Engine::RaycastHit> Hits;
 };
 
 RayScratch& ThreadRayScratch(size_t rays) {
   thread_local RayScratch scratch;
-  if (scratch.commands.size() < rays) {
-    scratch.commands.resize(rays);
-    scratch.hits.resize(rays);
+  if (scratch.Commands.size() < rays) {
+    scratch.Commands.resize(rays);
+    scratch.Hits.resize(rays);
   }
   return scratch;
 }
@@ -170,13 +170,13 @@ bool ViewFieldDrawer::Ready() {
   const auto rays = static_cast<size_t>(r);
   // The vertices and normals are written straight into the mesh.
   const Engine::Mesh::VertexStorage storage = _viewField->BeginFieldOfView(rays + 1);
-  if (storage.vertices.size() != rays + 1 || storage.normals.size() != rays + 1) {
+  if (storage.Vertices.size() != rays + 1 || storage.Normals.size() != rays + 1) {
     _queued = false;
     return false;
   }
   _drawNanos.store(0, std::memory_order_relaxed);
-  _vertices = storage.vertices;
-  _normals = storage.normals;
+  _vertices = storage.Vertices;
+  _normals = storage.Normals;
   _triangles = _totalTriangles;
   _directionsUsable = _directionsReady && _pendingKey == _directionsKey;
   return true;
@@ -223,12 +223,12 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   // long rays and the short ones are two fans. Anything else the world hands back, and the
   // piece is cast as commands.
   struct FlatScratch {
-    std::vector<float> dirX, dirZ, endX, endY, endZ;
+    std::vector<float> DirX, DirZ, EndX, EndY, EndZ;
   };
   thread_local FlatScratch flat;
   const auto rays = static_cast<size_t>(_pieceBoundsRays);
-  if (flat.dirX.size() < rays)
-    for (std::vector<float>* v : {&flat.dirX, &flat.dirZ, &flat.endX, &flat.endY, &flat.endZ})
+  if (flat.DirX.size() < rays)
+    for (std::vector<float>* v : {&flat.DirX, &flat.DirZ, &flat.EndX, &flat.EndY, &flat.EndZ})
       v->resize(rays);
   const ViewFieldRenderer::Data& data = _pendingData;
   // The jobs are set up here, on the thread that runs them, from what the main thread left in
@@ -241,7 +241,7 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
   prepare.DirectionsReady = _directionsUsable;
   ViewFieldCalculationsJob calculate(dataArray, {}, {}, _triangles, _vertices, r, r + 1, 3 * r - 3);
   const bool writeOrigin = pieces == 1;
-  prepare.ExecuteFlatSlots(0, begin, end, flat.dirX, flat.dirZ);
+  prepare.ExecuteFlatSlots(0, begin, end, flat.DirX, flat.DirZ);
   const int32_t longEnd = std::clamp(data.ForwardViewStepsCount - 1, begin, end);
   auto castFlat = [&](int32_t from, int32_t to, float range) {
     if (from == to) return true;
@@ -249,19 +249,19 @@ void ViewFieldDrawer::DrawPiece(size_t p) {
     const auto n = static_cast<size_t>(to - from);
     return _world->RaycastFlatFanEnds(
         data.Position, range, data.ObstacleLayer, Engine::QueryTriggers::Collide,
-        std::span<const float>(flat.dirX).subspan(at, n),
-        std::span<const float>(flat.dirZ).subspan(at, n), std::span(flat.endX).subspan(at, n),
-        std::span(flat.endY).subspan(at, n), std::span(flat.endZ).subspan(at, n));
+        std::span<const float>(flat.DirX).subspan(at, n),
+        std::span<const float>(flat.DirZ).subspan(at, n), std::span(flat.EndX).subspan(at, n),
+        std::span(flat.EndY).subspan(at, n), std::span(flat.EndZ).subspan(at, n));
   };
   if (castFlat(begin, longEnd, data.RangeOfView) && castFlat(longEnd, end, data.BackRangeOfView)) {
-    calculate.ExecuteEnds(0, begin, end, {flat.endX, flat.endY, flat.endZ}, writeOrigin);
+    calculate.ExecuteEnds(0, begin, end, {flat.EndX, flat.EndY, flat.EndZ}, writeOrigin);
   } else {
     // A piece's commands and hits are needed only while it runs: they go into this thread's own
     // buffers, which stay in its cache from piece to piece, instead of the fan's.
     RayScratch& scratch = ThreadRayScratch(rays);
-    const std::span<Engine::RaycastCommand> commands(scratch.commands.data(),
-                                                     scratch.commands.size());
-    const std::span<Engine::RaycastHit> hits(scratch.hits.data(), scratch.hits.size());
+    const std::span<Engine::RaycastCommand> commands(scratch.Commands.data(),
+                                                     scratch.Commands.size());
+    const std::span<Engine::RaycastHit> hits(scratch.Hits.data(), scratch.Hits.size());
     prepare.Commands = commands;
     prepare.ExecuteSlots(0, begin, end);
     _world->RaycastBatch(commands.subspan(first, count), hits.subspan(first, count));

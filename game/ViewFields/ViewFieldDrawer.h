@@ -95,8 +95,8 @@ class ViewFieldDrawer final : public Engine::Component {
 
   // What the rays' directions relative to the heading depend on, bit for bit.
   struct DirectionsKey {
-    uint32_t angle = 0, leftover = 0;
-    int32_t forward = 0, around = 0;
+    uint32_t Angle = 0, Leftover = 0;
+    int32_t Forward = 0, Around = 0;
     friend bool operator==(const DirectionsKey&, const DirectionsKey&) = default;
   };
 

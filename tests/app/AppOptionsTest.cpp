@@ -11,9 +11,9 @@ namespace {
 using ::testing::HasSubstr;
 
 struct Parsed {
-  bool ok = false;
-  App::AppOptions options;
-  std::string error;
+  bool Ok = false;
+  App::AppOptions Options;
+  std::string Error;
 };
 
 Parsed Parse(std::vector<std::string> args) {
@@ -21,14 +21,14 @@ Parsed Parse(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   Parsed p;
-  p.ok = App::AppOptions::Parse(int(argv.size()), argv.data(), p.options, p.error);
+  p.Ok = App::AppOptions::Parse(int(argv.size()), argv.data(), p.Options, p.Error);
   return p;
 }
 
 TEST(AppOptions, NumbersOutsideTheirRangeAreRefusedNamingTheRange) {
   struct Case {
-    std::vector<std::string> args;
-    const char* range;  // what the error must name
+    std::vector<std::string> Args;
+    const char* Range;  // what the error must name
   };
   const Case cases[] = {
       {{"--headless", "--seconds", "1e308"}, "from 0 to 100000"},
@@ -60,11 +60,11 @@ TEST(AppOptions, NumbersOutsideTheirRangeAreRefusedNamingTheRange) {
       {{"--screenshot", "out.png", "--frames", "0"}, "at least 1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Parsed p = Parse(c.args);
-    EXPECT_FALSE(p.ok);
-    EXPECT_THAT(p.error, HasSubstr(c.range));
-    EXPECT_THAT(p.error, HasSubstr(c.args[c.args.size() - 2]));  // names the option
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    const Parsed p = Parse(c.Args);
+    EXPECT_FALSE(p.Ok);
+    EXPECT_THAT(p.Error, HasSubstr(c.Range));
+    EXPECT_THAT(p.Error, HasSubstr(c.Args[c.Args.size() - 2]));  // names the option
   }
 }
 
@@ -77,26 +77,26 @@ TEST(AppOptions, EveryRangeIsInTheUsageAndTheirEndsAreAccepted) {
 
   Parsed p = Parse({"--headless", "--autoplay", "--seconds", "100000", "--level", "2147483647",
                     "--seed", "18446744073709551615", "--levels", "1000"});
-  ASSERT_TRUE(p.ok) << p.error;
-  EXPECT_EQ(p.options.seconds, 100000.0);
-  EXPECT_EQ(p.options.level, 2147483647);
-  EXPECT_EQ(p.options.seed, UINT64_MAX);
-  EXPECT_EQ(p.options.levels, 1000);
+  ASSERT_TRUE(p.Ok) << p.Error;
+  EXPECT_EQ(p.Options.Seconds, 100000.0);
+  EXPECT_EQ(p.Options.Level, 2147483647);
+  EXPECT_EQ(p.Options.Seed, UINT64_MAX);
+  EXPECT_EQ(p.Options.Levels, 1000);
 
   p = Parse({"--headless", "--frames", "0", "--seconds", "0", "--level", "1", "--seed", "0"});
-  ASSERT_TRUE(p.ok) << p.error;
-  EXPECT_EQ(p.options.frames, 0);
-  EXPECT_EQ(p.options.seconds, 0.0);
+  ASSERT_TRUE(p.Ok) << p.Error;
+  EXPECT_EQ(p.Options.Frames, 0);
+  EXPECT_EQ(p.Options.Seconds, 0.0);
 
   p = Parse({"--headless", "--seconds", "2.5e1"});
-  ASSERT_TRUE(p.ok) << p.error;
-  EXPECT_EQ(p.options.seconds, 25.0);
+  ASSERT_TRUE(p.Ok) << p.Error;
+  EXPECT_EQ(p.Options.Seconds, 25.0);
 }
 
 TEST(AppOptions, EmptyDataFolderAndLevelsOutsideAnAutoplayedHeadlessRunAreUsageErrors) {
   struct Case {
-    std::vector<std::string> args;
-    const char* error;
+    std::vector<std::string> Args;
+    const char* Error;
   };
   const Case cases[] = {
       {{"--headless", "--data-dir", ""}, "--data-dir needs a folder"},
@@ -107,12 +107,12 @@ TEST(AppOptions, EmptyDataFolderAndLevelsOutsideAnAutoplayedHeadlessRunAreUsageE
       {{"--headless", "--idle", "--levels", "3"}, "--levels goes with --headless --autoplay"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Parsed p = Parse(c.args);
-    EXPECT_FALSE(p.ok);
-    EXPECT_THAT(p.error, HasSubstr(c.error));
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    const Parsed p = Parse(c.Args);
+    EXPECT_FALSE(p.Ok);
+    EXPECT_THAT(p.Error, HasSubstr(c.Error));
   }
-  EXPECT_TRUE(Parse({"--headless", "--data-dir=some/where"}).ok);
+  EXPECT_TRUE(Parse({"--headless", "--data-dir=some/where"}).Ok);
 }
 
 }  // namespace

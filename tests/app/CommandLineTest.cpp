@@ -20,8 +20,8 @@ using ::testing::Not;
 namespace fs = std::filesystem;
 
 struct Ran {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
+  int ExitCode = -1;
+  std::string Output;  // stdout and stderr together
 };
 
 // Runs the game with `args` (already shell-quoted where needed) from `folder`, whose "home"
@@ -36,9 +36,9 @@ Ran RunGame(const fs::path& folder, const std::string& args) {
   if (!pipe) return ran;
   char buffer[4096];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.output.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.Output.append(buffer, n);
   const int status = pclose(pipe);
-  ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ran.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return ran;
 }
 
@@ -61,21 +61,21 @@ TEST(CommandLine, AnEmptyDataFolderIsAUsageErrorAndTouchesNothing) {
     Engine::Testing::TempFolder scratch;
     const Ran ran =
         RunGame(scratch.Path(), std::string("--headless --autoplay --frames 5 ") + flag);
-    EXPECT_EQ(ran.exitCode, 64) << ran.output;
-    EXPECT_THAT(ran.output, HasSubstr("--data-dir needs a folder"));
-    EXPECT_THAT(ran.output, Not(HasSubstr("headless:")));  // nothing was played
+    EXPECT_EQ(ran.ExitCode, 64) << ran.Output;
+    EXPECT_THAT(ran.Output, HasSubstr("--data-dir needs a folder"));
+    EXPECT_THAT(ran.Output, Not(HasSubstr("headless:")));  // nothing was played
     EXPECT_EQ(EntriesUnder(scratch.Path()), 1u) << "only the empty home folder";
   }
 }
 
 TEST(CommandLine, ProgressThatCannotBeWrittenFailsTheRunAndTheReportSaysWhatTheDiskHolds) {
   struct Case {
-    const char* name;
+    const char* Name;
     // Lays out the scratch folder and returns the data folder to give the game.
-    fs::path (*prepare)(const fs::path& scratch);
-    bool stored;
-    nlohmann::json storedAfter;
-    const char* reason;  // in the summary when not stored
+    fs::path (*Prepare)(const fs::path& scratch);
+    bool Stored;
+    nlohmann::json StoredAfter;
+    const char* Reason;  // in the summary when not stored
   };
   const Case cases[] = {
       {"writable", [](const fs::path& s) { return s / "data"; }, true, 2, ""},
@@ -96,27 +96,27 @@ TEST(CommandLine, ProgressThatCannotBeWrittenFailsTheRunAndTheReportSaysWhatTheD
        false, 1, "Is a directory"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Engine::Testing::TempFolder scratch;
-    const fs::path data = c.prepare(scratch.Path());
+    const fs::path data = c.Prepare(scratch.Path());
     const fs::path report = scratch.Path() / "report.json";
     const Ran ran =
         RunGame(scratch.Path(), "--headless --autoplay --level 1 --seed 3 --data-dir '" +
                                     data.string() + "' --report '" + report.string() + "'");
-    EXPECT_EQ(ran.exitCode, c.stored ? 0 : 1) << ran.output;
+    EXPECT_EQ(ran.ExitCode, c.Stored ? 0 : 1) << ran.Output;
     const auto json = nlohmann::json::parse(ReadFile(report), nullptr, false);
     ASSERT_TRUE(json.is_object()) << ReadFile(report);
     EXPECT_EQ(json.at("finished"), true);
-    EXPECT_EQ(json.at("stored"), c.stored);
-    EXPECT_EQ(json.at("stored_level_after"), c.storedAfter);
-    if (c.stored) {
-      EXPECT_THAT(ran.output, HasSubstr("; stored level 2"));
+    EXPECT_EQ(json.at("stored"), c.Stored);
+    EXPECT_EQ(json.at("stored_level_after"), c.StoredAfter);
+    if (c.Stored) {
+      EXPECT_THAT(ran.Output, HasSubstr("; stored level 2"));
       continue;
     }
-    EXPECT_THAT(ran.output, Not(HasSubstr("stored level")));
-    EXPECT_THAT(ran.output, HasSubstr("progress NOT stored"));
-    EXPECT_THAT(ran.output, HasSubstr((data / "settings.json").string()));
-    EXPECT_THAT(ran.output, HasSubstr(c.reason));
+    EXPECT_THAT(ran.Output, Not(HasSubstr("stored level")));
+    EXPECT_THAT(ran.Output, HasSubstr("progress NOT stored"));
+    EXPECT_THAT(ran.Output, HasSubstr((data / "settings.json").string()));
+    EXPECT_THAT(ran.Output, HasSubstr(c.Reason));
   }
 }
 
@@ -127,7 +127,7 @@ TEST(CommandLine, LevelsInARowMoveTheStoredNumberOnAndReportEachLevel) {
   const Ran ran =
       RunGame(scratch.Path(), "--headless --autoplay --levels 3 --seed 3 --data-dir '" +
                                   data.string() + "' --report '" + report.string() + "'");
-  ASSERT_EQ(ran.exitCode, 0) << ran.output;
+  ASSERT_EQ(ran.ExitCode, 0) << ran.Output;
   const auto json = nlohmann::json::parse(ReadFile(report), nullptr, false);
   ASSERT_TRUE(json.is_object()) << ReadFile(report);
   ASSERT_EQ(json.size(), 1u);
@@ -142,7 +142,7 @@ TEST(CommandLine, LevelsInARowMoveTheStoredNumberOnAndReportEachLevel) {
     EXPECT_GT(levels[i].at("frames").get<int>(), 0);
   }
   EXPECT_EQ(nlohmann::json::parse(ReadFile(data / "settings.json")).at("Level"), 4);
-  EXPECT_THAT(ran.output, HasSubstr("level 3: finished"));
+  EXPECT_THAT(ran.Output, HasSubstr("level 3: finished"));
 }
 
 }  // namespace

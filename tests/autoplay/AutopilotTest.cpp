@@ -17,32 +17,32 @@ using Autoplay::Finger;
 // The shipped first level driven by the autopilot alone, frame by frame, with what the game's
 // pointer showed each frame: '.' up, 'D' pressed, 'H' held, 'U' released.
 struct Driven : Testing::ShippedScene {
-  Autopilot autopilot{scene};
-  int begun = 0;
-  std::string pointer;
+  Autopilot autopilot{Scene};
+  int Begun = 0;
+  std::string Pointer;
 
   Driven() : ShippedScene(1, "shard-autoplay-autopilot") {
     Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
-    scene.Load();
+    Scene.Load();
   }
   void Frames(int count) {
-    Engine::Input& input = scene.System<Engine::Input>();
+    Engine::Input& input = Scene.System<Engine::Input>();
     for (int i = 0; i < count; ++i) {
-      const uint64_t load = scene.LoadCount();
-      autopilot.Step(o);
+      const uint64_t load = Scene.LoadCount();
+      autopilot.Step(O);
       // The level controller of this load: listened to once, when first seen.
-      if (load != _listened && o.level) {
+      if (load != _listened && O.Level) {
         _listened = load;
-        o.level->Begun.SubscribeFn([this] { ++begun; });
+        O.Level->Begun.SubscribeFn([this] { ++Begun; });
       }
-      pointer += input.PointerDown()   ? 'D'
+      Pointer += input.PointerDown()   ? 'D'
                  : input.PointerUp()   ? 'U'
                  : input.PointerHeld() ? 'H'
                                        : '.';
-      scene.Frame(1.0 / 60.0);
+      Scene.Frame(1.0 / 60.0);
     }
   }
-  Engine::Vec2 Centre() { return scene.System<Engine::Screen>().Size() * 0.5f; }
+  Engine::Vec2 Centre() { return Scene.System<Engine::Screen>().Size() * 0.5f; }
 
  private:
   uint64_t _listened = UINT64_MAX;
@@ -51,16 +51,16 @@ struct Driven : Testing::ShippedScene {
 TEST(Autopilot, ItTapsTheStartScreenThenSteersWithOneHeldDrag) {
   Driven d;
   d.Frames(Autopilot::kTapFrame + 2);
-  EXPECT_EQ(d.pointer, "..DU") << "one tap, once the level is laid out";
-  EXPECT_EQ(d.begun, 1) << "the start screen took the tap";
+  EXPECT_EQ(d.Pointer, "..DU") << "one tap, once the level is laid out";
+  EXPECT_EQ(d.Begun, 1) << "the start screen took the tap";
   EXPECT_FALSE(d.autopilot.Starting());
 
-  d.pointer.clear();
+  d.Pointer.clear();
   d.Frames(60);
-  ASSERT_EQ(d.pointer.find('D'), 0u) << d.pointer << ": steering begins with a press at once";
-  EXPECT_EQ(d.pointer.find_first_not_of('H', 1), std::string::npos)
-      << d.pointer << ": the opening run to the first crystal is one drag";
-  const Engine::Input& input = d.scene.System<Engine::Input>();
+  ASSERT_EQ(d.Pointer.find('D'), 0u) << d.Pointer << ": steering begins with a press at once";
+  EXPECT_EQ(d.Pointer.find_first_not_of('H', 1), std::string::npos)
+      << d.Pointer << ": the opening run to the first crystal is one drag";
+  const Engine::Input& input = d.Scene.System<Engine::Input>();
   EXPECT_EQ(input.PressPosition(), d.Centre());
   EXPECT_NEAR(glm::distance(input.PointerPosition(), d.Centre()), Finger::kDragRadius, 1e-3f);
   EXPECT_EQ(d.autopilot.CurrentGoal(), Autoplay::Planner::Goal::Crystal);
@@ -69,21 +69,21 @@ TEST(Autopilot, ItTapsTheStartScreenThenSteersWithOneHeldDrag) {
 TEST(Autopilot, AfterAReloadItTapsAgainAndCarriesNoPressOver) {
   Driven d;
   d.Frames(Autopilot::kTapFrame + 30);
-  ASSERT_EQ(d.begun, 1);
+  ASSERT_EQ(d.Begun, 1);
   ASSERT_TRUE(d.autopilot.GetFinger().Pressed());
 
-  d.scene.RequestReload();
+  d.Scene.RequestReload();
   d.Frames(1);  // the frame at whose end the old objects go
-  d.pointer.clear();
+  d.Pointer.clear();
   d.Frames(Autopilot::kTapFrame + 2);
   // The old drag is lifted as the new start screen shows, then the one tap.
-  EXPECT_EQ(d.pointer, "U.DU");
-  EXPECT_EQ(d.begun, 2) << "the reloaded level began from the tap";
+  EXPECT_EQ(d.Pointer, "U.DU");
+  EXPECT_EQ(d.Begun, 2) << "the reloaded level began from the tap";
   EXPECT_FALSE(d.autopilot.Starting());
-  d.pointer.clear();
+  d.Pointer.clear();
   d.Frames(3);
-  EXPECT_EQ(d.pointer, "DHH");
-  EXPECT_EQ(d.scene.System<Engine::Input>().PressPosition(), d.Centre())
+  EXPECT_EQ(d.Pointer, "DHH");
+  EXPECT_EQ(d.Scene.System<Engine::Input>().PressPosition(), d.Centre())
       << "a fresh press at the centre, not the old drag's offset taken as a press";
 }
 

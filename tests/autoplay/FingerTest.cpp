@@ -17,15 +17,15 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct FingerScene {
-  Engine::Scene scene;
-  Engine::Input& input = scene.System<Engine::Input>();
-  Finger finger{scene};
+  Engine::Scene Scene;
+  Engine::Input& Input = Scene.System<Engine::Input>();
+  Finger finger{Scene};
   // An odd size: the centre falls between pixels.
-  FingerScene() { scene.System<Engine::Screen>().SetSize(601, 961); }
+  FingerScene() { Scene.System<Engine::Screen>().SetSize(601, 961); }
   // The pointer as the game reads it in the coming frame, then that frame.
   Vec2 Frame() {
-    const Vec2 at = input.PointerPosition();
-    scene.Frame(1.0 / 60.0);
+    const Vec2 at = Input.PointerPosition();
+    Scene.Frame(1.0 / 60.0);
     return at;
   }
 };
@@ -35,27 +35,27 @@ constexpr Vec2 kCentre{300.5f, 480.5f};
 TEST(Finger, ADragPressesAtTheCentreFirstAndSteersFromTheNextFrame) {
   FingerScene f;
   f.finger.Drag({1.0f, 0.0f});
-  EXPECT_TRUE(f.input.PointerDown());
-  EXPECT_EQ(f.input.PressPosition(), kCentre);
+  EXPECT_TRUE(f.Input.PointerDown());
+  EXPECT_EQ(f.Input.PressPosition(), kCentre);
   EXPECT_EQ(f.Frame(), kCentre) << "a press that moved at once would be read as a flick";
   f.finger.Drag({0.0f, 1.0f});
-  EXPECT_FALSE(f.input.PointerDown()) << "one press per drag";
+  EXPECT_FALSE(f.Input.PointerDown()) << "one press per drag";
   EXPECT_EQ(f.Frame(), kCentre + Vec2(0.0f, Finger::kDragRadius));
   f.finger.Release();
-  EXPECT_TRUE(f.input.PointerUp());
+  EXPECT_TRUE(f.Input.PointerUp());
   EXPECT_EQ(f.Frame(), kCentre) << "lifted where it was pressed";
   EXPECT_FALSE(f.finger.Pressed());
 
   // A second drag is a new press.
   f.finger.Drag({1.0f, 0.0f});
-  EXPECT_TRUE(f.input.PointerDown());
+  EXPECT_TRUE(f.Input.PointerDown());
 }
 
 TEST(Finger, ItsDragStaysWithinTheRadiusWhateverDirectionItIsGiven) {
   struct Case {
-    const char* what;
-    Vec2 direction;
-    Vec2 expected;  // offset from the press point, in drag radii
+    const char* What;
+    Vec2 Direction;
+    Vec2 Expected;  // offset from the press point, in drag radii
   } cases[] = {
       {"unit", {0.6f, -0.8f}, {0.6f, -0.8f}},
       {"too long is cut to unit length", {3.0f, 4.0f}, {0.6f, 0.8f}},
@@ -69,35 +69,35 @@ TEST(Finger, ItsDragStaysWithinTheRadiusWhateverDirectionItIsGiven) {
     FingerScene f;
     f.finger.Drag({1.0f, 0.0f});
     f.Frame();
-    f.finger.Drag(c.direction);
+    f.finger.Drag(c.Direction);
     const Vec2 offset = (f.Frame() - kCentre) / Finger::kDragRadius;
-    EXPECT_NEAR(offset.x, c.expected.x, 1e-5f) << c.what;
-    EXPECT_NEAR(offset.y, c.expected.y, 1e-5f) << c.what;
-    EXPECT_TRUE(f.input.PointerHeld()) << c.what;
+    EXPECT_NEAR(offset.x, c.Expected.x, 1e-5f) << c.What;
+    EXPECT_NEAR(offset.y, c.Expected.y, 1e-5f) << c.What;
+    EXPECT_TRUE(f.Input.PointerHeld()) << c.What;
   }
 }
 
 TEST(Finger, ReleasingAFingerThatIsUpLeavesThePointerAlone) {
   FingerScene f;
-  f.input.SetPointer(true, {10.0f, 20.0f});  // someone else's press (a test, a real mouse)
+  f.Input.SetPointer(true, {10.0f, 20.0f});  // someone else's press (a test, a real mouse)
   f.Frame();
   f.finger.Release();
-  EXPECT_FALSE(f.input.PointerUp());
-  EXPECT_TRUE(f.input.PointerHeld());
+  EXPECT_FALSE(f.Input.PointerUp());
+  EXPECT_TRUE(f.Input.PointerHeld());
 }
 
 TEST(Finger, ATapIsNotTheStartOfADrag) {
   FingerScene f;
   f.finger.Touch(true);
-  EXPECT_TRUE(f.input.PointerDown());
+  EXPECT_TRUE(f.Input.PointerDown());
   f.Frame();
   f.finger.Touch(false);
-  EXPECT_TRUE(f.input.PointerUp());
+  EXPECT_TRUE(f.Input.PointerUp());
   f.Frame();
   EXPECT_FALSE(f.finger.Pressed());
   // The drag that follows presses afresh rather than steering from the tap.
   f.finger.Drag({1.0f, 0.0f});
-  EXPECT_TRUE(f.input.PointerDown());
+  EXPECT_TRUE(f.Input.PointerDown());
   EXPECT_EQ(f.Frame(), kCentre);
 }
 

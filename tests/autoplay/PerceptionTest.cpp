@@ -22,8 +22,8 @@ constexpr float kCaught = Perception::kCaughtDanger;
 // across, caught within 5 m in the cone or 2.5 m all round.
 Threat Monster() {
   Threat t;
-  t.eyes = {0.0f, 1.2f, 0.0f};
-  t.forward = {0.0f, 0.0f, 1.0f};
+  t.Eyes = {0.0f, 1.2f, 0.0f};
+  t.Forward = {0.0f, 0.0f, 1.0f};
   return t;
 }
 
@@ -58,17 +58,17 @@ TEST(Perception, ACarefulPlayerJudgesAConeWiderLongerAndLaterThanDrawn) {
   Engine::Scene scene;
   Perception perception(scene);
   Threat asleep = Monster();
-  asleep.awake = false;
+  asleep.Awake = false;
   Threat chasing = Monster();
-  chasing.chasing = true;
+  chasing.Chasing = true;
   Threat walking = Monster();
-  walking.velocity = {0.0f, 0.0f, 5.0f};
+  walking.Velocity = {0.0f, 0.0f, 5.0f};
   struct Case {
-    const char* what;
+    const char* What;
     Threat threat;
-    Vec3 point;
-    float secondsAhead;
-    Expect expected;
+    Vec3 Point;
+    float SecondsAhead;
+    Expect Expected;
   } cases[] = {
       {"ahead within the catch distance and its margin", Monster(), At(0, 7.0f), 0, Expect::Caught},
       {"ahead past the catch distance", Monster(), At(0, 10.0f), 0, Expect::Seen},
@@ -94,10 +94,10 @@ TEST(Perception, ACarefulPlayerJudgesAConeWiderLongerAndLaterThanDrawn) {
   };
   for (const Case& c : cases) {
     perception.SetThreats({c.threat});
-    const float danger = perception.Danger(c.point, c.secondsAhead);
-    EXPECT_EQ(Classify(danger), c.expected)
-        << c.what << ": " << danger << " is " << Name(Classify(danger)) << ", not "
-        << Name(c.expected);
+    const float danger = perception.Danger(c.Point, c.SecondsAhead);
+    EXPECT_EQ(Classify(danger), c.Expected)
+        << c.What << ": " << danger << " is " << Name(Classify(danger)) << ", not "
+        << Name(c.Expected);
   }
 }
 
@@ -110,8 +110,8 @@ TEST(Perception, NearerInTheConeIsWorseAndTwoMonstersAddUp) {
   EXPECT_GT(near, far);
   EXPECT_LT(near, kCaught);
   Threat other = Monster();
-  other.eyes = {0.0f, 1.2f, 20.0f};
-  other.forward = {0.0f, 0.0f, -1.0f};
+  other.Eyes = {0.0f, 1.2f, 20.0f};
+  other.Forward = {0.0f, 0.0f, -1.0f};
   perception.SetThreats({Monster(), other});
   // Midway between two monsters that face each other.
   perception.SetThreats({other});
@@ -134,9 +134,9 @@ TEST(Perception, AWallOnTheCutLayersHidesThePlayerExceptRightBehindIt) {
 
   Perception perception(scene);
   Threat blind = Monster();
-  blind.obstacles = Engine::LayerSet::Of(kWalls);
+  blind.Obstacles = Engine::LayerSet::Of(kWalls);
   Threat seesThrough = Monster();
-  seesThrough.obstacles = Engine::LayerSet::Of(kWalls + 1);
+  seesThrough.Obstacles = Engine::LayerSet::Of(kWalls + 1);
   perception.SetThreats({seesThrough});
   EXPECT_GE(perception.Danger(At(0, 10.0f), 0.0f), kSeen) << "a wall it does not stop at";
   perception.SetThreats({blind});

@@ -35,8 +35,8 @@ class PlannerTest : public Engine::NavTest::NavScene {
   // A monster standing in the gap, looking out of it along +x.
   static Threat InTheGap() {
     Threat t;
-    t.eyes = {9.0f, 1.2f, 0.0f};
-    t.forward = {1.0f, 0.0f, 0.0f};
+    t.Eyes = {9.0f, 1.2f, 0.0f};
+    t.Forward = {1.0f, 0.0f, 0.0f};
     return t;
   }
 
@@ -99,10 +99,10 @@ TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
-    const char* what;
-    float length;
-    float spacing;
-    bool none;  // no danger reported
+    const char* What;
+    float Length;
+    float Spacing;
+    bool None;  // no danger reported
   } cases[] = {
       {"no length", 0.0f, 0.5f, true},
       {"a negative length", -3.0f, 0.5f, true},
@@ -116,12 +116,12 @@ TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
   for (const Case& c : cases) {
     float worst = -1.0f;
     float sum = -1.0f;
-    _planner.PathDanger(c.length, c.spacing, worst, sum);
-    if (c.none) {
-      EXPECT_EQ(worst, 0.0f) << c.what;
-      EXPECT_EQ(sum, 0.0f) << c.what;
+    _planner.PathDanger(c.Length, c.Spacing, worst, sum);
+    if (c.None) {
+      EXPECT_EQ(worst, 0.0f) << c.What;
+      EXPECT_EQ(sum, 0.0f) << c.What;
     } else {
-      EXPECT_TRUE(std::isfinite(worst) && std::isfinite(sum)) << c.what;
+      EXPECT_TRUE(std::isfinite(worst) && std::isfinite(sum)) << c.What;
     }
   }
   // The fine walk still finds the worst of it.
@@ -133,21 +133,21 @@ TEST_F(PlannerTest, PathDangerOfNothingToWalkIsNoneAndEveryWalkEnds) {
 
 // The first level as it ships, begun, its crystals laid out, the player at the start.
 struct ShippedLevel : Testing::ShippedScene {
-  Perception perception{scene};
-  Planner planner{scene, perception};
-  Participants::Player::Player* player = nullptr;
+  Perception perception{Scene};
+  Planner planner{Scene, perception};
+  Participants::Player::Player* Player = nullptr;
 
   ShippedLevel() : ShippedScene(1, "shard-autoplay-planner") {
     Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
-    scene.Load();
-    scene.Frame(0.02);
-    scene.Frame(0.02);
-    o.level->Begin();
-    for (int i = 0; i < 150; ++i) scene.Frame(0.02);
-    player = o.participants->Player();
-    perception.Read(o, *player);
+    Scene.Load();
+    Scene.Frame(0.02);
+    Scene.Frame(0.02);
+    O.Level->Begin();
+    for (int i = 0; i < 150; ++i) Scene.Frame(0.02);
+    Player = O.Participants->Player();
+    perception.Read(O, *Player);
   }
-  Vec3 From() const { return player->GetTransform().Position(); }
+  Vec3 From() const { return Player->GetTransform().Position(); }
   std::vector<const Mazes::Crystals::Crystal*> Lying() const {
     std::vector<const Mazes::Crystals::Crystal*> lying;
     for (const Mazes::Crystals::Crystal* c :
@@ -158,9 +158,9 @@ struct ShippedLevel : Testing::ShippedScene {
   // A monster sitting at `at`, looking away from the player.
   Threat SittingAt(Vec3 at) const {
     Threat t;
-    t.eyes = at + Vec3(0.0f, 1.2f, 0.0f);
+    t.Eyes = at + Vec3(0.0f, 1.2f, 0.0f);
     const Vec3 away = at - From();
-    t.forward = glm::normalize(Vec3(away.x, 0.0f, away.z));
+    t.Forward = glm::normalize(Vec3(away.x, 0.0f, away.z));
     return t;
   }
 };
@@ -191,7 +191,7 @@ TEST(PlannerShipped, TheCrystalChosenIsTheNearestByPathUntilAMonsterStandsByIt) 
   ASSERT_GE(level.perception.Danger(at, 0.0f), Perception::kCaughtDanger);
   EXPECT_EQ(level.planner.SafestCrystal(*level.perception.Portal(), level.From()), first)
       << "a choice is kept for a moment, so the finger does not dither";
-  Planner fresh(level.scene, level.perception);
+  Planner fresh(level.Scene, level.perception);
   const Mazes::Crystals::Crystal* second =
       fresh.SafestCrystal(*level.perception.Portal(), level.From());
   ASSERT_NE(second, nullptr);

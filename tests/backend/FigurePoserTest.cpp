@@ -19,7 +19,7 @@ std::vector<Engine::Vec3> Parts(FigureModel kind, FigurePose pose,
   DrawList list;
   FigurePoser::Pose(kind, pose, root, {1, 0, 0, 1}, list);
   std::vector<Engine::Vec3> out;
-  for (const auto& m : list.Meshes()) out.emplace_back(m.model[3]);
+  for (const auto& m : list.Meshes()) out.emplace_back(m.Model[3]);
   return out;
 }
 

@@ -17,28 +17,28 @@ namespace {
 
 // The shipped scene fed as the window feeds it, with the game's own focus handler.
 struct FocusRig : Testing::ShippedScene {
-  Backend::FrameInputFeed feed{&Content::InterfaceTemplates::OnFocusChanged};
-  int released = 0;
+  Backend::FrameInputFeed Feed{&Content::InterfaceTemplates::OnFocusChanged};
+  int Released = 0;
 
   explicit FocusRig(const char* name = "shard-focus-loss") : ShippedScene(1, name) {
-    scene.Load();
+    Scene.Load();
     Frame({});
     Frame({});
-    o.level->Begin();
+    O.Level->Begin();
     Frame({});
-    o.input->Released.SubscribeFn([this] { ++released; });
+    O.Input->Released.SubscribeFn([this] { ++Released; });
   }
   void Frame(const Backend::PointerState& p) {
-    feed.BeforeFrame(scene, p);
-    scene.Frame(0.02);
-    feed.AfterFrame(scene);
+    Feed.BeforeFrame(Scene, p);
+    Scene.Frame(0.02);
+    Feed.AfterFrame(Scene);
   }
   bool JoystickShown() const {
-    const Engine::GameObject* stick = scene.Find("Joystick");
+    const Engine::GameObject* stick = Scene.Find("Joystick");
     return stick && stick->ActiveSelf();
   }
   bool PlayerRuns() const {
-    auto* animator = o.participants->Player()->GetComponent<Participants::ParticipantAnimator>();
+    auto* animator = O.Participants->Player()->GetComponent<Participants::ParticipantAnimator>();
     return animator->GetAnimator()->GetBool("IsMoving");
   }
 };
@@ -49,38 +49,38 @@ TEST(FocusLoss, MidDragLetsThePointerGoBeforeTheGamePauses) {
   for (int i = 0; i < 20; ++i) rig.Frame({false, true, false, {540, 900}});
   ASSERT_TRUE(rig.JoystickShown());
   ASSERT_TRUE(rig.PlayerRuns());
-  ASSERT_EQ(rig.released, 0);
+  ASSERT_EQ(rig.Released, 0);
 
   // What the window reports once focus has gone: its pointer was let go as well.
-  rig.feed.OnFocusChanged(false);
+  rig.Feed.OnFocusChanged(false);
   rig.Frame({false, false, true, {540, 900}});
-  EXPECT_EQ(rig.released, 1) << "the touch input heard the lift before it was switched off";
+  EXPECT_EQ(rig.Released, 1) << "the touch input heard the lift before it was switched off";
   EXPECT_FALSE(rig.JoystickShown());
-  EXPECT_EQ(rig.o.ui.joystick->InputVector(), Engine::Vec2(0.0f));
-  EXPECT_TRUE(rig.o.ui.pausePanel->IsPaused());
+  EXPECT_EQ(rig.O.Ui.Joystick->InputVector(), Engine::Vec2(0.0f));
+  EXPECT_TRUE(rig.O.Ui.PausePanel->IsPaused());
 
   // Back in the window and resumed: nothing of the old drag comes back.
-  rig.feed.OnFocusChanged(true);
+  rig.Feed.OnFocusChanged(true);
   rig.Frame({});
-  rig.o.ui.pausePanel->OnResumeClick();
+  rig.O.Ui.PausePanel->OnResumeClick();
   for (int i = 0; i < 10; ++i) rig.Frame({});
   EXPECT_FALSE(rig.PlayerRuns());
   EXPECT_FALSE(rig.JoystickShown());
-  EXPECT_EQ(rig.released, 1);
+  EXPECT_EQ(rig.Released, 1);
 }
 
 TEST(FocusLoss, WithoutAPressPausesWithNoRelease) {
   FocusRig rig;
-  rig.feed.OnFocusChanged(false);
+  rig.Feed.OnFocusChanged(false);
   rig.Frame({});
-  EXPECT_TRUE(rig.o.ui.pausePanel->IsPaused());
-  EXPECT_EQ(rig.released, 0);
+  EXPECT_TRUE(rig.O.Ui.PausePanel->IsPaused());
+  EXPECT_EQ(rig.Released, 0);
   // Lost and back between two frames: the game sees only the return, and is not paused.
   FocusRig other("shard-focus-loss-2");
-  other.feed.OnFocusChanged(false);
-  other.feed.OnFocusChanged(true);
+  other.Feed.OnFocusChanged(false);
+  other.Feed.OnFocusChanged(true);
   other.Frame({});
-  EXPECT_FALSE(other.o.ui.pausePanel->IsPaused());
+  EXPECT_FALSE(other.O.Ui.PausePanel->IsPaused());
 }
 
 }  // namespace

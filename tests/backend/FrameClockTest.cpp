@@ -18,16 +18,16 @@ TEST(FrameClock, FirstTickIsZeroThenRealDeltas) {
 
 TEST(FrameClock, LongFramesAreClampedAndCounted) {
   struct Case {
-    uint64_t step;
-    double expected;
+    uint64_t Step;
+    double Expected;
   };
   const Case cases[] = {{100, 0.1}, {99, 0.099}, {5000, 0.1}, {0, 0.0}};
   FrameClock clock(0.1);
   uint64_t now = 0;
   clock.Tick(now, 1000);
   for (const Case& c : cases) {
-    now += c.step;
-    EXPECT_DOUBLE_EQ(clock.Tick(now, 1000), c.expected) << "step " << c.step;
+    now += c.Step;
+    EXPECT_DOUBLE_EQ(clock.Tick(now, 1000), c.Expected) << "step " << c.Step;
   }
   EXPECT_EQ(clock.ClampedFrames(), 1u);  // 100 ms is exactly the clamp, not beyond it
 }

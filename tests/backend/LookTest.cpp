@@ -86,9 +86,9 @@ TEST(Look, StatesPlayTheirMotionOnlyUnderTheirExactName) {
   for (const auto& [state, motion] : cases) EXPECT_EQ(look.MotionFor(state), motion) << state;
   // Nothing at all: a plain idle stick figure with matte meshes and soft discs.
   EXPECT_EQ(SceneCollector::FigureOf(nullptr), FigureModel::Stickman);
-  EXPECT_EQ(SceneCollector::PoseOf(nullptr, nullptr).motion, FigureMotion::Idle);
-  EXPECT_EQ(SceneCollector::SurfaceOf(nullptr).topEdge, 0.0f);
-  EXPECT_EQ(SceneCollector::SurfaceOf(nullptr).gloss, 0.0f);
+  EXPECT_EQ(SceneCollector::PoseOf(nullptr, nullptr).Motion, FigureMotion::Idle);
+  EXPECT_EQ(SceneCollector::SurfaceOf(nullptr).TopEdge, 0.0f);
+  EXPECT_EQ(SceneCollector::SurfaceOf(nullptr).Gloss, 0.0f);
   EXPECT_EQ(SceneCollector::ShapeOf(nullptr, false), Backend::QuadShape::SoftDisc);
   EXPECT_EQ(SceneCollector::ShapeOf(nullptr, true), Backend::QuadShape::Sparkle);
 }
@@ -97,23 +97,23 @@ TEST(Look, StatesPlayTheirMotionOnlyUnderTheirExactName) {
 // on pool copies made while the level plays.
 TEST(Look, TheShippedFiguresCrystalsAndFootprintsCarryTheirLooks) {
   Testing::ShippedScene s(1, "shard-looks-content");
-  s.scene.Load();
-  s.scene.Frame(0.02);
-  s.scene.Frame(0.02);
-  s.o.level->Begin();
-  Engine::RenderRegistry& registry = s.scene.System<Engine::RenderRegistry>();
+  s.Scene.Load();
+  s.Scene.Frame(0.02);
+  s.Scene.Frame(0.02);
+  s.O.Level->Begin();
+  Engine::RenderRegistry& registry = s.Scene.System<Engine::RenderRegistry>();
 
   // Each model's motions as the level plays: monsters drop in, land and walk; racers run.
   std::set<FigureMotion> monsterMotions, racerMotions;
   for (int frame = 0; frame < 400; ++frame) {
-    s.scene.Frame(0.02);
+    s.Scene.Frame(0.02);
     int monsters = 0, racers = 0;
     for (Engine::SkinnedModelRenderer* r : registry.SkinnedModels()) {
       const Engine::GameObject& go = r->GetGameObject();
       const auto* look = go.GetComponent<Engine::Look>();
       ASSERT_NE(look, nullptr) << go.Name();
       const FigureMotion motion =
-          SceneCollector::PoseOf(look, go.GetComponentInParent<Engine::Animator>()).motion;
+          SceneCollector::PoseOf(look, go.GetComponentInParent<Engine::Animator>()).Motion;
       if (go.GetComponentInParent<Participants::Monsters::Monster>()) {
         ++monsters;
         EXPECT_EQ(SceneCollector::FigureOf(look), FigureModel::Monster);
@@ -137,7 +137,7 @@ TEST(Look, TheShippedFiguresCrystalsAndFootprintsCarryTheirLooks) {
   for (Engine::MeshRenderer* r : registry.MeshRenderers()) {
     if (!r->GetGameObject().GetComponent<Mazes::Crystals::MazeCrystal>()) continue;
     ++crystals;
-    EXPECT_EQ(SceneCollector::SurfaceOf(r->GetGameObject().GetComponent<Engine::Look>()).gloss,
+    EXPECT_EQ(SceneCollector::SurfaceOf(r->GetGameObject().GetComponent<Engine::Look>()).Gloss,
               1.0f);
   }
   EXPECT_GE(crystals, 5);
@@ -151,13 +151,13 @@ TEST(Look, TheShippedFiguresCrystalsAndFootprintsCarryTheirLooks) {
     if (go.Layer() == Content::Layers::kWalls ||
         (parent && parent->GetGameObject().Layer() == Content::Layers::kWalls)) {
       ++walls;
-      EXPECT_EQ(surface.topEdge, 1.0f);
+      EXPECT_EQ(surface.TopEdge, 1.0f);
     } else if (go.GetComponentInParent<Mazes::Portals::Portal>() && r->GetMesh() &&
                r->GetMesh()->Name() == "Crystal") {
       ++crests;
-      EXPECT_EQ(surface.gloss, 1.0f);
+      EXPECT_EQ(surface.Gloss, 1.0f);
     } else {
-      EXPECT_EQ(surface.topEdge, 0.0f) << "only walls have caps";
+      EXPECT_EQ(surface.TopEdge, 0.0f) << "only walls have caps";
     }
   }
   EXPECT_GE(walls, 20);
@@ -176,16 +176,16 @@ TEST(Look, TheShippedFiguresCrystalsAndFootprintsCarryTheirLooks) {
 // The same frames of the same level, drawn after `change` ran on the loaded scene.
 std::vector<uint8_t> Draw(const std::function<void(Engine::Scene&)>& change) {
   Testing::ShippedScene s(2, "shard-looks-picture");
-  s.scene.Load();
-  change(s.scene);
+  s.Scene.Load();
+  change(s.Scene);
   Backend::ScreenshotOptions options;
-  options.beforeFrame = [&s](Engine::Scene&, int frame) {
-    if (frame == 2) s.o.level->Begin();
+  options.BeforeFrame = [&s](Engine::Scene&, int frame) {
+    if (frame == 2) s.O.Level->Begin();
   };
   const Backend::ScreenshotResult result =
-      Backend::RenderFramesToPng(s.scene, 150, 270, 480, "", options);
-  EXPECT_TRUE(result.ok) << result.error;
-  return result.rgba;
+      Backend::RenderFramesToPng(s.Scene, 150, 270, 480, "", options);
+  EXPECT_TRUE(result.Ok) << result.Error;
+  return result.Rgba;
 }
 
 TEST(Look, RenamingEverythingLeavesThePictureAsItWas) {

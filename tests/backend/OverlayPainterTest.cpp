@@ -53,9 +53,9 @@ TEST(OverlayPainter, AScreenLineIsOneTurnedQuadAndBadLinesDrawNothing) {
   OverlayPainter::AddScreenLine({100, 100}, {100, 200}, 4.0f, {1, 0, 0, 1}, list);
   ASSERT_EQ(list.Ui().size(), 1u);
   const auto& q = list.Ui()[0];
-  EXPECT_NEAR(q.angle, 1.5707963f, 1e-5f);
-  EXPECT_EQ(q.max - q.min, Vec2(100.0f, 4.0f)) << "length along, width across, before turning";
-  EXPECT_EQ((q.max + q.min) * 0.5f, Vec2(100.0f, 150.0f));
+  EXPECT_NEAR(q.Angle, 1.5707963f, 1e-5f);
+  EXPECT_EQ(q.Max - q.Min, Vec2(100.0f, 4.0f)) << "length along, width across, before turning";
+  EXPECT_EQ((q.Max + q.Min) * 0.5f, Vec2(100.0f, 150.0f));
   const float nan = std::numeric_limits<float>::quiet_NaN();
   OverlayPainter::AddScreenLine({nan, 0}, {1, 1}, 2.0f, {}, list);
   OverlayPainter::AddScreenLine({5, 5}, {5, 5}, 2.0f, {}, list);
@@ -72,15 +72,15 @@ TEST(OverlayPainter, PaintsLinesInFrontAndTheFrameGraph) {
   for (int i = 0; i < 5; ++i) draw.RecordFrame(16.0f);
   draw.RecordFrame(100.0f);
   Backend::DrawList list;
-  list.camera = Forward();
+  list.Camera = Forward();
   Backend::FontAtlas font;  // not loaded: labels lay out nothing, the rest is drawn
   OverlayPainter::Paint(draw, kViewport, font, list);
   // One line, the panel, six bars, the 60 fps mark.
   ASSERT_EQ(list.Ui().size(), 1u + 1u + 6u + 1u);
   const auto& slowBar = list.Ui()[1 + 1 + 5];
   const auto& quickBar = list.Ui()[1 + 1 + 0];
-  EXPECT_GT(slowBar.max.y - slowBar.min.y, quickBar.max.y - quickBar.min.y);
-  EXPECT_GT(slowBar.color.r, slowBar.color.g) << "a slow frame shows red";
+  EXPECT_GT(slowBar.Max.y - slowBar.Min.y, quickBar.Max.y - quickBar.Min.y);
+  EXPECT_GT(slowBar.Color.R, slowBar.Color.G) << "a slow frame shows red";
 }
 
 }  // namespace

@@ -45,22 +45,22 @@ class PointerTranslatorTest : public ::testing::Test {
 TEST_F(PointerTranslatorTest, MouseBecomesPixelsFromTheLowerLeft) {
   _p.BeginFrame();
   _p.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));
-  EXPECT_TRUE(_p.State().pressed);
-  EXPECT_TRUE(_p.State().held);
-  EXPECT_FALSE(_p.State().released);
-  EXPECT_EQ(_p.State().position, Engine::Vec2(20.0f, 720.0f - 40.0f));
+  EXPECT_TRUE(_p.State().Pressed);
+  EXPECT_TRUE(_p.State().Held);
+  EXPECT_FALSE(_p.State().Released);
+  EXPECT_EQ(_p.State().Position, Engine::Vec2(20.0f, 720.0f - 40.0f));
 
   _p.BeginFrame();
-  EXPECT_FALSE(_p.State().pressed);
-  EXPECT_TRUE(_p.State().held);
+  EXPECT_FALSE(_p.State().Pressed);
+  EXPECT_TRUE(_p.State().Held);
   _p.Handle(MouseMotion(320, 180));
-  EXPECT_EQ(_p.State().position, Engine::Vec2(640.0f, 360.0f));
+  EXPECT_EQ(_p.State().Position, Engine::Vec2(640.0f, 360.0f));
 
   _p.BeginFrame();
   _p.Handle(MouseButton(SDL_MOUSEBUTTONUP, 640, 0));
-  EXPECT_TRUE(_p.State().released);
-  EXPECT_FALSE(_p.State().held);
-  EXPECT_EQ(_p.State().position, Engine::Vec2(1280.0f, 720.0f));
+  EXPECT_TRUE(_p.State().Released);
+  EXPECT_FALSE(_p.State().Held);
+  EXPECT_EQ(_p.State().Position, Engine::Vec2(1280.0f, 720.0f));
 }
 
 TEST_F(PointerTranslatorTest, TouchIsOneFingerAndItsMouseEchoIsIgnored) {
@@ -69,39 +69,39 @@ TEST_F(PointerTranslatorTest, TouchIsOneFingerAndItsMouseEchoIsIgnored) {
   // SDL echoes the touch as a mouse press; it must not count twice or move the pointer.
   EXPECT_TRUE(_p.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID)));
   EXPECT_TRUE(_p.Handle(MouseMotion(1, 1, SDL_TOUCH_MOUSEID)));
-  EXPECT_TRUE(_p.State().pressed);
-  EXPECT_EQ(_p.State().position, Engine::Vec2(320.0f, 180.0f));
+  EXPECT_TRUE(_p.State().Pressed);
+  EXPECT_EQ(_p.State().Position, Engine::Vec2(320.0f, 180.0f));
 
   _p.BeginFrame();
   // A second finger neither moves nor releases the pointer.
   _p.Handle(Finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f));
   _p.Handle(Finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f));
   _p.Handle(Finger(SDL_FINGERUP, 8, 0.8f, 0.8f));
-  EXPECT_FALSE(_p.State().pressed);
-  EXPECT_FALSE(_p.State().released);
-  EXPECT_TRUE(_p.State().held);
-  EXPECT_EQ(_p.State().position, Engine::Vec2(320.0f, 180.0f));
+  EXPECT_FALSE(_p.State().Pressed);
+  EXPECT_FALSE(_p.State().Released);
+  EXPECT_TRUE(_p.State().Held);
+  EXPECT_EQ(_p.State().Position, Engine::Vec2(320.0f, 180.0f));
 
   _p.Handle(Finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f));
-  EXPECT_EQ(_p.State().position, Engine::Vec2(640.0f, 360.0f));
+  EXPECT_EQ(_p.State().Position, Engine::Vec2(640.0f, 360.0f));
   _p.Handle(Finger(SDL_FINGERUP, 7, 0.5f, 0.5f));
-  EXPECT_TRUE(_p.State().released);
-  EXPECT_FALSE(_p.State().held);
+  EXPECT_TRUE(_p.State().Released);
+  EXPECT_FALSE(_p.State().Held);
 }
 
 TEST_F(PointerTranslatorTest, TapWithinOneFrameReportsBothEdges) {
   _p.BeginFrame();
   _p.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5));
   _p.Handle(MouseButton(SDL_MOUSEBUTTONUP, 5, 5));
-  EXPECT_TRUE(_p.State().pressed);
-  EXPECT_TRUE(_p.State().released);
-  EXPECT_FALSE(_p.State().held);
+  EXPECT_TRUE(_p.State().Pressed);
+  EXPECT_TRUE(_p.State().Released);
+  EXPECT_FALSE(_p.State().Held);
 }
 
 TEST_F(PointerTranslatorTest, OtherButtonsAndForeignEventsAreNotThePointer) {
   _p.BeginFrame();
   EXPECT_TRUE(_p.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, 0, SDL_BUTTON_RIGHT)));
-  EXPECT_FALSE(_p.State().pressed);
+  EXPECT_FALSE(_p.State().Pressed);
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   EXPECT_FALSE(_p.Handle(key));
@@ -112,11 +112,11 @@ TEST_F(PointerTranslatorTest, CancelLetsGoOfAHeldPointer) {
   _p.Handle(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
   _p.BeginFrame();
   _p.Cancel();
-  EXPECT_TRUE(_p.State().released);
-  EXPECT_FALSE(_p.State().held);
+  EXPECT_TRUE(_p.State().Released);
+  EXPECT_FALSE(_p.State().Held);
   _p.BeginFrame();
   _p.Cancel();  // nothing held: no second release
-  EXPECT_FALSE(_p.State().released);
+  EXPECT_FALSE(_p.State().Released);
 }
 
 TEST(PointerTranslator, DegenerateSurfaceDoesNotDivideByZero) {
@@ -124,7 +124,7 @@ TEST(PointerTranslator, DegenerateSurfaceDoesNotDivideByZero) {
   p.SetSurface(0, 0, 0, -5);
   p.BeginFrame();
   p.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 3, 0));
-  EXPECT_EQ(p.State().position, Engine::Vec2(3.0f, 1.0f));
+  EXPECT_EQ(p.State().Position, Engine::Vec2(3.0f, 1.0f));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ float Hue(float r, float g, float b) {
 
 // Pixels of a saturated colour close in hue to `c`: lighting changes brightness, not hue.
 size_t CountHue(const std::vector<uint8_t>& rgba, Rgba c) {
-  const float target = Hue(c.r, c.g, c.b);
+  const float target = Hue(c.R, c.G, c.B);
   size_t n = 0;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const float r = rgba[i] / 255.0f, g = rgba[i + 1] / 255.0f, b = rgba[i + 2] / 255.0f;
@@ -64,8 +64,8 @@ size_t CountHue(const std::vector<uint8_t>& rgba, Rgba c) {
 size_t CountNear(const std::vector<uint8_t>& rgba, Rgba c, float tolerance) {
   size_t n = 0;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    const float dr = rgba[i] / 255.0f - c.r, dg = rgba[i + 1] / 255.0f - c.g,
-                db = rgba[i + 2] / 255.0f - c.b;
+    const float dr = rgba[i] / 255.0f - c.R, dg = rgba[i + 1] / 255.0f - c.G,
+                db = rgba[i + 2] / 255.0f - c.B;
     if (std::sqrt(dr * dr + dg * dg + db * db) < tolerance) ++n;
   }
   return n;
@@ -82,7 +82,7 @@ TEST(Screenshot, DemoSceneShowsFloorAndTeamColours) {
                                .string();
   const int w = 360, h = 640;
   const auto result = Backend::RenderFramesToPng(scene, 30, w, h, path);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.Ok) << result.Error;
 
   int fw = 0, fh = 0, channels = 0;
   unsigned char* pixels = stbi_load(path.c_str(), &fw, &fh, &channels, 4);
@@ -92,7 +92,7 @@ TEST(Screenshot, DemoSceneShowsFloorAndTeamColours) {
   std::filesystem::remove(path);
   EXPECT_EQ(fw, w);
   EXPECT_EQ(fh, h);
-  EXPECT_EQ(rgba, result.rgba);
+  EXPECT_EQ(rgba, result.Rgba);
 
   // Not blank: many distinct colours.
   std::vector<bool> seen(1 << 15, false);
@@ -118,21 +118,21 @@ TEST(Screenshot, StressFrameStaysWithinTheDrawCallBudget) {
   if (plan == DisplayPlan::Delegated) return;
   Engine::Scene small;
   Demo::DemoOptions few = DemoScene::Stress();
-  few.walls = 20;
-  few.crystals = 10;
-  few.monsters = 1;
+  few.Walls = 20;
+  few.Crystals = 10;
+  few.Monsters = 1;
   DemoScene::Build(small, few);
   const auto a = Backend::RenderFramesToPng(small, 3, 320, 240, "");
-  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(a.Ok) << a.Error;
 
   Engine::Scene stress;
   DemoScene::Build(stress, DemoScene::Stress());
   const auto b = Backend::RenderFramesToPng(stress, 3, 320, 240, "");
-  ASSERT_TRUE(b.ok) << b.error;
-  EXPECT_LT(b.lastFrame.drawCalls, 60);
+  ASSERT_TRUE(b.Ok) << b.Error;
+  EXPECT_LT(b.LastFrame.DrawCalls, 60);
   // Ten times the walls and crystals and six times the monsters cost only the five extra cones.
-  EXPECT_LE(b.lastFrame.drawCalls, a.lastFrame.drawCalls + 5);
-  EXPECT_GT(b.lastFrame.meshInstances, 400);
+  EXPECT_LE(b.LastFrame.DrawCalls, a.LastFrame.DrawCalls + 5);
+  EXPECT_GT(b.LastFrame.MeshInstances, 400);
 }
 
 TEST(WindowLoop, RunsTheSceneAtTheDisplayAndReturns) {
@@ -142,31 +142,31 @@ TEST(WindowLoop, RunsTheSceneAtTheDisplayAndReturns) {
   Engine::Scene scene;
   DemoScene::Build(scene);
   Backend::RunOptions options;
-  options.window.width = 480;
-  options.window.height = 320;
-  options.window.vsync = false;
-  options.maxFrames = 5;
+  options.Window.Width = 480;
+  options.Window.Height = 320;
+  options.Window.Vsync = false;
+  options.MaxFrames = 5;
   int before = 0;
   uint64_t framesSeenBefore = 0;
-  options.beforeFrame = [&](Engine::Scene& s) {
+  options.BeforeFrame = [&](Engine::Scene& s) {
     ++before;
     framesSeenBefore = s.GetTime().FrameCount();
   };
   int titles = 0;
-  options.title = [&](const Engine::Scene&) {
+  options.Title = [&](const Engine::Scene&) {
     ++titles;
     return std::string("Shard Sprint - LEVEL 3");
   };
   const auto result = Backend::RunWindow(scene, options);
-  EXPECT_EQ(result.exitCode, 0) << result.error;
-  EXPECT_EQ(result.frames, 5u);
+  EXPECT_EQ(result.ExitCode, 0) << result.Error;
+  EXPECT_EQ(result.Frames, 5u);
   EXPECT_EQ(before, 5);
   EXPECT_EQ(framesSeenBefore, 4u) << "the hook runs before the frame it prepares";
   // Once for the load, then twice a second: five frames of at most 0.1 s each allow two reads.
   EXPECT_GE(titles, 1);
   EXPECT_LE(titles, 2);
   EXPECT_EQ(scene.GetTime().FrameCount(), 5u);
-  EXPECT_GT(result.lastFrame.drawCalls, 0);
+  EXPECT_GT(result.LastFrame.DrawCalls, 0);
 }
 
 // The finish rays spin: an element turned by its transform must be drawn turned, at its own size,
@@ -192,14 +192,14 @@ TEST(Screenshot, TurnedInterfaceElementsAreDrawnTurned) {
     bar.AddComponent<Engine::Image>().SetColor({1.0f, 0.0f, 0.0f, 1.0f});
     bar.GetTransform().SetLocalEulerAngles({0.0f, 0.0f, degrees});
     const auto r = Backend::RenderFramesToPng(scene, 2, size, size, "");
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.Ok) << r.Error;
     const float a = degrees * 0.017453292f;
     const int c = size / 2;
     // 80 pixels out along the bar is on it; 80 pixels out across it is not.
-    EXPECT_TRUE(redAt(r.rgba, c + int(std::lround(80.0f * std::cos(a))),
+    EXPECT_TRUE(redAt(r.Rgba, c + int(std::lround(80.0f * std::cos(a))),
                       c + int(std::lround(80.0f * std::sin(a)))))
         << degrees;
-    EXPECT_FALSE(redAt(r.rgba, c - int(std::lround(80.0f * std::sin(a))),
+    EXPECT_FALSE(redAt(r.Rgba, c - int(std::lround(80.0f * std::sin(a))),
                        c + int(std::lround(80.0f * std::cos(a)))))
         << degrees;
   }
@@ -230,12 +230,12 @@ TEST(Screenshot, TextScalesWithItsElement) {
     text.SetFontSize(60.0f);
     text.SetColor({1.0f, 1.0f, 1.0f, 1.0f});
     const auto r = Backend::RenderFramesToPng(scene, 2, w, h, "");
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.Ok) << r.Error;
     int first = w, last = -1;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const size_t i = (static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4;
-        if (r.ok && r.rgba[i] > 200 && r.rgba[i + 1] > 200 && r.rgba[i + 2] > 200) {
+        if (r.Ok && r.Rgba[i] > 200 && r.Rgba[i + 1] > 200 && r.Rgba[i + 2] > 200) {
           first = std::min(first, x);
           last = std::max(last, x);
         }
@@ -252,8 +252,8 @@ TEST(Screenshot, RefusesUnusableSizes) {
   Engine::Scene scene;
   for (auto [w, h] : {std::pair{0, 100}, std::pair{100, -1}, std::pair{9000, 10}}) {
     const auto r = Backend::RenderFramesToPng(scene, 1, w, h, "");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Error.empty());
   }
 }
 
@@ -265,7 +265,7 @@ TEST(Screenshot, WithoutADisplayARunThatWorksPrintsNoError) {
   if (std::getenv("SHARD_QUIET_CHILD")) {
     Engine::Scene scene;
     DemoScene::Build(scene);
-    if (Backend::RenderFramesToPng(scene, 2, 64, 64, "").ok) std::printf("rendered offscreen\n");
+    if (Backend::RenderFramesToPng(scene, 2, 64, 64, "").Ok) std::printf("rendered offscreen\n");
     return;
   }
   const auto dir = std::filesystem::temp_directory_path();

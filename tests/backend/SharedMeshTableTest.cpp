@@ -12,9 +12,9 @@ using Backend::SharedMeshTable;
 using Engine::Vec3;
 
 struct Contents {
-  std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
-  std::vector<int32_t> triangles;
+  std::vector<Vec3> Positions;
+  std::vector<Vec3> Normals;
+  std::vector<int32_t> Triangles;
 };
 
 // A unit quad on x/z, facing +y unless told otherwise.
@@ -25,10 +25,10 @@ Contents Quad(Vec3 normal = {0.0f, 1.0f, 0.0f}) {
 }
 
 const MeshId* Find(SharedMeshTable& table, const Contents& c) {
-  return table.Find(c.positions, c.normals, c.triangles);
+  return table.Find(c.Positions, c.Normals, c.Triangles);
 }
 void Add(SharedMeshTable& table, const Contents& c, MeshId id) {
-  table.Add(c.positions, c.normals, c.triangles, id);
+  table.Add(c.Positions, c.Normals, c.Triangles, id);
 }
 
 uint64_t EverythingCollides(std::span<const int64_t>) {
@@ -37,26 +37,26 @@ uint64_t EverythingCollides(std::span<const int64_t>) {
 
 // Each case is a mesh next to the quad: whether it may draw with the quad's GPU mesh.
 struct Case {
-  const char* what;
-  Contents other;
-  bool shared;
+  const char* What;
+  Contents Other;
+  bool Shared;
 };
 
 std::vector<Case> Cases() {
   Contents smooth = Quad();
-  smooth.normals[0] = glm::normalize(Vec3(0.3f, 1.0f, 0.0f));
+  smooth.Normals[0] = glm::normalize(Vec3(0.3f, 1.0f, 0.0f));
   Contents turned = Quad();
-  turned.triangles = {0, 1, 2, 0, 2, 3};
+  turned.Triangles = {0, 1, 2, 0, 2, 3};
   Contents moved = Quad();
-  moved.positions[2].x = 0.25f;
+  moved.Positions[2].x = 0.25f;
   Contents noNormals = Quad();
-  noNormals.normals.clear();
+  noNormals.Normals.clear();
   Contents extra = Quad();
-  extra.triangles.insert(extra.triangles.end(), {0, 2, 1});
+  extra.Triangles.insert(extra.Triangles.end(), {0, 2, 1});
   Contents rounded = Quad();
-  rounded.positions[1].x += 1.0f / 65536.0f;
+  rounded.Positions[1].x += 1.0f / 65536.0f;
   Contents broken = Quad();
-  broken.positions[1].x = std::numeric_limits<float>::quiet_NaN();
+  broken.Positions[1].x = std::numeric_limits<float>::quiet_NaN();
   return {
       {"the same contents", Quad(), true},
       {"the same positions facing down", Quad({0.0f, -1.0f, 0.0f}), false},
@@ -75,19 +75,19 @@ TEST(SharedMeshTable, OnlyEqualContentsShareEvenWhenEveryHashCollides) {
     for (const Case& c : Cases()) {
       SharedMeshTable table(hash);
       Add(table, Quad(), 1);
-      const MeshId* found = Find(table, c.other);
-      if (c.shared) {
-        ASSERT_NE(found, nullptr) << c.what;
-        EXPECT_EQ(*found, 1u) << c.what;
+      const MeshId* found = Find(table, c.Other);
+      if (c.Shared) {
+        ASSERT_NE(found, nullptr) << c.What;
+        EXPECT_EQ(*found, 1u) << c.What;
         continue;
       }
-      EXPECT_EQ(found, nullptr) << c.what;
+      EXPECT_EQ(found, nullptr) << c.What;
       // Recorded beside the quad, each finds its own mesh again.
-      Add(table, c.other, 2);
-      EXPECT_EQ(table.Size(), 2u) << c.what;
-      ASSERT_NE(Find(table, c.other), nullptr) << c.what;
-      EXPECT_EQ(*Find(table, c.other), 2u) << c.what;
-      EXPECT_EQ(*Find(table, Quad()), 1u) << c.what;
+      Add(table, c.Other, 2);
+      EXPECT_EQ(table.Size(), 2u) << c.What;
+      ASSERT_NE(Find(table, c.Other), nullptr) << c.What;
+      EXPECT_EQ(*Find(table, c.Other), 2u) << c.What;
+      EXPECT_EQ(*Find(table, Quad()), 1u) << c.What;
     }
   }
 }

@@ -31,8 +31,8 @@ class TextLayoutTest : public ::testing::Test {
     lo = Vec2(1e9f);
     hi = Vec2(-1e9f);
     for (const auto& q : list.Ui()) {
-      lo = glm::min(lo, q.min);
-      hi = glm::max(hi, q.max);
+      lo = glm::min(lo, q.Min);
+      hi = glm::max(hi, q.Max);
     }
   }
   static FontAtlas _font;
@@ -50,8 +50,8 @@ TEST_F(TextLayoutTest, MeasureScalesWithSizeAndLines) {
 
 TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInsideTheRectangle) {
   struct Case {
-    TextAlign h;
-    float expectLeft;  // fraction of the free width left of the text
+    TextAlign H;
+    float ExpectLeft;  // fraction of the free width left of the text
   };
   const Case cases[] = {
       {TextAlign::Start, 0.0f}, {TextAlign::Center, 0.5f}, {TextAlign::End, 1.0f}};
@@ -59,12 +59,12 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInsideTheRectangle) {
   for (const Case& c : cases) {
     DrawList list;
     TextStyle style;
-    style.size = 40.0f;
-    style.horizontal = c.h;
+    style.Size = 40.0f;
+    style.Horizontal = c.H;
     ASSERT_EQ(TextLayout::Build(_font, "12", {100.0f, 100.0f}, {500.0f, 200.0f}, style, list), 2u);
     Vec2 lo, hi;
     Bounds(list, lo, hi);
-    EXPECT_NEAR(lo.x, 100.0f + c.expectLeft * (400.0f - size.x), 6.0f);
+    EXPECT_NEAR(lo.x, 100.0f + c.ExpectLeft * (400.0f - size.x), 6.0f);
     EXPECT_GT(lo.y, 100.0f);
     EXPECT_LT(hi.y, 200.0f);
   }
@@ -73,8 +73,8 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInsideTheRectangle) {
 TEST_F(TextLayoutTest, WrapsAtSpacesAndOutlinesGoFirst) {
   DrawList list;
   TextStyle style;
-  style.size = 30.0f;
-  style.vertical = TextAlign::Start;
+  style.Size = 30.0f;
+  style.Vertical = TextAlign::Start;
   const float oneWord = TextLayout::Measure(_font, "CRYSTALS", 30.0f).x;
   TextLayout::Build(_font, "CRYSTALS CRYSTALS", {0, 0}, {oneWord + 20.0f, 400.0f}, style, list);
   Vec2 lo, hi;
@@ -83,14 +83,14 @@ TEST_F(TextLayoutTest, WrapsAtSpacesAndOutlinesGoFirst) {
   EXPECT_LE(hi.x - lo.x, oneWord + 20.0f);
 
   DrawList outlined;
-  style.outline = 2.0f;
+  style.Outline = 2.0f;
   const size_t glyphs = TextLayout::Build(_font, "AB", {0, 0}, {200, 100}, style, outlined);
   ASSERT_EQ(glyphs, 2u);
   ASSERT_EQ(outlined.Ui().size(), 2u * 10u);
   // The fills are the last two quads, drawn over every outline.
-  EXPECT_EQ(outlined.Ui()[18].color, style.color);
-  EXPECT_EQ(outlined.Ui()[19].color, style.color);
-  EXPECT_EQ(outlined.Ui()[0].color, style.outlineColor);
+  EXPECT_EQ(outlined.Ui()[18].Color, style.Color);
+  EXPECT_EQ(outlined.Ui()[19].Color, style.Color);
+  EXPECT_EQ(outlined.Ui()[0].Color, style.OutlineColor);
 }
 
 TEST_F(TextLayoutTest, NothingForEmptyTextOrUnusableSizes) {
@@ -99,7 +99,7 @@ TEST_F(TextLayoutTest, NothingForEmptyTextOrUnusableSizes) {
   EXPECT_EQ(TextLayout::Build(_font, "", {0, 0}, {100, 100}, style, list), 0u);
   for (float bad : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(),
                     std::numeric_limits<float>::infinity()}) {
-    style.size = bad;
+    style.Size = bad;
     EXPECT_EQ(TextLayout::Build(_font, "x", {0, 0}, {100, 100}, style, list), 0u);
   }
   EXPECT_TRUE(list.Ui().empty());
@@ -108,8 +108,8 @@ TEST_F(TextLayoutTest, NothingForEmptyTextOrUnusableSizes) {
 
 TEST(TextLayoutDecode, Utf8Codepoints) {
   struct Case {
-    std::string text;
-    std::vector<uint32_t> codepoints;
+    std::string Text;
+    std::vector<uint32_t> Codepoints;
   };
   const Case cases[] = {
       {"A", {'A'}},
@@ -123,8 +123,8 @@ TEST(TextLayoutDecode, Utf8Codepoints) {
   for (const Case& c : cases) {
     std::vector<uint32_t> got;
     size_t pos = 0;
-    while (pos < c.text.size()) got.push_back(TextLayout::NextCodepoint(c.text, pos));
-    EXPECT_EQ(got, c.codepoints) << c.text;
+    while (pos < c.Text.size()) got.push_back(TextLayout::NextCodepoint(c.Text, pos));
+    EXPECT_EQ(got, c.Codepoints) << c.Text;
   }
 }
 

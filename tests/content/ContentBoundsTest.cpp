@@ -51,12 +51,12 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST(ContentBounds, ANumberBeyondDoubleRangeInAnyDataFileIsOneErrorWithItsLine) {
   for (const std::string& file : ContentLoader::DataFiles()) {
     ContentCopy copy("overflow");
-    std::string text = Read(copy.root / file);
+    std::string text = Read(copy.Root / file);
     const size_t brace = text.rfind('{', 0) == 0 ? 0 : text.find("\n{");
     ASSERT_NE(brace, std::string::npos) << file;
     text.insert(text.find('{', brace) + 1, "\n  \"x\": [1, 2, -1e400],");
     copy.Write(file, text);
-    const std::string errors = FailingLoad(copy.root);
+    const std::string errors = FailingLoad(copy.Root);
     EXPECT_TRUE(std::regex_search(
         errors,
         std::regex(
@@ -78,7 +78,7 @@ TEST(ContentBounds, NestingAndFloatRangeAreBounded) {
   copy.Replace("monsters.json", "\"monsters\"", "\"zeros\": " + zeros + "], \"monsters\"");
   copy.Replace("scene.json", "[-1.5, 0, 4]", "[-1.5, 1e300, 4]");
   copy.Replace("footprints.json", "\"lifetime\": 1,", "\"lifetime\": 1e300,");
-  const std::string errors = FailingLoad(copy.root);
+  const std::string errors = FailingLoad(copy.Root);
   EXPECT_TRUE(std::regex_search(
       errors,
       std::regex(
@@ -101,7 +101,7 @@ TEST(ContentBounds, NestingAndFloatRangeAreBounded) {
 TEST(ContentBounds, LongListsAreOneErrorAndDuplicateNamesOneErrorPerName) {
   ContentCopy copy("lists");
   // 2,000 copies of the shipped maze list and 100,000 pools.
-  const std::string mazes = Read(copy.root / "mazes.json");
+  const std::string mazes = Read(copy.Root / "mazes.json");
   const size_t open = mazes.find("\"mazes\": [") + 10;
   const size_t close = mazes.rfind(']');
   const std::string list = mazes.substr(open, close - open);
@@ -113,7 +113,7 @@ TEST(ContentBounds, LongListsAreOneErrorAndDuplicateNamesOneErrorPerName) {
     pools += std::string(i ? "," : "") + "{\"template\": \"Footprint\", \"startSize\": 1}";
   copy.Write("pools.json", pools + "] }");
 
-  const std::string errors = FailingLoad(copy.root);
+  const std::string errors = FailingLoad(copy.Root);
   EXPECT_NE(errors.find("mazes.json: mazes: has 14000 entries, at most 64 are allowed"),
             std::string::npos)
       << errors.substr(0, 2000);
@@ -134,7 +134,7 @@ TEST(ContentBounds, PoolStartSizeHasABound) {
   for (const char* size : {"40000", "65536", "2001"}) {
     ContentCopy copy("pool");
     copy.Replace("pools.json", "\"startSize\": 80", std::string("\"startSize\": ") + size);
-    EXPECT_NE(FailingLoad(copy.root).find(std::string("pools.json: pools[4].startSize: is ") +
+    EXPECT_NE(FailingLoad(copy.Root).find(std::string("pools.json: pools[4].startSize: is ") +
                                           size + ", must be between 0 and 2000"),
               std::string::npos)
         << size;
@@ -143,36 +143,36 @@ TEST(ContentBounds, PoolStartSizeHasABound) {
 
 TEST(ContentBounds, PoolsAtTheirBoundStillPlay) {
   ContentCopy copy("pool-bound");
-  std::string pools = Read(copy.root / "pools.json");
+  std::string pools = Read(copy.Root / "pools.json");
   pools = std::regex_replace(pools, std::regex(R"("startSize": \d+)"),
                              "\"startSize\": " + std::to_string(Content::Limits::kPoolStartSize));
   copy.Write("pools.json", pools);
   ContentSet data;
   ContentReport report;
-  ASSERT_TRUE(ContentLoader::Load(copy.root, data, report)) << Errors(report);
+  ASSERT_TRUE(ContentLoader::Load(copy.Root, data, report)) << Errors(report);
   const Content::GameContent content(std::move(data));
-  const fs::path folder = copy.root / "settings";
+  const fs::path folder = copy.Root / "settings";
   Engine::SettingsStore store(folder);
   store.SetInt(General::LevelConditionController::LevelKey, 10);
   Engine::Scene scene;
   Content::GameScene::Objects o;
   scene.SetBuilder([&](Engine::Scene& s) {
     o = Content::GameScene::Build(s, content);
-    o.level->SetSettingsStore(&store);
+    o.Level->SetSettingsStore(&store);
   });
   scene.Load();
   for (int i = 0; i < 3; ++i) scene.Frame(0.02);
   ASSERT_NE(Pooling::PoolManager::Of(scene), nullptr);
-  o.level->Begin();
+  o.Level->Begin();
   for (int i = 0; i < 120; ++i) scene.Frame(0.02);
-  EXPECT_EQ(o.level->Number(), 10);
+  EXPECT_EQ(o.Level->Number(), 10);
 }
 
 TEST(ContentBounds, MapPathsStayInsideTheContentFolderAndReachSmallRegularFiles) {
   struct Case {
-    const char* name;
-    std::string map;
-    const char* expected;  // after "mazes.json: mazes[0].map: "
+    const char* Name;
+    std::string Map;
+    const char* Expected;  // after "mazes.json: mazes[0].map: "
   };
   const Case cases[] = {
       {"absolute", "/etc/passwd", R"("/etc/passwd" is an absolute path)"},
@@ -191,25 +191,25 @@ TEST(ContentBounds, MapPathsStayInsideTheContentFolderAndReachSmallRegularFiles)
   };
   for (const Case& c : cases) {
     ContentCopy copy("paths");
-    fs::create_symlink("/etc/passwd", copy.root / "mazes/out.txt");
-    fs::create_symlink("/dev/urandom", copy.root / "mazes/random.txt");
-    ASSERT_EQ(mkfifo((copy.root / "mazes/pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink("/etc/passwd", copy.Root / "mazes/out.txt");
+    fs::create_symlink("/dev/urandom", copy.Root / "mazes/random.txt");
+    ASSERT_EQ(mkfifo((copy.Root / "mazes/pipe.txt").c_str(), 0600), 0);
     copy.Write("mazes/huge.txt", std::string(Content::Limits::kMapFileBytes + 1, '#'));
-    copy.Replace("mazes.json", "\"mazes/courtyard.txt\"", "\"" + c.map + "\"");
-    const std::string errors = FailingLoad(copy.root);
-    EXPECT_NE(errors.find(std::string("mazes.json: mazes[0].map: ") + c.expected),
+    copy.Replace("mazes.json", "\"mazes/courtyard.txt\"", "\"" + c.Map + "\"");
+    const std::string errors = FailingLoad(copy.Root);
+    EXPECT_NE(errors.find(std::string("mazes.json: mazes[0].map: ") + c.Expected),
               std::string::npos)
-        << c.name << " gave:\n"
+        << c.Name << " gave:\n"
         << errors;
-    EXPECT_EQ(Count(errors, "\n"), 1u) << c.name << " gave:\n" << errors;
+    EXPECT_EQ(Count(errors, "\n"), 1u) << c.Name << " gave:\n" << errors;
   }
   // A link that stays inside is a map like any other.
   ContentCopy copy("inside-link");
-  fs::create_symlink("courtyard.txt", copy.root / "mazes/alias.txt");
+  fs::create_symlink("courtyard.txt", copy.Root / "mazes/alias.txt");
   copy.Replace("mazes.json", "\"mazes/courtyard.txt\"", "\"mazes/alias.txt\"");
   ContentSet content;
   ContentReport report;
-  EXPECT_TRUE(ContentLoader::Load(copy.root, content, report)) << Errors(report);
+  EXPECT_TRUE(ContentLoader::Load(copy.Root, content, report)) << Errors(report);
 }
 
 TEST(ContentBounds, MapFaultsNameTheMazesEntryAndAreReportedOnce) {
@@ -217,7 +217,7 @@ TEST(ContentBounds, MapFaultsNameTheMazesEntryAndAreReportedOnce) {
   copy.Replace("mazes/courtyard.txt", "#.r.~..##", "#.r.~..#x");
   // A second entry naming the same map: its faults are not repeated.
   copy.Replace("mazes.json", "\"mazes/gallery.txt\"", "\"mazes/./courtyard.txt\"");
-  const std::string errors = FailingLoad(copy.root);
+  const std::string errors = FailingLoad(copy.Root);
   EXPECT_NE(
       errors.find("mazes/courtyard.txt: line 8, column 9: unknown cell 'x'; see the legend in "
                   "docs/content.md (the map of mazes.json mazes[0] \"Courtyard\")"),
@@ -228,9 +228,9 @@ TEST(ContentBounds, MapFaultsNameTheMazesEntryAndAreReportedOnce) {
 
 TEST(ContentBounds, MapSizeIsBoundedLikeItsDepth) {
   struct Case {
-    int columns;
-    float cellSize;
-    const char* expected;
+    int Columns;
+    float CellSize;
+    const char* Expected;
   };
   const Case cases[] = {
       {10000, 2.0f,
@@ -241,14 +241,14 @@ TEST(ContentBounds, MapSizeIsBoundedLikeItsDepth) {
        "the map is 51 cells of 2 m = 102 m wide along x, more than the 100 m a maze may take"},
   };
   for (const Case& c : cases) {
-    const std::string wall(size_t(c.columns), '#');
-    const std::string middle = "#AaMmm~r" + std::string(size_t(c.columns) - 9, '.') + "#";
+    const std::string wall(size_t(c.Columns), '#');
+    const std::string middle = "#AaMmm~r" + std::string(size_t(c.Columns) - 9, '.') + "#";
     ContentReport report;
     Content::MazeMap map;
     EXPECT_FALSE(Content::MazeMap::Parse(wall + "\n" + middle + "\n" + wall + "\n", "wide.txt",
-                                         c.cellSize, 40.0f, report, map));
-    EXPECT_NE(Errors(report).find(std::string("wide.txt: ") + c.expected), std::string::npos)
-        << c.columns << " gave:\n"
+                                         c.CellSize, 40.0f, report, map));
+    EXPECT_NE(Errors(report).find(std::string("wide.txt: ") + c.Expected), std::string::npos)
+        << c.Columns << " gave:\n"
         << Errors(report);
   }
   {
@@ -284,7 +284,7 @@ TEST(ContentBounds, AMazeWithoutANavigationMeshIsALoadErrorNamingIt) {
              "###########\n"
              "#r#*#*#*#*#\n"
              "###########\n");
-  const std::string errors = FailingLoad(copy.root);
+  const std::string errors = FailingLoad(copy.Root);
   EXPECT_NE(
       errors.find(
           R"(mazes.json: mazes[0].map: the navigation mesh of maze "Courtyard" ("mazes/courtyard.txt") cannot be built: )"),

@@ -20,25 +20,25 @@ inline std::string Read(const std::filesystem::path& p) {
 }
 
 struct ContentCopy {
-  std::filesystem::path root;
+  std::filesystem::path Root;
   explicit ContentCopy(const std::string& name) {
     // The process id keeps test runs of other builds, going at the same time, out of this copy.
-    root = std::filesystem::temp_directory_path() /
+    Root = std::filesystem::temp_directory_path() /
            ("shard-content-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::copy(Content::ContentLoader::DefaultRoot(), root,
+    std::filesystem::remove_all(Root);
+    std::filesystem::copy(Content::ContentLoader::DefaultRoot(), Root,
                           std::filesystem::copy_options::recursive);
   }
-  ~ContentCopy() { std::filesystem::remove_all(root); }
+  ~ContentCopy() { std::filesystem::remove_all(Root); }
   void Replace(const std::string& file, const std::string& from, const std::string& to) {
-    std::string text = Read(root / file);
+    std::string text = Read(Root / file);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from << " not in " << file;
     text.replace(at, from.size(), to);
     Write(file, text);
   }
   void Write(const std::string& file, const std::string& text) {
-    std::ofstream(root / file, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(Root / file, std::ios::binary | std::ios::trunc) << text;
   }
 };
 

@@ -25,19 +25,19 @@ TEST(ShippedContent, LoadsCleanAndMeetsTheDesignersLimits) {
   ASSERT_TRUE(ContentLoader::Load(ContentLoader::DefaultRoot(), content, report))
       << (report.Errors().empty() ? "" : report.Errors()[0].ToString());
   EXPECT_TRUE(report.Warnings().empty());
-  EXPECT_GE(content.mazes.size(), 6u);
-  for (const auto& m : content.mazes) {
-    EXPECT_GE(m.map.RespawnPoints().size(), 6u) << m.name;
-    EXPECT_GE(m.map.CrystalPoints().size(), 20u) << m.name;
-    EXPECT_LE(m.map.Depth(), 40.0f) << m.name;
+  EXPECT_GE(content.Mazes.size(), 6u);
+  for (const auto& m : content.Mazes) {
+    EXPECT_GE(m.Map.RespawnPoints().size(), 6u) << m.Name;
+    EXPECT_GE(m.Map.CrystalPoints().size(), 20u) << m.Name;
+    EXPECT_LE(m.Map.Depth(), 40.0f) << m.Name;
   }
-  EXPECT_GE(content.monsters.size(), 8u);
-  ASSERT_GE(content.levels.size(), 10u);
-  EXPECT_EQ(content.levels.front().MazeCount(), 1);
-  EXPECT_EQ(content.levels.back().MazeCount(), 4);
-  for (size_t i = 1; i < content.levels.size(); ++i) {
-    const auto& a = content.levels[i - 1];
-    const auto& b = content.levels[i];
+  EXPECT_GE(content.Monsters.size(), 8u);
+  ASSERT_GE(content.Levels.size(), 10u);
+  EXPECT_EQ(content.Levels.front().MazeCount(), 1);
+  EXPECT_EQ(content.Levels.back().MazeCount(), 4);
+  for (size_t i = 1; i < content.Levels.size(); ++i) {
+    const auto& a = content.Levels[i - 1];
+    const auto& b = content.Levels[i];
     EXPECT_GE(b.MazeCount(), a.MazeCount()) << "level " << i + 1;
     int totalA = 0;
     int totalB = 0;
@@ -50,19 +50,19 @@ TEST(ShippedContent, LoadsCleanAndMeetsTheDesignersLimits) {
   }
   int firstHalf = 0;
   int secondHalf = 0;
-  for (size_t i = 0; i < content.levels.size(); ++i)
-    for (const auto& e : content.levels[i].PortalDatas())
-      (i < content.levels.size() / 2 ? firstHalf : secondHalf) += e.HasTwoMonsters() ? 1 : 0;
+  for (size_t i = 0; i < content.Levels.size(); ++i)
+    for (const auto& e : content.Levels[i].PortalDatas())
+      (i < content.Levels.size() / 2 ? firstHalf : secondHalf) += e.HasTwoMonsters() ? 1 : 0;
   EXPECT_GT(secondHalf, firstHalf) << "later levels have more two-monster mazes";
 }
 
 TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
   struct Case {
-    const char* name;
-    const char* file;
-    const char* from;
-    const char* to;
-    const char* expected;  // a regular expression over "file: path: message"
+    const char* Name;
+    const char* File;
+    const char* From;
+    const char* To;
+    const char* Expected;  // a regular expression over "file: path: message"
   };
   const Case cases[] = {
       {"fewer portal entries", "levels.json", R"("mazeCount": 1,
@@ -120,8 +120,8 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
   for (const Case& c : cases) {
     ContentCopy copy(std::string("broken-") + std::to_string(&c - cases));
     copy.Write("levels.json", levels);
-    if (*c.from) copy.Replace(c.file, c.from, c.to);
-    if (std::string(c.name) == "too few monster templates") {
+    if (*c.From) copy.Replace(c.File, c.From, c.To);
+    if (std::string(c.Name) == "too few monster templates") {
       // Down to 7 templates while the second level needs 8.
       copy.Replace("monsters.json", R"(    { "name": "Wisp")", R"(    { "name": "Wisp_")");
       copy.Replace("monsters.json", R"(,
@@ -134,42 +134,42 @@ TEST(BrokenContent, EachFaultIsReportedWithFileAndPath) {
       "walkingRadius": 4.5, "lossDelay": 2.0 },)",
                    "");
     }
-    if (std::string(c.name) == "fewer start points than participants") {
+    if (std::string(c.Name) == "fewer start points than participants") {
       // Any template may come first, so each one must seat all four racers.
-      std::string map = Read(copy.root / "mazes/courtyard.txt");
+      std::string map = Read(copy.Root / "mazes/courtyard.txt");
       int kept = 0;
       for (size_t i = map.find('\n'); i < map.size(); ++i)
         if (map[i] == 'r' && ++kept > 3) map[i] = '.';
-      std::ofstream(copy.root / "mazes/courtyard.txt") << map;
+      std::ofstream(copy.Root / "mazes/courtyard.txt") << map;
     }
-    if (std::string(c.name) == "too many mazes") {
+    if (std::string(c.Name) == "too many mazes") {
       // Three templates while the longest chains need four.
-      std::ofstream(copy.root / "mazes.json") << R"({ "mazes": [
+      std::ofstream(copy.Root / "mazes.json") << R"({ "mazes": [
         { "name": "One", "map": "mazes/courtyard.txt" },
         { "name": "Two", "map": "mazes/gallery.txt" },
         { "name": "Three", "map": "mazes/spiral.txt" } ] })";
     }
     ContentSet content;
     ContentReport report;
-    EXPECT_FALSE(ContentLoader::Load(copy.root, content, report)) << c.name;
+    EXPECT_FALSE(ContentLoader::Load(copy.Root, content, report)) << c.Name;
     std::string all;
     for (const auto& e : report.Errors()) all += e.ToString() + "\n";
-    std::string expected = c.expected;
-    if (std::string(c.name) == "too few monster templates")
+    std::string expected = c.Expected;
+    if (std::string(c.Name) == "too few monster templates")
       expected =
           R"(levels\.json: levels\[1\]\.portalDatas: needs 8 monsters but monsters\.json has only 7)";
-    if (std::string(c.name) == "too many mazes")
+    if (std::string(c.Name) == "too many mazes")
       expected =
           R"(levels\.json: levels\[1\]\.mazeCount: is 4 but mazes\.json has only 3 maze templates)";
-    EXPECT_TRUE(std::regex_search(all, std::regex(expected))) << c.name << " gave:\n" << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex(expected))) << c.Name << " gave:\n" << all;
   }
 }
 
 TEST(MazeMap, FaultsNameTheLineAndColumn) {
   struct Case {
-    const char* name;
-    const char* map;
-    const char* expected;
+    const char* Name;
+    const char* Map;
+    const char* Expected;
   };
   const Case cases[] = {
       {"uneven line", "#####\n#AaM#\n#mm~##\n#####\n", "line 3: has 6 cells"},
@@ -187,10 +187,10 @@ TEST(MazeMap, FaultsNameTheLineAndColumn) {
   for (const Case& c : cases) {
     Content::MazeMap map;
     ContentReport report;
-    EXPECT_FALSE(Content::MazeMap::Parse(c.map, "m.txt", 2.0f, 8.0f, report, map)) << c.name;
+    EXPECT_FALSE(Content::MazeMap::Parse(c.Map, "m.txt", 2.0f, 8.0f, report, map)) << c.Name;
     std::string all;
     for (const auto& e : report.Errors()) all += e.ToString() + "\n";
-    EXPECT_NE(all.find(c.expected), std::string::npos) << c.name << " gave:\n" << all;
+    EXPECT_NE(all.find(c.Expected), std::string::npos) << c.Name << " gave:\n" << all;
   }
 }
 
@@ -208,11 +208,11 @@ TEST(MazeMap, CellsBecomeLocalPositionsAroundTheCentre) {
   EXPECT_EQ(map.MonsterPairPoints()[1], Engine::Vec3(4, 0, -1));
   EXPECT_EQ(map.CrystalPoints().at(0), Engine::Vec3(6, 0, -1));
   ASSERT_TRUE(map.Portals()[0]);
-  EXPECT_EQ(map.Portals()[0]->portal, Engine::Vec3(-6, 0, 1));
-  EXPECT_EQ(map.Portals()[0]->payPoint, Engine::Vec3(-6, 0, -1));
+  EXPECT_EQ(map.Portals()[0]->Portal, Engine::Vec3(-6, 0, 1));
+  EXPECT_EQ(map.Portals()[0]->PayPoint, Engine::Vec3(-6, 0, -1));
   EXPECT_FALSE(map.Portals()[1]);
   // The top and bottom walls merge into one box each.
-  EXPECT_EQ(map.WallBoxes(1.6f).front().size, Engine::Vec3(18, 1.6f, 2));
+  EXPECT_EQ(map.WallBoxes(1.6f).front().Size, Engine::Vec3(18, 1.6f, 2));
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ namespace {
 
 struct OverlayRig : Testing::ShippedScene {
   explicit OverlayRig(bool on) : ShippedScene(3, "shard-debug-overlay") {
-    Content::DebugOverlay::Install(scene, on);
-    scene.Load();
-    for (int i = 0; i < 3; ++i) scene.Frame(0.02);
-    o.level->Begin();
-    for (int i = 0; i < 150; ++i) scene.Frame(0.02);  // monsters down and looking
+    Content::DebugOverlay::Install(Scene, on);
+    Scene.Load();
+    for (int i = 0; i < 3; ++i) Scene.Frame(0.02);
+    O.Level->Begin();
+    for (int i = 0; i < 150; ++i) Scene.Frame(0.02);  // monsters down and looking
   }
-  Engine::DebugDraw& Draw() { return scene.System<Engine::DebugDraw>(); }
+  Engine::DebugDraw& Draw() { return Scene.System<Engine::DebugDraw>(); }
   bool HasLabel(const std::string& text) {
     for (const auto& l : Draw().WorldLabels())
       if (Draw().TextOf(l) == text) return true;
@@ -41,7 +41,7 @@ TEST(DebugOverlay, ShowsStatesCountsCostsTheMeshAndTheRays) {
   for (const char* team : {"YOU ", "BOT 2 ", "BOT 3 ", "BOT 4 "})
     EXPECT_TRUE(rig.HasLabelStarting(team)) << team;
   // Every portal's remaining cost as the game has it.
-  for (const Mazes::Maze* maze : rig.o.mazeCreator->Mazes())
+  for (const Mazes::Maze* maze : rig.O.MazeCreator->Mazes())
     for (const Mazes::Portals::Portal* portal : maze->Portals()) {
       if (portal->IsOpen()) continue;
       const std::string name = portal->Team() == General::Team::PlayerTeam
@@ -50,7 +50,7 @@ TEST(DebugOverlay, ShowsStatesCountsCostsTheMeshAndTheRays) {
       EXPECT_TRUE(rig.HasLabel(name + " cost " + std::to_string(portal->CurrentCost()))) << name;
     }
   // The first maze's monsters by the last part of their state's name.
-  const auto& monsters = rig.o.mazeCreator->Mazes().front()->Monsters();
+  const auto& monsters = rig.O.MazeCreator->Mazes().front()->Monsters();
   ASSERT_FALSE(monsters.empty());
   for (const auto* m : monsters) {
     const auto* ai = m->GetGameObject().GetComponentInChildren<Participants::Monsters::MonsterAi>();
@@ -62,11 +62,11 @@ TEST(DebugOverlay, ShowsStatesCountsCostsTheMeshAndTheRays) {
   }
   // The mesh outline and at most the allowed rays per monster that is about.
   size_t active = 0;
-  for (const Mazes::Maze* maze : rig.o.mazeCreator->Mazes())
+  for (const Mazes::Maze* maze : rig.O.MazeCreator->Mazes())
     for (const auto* m : maze->Monsters()) active += m->GetGameObject().ActiveInHierarchy() ? 1 : 0;
   EXPECT_GT(rig.Draw().Lines().size(), active * 10) << "outline and rays";
   const size_t steady = rig.Draw().Lines().size();
-  rig.scene.Frame(0.02);
+  rig.Scene.Frame(0.02);
   EXPECT_NEAR(double(rig.Draw().Lines().size()), double(steady), double(steady) * 0.2)
       << "cleared and filled again each frame, not piling up";
 }
@@ -76,7 +76,7 @@ TEST(DebugOverlay, OffByDefaultDrawsNothing) {
   EXPECT_TRUE(rig.Draw().Lines().empty());
   EXPECT_TRUE(rig.Draw().WorldLabels().empty());
   rig.Draw().Toggle();
-  rig.scene.Frame(0.02);
+  rig.Scene.Frame(0.02);
   EXPECT_FALSE(rig.Draw().Lines().empty()) << "F3 brings it up on the next frame";
 }
 

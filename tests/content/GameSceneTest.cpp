@@ -49,9 +49,9 @@ TEST(ChainDump, TheSameLevelPrintsTheSameChain) {
 }
 
 TEST(ChainDump, LevelsBeyondTheConfigurationsReuseTheLast) {
-  const int last = int(Shipped().Data().levels.size());
+  const int last = int(Shipped().Data().Levels.size());
   const std::string beyond = Content::ChainDump::Dump(Shipped(), last + 5);
-  const auto& entries = Shipped().Data().levels.back().PortalDatas();
+  const auto& entries = Shipped().Data().Levels.back().PortalDatas();
   EXPECT_NE(beyond.find("PlayerTeam=" + std::to_string(entries[0].PortalCost())), std::string::npos)
       << beyond;
   EXPECT_NE(beyond.find("maze 3:"), std::string::npos);
@@ -60,17 +60,17 @@ TEST(ChainDump, LevelsBeyondTheConfigurationsReuseTheLast) {
 // The whole authored scene for one level, with the level number kept in a scratch store.
 struct GameRig : Testing::ShippedScene {
   explicit GameRig(int level) : ShippedScene(level, "shard-game-scene") {
-    scene.Load();
+    Scene.Load();
     // The course is built on the first frame; its portals start on the second.
-    scene.Frame(0.02);
-    scene.Frame(0.02);
+    Scene.Frame(0.02);
+    Scene.Frame(0.02);
   }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Frame(0.02);
+    for (int i = 0; i < frames; ++i) Scene.Frame(0.02);
   }
   // Opens the player's portal of `maze` and stands the player in it.
   void PassPlayer(Mazes::Maze& maze) {
-    auto* player = o.participants->Player();
+    auto* player = O.Participants->Player();
     for (Mazes::Portals::Portal* portal : maze.Portals()) {
       if (portal->Team() != General::Team::PlayerTeam) continue;
       portal->ForceActivate();
@@ -84,11 +84,11 @@ struct GameRig : Testing::ShippedScene {
 TEST(GameScene, StartUpBuildsTheStoredLevelsChain) {
   Engine::LogCapture log;
   GameRig rig(3);
-  EXPECT_EQ(rig.o.level->Number(), 3);
-  EXPECT_EQ(rig.o.mazeCreator->Mazes().size(), 2u);
-  EXPECT_EQ(rig.o.startGame->StartMaze(), rig.o.mazeCreator->Mazes()[0]);
-  EXPECT_EQ(rig.o.progressBar->CellCount(), 2);
-  EXPECT_EQ(rig.o.participants->Participants().size(), 4u);
+  EXPECT_EQ(rig.O.Level->Number(), 3);
+  EXPECT_EQ(rig.O.MazeCreator->Mazes().size(), 2u);
+  EXPECT_EQ(rig.O.StartGame->StartMaze(), rig.O.MazeCreator->Mazes()[0]);
+  EXPECT_EQ(rig.O.ProgressBar->CellCount(), 2);
+  EXPECT_EQ(rig.O.Participants->Participants().size(), 4u);
   const auto lines = log.Lines();
   auto at = [&](const char* text) {
     for (size_t i = 0; i < lines.size(); ++i)
@@ -103,50 +103,50 @@ TEST(GameScene, StartUpBuildsTheStoredLevelsChain) {
 
 TEST(GameScene, BeginningTheLevelDropsTheFirstMazesMonsters) {
   GameRig rig(1);
-  auto* monster = rig.o.mazeCreator->Mazes()[0]->Monsters()[0];
+  auto* monster = rig.O.MazeCreator->Mazes()[0]->Monsters()[0];
   const float height = monster->GetTransform().LocalPosition().y;
   EXPECT_GT(height, 1.0f);
   rig.Step(50);
   EXPECT_FLOAT_EQ(monster->GetTransform().LocalPosition().y, height)
       << "nothing falls before Begin";
-  rig.o.level->Begin();
+  rig.O.Level->Begin();
   rig.Step(100);
   EXPECT_FLOAT_EQ(monster->GetTransform().LocalPosition().y, 0.0f);
 }
 
 TEST(GameScene, DeactivatedReachesTheOwnMazeThenTheFinishThenTheProgressBar) {
   GameRig rig(1);
-  Mazes::Maze& only = *rig.o.mazeCreator->Mazes()[0];
+  Mazes::Maze& only = *rig.O.MazeCreator->Mazes()[0];
   bool botPortalsOpenAtFinish = false;
   int progressAtFinish = -1;
-  rig.o.level->Finished.SubscribeFn([&](bool, int32_t) {
+  rig.O.Level->Finished.SubscribeFn([&](bool, int32_t) {
     botPortalsOpenAtFinish = true;
     for (auto* p : only.Portals())
       if (p->Team() != General::Team::PlayerTeam) botPortalsOpenAtFinish &= p->CurrentCost() == 0;
-    progressAtFinish = rig.o.progressBar->Progress();
+    progressAtFinish = rig.O.ProgressBar->Progress();
   });
   rig.PassPlayer(only);
   EXPECT_TRUE(botPortalsOpenAtFinish) << "the maze opened its bot portals before the finish ran";
   EXPECT_EQ(progressAtFinish, 0) << "the progress bar hears it after the finish";
-  EXPECT_EQ(rig.o.progressBar->Progress(), 1);
-  EXPECT_EQ(rig.o.finish->CurrentIndex(), 1);
-  EXPECT_EQ(rig.store->GetInt("Level"), 2) << "finishing stored the next level";
+  EXPECT_EQ(rig.O.ProgressBar->Progress(), 1);
+  EXPECT_EQ(rig.O.Finish->CurrentIndex(), 1);
+  EXPECT_EQ(rig.Store->GetInt("Level"), 2) << "finishing stored the next level";
 }
 
 TEST(GameScene, APlayerPassingIntoTheNextMazeStartsItsMonstersAfterTheDelay) {
   GameRig rig(3);
-  Mazes::Maze& first = *rig.o.mazeCreator->Mazes()[0];
-  Mazes::Maze& second = *rig.o.mazeCreator->Mazes()[1];
+  Mazes::Maze& first = *rig.O.MazeCreator->Mazes()[0];
+  Mazes::Maze& second = *rig.O.MazeCreator->Mazes()[1];
   rig.PassPlayer(first);
-  EXPECT_GT(rig.o.participants->Player()->GetTransform().Position().z, 30.0f)
+  EXPECT_GT(rig.O.Participants->Player()->GetTransform().Position().z, 30.0f)
       << "landed on a respawn point of the second maze";
   EXPECT_TRUE(second.IsInvoking());
-  EXPECT_EQ(rig.o.progressBar->Progress(), 1);
+  EXPECT_EQ(rig.O.ProgressBar->Progress(), 1);
 }
 
 bool SameColor(Engine::Rgba a, Engine::Rgba b) {
-  return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f &&
-         std::abs(a.b - b.b) < 1e-4f && std::abs(a.a - b.a) < 1e-4f;
+  return std::abs(a.R - b.R) < 1e-4f && std::abs(a.G - b.G) < 1e-4f &&
+         std::abs(a.B - b.B) < 1e-4f && std::abs(a.A - b.A) < 1e-4f;
 }
 
 // Prints on the floor now in the colour of `team`, in the order the pool handed them out.
@@ -154,7 +154,7 @@ std::vector<Participants::Footprint*> PrintsOf(const Engine::Scene& scene, Gener
   std::vector<Participants::Footprint*> all;
   Pooling::PoolManager::Of(scene)->GetGameObject().GetComponentsInChildren(all);
   const Engine::Rgba color =
-      Shipped().Data().teams[size_t(General::TeamIndex(team))].stickman.footPrint;
+      Shipped().Data().Teams[size_t(General::TeamIndex(team))].Stickman.FootPrint;
   std::vector<Participants::Footprint*> out;
   for (auto* print : all)
     if (SameColor(print->GetComponent<Engine::SpriteRenderer>()->Color(), color))
@@ -164,19 +164,19 @@ std::vector<Participants::Footprint*> PrintsOf(const Engine::Scene& scene, Gener
 
 TEST(GameScene, ARunningPlayerLeavesFootprintsInItsTeamColourThatGoBackToThePool) {
   GameRig rig(1);
-  rig.o.level->Begin();
+  rig.O.Level->Begin();
   rig.Step(2);
-  auto* player = rig.o.participants->Player();
-  ASSERT_TRUE(PrintsOf(rig.scene, General::Team::PlayerTeam).empty());
+  auto* player = rig.O.Participants->Player();
+  ASSERT_TRUE(PrintsOf(rig.Scene, General::Team::PlayerTeam).empty());
   const Engine::Vec3 start = player->GetTransform().Position();
   // Only through the finger, as a person plays: press, then hold a drag straight up.
-  auto& input = rig.scene.System<Engine::Input>();
+  auto& input = rig.Scene.System<Engine::Input>();
   input.SetPointer(true, {540, 700});
   rig.Step(1);
   input.SetPointer(true, {540, 900});
   rig.Step(50);
   const std::vector<Participants::Footprint*> prints =
-      PrintsOf(rig.scene, General::Team::PlayerTeam);
+      PrintsOf(rig.Scene, General::Team::PlayerTeam);
   // A run cycle of half a second sets a foot down twice.
   ASSERT_GE(prints.size(), 3u);
   const Engine::Vec3 at = player->GetTransform().Position();
@@ -194,20 +194,20 @@ TEST(GameScene, ARunningPlayerLeavesFootprintsInItsTeamColourThatGoBackToThePool
   EXPECT_GT(apart, 0.1f);
   input.SetPointer(false, {540, 900});
   const auto& f = Shipped().Data().footprints;
-  rig.Step(int((f.lifetime + f.fadeDuration) / 0.02f) + 15);
-  EXPECT_TRUE(PrintsOf(rig.scene, General::Team::PlayerTeam).empty())
+  rig.Step(int((f.Lifetime + f.FadeDuration) / 0.02f) + 15);
+  EXPECT_TRUE(PrintsOf(rig.Scene, General::Team::PlayerTeam).empty())
       << "a standing player leaves no more, and every print faded back into its pool";
 }
 
 TEST(GameScene, EveryBotsFeetPrintInItsOwnColour) {
   GameRig rig(1);
-  const auto& racers = rig.o.participants->Participants();
+  const auto& racers = rig.O.Participants->Participants();
   ASSERT_EQ(racers.size(), 4u);
   for (auto* racer : racers) {
     ASSERT_TRUE(racer->GetGameObject().SendMessage("SetLeftFootprint"));
     bool found = false;
     const Engine::Vec3 at = racer->GetTransform().Position();
-    for (const auto* print : PrintsOf(rig.scene, racer->Team()))
+    for (const auto* print : PrintsOf(rig.Scene, racer->Team()))
       found |= glm::distance(print->GetTransform().Position(), at) < 0.5f;
     EXPECT_TRUE(found) << "team " << General::TeamIndex(racer->Team());
   }
@@ -223,18 +223,18 @@ Engine::Vec2 LowerEdgeCentre(const Engine::RectTransform& element) {
 TEST(GameScene, TheCounterStandsOverEachRacersHeadOnScreenAndFollowsItsLife) {
   GameRig rig(1);
   rig.Step(1);
-  const Engine::Camera* camera = rig.scene.System<Engine::RenderRegistry>().MainCamera();
+  const Engine::Camera* camera = rig.Scene.System<Engine::RenderRegistry>().MainCamera();
   ASSERT_NE(camera, nullptr);
-  const Engine::Vec2 screen = rig.scene.System<Engine::Screen>().Size();
+  const Engine::Vec2 screen = rig.Scene.System<Engine::Screen>().Size();
   auto onScreen = [&](const Engine::Transform& t) {
     const Engine::Vec3 p = camera->WorldToScreenPoint(t.Position(), screen);
     return Engine::Vec2{p.x, p.y};
   };
-  for (auto* racer : rig.o.participants->Participants()) {
+  for (auto* racer : rig.O.Participants->Participants()) {
     auto* counter = racer->GetGameObject().GetComponentInChildren<Participants::CrystalDisplayer>();
     ASSERT_NE(counter, nullptr);
     EXPECT_NEAR(counter->GetTransform().Position().y - racer->GetTransform().Position().y,
-                Shipped().Data().counter.height, 1e-3f);
+                Shipped().Data().counter.Height, 1e-3f);
     const auto* anchor = counter->GetComponent<Engine::WorldAnchor>();
     ASSERT_NE(anchor, nullptr);
     ASSERT_NE(anchor->Element(), nullptr);
@@ -244,7 +244,7 @@ TEST(GameScene, TheCounterStandsOverEachRacersHeadOnScreenAndFollowsItsLife) {
     EXPECT_NEAR(foot.x, head.x, 0.5f);
     EXPECT_NEAR(foot.y, head.y, 0.5f);
   }
-  auto* player = rig.o.participants->Player();
+  auto* player = rig.O.Participants->Player();
   auto* counter = player->GetGameObject().GetComponentInChildren<Participants::CrystalDisplayer>();
   const Engine::RectTransform& badge = *counter->GetComponent<Engine::WorldAnchor>()->Element();
   auto* amount = badge.GetGameObject().GetComponentInChildren<Engine::Text>();
@@ -254,9 +254,9 @@ TEST(GameScene, TheCounterStandsOverEachRacersHeadOnScreenAndFollowsItsLife) {
   EXPECT_EQ(amount->GetText(), "7");
   // Past the authored threshold the point climbs with the stack, and the badge with it.
   const auto& authored = Shipped().Data().counter;
-  player->Collector()->CountChanged.Raise(authored.minValueForChange + 5);
+  player->Collector()->CountChanged.Raise(authored.MinValueForChange + 5);
   rig.Step(10);
-  EXPECT_NEAR(counter->GetTransform().LocalPosition().y, authored.height + 5 * authored.heightStep,
+  EXPECT_NEAR(counter->GetTransform().LocalPosition().y, authored.Height + 5 * authored.HeightStep,
               1e-4f);
   EXPECT_NEAR(LowerEdgeCentre(badge).y, onScreen(counter->GetTransform()).y, 0.5f);
   player->Die();

@@ -60,9 +60,9 @@ Monster& BuildMonster(Scene& scene, const std::string& leaveOut) {
 
 TEST(TemplateWiring, ATemplateMissingWhatAComponentNeedsIsAnErrorNamingItsFileAndEntry) {
   struct Case {
-    const char* name;
-    std::function<GameObject&(Scene&)> build;
-    const char* expected;  // the whole of the one error
+    const char* Name;
+    std::function<GameObject&(Scene&)> Build;
+    const char* Expected;  // the whole of the one error
   };
   const Case cases[] = {
       {"well wired", [](Scene& s) -> GameObject& { return BuildMonster(s, "").GetGameObject(); },
@@ -125,17 +125,17 @@ TEST(TemplateWiring, ATemplateMissingWhatAComponentNeedsIsAnErrorNamingItsFileAn
   for (const Case& c : cases) {
     const Engine::TemplateOf<Engine::Component> tmpl(
         "Monster Grunt",
-        [&](Scene& s) -> Engine::Component& { return *c.build(s).Components().front(); });
+        [&](Scene& s) -> Engine::Component& { return *c.Build(s).Components().front(); });
     ContentReport report;
     TemplateWiring::Check(tmpl, {"monsters.json", "monsters[0] \"Grunt\""}, report);
-    EXPECT_EQ(Errors(report), c.expected) << c.name;
+    EXPECT_EQ(Errors(report), c.Expected) << c.Name;
   }
 }
 
 TEST(TemplateWiring, APoolThatAComponentTakesFromMustBeInPoolsJson) {
   struct Case {
-    const char* pool;
-    const char* expected;
+    const char* Pool;
+    const char* Expected;
   };
   const Case cases[] = {
       {R"({ "template": "Footprint", "startSize": 80 })",
@@ -150,10 +150,10 @@ TEST(TemplateWiring, APoolThatAComponentTakesFromMustBeInPoolsJson) {
   };
   for (const Case& c : cases) {
     ContentTest::ContentCopy copy(std::string("pools-") + std::to_string(&c - cases));
-    std::string text = ContentTest::Read(copy.root / "pools.json");
-    const size_t at = text.find(c.pool);
-    ASSERT_NE(at, std::string::npos) << c.pool;
-    text.erase(at, std::string(c.pool).size());
+    std::string text = ContentTest::Read(copy.Root / "pools.json");
+    const size_t at = text.find(c.Pool);
+    ASSERT_NE(at, std::string::npos) << c.Pool;
+    text.erase(at, std::string(c.Pool).size());
     // The last entry leaves the comma of the one before it.
     if (const size_t comma = text.rfind("},", at);
         comma != std::string::npos && text.find('{', comma + 2) == std::string::npos)
@@ -161,8 +161,8 @@ TEST(TemplateWiring, APoolThatAComponentTakesFromMustBeInPoolsJson) {
     copy.Write("pools.json", text);
     Content::ContentSet data;
     ContentReport report;
-    EXPECT_FALSE(Content::ContentLoader::Load(copy.root, data, report)) << c.pool;
-    EXPECT_TRUE(report.HasError(c.expected)) << c.pool << " gave:\n" << Errors(report);
+    EXPECT_FALSE(Content::ContentLoader::Load(copy.Root, data, report)) << c.Pool;
+    EXPECT_TRUE(report.HasError(c.Expected)) << c.Pool << " gave:\n" << Errors(report);
   }
 }
 
@@ -175,7 +175,7 @@ TEST(TemplateWiring, EveryShippedTemplateIsBuiltAndNeedsNothingItLacks) {
   ContentReport report;
   // Mazes, monsters, the player, the bot, the progress cell and one per pool.
   EXPECT_EQ(TemplateWiring::CheckAll(content, report),
-            data.mazes.size() + data.monsters.size() + 3 + data.pools.size());
+            data.Mazes.size() + data.Monsters.size() + 3 + data.Pools.size());
   EXPECT_EQ(Errors(report), "");
 }
 

@@ -33,9 +33,9 @@ namespace {
 std::unique_ptr<App::GameSession> Session(int level, uint64_t seed) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
   App::AppOptions options;
-  options.contentRoot = Content::ContentLoader::DefaultRoot();
-  options.level = level;
-  options.seed = seed;
+  options.ContentRoot = Content::ContentLoader::DefaultRoot();
+  options.Level = level;
+  options.Seed = seed;
   return App::GameSession::Create(options);
 }
 
@@ -45,7 +45,7 @@ float FlatDistance(Engine::Vec3 a, Engine::Vec3 b) {
 
 // The maze whose player portal still stands: the one the player is in.
 Mazes::Maze* PlayerMaze(const Content::GameScene::Objects& o) {
-  for (Mazes::Maze* maze : o.mazeCreator->Mazes())
+  for (Mazes::Maze* maze : o.MazeCreator->Mazes())
     for (Mazes::Portals::Portal* portal : maze->Portals())
       if (portal->Team() == General::Team::PlayerTeam && !portal->IsDisabled()) return maze;
   return nullptr;
@@ -56,19 +56,19 @@ TEST(Autoplay, ThroughOpenPortalsAThreeMazeChainIsWonByPointerAlone) {
   ASSERT_NE(session, nullptr);
 
   App::HeadlessRun::Settings settings;
-  settings.autoplay = true;
-  settings.maxFrames = 60 * 120;
+  settings.Autoplay = true;
+  settings.MaxFrames = 60 * 120;
   App::HeadlessRun run(*session, settings);
   ASSERT_TRUE(run.Step());
   const auto& o = session->Objects();
-  ASSERT_EQ(o.mazeCreator->Mazes().size(), 3u);
-  for (Mazes::Maze* maze : o.mazeCreator->Mazes())
+  ASSERT_EQ(o.MazeCreator->Mazes().size(), 3u);
+  for (Mazes::Maze* maze : o.MazeCreator->Mazes())
     for (Mazes::Portals::Portal* portal : maze->Portals())
       if (portal->Team() == General::Team::PlayerTeam) portal->ForceActivate();
 
   int pointerFrames = 0;
   int warps = 0;
-  Participants::Player::Player* player = o.participants->Player();
+  Participants::Player::Player* player = o.Participants->Player();
   ASSERT_NE(player, nullptr);
   player->Warped.SubscribeFn([&](Participants::Participant&) { ++warps; });
   while (run.Step()) {
@@ -76,12 +76,12 @@ TEST(Autoplay, ThroughOpenPortalsAThreeMazeChainIsWonByPointerAlone) {
   }
 
   const App::HeadlessResult& result = run.Result();
-  EXPECT_TRUE(result.finished) << result.Summary();
-  EXPECT_EQ(result.playerPlace, 1) << result.Summary();
-  EXPECT_EQ(result.places.at("PlayerTeam"), 1);
-  EXPECT_EQ(result.level, 5);
-  EXPECT_EQ(result.storedLevelAfter, 6);
-  EXPECT_EQ(result.crystalsPaid, 0) << "every portal was open";
+  EXPECT_TRUE(result.Finished) << result.Summary();
+  EXPECT_EQ(result.PlayerPlace, 1) << result.Summary();
+  EXPECT_EQ(result.Places.at("PlayerTeam"), 1);
+  EXPECT_EQ(result.Level, 5);
+  EXPECT_EQ(result.StoredLevelAfter, 6);
+  EXPECT_EQ(result.CrystalsPaid, 0) << "every portal was open";
   // Three portals passed: into the second maze, the third, and the finish.
   EXPECT_EQ(warps, 3);
   EXPECT_GT(pointerFrames, 100);
@@ -98,21 +98,21 @@ TEST(Autoplay, PayingItsWayPastTheMonstersItFinishesAThreeMazeLevel) {
   auto session = Session(5, 1);
   ASSERT_NE(session, nullptr);
   App::HeadlessRun::Settings settings;
-  settings.autoplay = true;
-  settings.maxFrames = 60 * 180;
+  settings.Autoplay = true;
+  settings.MaxFrames = 60 * 180;
   App::HeadlessRun run(*session, settings);
   ASSERT_TRUE(run.Step());
   const auto& o = session->Objects();
-  ASSERT_EQ(o.mazeCreator->Mazes().size(), 3u);
+  ASSERT_EQ(o.MazeCreator->Mazes().size(), 3u);
   int totalCost = 0;
-  for (Mazes::Maze* maze : o.mazeCreator->Mazes()) {
+  for (Mazes::Maze* maze : o.MazeCreator->Mazes()) {
     EXPECT_FALSE(maze->Monsters().empty());
     for (Mazes::Portals::Portal* portal : maze->Portals())
       if (portal->Team() == General::Team::PlayerTeam) totalCost += portal->CurrentCost();
   }
   ASSERT_GT(totalCost, 0);
 
-  Participants::Player::Player* player = o.participants->Player();
+  Participants::Player::Player* player = o.Participants->Player();
   ASSERT_NE(player, nullptr);
   // Frames in which something other than steering may move the player: a warp or a respawn.
   bool placed = false;
@@ -140,16 +140,16 @@ TEST(Autoplay, PayingItsWayPastTheMonstersItFinishesAThreeMazeLevel) {
   }
 
   const App::HeadlessResult& result = run.Result();
-  ASSERT_TRUE(result.finished) << result.Summary();
-  EXPECT_GE(result.playerPlace, 1);
-  EXPECT_EQ(result.level, 5);
-  EXPECT_EQ(result.storedLevelAfter, 6) << "the stored level goes up by one";
-  EXPECT_EQ(result.crystalsPaid, totalCost) << "no portal opened without being paid";
+  ASSERT_TRUE(result.Finished) << result.Summary();
+  EXPECT_GE(result.PlayerPlace, 1);
+  EXPECT_EQ(result.Level, 5);
+  EXPECT_EQ(result.StoredLevelAfter, 6) << "the stored level goes up by one";
+  EXPECT_EQ(result.CrystalsPaid, totalCost) << "no portal opened without being paid";
   EXPECT_EQ(warps, 3);
   EXPECT_EQ(mazesWithMonstersAwake.size(), 3u) << "the monsters were hunting in every maze";
   EXPECT_EQ(movedWithoutFinger, 0);
   // Without its caution the autopilot was caught about three times a run here.
-  EXPECT_LE(result.playerDeaths, 1) << "a careful player is rarely caught";
+  EXPECT_LE(result.PlayerDeaths, 1) << "a careful player is rarely caught";
 }
 
 // Steers the player with the finger along the navigation path to `to`, one frame.
@@ -187,21 +187,21 @@ TEST(Autoplay, WalkedIntoAConeThePlayerDiesDropsItsCrystalsAndRespawnsAfterTheDe
     autopilot.Step(o);
     scene.Frame(kFrame);
   }
-  ASSERT_EQ(o.mazeCreator->Mazes().size(), 1u);
-  Mazes::Maze& maze = *o.mazeCreator->Mazes().front();
+  ASSERT_EQ(o.MazeCreator->Mazes().size(), 1u);
+  Mazes::Maze& maze = *o.MazeCreator->Mazes().front();
   ASSERT_EQ(maze.Monsters().size(), 1u);
   Participants::Monsters::Monster& monster = *maze.Monsters().front();
   auto* ai = monster.GetComponent<Participants::Monsters::MonsterAi>();
   auto* vision = monster.GetGameObject().GetComponentInChildren<ViewFields::MonsterVision>();
   ASSERT_NE(vision, nullptr);
-  Participants::Player::Player& player = *o.participants->Player();
+  Participants::Player::Player& player = *o.Participants->Player();
   auto* crystals = maze.GetComponent<Mazes::Crystals::CrystalManager>();
   auto* respawns = maze.GetComponent<Mazes::Portals::RespawnManager>();
   ASSERT_NE(crystals, nullptr);
   ASSERT_NE(respawns, nullptr);
   float respawnDelay = -1.0f;
-  for (const auto& m : session->Content().Data().mazes)
-    if (maze.GetGameObject().Name() == "Maze " + m.name) respawnDelay = m.respawnDelay;
+  for (const auto& m : session->Content().Data().Mazes)
+    if (maze.GetGameObject().Name() == "Maze " + m.Name) respawnDelay = m.RespawnDelay;
   ASSERT_GE(respawnDelay, 0.0f);
 
   // Until the player carries a few crystals, the monster is awake and the start's immortality
@@ -270,19 +270,19 @@ TEST(Autoplay, WalkedIntoAConeThePlayerDiesDropsItsCrystalsAndRespawnsAfterTheDe
 TEST(Autoplay, AnUnfinishedRunReportsPlaceZeroAndStopsAtItsBound) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
   App::AppOptions options;
-  options.contentRoot = Content::ContentLoader::DefaultRoot();
-  options.level = 5;
+  options.ContentRoot = Content::ContentLoader::DefaultRoot();
+  options.Level = 5;
   auto session = App::GameSession::Create(options);
   ASSERT_NE(session, nullptr);
   App::HeadlessRun::Settings settings;
-  settings.autoplay = true;
-  settings.maxFrames = 90;
+  settings.Autoplay = true;
+  settings.MaxFrames = 90;
   App::HeadlessRun run(*session, settings);
   const App::HeadlessResult& result = run.Run();
-  EXPECT_EQ(result.frames, 90);
-  EXPECT_FALSE(result.finished);
-  EXPECT_EQ(result.playerPlace, 0);
-  EXPECT_NEAR(result.gameSeconds, 1.5, 1e-6);
+  EXPECT_EQ(result.Frames, 90);
+  EXPECT_FALSE(result.Finished);
+  EXPECT_EQ(result.PlayerPlace, 0);
+  EXPECT_NEAR(result.GameSeconds, 1.5, 1e-6);
   EXPECT_NE(result.ToJson().find("\"finished\": false"), std::string::npos);
 }
 

@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-  fs::path path;
+  fs::path Path;
   TempDir() {
-    path = fs::temp_directory_path() / ("shard-balance-test-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
+    Path = fs::temp_directory_path() / ("shard-balance-test-" + std::to_string(::getpid()));
+    fs::remove_all(Path);
+    fs::create_directories(Path);
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~TempDir() { fs::remove_all(Path); }
 };
 
 int Shell(const std::string& command) {
@@ -38,14 +38,14 @@ nlohmann::json Read(const fs::path& file) {
 TEST(Balance, TheBatchSumsUpTheSameRacesRunByHand) {
   TempDir dir;
   const std::string exe = SHARD_SPRINT_EXE;
-  const std::string data = " --data-dir " + (dir.path / "data").string();
+  const std::string data = " --data-dir " + (dir.Path / "data").string();
   ASSERT_EQ(Shell(exe + " --balance --levels 1-2 --seeds 2 --idle-seeds 1 --jobs 3 --out " +
-                  (dir.path / "batch").string() + " 2>/dev/null >/dev/null"),
+                  (dir.Path / "batch").string() + " 2>/dev/null >/dev/null"),
             0);
-  const nlohmann::json batch = Read(dir.path / "batch" / "balance.json");
+  const nlohmann::json batch = Read(dir.Path / "batch" / "balance.json");
   ASSERT_FALSE(batch.is_discarded());
   ASSERT_EQ(batch["levels"].size(), 2u);
-  EXPECT_TRUE(fs::exists(dir.path / "batch" / "balance.svg"));
+  EXPECT_TRUE(fs::exists(dir.Path / "batch" / "balance.svg"));
 
   for (int level = 1; level <= 2; ++level) {
     SCOPED_TRACE(level);
@@ -54,7 +54,7 @@ TEST(Balance, TheBatchSumsUpTheSameRacesRunByHand) {
     double places = 0;
     for (int seed = 1; seed <= 2; ++seed) {
       const fs::path report =
-          dir.path / ("hand_" + std::to_string(level) + "_" + std::to_string(seed) + ".json");
+          dir.Path / ("hand_" + std::to_string(level) + "_" + std::to_string(seed) + ".json");
       ASSERT_EQ(Shell(exe + " --headless --autoplay --seconds 420 --level " +
                       std::to_string(level) + " --seed " + std::to_string(seed) + " --report " +
                       report.string() + data + " >/dev/null 2>&1"),
@@ -95,39 +95,39 @@ TEST(Balance, PercentilesAndStuckBotsComeFromTheRightRaces) {
   std::vector<App::BalanceRun> runs;
   for (int i = 1; i <= 10; ++i) {
     App::BalanceRun r;
-    r.level = 4;
-    r.seed = uint64_t(i);
-    r.ok = true;
-    r.participants = 4;
-    r.playerPlace = i <= 7 ? 1 : (i == 10 ? 0 : 2);
-    r.playerSeconds = 10.0 * i;
-    r.botMazesPaid = 1;
-    r.botMazesFree = 3;
+    r.Level = 4;
+    r.Seed = uint64_t(i);
+    r.Ok = true;
+    r.Participants = 4;
+    r.PlayerPlace = i <= 7 ? 1 : (i == 10 ? 0 : 2);
+    r.PlayerSeconds = 10.0 * i;
+    r.BotMazesPaid = 1;
+    r.BotMazesFree = 3;
     runs.push_back(r);
   }
   App::BalanceRun idle;
-  idle.level = 4;
-  idle.seed = 9;
-  idle.idle = true;
-  idle.ok = true;
-  idle.unfinishedBots = {"Team3"};
+  idle.Level = 4;
+  idle.Seed = 9;
+  idle.Idle = true;
+  idle.Ok = true;
+  idle.UnfinishedBots = {"Team3"};
   runs.push_back(idle);
   App::BalanceRun broken;
-  broken.level = 4;
+  broken.Level = 4;
   runs.push_back(broken);
   const App::BalanceLevel l = App::Balance::Summarise(4, runs);
-  EXPECT_EQ(l.runs, 10);
-  EXPECT_EQ(l.failedRuns, 1);
-  EXPECT_DOUBLE_EQ(l.winRate, 0.7);
-  EXPECT_DOUBLE_EQ(l.meanPlace, (7 * 1 + 2 * 2 + 4) / 10.0);  // the unfinished run counts last
+  EXPECT_EQ(l.Runs, 10);
+  EXPECT_EQ(l.FailedRuns, 1);
+  EXPECT_DOUBLE_EQ(l.WinRate, 0.7);
+  EXPECT_DOUBLE_EQ(l.MeanPlace, (7 * 1 + 2 * 2 + 4) / 10.0);  // the unfinished run counts last
   // Unfinished runs count at the bound: 10..90 s and 420 s.
-  EXPECT_DOUBLE_EQ(l.medianSeconds, 55.0);
-  EXPECT_DOUBLE_EQ(l.p10Seconds, 10.0);
-  EXPECT_DOUBLE_EQ(l.p90Seconds, 90.0);
-  EXPECT_DOUBLE_EQ(l.botSelfPaidShare, 0.25);
+  EXPECT_DOUBLE_EQ(l.MedianSeconds, 55.0);
+  EXPECT_DOUBLE_EQ(l.P10Seconds, 10.0);
+  EXPECT_DOUBLE_EQ(l.P90Seconds, 90.0);
+  EXPECT_DOUBLE_EQ(l.BotSelfPaidShare, 0.25);
   ASSERT_EQ(l.stuck.size(), 1u);
-  EXPECT_EQ(l.stuck[0].seed, 9u);
-  EXPECT_EQ(l.stuck[0].team, "Team3");
+  EXPECT_EQ(l.stuck[0].Seed, 9u);
+  EXPECT_EQ(l.stuck[0].Team, "Team3");
 }
 
 TEST(Balance, ACommandLineWithoutItsEssentialsIsRefused) {

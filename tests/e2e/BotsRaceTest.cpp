@@ -35,75 +35,75 @@ constexpr uint64_t kSeed = 3;
 
 // One race and what each team did in it.
 struct Race {
-  std::unique_ptr<App::GameSession> session;
-  std::unique_ptr<App::HeadlessRun> run;
-  std::array<double, 4> finishedAt{-1.0, -1.0, -1.0, -1.0};  // game seconds, by team
-  std::array<int, 4> warps{};
-  std::array<int, 4> paid{};   // crystals that lowered the team's portal costs
-  std::array<int, 4> costs{};  // the team's portal costs along the chain, as built
-  size_t finished = 0;
+  std::unique_ptr<App::GameSession> Session;
+  std::unique_ptr<App::HeadlessRun> Run;
+  std::array<double, 4> FinishedAt{-1.0, -1.0, -1.0, -1.0};  // game seconds, by team
+  std::array<int, 4> Warps{};
+  std::array<int, 4> Paid{};   // crystals that lowered the team's portal costs
+  std::array<int, 4> Costs{};  // the team's portal costs along the chain, as built
+  size_t Finished = 0;
 
   Race(bool autoplay, double boundSeconds) {
     Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
     App::AppOptions options;
-    options.contentRoot = Content::ContentLoader::DefaultRoot();
-    options.level = kLevel;
-    options.seed = kSeed;
-    session = App::GameSession::Create(options);
-    if (!session) return;
+    options.ContentRoot = Content::ContentLoader::DefaultRoot();
+    options.Level = kLevel;
+    options.Seed = kSeed;
+    Session = App::GameSession::Create(options);
+    if (!Session) return;
     App::HeadlessRun::Settings settings;
-    settings.autoplay = autoplay;
-    settings.idle = !autoplay;
-    settings.maxFrames = int64_t(boundSeconds / settings.frameSeconds);
-    settings.tailSeconds = boundSeconds;  // the race below stops once everyone is home
-    run = std::make_unique<App::HeadlessRun>(*session, settings);
-    run->Step();
+    settings.Autoplay = autoplay;
+    settings.Idle = !autoplay;
+    settings.MaxFrames = int64_t(boundSeconds / settings.FrameSeconds);
+    settings.TailSeconds = boundSeconds;  // the race below stops once everyone is home
+    Run = std::make_unique<App::HeadlessRun>(*Session, settings);
+    Run->Step();
     Watch();
   }
 
   void Watch() {
-    Engine::Scene& scene = session->GetScene();
+    Engine::Scene& scene = Session->GetScene();
     for (Participants::Participant* p : Participants()) {
       const size_t team = size_t(p->Team());
       p->Finished.SubscribeFn([this, &scene, team](Participants::Participant&) {
-        finishedAt[team] = scene.GetTime().Now();
-        ++finished;
+        FinishedAt[team] = scene.GetTime().Now();
+        ++Finished;
       });
-      p->Warped.SubscribeFn([this, team](Participants::Participant&) { ++warps[team]; });
+      p->Warped.SubscribeFn([this, team](Participants::Participant&) { ++Warps[team]; });
     }
-    for (Mazes::Maze* maze : session->Objects().mazeCreator->Mazes())
+    for (Mazes::Maze* maze : Session->Objects().MazeCreator->Mazes())
       for (Mazes::Portals::Portal* portal : maze->Portals()) {
         auto* data = portal->GetComponent<Mazes::Portals::PortalData>();
         const size_t team = size_t(portal->Team());
-        costs[team] += data->Cost();
+        Costs[team] += data->Cost();
         // Each crystal leaving a payer lowers the cost by one; forcing a portal open does not
         // pass through here.
         data->PreCostChanged.SubscribeFn([this, data, team, last = data->Cost()]() mutable {
-          if (data->Cost() < last) paid[team] += last - data->Cost();
+          if (data->Cost() < last) Paid[team] += last - data->Cost();
           last = data->Cost();
         });
       }
   }
 
   const std::vector<Participants::Participant*>& Participants() const {
-    return session->Objects().participants->Participants();
+    return Session->Objects().Participants->Participants();
   }
 
   // Steps until `everyone` participants are home or the bound is reached.
   void RunUntilHome(size_t everyone) {
-    while (finished < everyone && run->Step()) {
+    while (Finished < everyone && Run->Step()) {
     }
   }
 
   // Where each bot stands and what its brain is doing, for a failure message.
   std::string Describe() const {
     std::ostringstream out;
-    out << "after " << session->GetScene().GetTime().Now() << " s:";
+    out << "after " << Session->GetScene().GetTime().Now() << " s:";
     for (Participants::Participant* p : Participants()) {
       const size_t team = size_t(p->Team());
       const Engine::Vec3 at = p->GetTransform().Position();
-      out << "\n  team " << team << " at (" << at.x << ", " << at.z << ") warps " << warps[team]
-          << " paid " << paid[team] << "/" << costs[team] << " finished " << finishedAt[team];
+      out << "\n  team " << team << " at (" << at.x << ", " << at.z << ") warps " << Warps[team]
+          << " paid " << Paid[team] << "/" << Costs[team] << " finished " << FinishedAt[team];
       if (const auto* ai = p->GetComponent<Participants::Bots::BotAI>())
         out << " " << ai->State() << " carrying " << p->Collector()->Count() << " limit "
             << ai->CurrentLimitOfCrystals();
@@ -118,25 +118,25 @@ TEST(BotsRace, WithThePlayerStandingEveryBotPaysItsWayToTheFinish) {
   // average and 208 s at worst; five minutes leaves room for an unlucky one.
   constexpr double kBound = 300.0;
   Race race(false, kBound);
-  ASSERT_NE(race.session, nullptr);
+  ASSERT_NE(race.Session, nullptr);
   ASSERT_EQ(race.Participants().size(), 4u);
   race.RunUntilHome(3);
-  ASSERT_EQ(race.finished, 3u) << race.Describe();
+  ASSERT_EQ(race.Finished, 3u) << race.Describe();
 
-  const App::HeadlessResult& result = race.run->Result();
+  const App::HeadlessResult& result = race.Run->Result();
   std::set<int> places;
-  for (const char* team : {"Team2", "Team3", "Team4"}) places.insert(result.places.at(team));
+  for (const char* team : {"Team2", "Team3", "Team4"}) places.insert(result.Places.at(team));
   EXPECT_EQ(places, (std::set<int>{1, 2, 3}));
-  EXPECT_EQ(result.places.at("PlayerTeam"), 0) << "the player never left the start";
-  EXPECT_FALSE(result.finished);
+  EXPECT_EQ(result.Places.at("PlayerTeam"), 0) << "the player never left the start";
+  EXPECT_FALSE(result.Finished);
   for (size_t team = 1; team < 4; ++team) {
     // Two portals into the next mazes and one into the finish, each paid in full by the bot:
     // with the player standing nothing forces a bot's portal open.
-    EXPECT_EQ(race.warps[team], 3) << race.Describe();
-    EXPECT_EQ(race.paid[team], race.costs[team]) << race.Describe();
-    EXPECT_GT(race.finishedAt[team], 0.0);
+    EXPECT_EQ(race.Warps[team], 3) << race.Describe();
+    EXPECT_EQ(race.Paid[team], race.Costs[team]) << race.Describe();
+    EXPECT_GT(race.FinishedAt[team], 0.0);
   }
-  EXPECT_EQ(race.paid[0], 0);
+  EXPECT_EQ(race.Paid[0], 0);
 
   const std::string json = result.ToJson();
   for (const char* key : {"\"PlayerTeam\": 0", "\"Team2\": ", "\"Team3\": ", "\"Team4\": "})
@@ -146,26 +146,26 @@ TEST(BotsRace, WithThePlayerStandingEveryBotPaysItsWayToTheFinish) {
 TEST(BotsRace, AgainstTheAutopilotEveryoneFinishesAndTheLevelEndsWithThePlayersPlace) {
   constexpr double kBound = 240.0;
   Race race(true, kBound);
-  ASSERT_NE(race.session, nullptr);
+  ASSERT_NE(race.Session, nullptr);
   int levelFinished = 0;
   int finishedPlace = 0;
-  race.session->Objects().level->Finished.SubscribeFn([&](bool, int32_t place) {
+  race.Session->Objects().Level->Finished.SubscribeFn([&](bool, int32_t place) {
     ++levelFinished;
     finishedPlace = place;
   });
   race.RunUntilHome(4);
-  ASSERT_EQ(race.finished, 4u) << race.Describe();
+  ASSERT_EQ(race.Finished, 4u) << race.Describe();
 
-  const App::HeadlessResult& result = race.run->Result();
+  const App::HeadlessResult& result = race.Run->Result();
   EXPECT_EQ(levelFinished, 1);
-  EXPECT_TRUE(result.finished);
-  EXPECT_EQ(result.playerPlace, finishedPlace);
-  EXPECT_EQ(result.places.at("PlayerTeam"), result.playerPlace);
+  EXPECT_TRUE(result.Finished);
+  EXPECT_EQ(result.PlayerPlace, finishedPlace);
+  EXPECT_EQ(result.Places.at("PlayerTeam"), result.PlayerPlace);
   std::set<int> places;
-  for (const auto& [team, place] : result.places) places.insert(place);
+  for (const auto& [team, place] : result.Places) places.insert(place);
   EXPECT_EQ(places, (std::set<int>{1, 2, 3, 4})) << result.Summary();
-  EXPECT_EQ(result.storedLevelAfter, kLevel + 1);
-  for (size_t team = 0; team < 4; ++team) EXPECT_EQ(race.warps[team], 3) << race.Describe();
+  EXPECT_EQ(result.StoredLevelAfter, kLevel + 1);
+  for (size_t team = 0; team < 4; ++team) EXPECT_EQ(race.Warps[team], 3) << race.Describe();
 }
 
 }  // namespace

@@ -20,16 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Scratch {
-  fs::path root;
+  fs::path Root;
   Scratch() {
     Engine::Log::SetConsoleEnabled(false);
-    root = fs::temp_directory_path() / ("fuzz-content-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::copy(Content::ContentLoader::DefaultRoot(), root, fs::copy_options::recursive);
+    Root = fs::temp_directory_path() / ("fuzz-content-" + std::to_string(getpid()));
+    fs::remove_all(Root);
+    fs::copy(Content::ContentLoader::DefaultRoot(), Root, fs::copy_options::recursive);
   }
   ~Scratch() {
     std::error_code ec;
-    fs::remove_all(root, ec);
+    fs::remove_all(Root, ec);
   }
 };
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& files = Content::ContentLoader::DataFiles();
   const std::string& file = files[size_t(data[0] & 0x7f) % files.size()];
   const bool whole = (data[0] & 0x80) != 0;
-  const fs::path path = scratch.root / file;
+  const fs::path path = scratch.Root / file;
   const fs::path shipped = Content::ContentLoader::DefaultRoot() / file;
   Write(path, reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -54,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Content::ContentReport report;
   bool ok = false;
   if (whole) {
-    ok = Content::ContentLoader::Load(scratch.root, content, report);
+    ok = Content::ContentLoader::Load(scratch.Root, content, report);
   } else {
-    Content::ContentLoader::LoadFile(scratch.root, file, content, report);
+    Content::ContentLoader::LoadFile(scratch.Root, file, content, report);
     ok = !report.HasErrors();
   }
   if (ok == report.HasErrors()) std::abort();  // the result and the report must agree
   for (const auto& e : report.Errors())
-    if (e.file.empty() || e.message.empty()) std::abort();  // every fault names its file
+    if (e.File.empty() || e.Message.empty()) std::abort();  // every fault names its file
   // Content the checker passes must make its templates.
   if (whole && ok) {
     const Content::GameContent templates(std::move(content));

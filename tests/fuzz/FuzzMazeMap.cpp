@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok == report.HasErrors()) std::abort();  // the result and the report must agree
   if (ok) {
     size_t cells = 0;
-    for (const auto& box : map.WallBoxes(1.6f)) cells += size_t(box.size.x / map.CellSize() + 0.5f);
+    for (const auto& box : map.WallBoxes(1.6f)) cells += size_t(box.Size.x / map.CellSize() + 0.5f);
     (void)map.EdgeBoxes(1.0f);
     if (cells > size_t(map.Width()) * size_t(map.Height())) std::abort();
   }

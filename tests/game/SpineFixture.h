@@ -31,13 +31,13 @@
 namespace GameTest {
 
 struct MazeShape {
-  std::string name = "Maze";
-  std::vector<Engine::Vec3> respawnPoints{{-6, 0, -6}, {6, 0, -6}, {-6, 0, 6}, {6, 0, 6}};
-  std::vector<General::Team> portalTeams{General::Team::PlayerTeam, General::Team::Team2,
+  std::string Name = "Maze";
+  std::vector<Engine::Vec3> RespawnPoints{{-6, 0, -6}, {6, 0, -6}, {-6, 0, 6}, {6, 0, 6}};
+  std::vector<General::Team> PortalTeams{General::Team::PlayerTeam, General::Team::Team2,
                                          General::Team::Team3, General::Team::Team4};
-  float distanceToParticipants = 3.0f;
-  float respawnDelay = 3.0f;
-  float participantBeginDelay = 0.5f;
+  float DistanceToParticipants = 3.0f;
+  float RespawnDelay = 3.0f;
+  float ParticipantBeginDelay = 0.5f;
 };
 
 // Portals stand in a row at z = 15, x = -6, -2, 2, 6; the monsters' points hang 5 m up.
@@ -47,20 +47,20 @@ inline Engine::Vec3 PortalPosition(size_t index) {
 
 inline std::unique_ptr<Engine::Template> MakeMazeTemplate(MazeShape shape) {
   return std::make_unique<Engine::TemplateOf<Mazes::Maze>>(
-      shape.name, [shape](Engine::Scene& scene) -> Mazes::Maze& {
-        Engine::GameObject& root = scene.CreateObject(shape.name);
+      shape.Name, [shape](Engine::Scene& scene) -> Mazes::Maze& {
+        Engine::GameObject& root = scene.CreateObject(shape.Name);
         auto& maze = root.AddComponent<Mazes::Maze>();
         root.AddComponent<Mazes::Crystals::CrystalManager>();
         auto& respawn = root.AddComponent<Mazes::Portals::RespawnManager>();
         std::vector<Engine::Transform*> points;
-        for (Engine::Vec3 p : shape.respawnPoints) {
+        for (Engine::Vec3 p : shape.RespawnPoints) {
           auto& point = scene.CreateObject("Respawn", &root.GetTransform());
           point.GetTransform().SetLocalPosition(p);
           points.push_back(&point.GetTransform());
         }
         respawn.SetRespawnPoints(points);
-        respawn.SetDistanceToParticipants(shape.distanceToParticipants);
-        respawn.SetRespawnDelay(shape.respawnDelay);
+        respawn.SetDistanceToParticipants(shape.DistanceToParticipants);
+        respawn.SetRespawnDelay(shape.RespawnDelay);
         auto& single = scene.CreateObject("MonsterPoint", &root.GetTransform());
         single.GetTransform().SetLocalPosition({0, 5, 0});
         auto& a = scene.CreateObject("MonsterPointA", &root.GetTransform());
@@ -70,11 +70,11 @@ inline std::unique_ptr<Engine::Template> MakeMazeTemplate(MazeShape shape) {
         maze.SetMonsterSpawnPoint(&single.GetTransform());
         maze.SetMonsterSpawnPoints({&a.GetTransform(), &b.GetTransform()});
         std::vector<Mazes::Portals::Portal*> portals;
-        for (size_t i = 0; i < shape.portalTeams.size(); ++i) {
+        for (size_t i = 0; i < shape.PortalTeams.size(); ++i) {
           auto& p = scene.CreateObject("Portal " + std::to_string(i), &root.GetTransform());
           p.GetTransform().SetLocalPosition(PortalPosition(i));
           auto& data = p.AddComponent<Mazes::Portals::PortalData>();
-          data.SetTeam(shape.portalTeams[i]);
+          data.SetTeam(shape.PortalTeams[i]);
           auto& portal = p.AddComponent<Mazes::Portals::Portal>();
           auto& zone = p.AddComponent<Engine::BoxCollider>();
           zone.SetSize({2, 2, 2});
@@ -89,7 +89,7 @@ inline std::unique_ptr<Engine::Template> MakeMazeTemplate(MazeShape shape) {
           portals.push_back(&portal);
         }
         maze.SetPortals(portals);
-        maze.SetParticipantBeginDelay(shape.participantBeginDelay);
+        maze.SetParticipantBeginDelay(shape.ParticipantBeginDelay);
         return maze;
       });
 }
@@ -125,31 +125,31 @@ std::unique_ptr<Engine::Template> MakeParticipantTemplate(std::string name) {
 }
 
 struct SpineScene {
-  Engine::Scene scene;
-  double frameSeconds = 0.02;
-  General::StickmanColors colors;
+  Engine::Scene Scene;
+  double FrameSeconds = 0.02;
+  General::StickmanColors Colors;
 
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(frameSeconds);
+    for (int i = 0; i < frames; ++i) Scene.Frame(FrameSeconds);
   }
-  void StepSeconds(double seconds) { Step(int(seconds / frameSeconds + 0.5)); }
+  void StepSeconds(double seconds) { Step(int(seconds / FrameSeconds + 0.5)); }
 
   template <typename T>
   T& Spawn(const Engine::Template& tmpl, Engine::Vec3 position = Engine::Vec3{0.0f}) {
-    return scene.Spawn<T>(tmpl, position, Engine::QuatIdentity());
+    return Scene.Spawn<T>(tmpl, position, Engine::QuatIdentity());
   }
   // Authored values are set before its creation runs, as a template would.
   Mazes::MonsterSpawner& MakeMonsterSpawner(std::vector<const Engine::Template*> prefabs) {
-    scene.BeginConstruction();
-    auto& spawner = scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
+    Scene.BeginConstruction();
+    auto& spawner = Scene.CreateObject("Monsters").AddComponent<Mazes::MonsterSpawner>();
     spawner.SetMonstersPrefabs(std::move(prefabs));
-    scene.EndConstruction();
+    Scene.EndConstruction();
     return spawner;
   }
   template <typename T>
   T& SpawnParticipant(const Engine::Template& tmpl, General::Team team, Engine::Vec3 position) {
     T& p = Spawn<T>(tmpl, position);
-    static_cast<Participants::Participant&>(p).Init(team, colors, 50);
+    static_cast<Participants::Participant&>(p).Init(team, Colors, 50);
     return p;
   }
 };

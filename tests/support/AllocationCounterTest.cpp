@@ -30,7 +30,7 @@ TEST(AllocationCounter, CountsEveryKindOfNewOnItsThreadFromItsOwnCreation) {
     auto* many = new double[8];
     Keep(many);
     struct alignas(64) Wide {
-      float lanes[16];
+      float Lanes[16];
     };
     auto* wide = new Wide{};
     Keep(wide);

@@ -39,8 +39,8 @@ inline std::unique_ptr<Content::GameContent> ShippedContentWith(int level,
                                                                 General::LevelData entry) {
   Content::ContentSet data = ShippedContent().Data();
   if (level < 1) throw std::invalid_argument("levels count from 1");
-  if (data.levels.size() < size_t(level)) data.levels.resize(size_t(level), data.levels.back());
-  data.levels[size_t(level) - 1] = std::move(entry);
+  if (data.Levels.size() < size_t(level)) data.Levels.resize(size_t(level), data.Levels.back());
+  data.Levels[size_t(level) - 1] = std::move(entry);
   return std::make_unique<Content::GameContent>(std::move(data));
 }
 
@@ -55,32 +55,32 @@ inline General::LevelData TwoMazeLevel() {
 // come from a fixed seed, so every run plays the same game.
 struct ShippedScene {
   static constexpr uint64_t kSeed = 20261223;
-  std::filesystem::path folder;
+  std::filesystem::path Folder;
   // Set when the level's configuration is replaced; outlives the scene built from it.
-  std::unique_ptr<Content::GameContent> own;
-  Engine::Scene scene;
-  std::unique_ptr<Engine::SettingsStore> store;
-  Content::GameScene::Objects o;
+  std::unique_ptr<Content::GameContent> Own;
+  Engine::Scene Scene;
+  std::unique_ptr<Engine::SettingsStore> Store;
+  Content::GameScene::Objects O;
 
   // `entry`, when given, replaces the shipped configuration of `level`.
   ShippedScene(int level, const std::string& folderName,
                std::optional<General::LevelData> entry = std::nullopt)
       // The process id keeps the tests of one suite, run side by side by ctest, out of each
       // other's folder.
-      : folder(std::filesystem::temp_directory_path() /
+      : Folder(std::filesystem::temp_directory_path() /
                (folderName + "-" + std::to_string(::getpid()))) {
-    if (entry) own = ShippedContentWith(level, std::move(*entry));
-    std::filesystem::remove_all(folder);
-    store = std::make_unique<Engine::SettingsStore>(folder);
-    store->SetInt(General::LevelConditionController::LevelKey, level);
-    scene.SetSystemRandomSeed(kSeed);
-    scene.System<Participants::WanderRandom>().Seed(kSeed);
-    scene.SetBuilder([this](Engine::Scene& s) {
-      o = Content::GameScene::Build(s, own ? *own : ShippedContent());
-      o.level->SetSettingsStore(store.get());
+    if (entry) Own = ShippedContentWith(level, std::move(*entry));
+    std::filesystem::remove_all(Folder);
+    Store = std::make_unique<Engine::SettingsStore>(Folder);
+    Store->SetInt(General::LevelConditionController::LevelKey, level);
+    Scene.SetSystemRandomSeed(kSeed);
+    Scene.System<Participants::WanderRandom>().Seed(kSeed);
+    Scene.SetBuilder([this](Engine::Scene& s) {
+      O = Content::GameScene::Build(s, Own ? *Own : ShippedContent());
+      O.Level->SetSettingsStore(Store.get());
     });
   }
-  ~ShippedScene() { std::filesystem::remove_all(folder); }
+  ~ShippedScene() { std::filesystem::remove_all(Folder); }
   ShippedScene(const ShippedScene&) = delete;
   ShippedScene& operator=(const ShippedScene&) = delete;
 };

@@ -54,7 +54,7 @@ void DropCrystal::Init(Engine::Vec3 position, float duration, const Engine::Floa
   const float raise = random.Range(_minHeightModifier, _maxHeightModifier);
   if (_yCurve.Length() > kApexKey) {
     Engine::FloatCurve::Key apex = _yCurve.Keys()[kApexKey];
-    apex.value += raise;
+    apex.Value += raise;
     _yCurve.MoveKey(kApexKey, apex);
   } else {
     Engine::Log::Error("drop crystal '" + GetGameObject().Name() + "': the height curve has " +

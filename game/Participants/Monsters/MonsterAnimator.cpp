@@ -10,9 +10,9 @@ namespace Participants::Monsters {
 namespace {
 
 struct Parameters {
-  int isMoving = Engine::Animator::StringToHash("IsMoving");
-  int attack = Engine::Animator::StringToHash("Attack");
-  int targetSeen = Engine::Animator::StringToHash("TargetSeen");
+  int IsMoving = Engine::Animator::StringToHash("IsMoving");
+  int Attack = Engine::Animator::StringToHash("Attack");
+  int TargetSeen = Engine::Animator::StringToHash("TargetSeen");
 };
 
 // Hashed once, on first use.
@@ -60,30 +60,30 @@ void MonsterAnimator::OnFallen() {
 }
 
 void MonsterAnimator::OnMoving() {
-  if (_animator) _animator->SetBool(Ids().isMoving, true);
+  if (_animator) _animator->SetBool(Ids().IsMoving, true);
 }
 
 void MonsterAnimator::OnStaying() {
-  if (_animator) _animator->SetBool(Ids().isMoving, false);
+  if (_animator) _animator->SetBool(Ids().IsMoving, false);
 }
 
 void MonsterAnimator::OnAttacking() {
   if (!_animator) return;
   _animator->SetLayerWeight(AttackLayer, 1.0f);
-  _animator->SetTrigger(Ids().attack);
+  _animator->SetTrigger(Ids().Attack);
 }
 
 void MonsterAnimator::OnTargetFound(Participant& /*target*/) {
   if (_isRaged) return;
-  if (_animator) _animator->SetTrigger(Ids().targetSeen);
+  if (_animator) _animator->SetTrigger(Ids().TargetSeen);
   _isRaged = true;
   StartRoutine(RageRestoreRoutine());
 }
 
 void MonsterAnimator::OnTargetLost() {
   if (!_animator) return;
-  _animator->ResetTrigger(Ids().attack);
-  _animator->ResetTrigger(Ids().targetSeen);
+  _animator->ResetTrigger(Ids().Attack);
+  _animator->ResetTrigger(Ids().TargetSeen);
 }
 
 Engine::Routine MonsterAnimator::RageRestoreRoutine() {

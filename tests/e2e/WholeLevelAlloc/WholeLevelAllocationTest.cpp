@@ -22,8 +22,8 @@ constexpr int kWarmFrames = 600;
 constexpr int kCountedFrames = 600;
 
 struct Case {
-  int level;
-  int workers;
+  int Level;
+  int Workers;
 };
 
 class WholeLevelAllocation : public testing::TestWithParam<Case> {
@@ -36,11 +36,11 @@ class WholeLevelAllocation : public testing::TestWithParam<Case> {
 // own work runs; workers run the jobs it hands out.
 TEST_P(WholeLevelAllocation, SteadyFramesOfAShippedLevelMakeNoAllocation) {
   Engine::Log::SetConsoleMinimumLevel(Engine::LogLevel::Error);
-  Engine::Jobs::SetWorkerCount(GetParam().workers);
+  Engine::Jobs::SetWorkerCount(GetParam().Workers);
   App::AppOptions options;
-  options.contentRoot = Content::ContentLoader::DefaultRoot();
-  options.level = GetParam().level;
-  options.seed = 1;
+  options.ContentRoot = Content::ContentLoader::DefaultRoot();
+  options.Level = GetParam().Level;
+  options.Seed = 1;
   auto session = App::GameSession::Create(options);
   ASSERT_NE(session, nullptr);
   // Made after the session and gone before it: it holds subscriptions to the scene's events.
@@ -65,8 +65,8 @@ TEST_P(WholeLevelAllocation, SteadyFramesOfAShippedLevelMakeNoAllocation) {
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, WholeLevelAllocation,
                          testing::Values(Case{10, 1}, Case{10, 4}, Case{30, 1}),
                          [](const testing::TestParamInfo<Case>& param) {
-                           return "Level" + std::to_string(param.param.level) + "Workers" +
-                                  std::to_string(param.param.workers);
+                           return "Level" + std::to_string(param.param.Level) + "Workers" +
+                                  std::to_string(param.param.Workers);
                          });
 
 }  // namespace

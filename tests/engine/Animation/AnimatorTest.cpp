@@ -20,12 +20,12 @@ constexpr float kFrame = 0.25f;
 class Receiver : public Component {
  public:
   bool HandleMessage(std::string_view name) override {
-    calls.emplace_back(name);
-    if (name == disableOn) GetComponent<Animator>()->SetEnabled(false);
+    Calls.emplace_back(name);
+    if (name == DisableOn) GetComponent<Animator>()->SetEnabled(false);
     return true;
   }
-  std::vector<std::string> calls;
-  std::string disableOn;
+  std::vector<std::string> Calls;
+  std::string DisableOn;
 };
 
 class AnimatorTest : public ::testing::Test {
@@ -106,13 +106,13 @@ TEST_F(AnimatorTest, EventFiresOnceAtItsTimeAndOncePerLap) {
   animator.SetBool(_moving, true);
   animator.Play("Run");
   Frames(1);  // 0 -> 0.25: the left foot at exactly 0.25 counts
-  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"SetLeftFootprint"});
+  EXPECT_EQ(_receiver->Calls, std::vector<std::string>{"SetLeftFootprint"});
   Frames(2);
-  EXPECT_EQ(_receiver->calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint"}));
+  EXPECT_EQ(_receiver->Calls, (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint"}));
   Frames(4);  // one more lap
-  EXPECT_EQ(_receiver->calls.size(), 4u);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).loopCount, 1);
-  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 1.75f);
+  EXPECT_EQ(_receiver->Calls.size(), 4u);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).LoopCount, 1);
+  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).NormalizedTime, 1.75f);
 }
 
 TEST_F(AnimatorTest, LongFrameFiresEveryPassedEventInOrder) {
@@ -121,7 +121,7 @@ TEST_F(AnimatorTest, LongFrameFiresEveryPassedEventInOrder) {
   animator.Play("Run");
   _scene.GetTime().SetMaximumDeltaTime(5.0f);
   Frames(1, 2.5f);  // two and a half laps
-  EXPECT_EQ(_receiver->calls,
+  EXPECT_EQ(_receiver->Calls,
             (std::vector<std::string>{"SetLeftFootprint", "SetRightFootprint", "SetLeftFootprint",
                                       "SetRightFootprint", "SetLeftFootprint"}));
 }
@@ -132,12 +132,12 @@ TEST_F(AnimatorTest, EventAtStartFiresOnEntryOnly) {
   Animator& animator = Spawn(c);
   animator.SetSpeed(0.0f);  // holds the first pose while falling
   Frames(3);
-  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"OnRaged"});
+  EXPECT_EQ(_receiver->Calls, std::vector<std::string>{"OnRaged"});
   animator.SetSpeed(1.0f);
   Frames(3);
-  EXPECT_EQ(_receiver->calls.size(), 1u);
+  EXPECT_EQ(_receiver->Calls.size(), 1u);
   Frames(1);  // the second lap begins
-  EXPECT_EQ(_receiver->calls.size(), 2u);
+  EXPECT_EQ(_receiver->Calls.size(), 2u);
 }
 
 TEST_F(AnimatorTest, BoolTransitionsBothWays) {
@@ -147,11 +147,11 @@ TEST_F(AnimatorTest, BoolTransitionsBothWays) {
   animator.SetBool("IsMoving", true);
   EXPECT_TRUE(animator.GetBool(_moving));
   Frames(1);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, _run);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.0f);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).StateIndex, _run);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).NormalizedTime, 0.0f);
   animator.SetBool(_moving, false);
   Frames(1);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).nameHash, Animator::StringToHash("Idle"));
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).NameHash, Animator::StringToHash("Idle"));
 }
 
 TEST_F(AnimatorTest, TriggersAreConsumedByTheTransitionThatUsesThem) {
@@ -160,12 +160,12 @@ TEST_F(AnimatorTest, TriggersAreConsumedByTheTransitionThatUsesThem) {
   animator.SetTrigger("Attack");
   animator.SetLayerWeight(1, 1.0f);
   Frames(1);
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, _finishState);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).StateIndex, _finishState);
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Attack"));
   EXPECT_FALSE(animator.IsTriggerSet(_finish));
   EXPECT_FALSE(animator.IsTriggerSet(_attack));
   Frames(4);  // any-state does not restart its own destination
-  EXPECT_EQ(animator.GetCurrentStateInfo(0).stateIndex, _finishState);
+  EXPECT_EQ(animator.GetCurrentStateInfo(0).StateIndex, _finishState);
 
   // A trigger with no transition to take stays set until reset.
   animator.SetTrigger(_finish);
@@ -183,10 +183,10 @@ TEST_F(AnimatorTest, ExitTimeWaitsForTheClip) {
   ASSERT_TRUE(animator.GetCurrentStateInfo(1).IsName("Attack"));
   Frames(3);
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Attack"));
-  EXPECT_TRUE(_receiver->calls.empty());
+  EXPECT_TRUE(_receiver->Calls.empty());
   Frames(1);
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Empty"));
-  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"OnAttacked"});
+  EXPECT_EQ(_receiver->Calls, std::vector<std::string>{"OnAttacked"});
 }
 
 TEST_F(AnimatorTest, ExitTimeBelowOneOnALoopIsMetAtThatPointOfEachLap) {
@@ -208,7 +208,7 @@ TEST_F(AnimatorTest, LayerOfWeightZeroSendsNoEvents) {
   Animator& animator = Spawn(MakeController());
   animator.SetTrigger(_attack);
   Frames(5);
-  EXPECT_TRUE(_receiver->calls.empty());
+  EXPECT_TRUE(_receiver->Calls.empty());
   EXPECT_TRUE(animator.GetCurrentStateInfo(1).IsName("Empty"));  // it still played through
 
   animator.SetLayerWeight(0, 0.0f);
@@ -228,13 +228,13 @@ TEST_F(AnimatorTest, SpeedScalesTimeAndDisabledAnimatorStandsStill) {
   animator.Play("Run");
   animator.SetSpeed(2.0f);
   Frames(1);
-  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.5f);
-  EXPECT_EQ(_receiver->calls.size(), 1u);
+  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).NormalizedTime, 0.5f);
+  EXPECT_EQ(_receiver->Calls.size(), 1u);
 
   animator.SetEnabled(false);
   Frames(8);
-  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.5f);
-  EXPECT_EQ(_receiver->calls.size(), 1u);
+  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).NormalizedTime, 0.5f);
+  EXPECT_EQ(_receiver->Calls.size(), 1u);
   animator.SetEnabled(true);  // starts over from the default state, parameters kept
   EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName("Idle"));
   animator.SetSpeed(-3.0f);
@@ -252,21 +252,21 @@ TEST_F(AnimatorTest, UnscaledAnimatorPlaysWhilePaused) {
   _scene.GetTime().SetTimeScale(0.0f);
   panel.SetTrigger("Show");
   Frames(3);
-  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"OnShowed"});
+  EXPECT_EQ(_receiver->Calls, std::vector<std::string>{"OnShowed"});
   panel.SetUpdateMode(AnimatorUpdateMode::Normal);
   panel.Play("Shown");
   Frames(3);
-  EXPECT_FLOAT_EQ(panel.GetCurrentStateInfo(0).normalizedTime, 0.0f);
+  EXPECT_FLOAT_EQ(panel.GetCurrentStateInfo(0).NormalizedTime, 0.0f);
 }
 
 TEST_F(AnimatorTest, HandlerThatDisablesTheAnimatorDropsTheRest) {
   Animator& animator = Spawn(MakeController());
   animator.SetBool(_moving, true);
   animator.Play("Run");
-  _receiver->disableOn = "SetLeftFootprint";
+  _receiver->DisableOn = "SetLeftFootprint";
   _scene.GetTime().SetMaximumDeltaTime(5.0f);
   Frames(1, 1.0f);
-  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"SetLeftFootprint"});
+  EXPECT_EQ(_receiver->Calls, std::vector<std::string>{"SetLeftFootprint"});
   EXPECT_FALSE(animator.Enabled());
 }
 
@@ -283,11 +283,11 @@ TEST_F(AnimatorTest, CrossFadeAdvancesBothStatesThenSwitches) {
   EXPECT_TRUE(animator.GetNextStateInfo(0).IsName("B"));
   Frames(1);
   EXPECT_FLOAT_EQ(animator.TransitionProgress(0), 0.5f);
-  EXPECT_EQ(_receiver->calls, std::vector<std::string>{"InB"});
+  EXPECT_EQ(_receiver->Calls, std::vector<std::string>{"InB"});
   Frames(1);
   EXPECT_FALSE(animator.IsInTransition(0));
   EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName("B"));
-  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, 0.5f);
+  EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).NormalizedTime, 0.5f);
 }
 
 TEST_F(AnimatorTest, UnknownParameterIsLoggedAndIgnored) {
@@ -316,12 +316,12 @@ TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
       AnimationClip{"Show", 0.5f, false, {{"Mid", 0.5f}, {"End", 1.0f}}}, false);
   Frames(4);
   EXPECT_FALSE(player.IsPlaying());
-  EXPECT_TRUE(events.calls.empty());
+  EXPECT_TRUE(events.Calls.empty());
   player.Play();
   Frames(1);
-  EXPECT_EQ(events.calls, std::vector<std::string>{"Mid"});
+  EXPECT_EQ(events.Calls, std::vector<std::string>{"Mid"});
   Frames(3);
-  EXPECT_EQ(events.calls, (std::vector<std::string>{"Mid", "End"}));
+  EXPECT_EQ(events.Calls, (std::vector<std::string>{"Mid", "End"}));
   EXPECT_FALSE(player.IsPlaying());
   EXPECT_EQ(player.NormalizedTime(), 1.0f);
 
@@ -331,7 +331,7 @@ TEST_F(AnimatorTest, LegacyPlayerPlaysItsClipOnceWithEvents) {
       looped.AddComponent<ClipPlayer>(AnimationClip{"Spin", 0.5f, true, {{"Tick", 0.0f}}});
   EXPECT_TRUE(spinner.IsPlaying());
   Frames(4);  // laps start at 0, 0.5, 1.0 (the last one reached at the end of frame 4)
-  EXPECT_EQ(loopEvents.calls.size(), 3u);
+  EXPECT_EQ(loopEvents.Calls.size(), 3u);
 }
 
 }  // namespace

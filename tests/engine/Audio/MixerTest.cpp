@@ -27,7 +27,7 @@ TEST(PlayCommandRing, RefusesWhenFullAndHandsBackInOrder) {
   Engine::PlayCommandRing<4> ring;
   for (uint16_t i = 0; i < 4; ++i) EXPECT_TRUE(ring.Push({i, 1.0f}));
   EXPECT_FALSE(ring.Push({9, 1.0f}));
-  for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(ring.Pop()->id, i);
+  for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(ring.Pop()->Id, i);
   EXPECT_FALSE(ring.Pop().has_value());
   EXPECT_TRUE(ring.Push({5, 1.0f})) << "room again once read";
 }
@@ -42,7 +42,7 @@ TEST(PlayCommandRing, OneWriterOneReaderLoseNothingAndKeepOrder) {
   int next = 0;
   while (next < kCount)
     if (auto c = ring.Pop()) {
-      ASSERT_EQ(c->gain, float(next));
+      ASSERT_EQ(c->Gain, float(next));
       ++next;
     }
   writer.join();

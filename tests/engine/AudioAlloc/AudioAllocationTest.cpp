@@ -12,7 +12,7 @@ namespace {
 // touch the heap: an allocation there can stall the device and crackle.
 TEST(AudioAllocation, PlayingAndRenderingAllocateNothing) {
   Engine::SoundRecipe recipe;
-  recipe.layers = {{0.0f, 0.2f, 440.0f, 880.0f}};
+  recipe.Layers = {{0.0f, 0.2f, 440.0f, 880.0f}};
   std::vector<Engine::SoundClip> clips(3, Engine::SoundSynth::Render(recipe, 48000));
   Engine::Mixer mixer(std::move(clips), 2);
   std::vector<float> buffer(512 * 2);

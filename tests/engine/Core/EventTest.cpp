@@ -8,23 +8,23 @@
 namespace {
 
 struct Listener {
-  std::vector<std::string>* log;
-  std::string name;
-  Engine::Event<int>* event = nullptr;
-  Listener* victim = nullptr;
+  std::vector<std::string>* Log;
+  std::string Name;
+  Engine::Event<int>* Event = nullptr;
+  Listener* Victim = nullptr;
 
-  void OnValue(int v) { log->push_back(name + ":" + std::to_string(v)); }
+  void OnValue(int v) { Log->push_back(Name + ":" + std::to_string(v)); }
   void OnValueUnsubscribeSelf(int v) {
-    log->push_back(name + ":" + std::to_string(v));
-    event->Unsubscribe(this, &Listener::OnValueUnsubscribeSelf);
+    Log->push_back(Name + ":" + std::to_string(v));
+    Event->Unsubscribe(this, &Listener::OnValueUnsubscribeSelf);
   }
   void OnValueUnsubscribeVictim(int v) {
-    log->push_back(name + ":" + std::to_string(v));
-    event->Unsubscribe(victim, &Listener::OnValue);
+    Log->push_back(Name + ":" + std::to_string(v));
+    Event->Unsubscribe(Victim, &Listener::OnValue);
   }
   void OnValueSubscribeVictim(int v) {
-    log->push_back(name + ":" + std::to_string(v));
-    event->Subscribe(victim, &Listener::OnValue);
+    Log->push_back(Name + ":" + std::to_string(v));
+    Event->Subscribe(Victim, &Listener::OnValue);
   }
 };
 
@@ -63,10 +63,10 @@ TEST(Event, IdentifiesCallbacksByObjectAndMethod) {
 
 TEST(Event, ChangesDuringARaiseApplyFromTheNextRaise) {
   struct Case {
-    const char* name;
-    void (Listener::*first)(int);
-    std::vector<std::string> firstRaise;
-    std::vector<std::string> secondRaise;
+    const char* Name;
+    void (Listener::*First)(int);
+    std::vector<std::string> FirstRaise;
+    std::vector<std::string> SecondRaise;
   };
   const Case cases[] = {
       // The victim was unsubscribed during the raise but still runs in it.
@@ -75,18 +75,18 @@ TEST(Event, ChangesDuringARaiseApplyFromTheNextRaise) {
       {"subscribe other", &Listener::OnValueSubscribeVictim, {"x:1", "v:1"}, {"x:2", "v:2", "v:2"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::vector<std::string> log;
     Engine::Event<int> e;
     Listener victim{&log, "v"};
     Listener x{&log, "x", &e, &victim};
-    e.Subscribe(&x, c.first);
+    e.Subscribe(&x, c.First);
     e.Subscribe(&victim, &Listener::OnValue);
     e.Raise(1);
-    EXPECT_EQ(log, c.firstRaise);
+    EXPECT_EQ(log, c.FirstRaise);
     log.clear();
     e.Raise(2);
-    EXPECT_EQ(log, c.secondRaise);
+    EXPECT_EQ(log, c.SecondRaise);
   }
 }
 

@@ -43,12 +43,12 @@ TEST_F(LifecycleTest, SpawnRunsAwakeAndEnableBeforeReturningThenStartOnFirstFram
     _calls.push_back("built");  // nothing ran while building
     return root;
   });
-  _t.scene.Instantiate(tmpl, {1, 2, 3}, Engine::QuatIdentity());
+  _t.Scene.Instantiate(tmpl, {1, 2, 3}, Engine::QuatIdentity());
   EXPECT_EQ(_calls,
             (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
 
   _calls.clear();
-  _t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);  // exactly one fixed step per frame
+  _t.Scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);  // exactly one fixed step per frame
   _t.Step();
   // The first frame's fixed step comes before Start, and unstarted components skip it.
   EXPECT_EQ(_calls, (Calls{"root.Start", "child.Start", "root.Update", "child.Update",
@@ -61,9 +61,9 @@ TEST_F(LifecycleTest, SpawnRunsAwakeAndEnableBeforeReturningThenStartOnFirstFram
 
 TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
   struct Case {
-    const char* name;
-    void (*act)(Engine::GameObject& parent, Engine::GameObject& child, Recorder& c);
-    Calls expected;
+    const char* Name;
+    void (*Act)(Engine::GameObject& parent, Engine::GameObject& child, Recorder& c);
+    Calls Expected;
   };
   const Case cases[] = {
       {"deactivate parent", [](auto& p, auto&, auto&) { p.SetActive(false); }, {"c.OnDisable"}},
@@ -97,21 +97,21 @@ TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
        {"c.OnDisable", "c.OnEnable"}},
   };
   for (const Case& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    auto& parent = _t.scene.CreateObject("parent");
-    auto& child = _t.scene.CreateObject("child", &parent.GetTransform());
+    SCOPED_TRACE(tc.Name);
+    auto& parent = _t.Scene.CreateObject("parent");
+    auto& child = _t.Scene.CreateObject("child", &parent.GetTransform());
     auto& rec = child.AddComponent<Recorder>(&_calls, "c");
     _calls.clear();
-    tc.act(parent, child, rec);
-    EXPECT_EQ(_calls, tc.expected);
-    _t.scene.Destroy(parent);
+    tc.Act(parent, child, rec);
+    EXPECT_EQ(_calls, tc.Expected);
+    _t.Scene.Destroy(parent);
     _t.Step();
     _calls.clear();
   }
 }
 
 TEST_F(LifecycleTest, InactiveObjectAwakensOnFirstActivation) {
-  auto& go = _t.scene.CreateObject("sleeper");
+  auto& go = _t.Scene.CreateObject("sleeper");
   go.SetActive(false);
   go.AddComponent<Recorder>(&_calls, "s");
   _t.Step(2);
@@ -126,17 +126,17 @@ TEST_F(LifecycleTest, InactiveObjectAwakensOnFirstActivation) {
 TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
   class Destroyer : public Engine::Component {
    public:
-    Engine::GameObject* target = nullptr;
+    Engine::GameObject* Target = nullptr;
     Calls* calls = nullptr;
     void Update() override {
-      GetScene().Destroy(*target);
-      calls->push_back(target->IsDestroyed() ? "gone" : "still there");
+      GetScene().Destroy(*Target);
+      calls->push_back(Target->IsDestroyed() ? "gone" : "still there");
     }
   };
-  auto& victim = _t.scene.CreateObject("victim");
+  auto& victim = _t.Scene.CreateObject("victim");
   victim.AddComponent<Recorder>(&_calls, "v");
-  auto& d = _t.scene.CreateObject("d").AddComponent<Destroyer>();
-  d.target = &victim;
+  auto& d = _t.Scene.CreateObject("d").AddComponent<Destroyer>();
+  d.Target = &victim;
   d.calls = &_calls;
   Engine::WeakRef<Engine::GameObject> weak(&victim);
   _calls.clear();
@@ -144,21 +144,21 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
   EXPECT_EQ(_calls, (Calls{"v.Start", "v.Update", "still there", "v.LateUpdate", "v.OnDisable",
                            "v.OnDestroy"}));
   EXPECT_EQ(weak.Get(), nullptr);
-  EXPECT_EQ(_t.scene.Find("victim"), nullptr);
+  EXPECT_EQ(_t.Scene.Find("victim"), nullptr);
 }
 
 TEST_F(LifecycleTest, ComponentsSpawnedDuringUpdateJoinNextFrame) {
   class Spawner : public Engine::Component {
    public:
     Calls* calls = nullptr;
-    bool done = false;
+    bool Done = false;
     void Update() override {
-      if (done) return;
-      done = true;
+      if (Done) return;
+      Done = true;
       GetScene().CreateObject("late").AddComponent<Recorder>(calls, "late");
     }
   };
-  _t.scene.CreateObject("s").AddComponent<Spawner>().calls = &_calls;
+  _t.Scene.CreateObject("s").AddComponent<Spawner>().calls = &_calls;
   _t.Step();
   EXPECT_EQ(_calls, (Calls{"late.Awake", "late.OnEnable"}));
   _calls.clear();
@@ -169,13 +169,13 @@ TEST_F(LifecycleTest, ComponentsSpawnedDuringUpdateJoinNextFrame) {
 TEST_F(LifecycleTest, ReloadDestroysEverythingAtFrameEndAndRebuilds) {
   static int statics = 0;  // statics survive a reload
   int builds = 0;
-  _t.scene.SetBuilder([&](Engine::Scene& s) {
+  _t.Scene.SetBuilder([&](Engine::Scene& s) {
     ++builds;
     ++statics;
     s.CreateObject("level").AddComponent<Recorder>(&_calls, "L");
   });
-  _t.scene.GetTime().SetFixedDeltaTime(10.0f);  // keep fixed steps out of the record
-  _t.scene.Load();
+  _t.Scene.GetTime().SetFixedDeltaTime(10.0f);  // keep fixed steps out of the record
+  _t.Scene.Load();
   _t.Step();
   _calls.clear();
 
@@ -183,14 +183,14 @@ TEST_F(LifecycleTest, ReloadDestroysEverythingAtFrameEndAndRebuilds) {
    public:
     void Update() override { GetScene().RequestReload(); }
   };
-  _t.scene.Find("level")->AddComponent<Reloader>();
+  _t.Scene.Find("level")->AddComponent<Reloader>();
   _t.Step();
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(statics, 2);
-  EXPECT_EQ(_t.scene.ObjectCount(), 1u);
+  EXPECT_EQ(_t.Scene.ObjectCount(), 1u);
   EXPECT_EQ(_calls, (Calls{"L.Update", "L.LateUpdate", "L.OnDisable", "L.OnDestroy", "L.Awake",
                            "L.OnEnable"}));
-  EXPECT_EQ(_t.scene.GetTime().Now(), 0.0);
+  EXPECT_EQ(_t.Scene.GetTime().Now(), 0.0);
 }
 
 TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
@@ -199,8 +199,8 @@ TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     void Update() override { throw std::runtime_error("boom"); }
   };
   Engine::LogCapture log;
-  _t.scene.CreateObject("bad").AddComponent<Thrower>();
-  _t.scene.CreateObject("good").AddComponent<Recorder>(&_calls, "g");
+  _t.Scene.CreateObject("bad").AddComponent<Thrower>();
+  _t.Scene.CreateObject("good").AddComponent<Recorder>(&_calls, "g");
   _t.Step();
   EXPECT_TRUE(log.Contains("boom"));
   EXPECT_NE(std::find(_calls.begin(), _calls.end(), "g.LateUpdate"), _calls.end());
@@ -219,7 +219,7 @@ TEST_F(LifecycleTest, DelayedCallsRunOnTimeAndSurviveDeactivation) {
       return false;
     }
   };
-  auto& go = _t.scene.CreateObject("d");
+  auto& go = _t.Scene.CreateObject("d");
   auto& d = go.AddComponent<Delayed>();
   d.Invoke(&Delayed::Ping, 0.5f);
   d.Invoke("Ping", 1.0f);
@@ -240,9 +240,9 @@ TEST_F(LifecycleTest, DelayedCallsRunOnTimeAndSurviveDeactivation) {
 }
 
 TEST_F(LifecycleTest, ComponentsFoundByTypeInChildrenAndParents) {
-  auto& root = _t.scene.CreateObject("root");
-  auto& mid = _t.scene.CreateObject("mid", &root.GetTransform());
-  auto& leaf = _t.scene.CreateObject("leaf", &mid.GetTransform());
+  auto& root = _t.Scene.CreateObject("root");
+  auto& mid = _t.Scene.CreateObject("mid", &root.GetTransform());
+  auto& leaf = _t.Scene.CreateObject("leaf", &mid.GetTransform());
   auto& r = leaf.AddComponent<Recorder>(&_calls, "r");
   EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r);
   EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &r);
@@ -261,14 +261,14 @@ namespace {
 class Announcer : public Engine::Component {
  public:
   Engine::Event<> Announced;
-  Announcer* other = nullptr;
-  int heard = 0;
-  void OnHeard() { ++heard; }
+  Announcer* Other = nullptr;
+  int Heard = 0;
+  void OnHeard() { ++Heard; }
   void OnEnable() override {
-    if (other) other->Announced.Subscribe(this, &Announcer::OnHeard);
+    if (Other) Other->Announced.Subscribe(this, &Announcer::OnHeard);
   }
   void OnDisable() override {
-    if (other) other->Announced.Unsubscribe(this, &Announcer::OnHeard);
+    if (Other) Other->Announced.Unsubscribe(this, &Announcer::OnHeard);
   }
 };
 
@@ -279,8 +279,8 @@ TEST(LifecycleUnload, CallbacksOfTheWholeSceneRunBeforeAnythingIsFreed) {
     scene.SetBuilder([](Engine::Scene& s) {
       auto& a = s.CreateObject("a").AddComponent<Announcer>();
       auto& b = s.CreateObject("b").AddComponent<Announcer>();
-      a.other = &b;
-      b.other = &a;
+      a.Other = &b;
+      b.Other = &a;
     });
     scene.Load();
     scene.Frame(1.0 / 60.0);
@@ -337,10 +337,10 @@ class UpdateOnly : public Engine::Component {
 // The passes visit only components that are started and live, but in scene order and with their
 // state read when the walk reaches them, as a walk over every component would.
 TEST_F(LifecycleTest, PassesSeeSwitchesMadeEarlierInTheSamePass) {
-  _t.scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);
+  _t.Scene.GetTime().SetFixedDeltaTime(1.0f / 60.0f);
   // Registered first, so it runs first in each pass.
-  auto& switcher = _t.scene.CreateObject("switcher").AddComponent<Switcher>(&_calls);
-  auto& later = _t.scene.CreateObject("later").AddComponent<Recorder>(&_calls, "later");
+  auto& switcher = _t.Scene.CreateObject("switcher").AddComponent<Switcher>(&_calls);
+  auto& later = _t.Scene.CreateObject("later").AddComponent<Recorder>(&_calls, "later");
   _t.Step();
   _calls.clear();
   switcher.Set(&later, false);
@@ -357,10 +357,10 @@ TEST_F(LifecycleTest, PassesSeeSwitchesMadeEarlierInTheSamePass) {
 // A component off before its first frame waits outside the start queue and starts on the first
 // frame it is on; many idle components (a pool's copies) never run a callback.
 TEST_F(LifecycleTest, ComponentsOffBeforeTheirFirstFrameStartWhenTheyComeOn) {
-  auto& pool = _t.scene.CreateObject("pool");
+  auto& pool = _t.Scene.CreateObject("pool");
   std::vector<Recorder*> idle;
   for (int i = 0; i < 300; ++i) {
-    auto& copy = _t.scene.CreateObject("copy", &pool.GetTransform());
+    auto& copy = _t.Scene.CreateObject("copy", &pool.GetTransform());
     idle.push_back(&copy.AddComponent<Recorder>(&_calls, "idle"));
     copy.SetActive(false);
   }
@@ -380,7 +380,7 @@ TEST_F(LifecycleTest, ComponentsOffBeforeTheirFirstFrameStartWhenTheyComeOn) {
   EXPECT_EQ(_calls, (Calls{"idle.OnDisable", "idle.OnEnable", "idle.Update", "idle.LateUpdate"}));
 
   int updates = 0;
-  _t.scene.CreateObject("u").AddComponent<UpdateOnly>(&updates);
+  _t.Scene.CreateObject("u").AddComponent<UpdateOnly>(&updates);
   for (int i = 0; i < 3; ++i) _t.Step();
   EXPECT_EQ(updates, 3);
 }

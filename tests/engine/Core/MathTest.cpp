@@ -24,8 +24,8 @@ void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
 
 TEST(Math, RoundsHalvesToEvenAndGuardsNonFinite) {
   struct Case {
-    double in;
-    int out;
+    double In;
+    int Out;
   };
   const Case cases[] = {{2.5, 2},
                         {3.5, 4},
@@ -38,7 +38,7 @@ TEST(Math, RoundsHalvesToEvenAndGuardsNonFinite) {
                         {7.0, 7},
                         {1e20, 2147483647},
                         {-1e20, -2147483647 - 1}};
-  for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.In), c.Out) << c.In;
   EXPECT_EQ(RoundToInt(std::numeric_limits<float>::quiet_NaN()), 0);
   EXPECT_EQ(RoundToInt(std::numeric_limits<float>::infinity()), 2147483647);
   EXPECT_EQ(RoundToInt(0.8f * 10.0f), 8);
@@ -120,7 +120,7 @@ TEST(Math, FloatCurveHermiteSegments) {
   // Keys are copyable and editable without touching the original.
   FloatCurve copy(curve.Keys());
   auto k = copy.Keys()[1];
-  k.value += 2.0f;
+  k.Value += 2.0f;
   copy.MoveKey(1, k);
   EXPECT_FLOAT_EQ(copy.Evaluate(0.5f), 5.0f);
   EXPECT_FLOAT_EQ(curve.Evaluate(0.5f), 3.0f);
@@ -130,11 +130,11 @@ TEST(Math, FloatCurveHermiteSegments) {
 TEST(Math, ColorGradientBlendsColourAndAlphaKeysSeparately) {
   ColorGradient g({{0, 1, 0, 0}, {1, 0, 0, 1}}, {{0, 1}, {0.5f, 0}});
   const Rgba mid = g.Evaluate(0.5f);
-  EXPECT_FLOAT_EQ(mid.r, 0.5f);
-  EXPECT_FLOAT_EQ(mid.b, 0.5f);
-  EXPECT_FLOAT_EQ(mid.a, 0.0f);
-  EXPECT_FLOAT_EQ(g.Evaluate(0.25f).a, 0.5f);
-  EXPECT_FLOAT_EQ(g.Evaluate(2.0f).b, 1.0f);
+  EXPECT_FLOAT_EQ(mid.R, 0.5f);
+  EXPECT_FLOAT_EQ(mid.B, 0.5f);
+  EXPECT_FLOAT_EQ(mid.A, 0.0f);
+  EXPECT_FLOAT_EQ(g.Evaluate(0.25f).A, 0.5f);
+  EXPECT_FLOAT_EQ(g.Evaluate(2.0f).B, 1.0f);
   EXPECT_EQ(ColorGradient().Evaluate(0.3f), Rgba(1, 1, 1, 1));
 }
 
@@ -151,9 +151,9 @@ TEST(Math, LayerSets) {
 TEST(Math, HexColours) {
   Rgba c;
   ASSERT_TRUE(Rgba::FromHex("#ff800040", c));
-  EXPECT_FLOAT_EQ(c.r, 1.0f);
-  EXPECT_NEAR(c.g, 128.0f / 255.0f, 1e-6f);
-  EXPECT_NEAR(c.a, 64.0f / 255.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(c.R, 1.0f);
+  EXPECT_NEAR(c.G, 128.0f / 255.0f, 1e-6f);
+  EXPECT_NEAR(c.A, 64.0f / 255.0f, 1e-6f);
   EXPECT_FALSE(Rgba::FromHex("ff8000", c));
   EXPECT_FALSE(Rgba::FromHex("#ff80zz", c));
 }

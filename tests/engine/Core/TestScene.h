@@ -6,14 +6,14 @@
 namespace EngineTest {
 
 struct TestScene {
-  Engine::Scene scene;
-  double frameSeconds = 1.0 / 60.0;
+  Engine::Scene Scene;
+  double FrameSeconds = 1.0 / 60.0;
 
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(frameSeconds);
+    for (int i = 0; i < frames; ++i) Scene.Frame(FrameSeconds);
   }
   void StepSeconds(double seconds) {
-    const int frames = int(seconds / frameSeconds + 0.5);
+    const int frames = int(seconds / FrameSeconds + 0.5);
     Step(frames);
   }
 };

@@ -26,7 +26,7 @@ class TransformTest : public ::testing::Test {
  protected:
   EngineTest::TestScene _t;
   Engine::Transform& Make(const char* name, Engine::Transform* parent = nullptr) {
-    return _t.scene.CreateObject(name, parent).GetTransform();
+    return _t.Scene.CreateObject(name, parent).GetTransform();
   }
 };
 
@@ -92,8 +92,8 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
   EXPECT_EQ(g.PoseStamp(), settled) << "reading moved nothing";
 
   const struct {
-    const char* what;
-    std::function<void()> apply;
+    const char* What;
+    std::function<void()> Apply;
   } changes[] = {
       {"grandparent moved",
        [&] {
@@ -114,8 +114,8 @@ TEST_F(TransformTest, CachedInverseAndPoseStampFollowEveryAncestor) {
   uint32_t stamp = g.PoseStamp();
   for (const auto& change : changes) {
     const Vec3 probe = g.Position() + Vec3{0.25f, 0.5f, -0.75f};
-    change.apply();
-    EXPECT_NE(g.PoseStamp(), stamp) << change.what;
+    change.Apply();
+    EXPECT_NE(g.PoseStamp(), stamp) << change.What;
     stamp = g.PoseStamp();
     // The cached inverse is the inverse of the pose now, and SetPosition under the moved
     // parent lands where it is asked.
@@ -205,9 +205,9 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const struct {
-    const char* what;
-    std::function<void()> apply;
-    bool moves;
+    const char* What;
+    std::function<void()> Apply;
+    bool Moves;
   } changes[] = {
       {"it turns", [&] { g.Rotate(Engine::kVec3Up, 37.0f); }, false},
       {"it turns about a slanted axis",
@@ -249,14 +249,14 @@ TEST_F(TransformTest, PlaceStampIgnoresOnlyFiniteTurnsInPlace) {
     const uint32_t pose = g.PoseStamp();
     const Engine::Mat4 before = g.LocalToWorldMatrix();
     const Vec3 scaleBefore = g.LossyScale();
-    change.apply();
-    EXPECT_NE(g.PoseStamp(), pose) << change.what;
-    EXPECT_EQ(g.PlaceStamp() != place, change.moves) << change.what;
-    if (!change.moves) {
+    change.Apply();
+    EXPECT_NE(g.PoseStamp(), pose) << change.What;
+    EXPECT_EQ(g.PlaceStamp() != place, change.Moves) << change.What;
+    if (!change.Moves) {
       for (int row = 0; row < 4; ++row)
-        EXPECT_TRUE(SameBits(g.LocalToWorldMatrix()[3][row], before[3][row])) << change.what;
+        EXPECT_TRUE(SameBits(g.LocalToWorldMatrix()[3][row], before[3][row])) << change.What;
       for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(SameBits(g.LossyScale()[k], scaleBefore[k])) << change.what;
+        EXPECT_TRUE(SameBits(g.LossyScale()[k], scaleBefore[k])) << change.What;
     }
   }
 }
@@ -267,11 +267,11 @@ TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
   auto& parent = Make("parent");
   auto& node = Make("node", &parent);
   const struct {
-    Vec3 parentAt;
-    Engine::Quat parentRotation;
-    Vec3 local;
-    Vec3 scale;
-    bool survives;
+    Vec3 ParentAt;
+    Engine::Quat ParentRotation;
+    Vec3 Local;
+    Vec3 Scale;
+    bool Survives;
   } cases[] = {
       {{5, 0.5f, -3},
        Engine::Math::AngleAxis(20.0f, {1, 1, 0}),
@@ -291,14 +291,14 @@ TEST_F(TransformTest, OriginSurvivesTurnsOnlyWhereNoTurnCanTouchIt) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
   for (const auto& c : cases) {
-    parent.SetPosition(c.parentAt);
-    parent.SetRotation(c.parentRotation);
-    node.SetLocalPosition(c.local);
-    node.SetLocalScale(c.scale);
-    EXPECT_EQ(node.OriginSurvivesTurns(), c.survives);
+    parent.SetPosition(c.ParentAt);
+    parent.SetRotation(c.ParentRotation);
+    node.SetLocalPosition(c.Local);
+    node.SetLocalScale(c.Scale);
+    EXPECT_EQ(node.OriginSurvivesTurns(), c.Survives);
     const Vec3 origin = node.TransformPoint(Vec3(0.0f));
     const uint32_t place = node.PlaceStamp();
-    for (int i = 0; i < 200 && c.survives; ++i) {
+    for (int i = 0; i < 200 && c.Survives; ++i) {
       node.SetLocalRotation(
           Engine::Math::AngleAxis(angle(rng), {angle(rng), angle(rng), angle(rng)}));
       const Vec3 now = node.TransformPoint(Vec3(0.0f));

@@ -13,8 +13,8 @@ namespace {
 class Busy : public Engine::Component {
  public:
   Engine::Event<int> Ticked;
-  int received = 0;
-  void OnTicked(int v) { received += v; }
+  int Received = 0;
+  void OnTicked(int v) { Received += v; }
   void OnEnable() override { Ticked.Subscribe(this, &Busy::OnTicked); }
   void OnDisable() override { Ticked.Unsubscribe(this, &Busy::OnTicked); }
   void Update() override {
@@ -37,9 +37,9 @@ class Busy : public Engine::Component {
 
 class Toggler : public Engine::Component {
  public:
-  Engine::GameObject* target = nullptr;
+  Engine::GameObject* Target = nullptr;
   void Update() override {
-    if (GetTime().FrameCount() % 7 == 0) target->SetActive(!target->ActiveSelf());
+    if (GetTime().FrameCount() % 7 == 0) Target->SetActive(!Target->ActiveSelf());
   }
 };
 
@@ -51,7 +51,7 @@ TEST(CoreAllocation, AWarmedUpFrameAllocatesNothing) {
     if (i % 10 == 0) {
       auto& child = scene.CreateObject("child", &go.GetTransform());
       child.AddComponent<Busy>();
-      go.AddComponent<Toggler>().target = &child;
+      go.AddComponent<Toggler>().Target = &child;
     }
   }
   for (int i = 0; i < 120; ++i) scene.Frame(1.0 / 60.0);
@@ -65,11 +65,11 @@ TEST(CoreAllocation, AWarmedUpFrameAllocatesNothing) {
 // (many flying at once): neither may reach the heap once the first of each has run.
 class Launcher : public Engine::Component {
  public:
-  int begun = 0;
-  int landed = 0;
+  int Begun = 0;
+  int Landed = 0;
   bool HandleMessage(std::string_view name) override {
     if (name != "Begin") return false;
-    ++begun;
+    ++Begun;
     return true;
   }
   void Burst(int count) {
@@ -79,7 +79,7 @@ class Launcher : public Engine::Component {
  private:
   Engine::Routine Fly(int frames) {
     for (int i = 0; i < frames % 5; ++i) co_await Engine::NextFrame{};
-    ++landed;
+    ++Landed;
   }
 };
 
@@ -95,18 +95,18 @@ TEST(CoreAllocation, DelayedCallsByNameAndBurstsOfRoutinesInPlayAllocateNothing)
   launcher.Burst(12);
   for (int i = 0; i < 10; ++i) scene.Frame(1.0 / 60.0);
   EXPECT_EQ(counter.Count(), 0u);
-  EXPECT_EQ(launcher.begun, 5);
-  EXPECT_EQ(launcher.landed, 13);
+  EXPECT_EQ(launcher.Begun, 5);
+  EXPECT_EQ(launcher.Landed, 13);
 }
 
 // Events first changed in the middle of play: a handler leaving during the event's first raise,
 // and subscribers joining a list made at load, find their storage ready.
 struct Once {
-  Engine::Event<int>* event = nullptr;
-  int calls = 0;
+  Engine::Event<int>* Event = nullptr;
+  int Calls = 0;
   void OnRaised(int) {
-    ++calls;
-    event->Unsubscribe(this, &Once::OnRaised);
+    ++Calls;
+    Event->Unsubscribe(this, &Once::OnRaised);
   }
 };
 
@@ -119,13 +119,13 @@ TEST(CoreAllocation, AnEventsFirstChangesInPlayAllocateNothing) {
   EngineTest::AllocationCounter counter;
   event.Raise(1);  // both leave during the raise, and both still run in it
   for (Once& o : later) {
-    o.event = &event;
+    o.Event = &event;
     event.Subscribe(&o, &Once::OnRaised);
   }
   event.Raise(2);
   EXPECT_EQ(counter.Count(), 0u);
-  EXPECT_EQ(first.calls + second.calls, 2);
-  for (const Once& o : later) EXPECT_EQ(o.calls, 1);
+  EXPECT_EQ(first.Calls + second.Calls, 2);
+  for (const Once& o : later) EXPECT_EQ(o.Calls, 1);
   EXPECT_TRUE(event.Empty());
 }
 

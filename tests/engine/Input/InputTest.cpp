@@ -17,24 +17,24 @@ using Engine::Vec2;
 // D down, H held, U up (several may appear in one frame), '.' for nothing.
 class PointerReader : public Engine::Component {
  public:
-  std::vector<std::string> frames;
-  std::vector<Vec2> positions;
+  std::vector<std::string> Frames;
+  std::vector<Vec2> Positions;
   void Update() override {
     const auto& in = GetScene().System<Engine::Input>();
     std::string s;
     if (in.PointerDown()) s += 'D';
     if (in.PointerHeld()) s += 'H';
     if (in.PointerUp()) s += 'U';
-    frames.push_back(s.empty() ? "." : s);
-    positions.push_back(in.PointerPosition());
+    Frames.push_back(s.empty() ? "." : s);
+    Positions.push_back(in.PointerPosition());
   }
 };
 
 class InputTest : public ::testing::Test {
  protected:
   EngineTest::TestScene _t;
-  Engine::Input& _input = _t.scene.System<Engine::Input>();
-  PointerReader& _reader = _t.scene.CreateObject("reader").AddComponent<PointerReader>();
+  Engine::Input& _input = _t.Scene.System<Engine::Input>();
+  PointerReader& _reader = _t.Scene.CreateObject("reader").AddComponent<PointerReader>();
 
   void Frame(bool held, Vec2 p = {10, 10}) {
     _input.SetPointer(held, p);
@@ -49,7 +49,7 @@ TEST_F(InputTest, EdgesLastExactlyOneFrame) {
   Frame(true);
   Frame(false);
   Frame(false);
-  EXPECT_EQ(_reader.frames, (std::vector<std::string>{".", "DH", "H", "H", "U", "."}));
+  EXPECT_EQ(_reader.Frames, (std::vector<std::string>{".", "DH", "H", "H", "U", "."}));
 }
 
 TEST_F(InputTest, StateHoldsWhenNothingIsSetForAFrame) {
@@ -57,7 +57,7 @@ TEST_F(InputTest, StateHoldsWhenNothingIsSetForAFrame) {
   _t.Step(2);  // the backend reports nothing: still held, no new edge
   Frame(false);
   _t.Step();
-  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "H", "H", "U", "."}));
+  EXPECT_EQ(_reader.Frames, (std::vector<std::string>{"DH", "H", "H", "U", "."}));
 }
 
 TEST_F(InputTest, PressAndReleaseBetweenTwoFramesReportBothEdges) {
@@ -65,7 +65,7 @@ TEST_F(InputTest, PressAndReleaseBetweenTwoFramesReportBothEdges) {
   _input.SetPointer(false, {6, 6});
   _t.Step();
   _t.Step();
-  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DU", "."}));
+  EXPECT_EQ(_reader.Frames, (std::vector<std::string>{"DU", "."}));
   EXPECT_EQ(_input.PressPosition(), Vec2(5, 5));
 }
 
@@ -74,8 +74,8 @@ TEST_F(InputTest, NonFinitePositionKeepsTheLastOne) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Frame(true, {nan, 3});
   Frame(true, {std::numeric_limits<float>::infinity(), 3});
-  EXPECT_EQ(_reader.positions[1], Vec2(100, 200));
-  EXPECT_EQ(_reader.positions[2], Vec2(100, 200));
+  EXPECT_EQ(_reader.Positions[1], Vec2(100, 200));
+  EXPECT_EQ(_reader.Positions[2], Vec2(100, 200));
 }
 
 TEST_F(InputTest, ResetPointerLetsAHeldButtonGoAsALiftWould) {
@@ -88,24 +88,24 @@ TEST_F(InputTest, ResetPointerLetsAHeldButtonGoAsALiftWould) {
   _input.ResetPointer();
   _input.ResetPointer();
   _t.Step();
-  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "U", ".", "DH", "U"}));
+  EXPECT_EQ(_reader.Frames, (std::vector<std::string>{"DH", "U", ".", "DH", "U"}));
 }
 
 TEST_F(InputTest, ScriptedDragMovesInEqualStepsAndEndsOnTarget) {
   Engine::ScriptedPointer gesture;
   gesture.Press({0, 0}).DragTo({30, 60}, 3).Hold(1).Release();
   ASSERT_EQ(gesture.FrameCount(), 6u);
-  gesture.Run(_t.scene, _t.frameSeconds);
-  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "H", "H", "H", "H", "U"}));
+  gesture.Run(_t.Scene, _t.FrameSeconds);
+  EXPECT_EQ(_reader.Frames, (std::vector<std::string>{"DH", "H", "H", "H", "H", "U"}));
   const std::vector<Vec2> expected{{0, 0}, {10, 20}, {20, 40}, {30, 60}, {30, 60}, {30, 60}};
-  EXPECT_EQ(_reader.positions, expected);
+  EXPECT_EQ(_reader.Positions, expected);
 }
 
 TEST_F(InputTest, ScriptedPressAfterAHoldLetsGoFirstSoTheSecondPressIsAnEdge) {
   Engine::ScriptedPointer gesture;
   gesture.Press({1, 1}).Press({2, 2}).Release();
-  gesture.Run(_t.scene, _t.frameSeconds);
-  EXPECT_EQ(_reader.frames, (std::vector<std::string>{"DH", "U", "DH", "U"}));
+  gesture.Run(_t.Scene, _t.FrameSeconds);
+  EXPECT_EQ(_reader.Frames, (std::vector<std::string>{"DH", "U", "DH", "U"}));
 }
 
 TEST_F(InputTest, ScriptedApplyPastTheEndLeavesTheInputAlone) {

@@ -14,7 +14,7 @@ namespace Engine {
 namespace {
 
 struct alignas(32) Wide {
-  float lanes[8];
+  float Lanes[8];
 };
 
 bool AllZero(std::span<const int> values) {
@@ -35,7 +35,7 @@ TEST(FrameArena, BuffersAreZeroFilledAlignedAndReusedAfterReset) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.data()) % 32, 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(doubles.data()) % alignof(double), 0u);
   EXPECT_GE(reinterpret_cast<const char*>(wide.data()), odd.data() + odd.size());
-  EXPECT_EQ(wide[4].lanes[7], 0.0f);
+  EXPECT_EQ(wide[4].Lanes[7], 0.0f);
 
   arena.Reset();
   EXPECT_EQ(arena.BytesInUse(), 0u);
@@ -102,7 +102,7 @@ TEST(FrameArena, RewindGivesBackWhatWasTakenSinceTheMarkAndIgnoresAStaleMarker) 
   const auto late = arena.Mark();
   arena.Rewind(mark);  // taken before the reset: lies past the present position
   EXPECT_EQ(arena.BytesInUse(), 0u);
-  EXPECT_EQ(arena.Mark().offset, late.offset);
+  EXPECT_EQ(arena.Mark().Offset, late.Offset);
 }
 
 TEST(FrameArena, ZeroCountIsEmptyAndOversizedRequestsThrowBeforeTouchingMemory) {

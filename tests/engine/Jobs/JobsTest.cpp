@@ -31,23 +31,23 @@ INSTANTIATE_TEST_SUITE_P(Workers, JobsTest, ::testing::Values(1, 2, 4, 8),
                          });
 
 struct Chain {
-  std::vector<int> a, b, c;
-  explicit Chain(size_t n) : a(n), b(n), c(n) {}
+  std::vector<int> A, B, C;
+  explicit Chain(size_t n) : A(n), B(n), C(n) {}
 
   JobHandle Schedule(size_t minBatch) {
-    JobHandle first = Jobs::ScheduleParallelFor(a.size(), minBatch,
-                                                [this](size_t i) { a[i] = static_cast<int>(i); });
+    JobHandle first = Jobs::ScheduleParallelFor(A.size(), minBatch,
+                                                [this](size_t i) { A[i] = static_cast<int>(i); });
     JobHandle second = Jobs::ScheduleParallelFor(
-        b.size(), minBatch, [this](size_t i) { b[i] = a[i] * 2; }, first);
+        B.size(), minBatch, [this](size_t i) { B[i] = A[i] * 2; }, first);
     return Jobs::ScheduleParallelFor(
-        c.size(), minBatch, [this](size_t i) { c[i] = b[i] + 1; }, second);
+        C.size(), minBatch, [this](size_t i) { C[i] = B[i] + 1; }, second);
   }
 
   void Check() const {
-    for (size_t i = 0; i < c.size(); ++i) {
-      ASSERT_EQ(a[i], static_cast<int>(i)) << i;
-      ASSERT_EQ(b[i], 2 * static_cast<int>(i)) << i;
-      ASSERT_EQ(c[i], 2 * static_cast<int>(i) + 1) << i;
+    for (size_t i = 0; i < C.size(); ++i) {
+      ASSERT_EQ(A[i], static_cast<int>(i)) << i;
+      ASSERT_EQ(B[i], 2 * static_cast<int>(i)) << i;
+      ASSERT_EQ(C[i], 2 * static_cast<int>(i) + 1) << i;
     }
   }
 };
@@ -136,12 +136,12 @@ TEST_P(JobsTest, WorkIsCopiedIntoTheJobAndDestroyedOnceItHasRun) {
 
 TEST_P(JobsTest, LargeFunctorsAreStoredOutOfLine) {
   struct Big {
-    std::array<int, 200> values{};
+    std::array<int, 200> Values{};
   } big;
-  big.values.fill(3);
+  big.Values.fill(3);
   std::vector<int> out(50);
   Jobs::ScheduleParallelFor(out.size(), 5, [big, &out](size_t i) {
-    out[i] = big.values[i];
+    out[i] = big.Values[i];
   }).Complete();
   EXPECT_EQ(out, std::vector<int>(50, 3));
 }

@@ -158,9 +158,9 @@ TEST_F(AgentTest, DisabledAgentStandsStillOutOfTheCrowd) {
 
 TEST_F(AgentTest, MoveSlidesAlongWallsAndStopsAtEdges) {
   struct Case {
-    Vec3 start;
-    Vec3 step;  // per frame, 100 frames
-    Vec3 expected;
+    Vec3 Start;
+    Vec3 Step;  // per frame, 100 frames
+    Vec3 Expected;
   };
   const Case cases[] = {
       {{0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.1f}, {0.0f, 0.0f, -1.0f}},    // into the wall: stops
@@ -169,14 +169,14 @@ TEST_F(AgentTest, MoveSlidesAlongWallsAndStopsAtEdges) {
       {{8.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.15f}, {8.0f, 0.0f, 9.5f}},    // through the gap
   };
   for (const Case& c : cases) {
-    NavMeshAgent& agent = AddAgent("A", c.start);
+    NavMeshAgent& agent = AddAgent("A", c.Start);
     for (int i = 0; i < 100; ++i) {
-      ASSERT_TRUE(agent.Move(c.step));
+      ASSERT_TRUE(agent.Move(c.Step));
       ASSERT_TRUE(OnMesh(agent.GetTransform().Position()));
     }
     const Vec3 p = agent.GetTransform().Position();
-    EXPECT_NEAR(p.x, c.expected.x, 0.3f) << c.step.x << " " << c.step.z;
-    EXPECT_NEAR(p.z, c.expected.z, 0.3f) << c.step.x << " " << c.step.z;
+    EXPECT_NEAR(p.x, c.Expected.x, 0.3f) << c.Step.x << " " << c.Step.z;
+    EXPECT_NEAR(p.z, c.Expected.z, 0.3f) << c.Step.x << " " << c.Step.z;
     EXPECT_NEAR(p.y, 0.0f, 0.15f);
     _scene.Frame(0.02f);  // the crowd leaves a moved agent where Move put it
     EXPECT_LT(Flat(agent.GetTransform().Position(), p), 0.02f);

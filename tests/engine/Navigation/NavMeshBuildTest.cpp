@@ -100,17 +100,17 @@ TEST_F(BuildTest, SettingsCarveTheAgentRadiusFromWalls) {
 
 TEST_F(BuildTest, LowObstaclesAreClimbedTallOnesBlock) {
   struct Case {
-    float height;
-    bool blocks;
+    float Height;
+    bool Blocks;
   };
   for (const Case c : {Case{0.2f, false}, Case{1.0f, true}}) {
-    _wall->SetBox(Vec3(0.0f), Vec3(16.0f, c.height, 1.0f), NavMeshSourceRole::Obstacle);
-    _wall->GetTransform().SetPosition(Vec3(-2.0f, c.height * 0.5f, 0.0f));
+    _wall->SetBox(Vec3(0.0f), Vec3(16.0f, c.Height, 1.0f), NavMeshSourceRole::Obstacle);
+    _wall->GetTransform().SetPosition(Vec3(-2.0f, c.Height * 0.5f, 0.0f));
     ASSERT_TRUE(Build());
     std::vector<Vec3> corners;
     ASSERT_EQ(Nav().CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), corners),
               NavMeshPathStatus::Complete);
-    EXPECT_EQ(corners.size() > 2, c.blocks) << "height " << c.height;
+    EXPECT_EQ(corners.size() > 2, c.Blocks) << "height " << c.Height;
   }
 }
 

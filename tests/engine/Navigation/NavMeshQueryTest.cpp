@@ -19,10 +19,10 @@ class QueryTest : public NavScene {
 
 TEST_F(QueryTest, SamplePositionFindsTheNearestFloorWithinTheRadius) {
   struct Case {
-    Vec3 source;
-    float radius;
-    bool hit;
-    Vec3 expected;
+    Vec3 Source;
+    float Radius;
+    bool Hit;
+    Vec3 Expected;
   };
   const Case cases[] = {
       {{3.0f, 0.5f, -5.0f}, 1.0f, true, {3.0f, 0.0f, -5.0f}},  // above the floor
@@ -36,26 +36,26 @@ TEST_F(QueryTest, SamplePositionFindsTheNearestFloorWithinTheRadius) {
   };
   for (const Case& c : cases) {
     NavMeshHit hit;
-    const bool found = Nav().SamplePosition(c.source, hit, c.radius);
-    EXPECT_EQ(found, c.hit) << c.source.x << " " << c.source.z << " r " << c.radius;
+    const bool found = Nav().SamplePosition(c.Source, hit, c.Radius);
+    EXPECT_EQ(found, c.Hit) << c.Source.x << " " << c.Source.z << " r " << c.Radius;
     EXPECT_EQ(hit.Hit, found);
     if (!found) {
       EXPECT_TRUE(std::isinf(hit.Distance));
       continue;
     }
-    EXPECT_NEAR(hit.Position.x, c.expected.x, 0.3f);
-    EXPECT_NEAR(hit.Position.y, c.expected.y, 0.15f);
-    EXPECT_NEAR(hit.Position.z, c.expected.z, 0.3f);
-    EXPECT_LE(hit.Distance, c.radius);
-    EXPECT_NEAR(hit.Distance, glm::distance(hit.Position, c.source), 1e-4f);
+    EXPECT_NEAR(hit.Position.x, c.Expected.x, 0.3f);
+    EXPECT_NEAR(hit.Position.y, c.Expected.y, 0.15f);
+    EXPECT_NEAR(hit.Position.z, c.Expected.z, 0.3f);
+    EXPECT_LE(hit.Distance, c.Radius);
+    EXPECT_NEAR(hit.Distance, glm::distance(hit.Position, c.Source), 1e-4f);
   }
 }
 
 TEST_F(QueryTest, ClosestEdgeGivesPointNormalAndDistance) {
   struct Case {
-    Vec3 source;
-    Vec3 edge;
-    Vec3 normal;
+    Vec3 Source;
+    Vec3 Edge;
+    Vec3 Normal;
   };
   const Case cases[] = {
       {{0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}},  // wall face + radius
@@ -64,13 +64,13 @@ TEST_F(QueryTest, ClosestEdgeGivesPointNormalAndDistance) {
   };
   for (const Case& c : cases) {
     NavMeshHit hit;
-    ASSERT_TRUE(Nav().FindClosestEdge(c.source, hit)) << c.source.x << " " << c.source.z;
-    EXPECT_NEAR(hit.Position.x, c.edge.x, 0.3f);
-    EXPECT_NEAR(hit.Position.z, c.edge.z, 0.3f);
-    EXPECT_NEAR(glm::dot(hit.Normal, c.normal), 1.0f, 0.05f);
+    ASSERT_TRUE(Nav().FindClosestEdge(c.Source, hit)) << c.Source.x << " " << c.Source.z;
+    EXPECT_NEAR(hit.Position.x, c.Edge.x, 0.3f);
+    EXPECT_NEAR(hit.Position.z, c.Edge.z, 0.3f);
+    EXPECT_NEAR(glm::dot(hit.Normal, c.Normal), 1.0f, 0.05f);
     EXPECT_NEAR(
         hit.Distance,
-        glm::distance(Vec3(c.source.x, 0, c.source.z), Vec3(hit.Position.x, 0, hit.Position.z)),
+        glm::distance(Vec3(c.Source.x, 0, c.Source.z), Vec3(hit.Position.x, 0, hit.Position.z)),
         0.15f);
   }
 }

@@ -13,7 +13,7 @@ using Engine::Vec3;
 class CameraTest : public ::testing::Test {
  protected:
   EngineTest::TestScene _t;
-  Engine::Camera& _camera = _t.scene.CreateObject("camera").AddComponent<Engine::Camera>();
+  Engine::Camera& _camera = _t.Scene.CreateObject("camera").AddComponent<Engine::Camera>();
   const Vec2 _viewport{800, 600};
 };
 
@@ -39,8 +39,8 @@ TEST_F(CameraTest, ScreenRaysGoBackThroughTheProjectedPoint) {
   for (const Vec3 world : {Vec3{3, 0, 5}, Vec3{-2, 1, 10}, Vec3{8, -1, 4}}) {
     const Vec3 screen = _camera.WorldToScreenPoint(world, _viewport);
     const Engine::CameraRay ray = _camera.ScreenPointToRay({screen.x, screen.y}, _viewport);
-    const Vec3 toPoint = glm::normalize(world - ray.origin);
-    EXPECT_NEAR(glm::dot(toPoint, ray.direction), 1.0f, 1e-5f);
+    const Vec3 toPoint = glm::normalize(world - ray.Origin);
+    EXPECT_NEAR(glm::dot(toPoint, ray.Direction), 1.0f, 1e-5f);
   }
 }
 
@@ -48,8 +48,8 @@ TEST_F(CameraTest, ScreenRaysGoBackThroughTheProjectedPoint) {
 // exactly what a camera set up that way from the start gives.
 TEST_F(CameraTest, ProjectionFollowsEveryChangeAfterUse) {
   struct Change {
-    const char* what;
-    void (*apply)(Engine::Camera&, Vec2&);
+    const char* What;
+    void (*Apply)(Engine::Camera&, Vec2&);
   };
   const Change changes[] = {
       {"field of view", [](Engine::Camera& c, Vec2&) { c.SetFieldOfView(35.0f); }},
@@ -70,15 +70,15 @@ TEST_F(CameraTest, ProjectionFollowsEveryChangeAfterUse) {
   };
   const Vec3 world{1, 2, 12};
   for (const Change& change : changes) {
-    SCOPED_TRACE(change.what);
-    auto& used = _t.scene.CreateObject("used").AddComponent<Engine::Camera>();
-    auto& fresh = _t.scene.CreateObject("fresh").AddComponent<Engine::Camera>();
+    SCOPED_TRACE(change.What);
+    auto& used = _t.Scene.CreateObject("used").AddComponent<Engine::Camera>();
+    auto& fresh = _t.Scene.CreateObject("fresh").AddComponent<Engine::Camera>();
     Vec2 usedViewport = _viewport;
     Vec2 freshViewport = _viewport;
     (void)used.WorldToScreenPoint(world, usedViewport);
     (void)used.ProjectionMatrix(usedViewport);
-    change.apply(used, usedViewport);
-    change.apply(fresh, freshViewport);
+    change.Apply(used, usedViewport);
+    change.Apply(fresh, freshViewport);
     EXPECT_EQ(used.ProjectionMatrix(usedViewport), fresh.ProjectionMatrix(freshViewport));
     const Vec3 a = used.WorldToScreenPoint(world, usedViewport);
     const Vec3 b = fresh.WorldToScreenPoint(world, freshViewport);
@@ -109,7 +109,7 @@ TEST_F(CameraTest, NarrowViewportsWidenToTheMinimumHorizontalAngle) {
   const Vec3 edge{std::tan(30.0f * Engine::Math::kDegToRad) * 10.0f, 0.0f, 10.0f};
   EXPECT_NEAR(_camera.WorldToScreenPoint(edge, phone).x, 720.0f, 0.5f);
   const Engine::CameraRay ray = _camera.ScreenPointToRay({720.0f, 640.0f}, phone);
-  EXPECT_NEAR(glm::dot(ray.direction, glm::normalize(edge)), 1.0f, 1e-5f);
+  EXPECT_NEAR(glm::dot(ray.Direction, glm::normalize(edge)), 1.0f, 1e-5f);
   _camera.SetMinHorizontalFieldOfView(std::numeric_limits<float>::quiet_NaN());
   EXPECT_FLOAT_EQ(_camera.MinHorizontalFieldOfView(), 60.0f);
   _camera.SetMinHorizontalFieldOfView(0.0f);
@@ -117,8 +117,8 @@ TEST_F(CameraTest, NarrowViewportsWidenToTheMinimumHorizontalAngle) {
 }
 
 TEST_F(CameraTest, MainCameraIsTheFirstEnabledStillEnabled) {
-  auto& second = _t.scene.CreateObject("second").AddComponent<Engine::Camera>();
-  auto& registry = _t.scene.System<Engine::RenderRegistry>();
+  auto& second = _t.Scene.CreateObject("second").AddComponent<Engine::Camera>();
+  auto& registry = _t.Scene.System<Engine::RenderRegistry>();
   EXPECT_EQ(registry.MainCamera(), &_camera);
   _camera.SetEnabled(false);
   EXPECT_EQ(registry.MainCamera(), &second);

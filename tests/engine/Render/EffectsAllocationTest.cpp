@@ -22,10 +22,10 @@ namespace {
 // A pooled pick-up effect: replays itself from its stopped notification, moved somewhere new.
 class Replayer : public Engine::Component {
  public:
-  int plays = 0;
+  int Plays = 0;
   void OnEffectStopped() override {
-    GetTransform().SetPosition({float(plays % 5), 0, 0});
-    ++plays;
+    GetTransform().SetPosition({float(Plays % 5), 0, 0});
+    ++Plays;
     GetComponent<Engine::ParticleSystem>()->Play();
   }
 };
@@ -42,68 +42,68 @@ class Counter : public Engine::Component,
                 public Engine::IPointerDownHandler,
                 public Engine::IPointerClickHandler {
  public:
-  int downs = 0, clicks = 0;
-  void OnPointerDown(const Engine::PointerEventData&) override { ++downs; }
-  void OnPointerClick(const Engine::PointerEventData&) override { ++clicks; }
+  int Downs = 0, Clicks = 0;
+  void OnPointerDown(const Engine::PointerEventData&) override { ++Downs; }
+  void OnPointerClick(const Engine::PointerEventData&) override { ++Clicks; }
 };
 
 // Rebuilds a fan mesh of the same size every frame, like the view-field cone.
 class FanBuilder : public Engine::Component {
  public:
-  Engine::Mesh mesh{"fan"};
-  std::vector<Engine::Vec3> vertices = std::vector<Engine::Vec3>(65);
-  std::vector<int32_t> triangles;
+  Engine::Mesh Mesh{"fan"};
+  std::vector<Engine::Vec3> Vertices = std::vector<Engine::Vec3>(65);
+  std::vector<int32_t> Triangles;
   FanBuilder() {
-    for (int32_t i = 1; i < 64; ++i) triangles.insert(triangles.end(), {0, i, i + 1});
+    for (int32_t i = 1; i < 64; ++i) Triangles.insert(Triangles.end(), {0, i, i + 1});
   }
   void LateUpdate() override {
     const float t = float(GetTime().FrameCount());
-    for (size_t i = 1; i < vertices.size(); ++i)
-      vertices[i] = {std::sin(float(i) * 0.1f + t), 0, std::cos(float(i) * 0.1f)};
-    mesh.Clear();
-    mesh.SetVertices(vertices);
-    mesh.SetTriangles(triangles);
-    mesh.RecalculateNormals();
+    for (size_t i = 1; i < Vertices.size(); ++i)
+      Vertices[i] = {std::sin(float(i) * 0.1f + t), 0, std::cos(float(i) * 0.1f)};
+    Mesh.Clear();
+    Mesh.SetVertices(Vertices);
+    Mesh.SetTriangles(Triangles);
+    Mesh.RecalculateNormals();
   }
 };
 
 TEST(EffectsAllocationTest, SteadyEffectsMeshesAndPointerDispatchAllocateNothingPerFrame) {
   EngineTest::TestScene t;
-  t.scene.System<Engine::Screen>().SetSize(1000, 1000);
+  t.Scene.System<Engine::Screen>().SetSize(1000, 1000);
 
   Replayer* replayer = nullptr;
   for (int i = 0; i < 8; ++i) {
-    auto& go = t.scene.CreateObject("fx");
+    auto& go = t.Scene.CreateObject("fx");
     auto& ps = go.AddComponent<Engine::ParticleSystem>();
     Engine::ParticleSystem::Settings s;
-    s.duration = 0.3f;
-    s.looping = i % 2 == 0;
-    s.emissionRate = 40.0f;
-    s.bursts = {{0.0f, 10}};
-    s.startLifetime = {0.2f, 0.4f};
-    s.useColorOverLifetime = true;
-    s.colorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0, 0}}, {{0, 1}, {1, 0}});
+    s.Duration = 0.3f;
+    s.Looping = i % 2 == 0;
+    s.EmissionRate = 40.0f;
+    s.Bursts = {{0.0f, 10}};
+    s.StartLifetime = {0.2f, 0.4f};
+    s.UseColorOverLifetime = true;
+    s.ColorOverLifetime = Engine::ColorGradient({{0, 1, 1, 1}, {1, 1, 0, 0}}, {{0, 1}, {1, 0}});
     ps.SetSettings(s);
-    if (!s.looping) replayer = &go.AddComponent<Replayer>();
+    if (!s.Looping) replayer = &go.AddComponent<Replayer>();
     ps.Play();
   }
   for (int i = 0; i < 4; ++i) {
-    auto& go = t.scene.CreateObject("crystal");
+    auto& go = t.Scene.CreateObject("crystal");
     go.AddComponent<Flyer>();
     go.AddComponent<Engine::Trail>().SetMinVertexDistance(0.05f);
   }
-  t.scene.CreateObject("fan").AddComponent<FanBuilder>();
+  t.Scene.CreateObject("fan").AddComponent<FanBuilder>();
 
-  auto& canvas = t.scene.CreateObject("canvas").AddComponent<Engine::Canvas>();
+  auto& canvas = t.Scene.CreateObject("canvas").AddComponent<Engine::Canvas>();
   Counter* button = nullptr;
   for (int i = 0; i < 10; ++i) {
-    auto& go = t.scene.CreateObject("button", &canvas.GetTransform());
+    auto& go = t.Scene.CreateObject("button", &canvas.GetTransform());
     go.AddComponent<Engine::Image>();
     go.GetComponent<Engine::RectTransform>()->SetSizeDelta({80, 80});
     button = &go.AddComponent<Counter>();
   }
 
-  auto& input = t.scene.System<Engine::Input>();
+  auto& input = t.Scene.System<Engine::Input>();
   auto frame = [&](int i) {
     // Press, drag about and release over the buttons, twice a second.
     const int phase = i % 30;
@@ -112,15 +112,15 @@ TEST(EffectsAllocationTest, SteadyEffectsMeshesAndPointerDispatchAllocateNothing
   };
   for (int i = 0; i < 240; ++i) frame(i);
 
-  const int playsBefore = replayer->plays;
-  const int clicksBefore = button->clicks;
+  const int playsBefore = replayer->Plays;
+  const int clicksBefore = button->Clicks;
   EngineTest::AllocationCounter counter;
   for (int i = 240; i < 840; ++i) frame(i);
   EXPECT_EQ(counter.Count(), 0u);
   // The counted frames did run every path: replays from notifications and full clicks.
-  EXPECT_GT(replayer->plays, playsBefore + 5);
-  EXPECT_GT(button->clicks, clicksBefore + 5);
-  EXPECT_GT(t.scene.System<Engine::RenderRegistry>().ParticleSystems().size(), 0u);
+  EXPECT_GT(replayer->Plays, playsBefore + 5);
+  EXPECT_GT(button->Clicks, clicksBefore + 5);
+  EXPECT_GT(t.Scene.System<Engine::RenderRegistry>().ParticleSystems().size(), 0u);
 }
 
 }  // namespace

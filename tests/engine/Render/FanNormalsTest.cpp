@@ -69,8 +69,8 @@ void ExpectRange(const std::vector<Vec3>& v, const std::vector<Vec3>& expected, 
 }
 
 struct Fan {
-  std::string name;
-  std::vector<Vec3> vertices;
+  std::string Name;
+  std::vector<Vec3> Vertices;
 };
 
 std::vector<Fan> Fans() {
@@ -132,19 +132,19 @@ class FanNormalsTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(FanNormalsTest, EveryRangeOfShortFansWritesTheMeshNormalsAndNothingElse) {
   for (const Fan& fan : Fans()) {
-    const std::vector<Vec3>& v = fan.vertices;
+    const std::vector<Vec3>& v = fan.Vertices;
     if (v.size() > 64) continue;
     std::vector<Vec3> expected = MeshNormals(v);
     expected[0] = OriginNormal(v);
     for (size_t first = 0; first <= v.size(); ++first)
       for (size_t last = first; last <= v.size(); ++last)
-        ExpectRange(v, expected, first, last, fan.name);
+        ExpectRange(v, expected, first, last, fan.Name);
   }
 }
 
 TEST_P(FanNormalsTest, LongFansInPiecesStartingAndEndingInsideGroups) {
   for (const Fan& fan : Fans()) {
-    const std::vector<Vec3>& v = fan.vertices;
+    const std::vector<Vec3>& v = fan.Vertices;
     if (v.size() < 100) continue;
     std::vector<Vec3> expected = MeshNormals(v);
     expected[0] = OriginNormal(v);
@@ -153,7 +153,7 @@ TEST_P(FanNormalsTest, LongFansInPiecesStartingAndEndingInsideGroups) {
                                       9,      10,    13,    17,    n / 3, n / 2, n - 17,
                                       n - 10, n - 9, n - 8, n - 5, n - 4, n - 1, n};
     for (size_t a = 0; a < cuts.size(); ++a)
-      for (size_t b = a; b < cuts.size(); ++b) ExpectRange(v, expected, cuts[a], cuts[b], fan.name);
+      for (size_t b = a; b < cuts.size(); ++b) ExpectRange(v, expected, cuts[a], cuts[b], fan.Name);
   }
 }
 
@@ -161,13 +161,13 @@ TEST_P(FanNormalsTest, VertexZeroIsTheSameWhereverTheFirstRangeEnds) {
   // The drawer's first piece is shorter than the others and its length follows the fan's size:
   // vertex 0 must not follow it, or the cone's apex would flicker between frames.
   for (const Fan& fan : Fans()) {
-    const std::vector<Vec3>& v = fan.vertices;
+    const std::vector<Vec3>& v = fan.Vertices;
     if (v.empty()) continue;
     const Vec3 want = OriginNormal(v);
     for (size_t last = 1; last <= v.size(); last += last < 40 ? 1 : 97) {
       std::vector<Vec3> out(v.size(), Vec3(7.0f));
       Mesh::FanNormals(v, out, 0, last);
-      ASSERT_TRUE(SameBits(out[0], want)) << fan.name << ", range [0, " << last << ")";
+      ASSERT_TRUE(SameBits(out[0], want)) << fan.Name << ", range [0, " << last << ")";
     }
   }
 }
@@ -175,7 +175,7 @@ TEST_P(FanNormalsTest, VertexZeroIsTheSameWhereverTheFirstRangeEnds) {
 TEST_P(FanNormalsTest, SpansIntoLargerBuffersAndMismatchedSizes) {
   // The kernel reads and writes through the spans only: a fan in the middle of larger buffers
   // (and so at any alignment) gives the same normals and leaves the neighbours alone.
-  const std::vector<Vec3> fan = Fans()[29].vertices;  // 30 vertices
+  const std::vector<Vec3> fan = Fans()[29].Vertices;  // 30 vertices
   std::vector<Vec3> expected = MeshNormals(fan);
   expected[0] = OriginNormal(fan);
   for (size_t shift = 0; shift < 4; ++shift) {
@@ -204,7 +204,7 @@ TEST_P(FanNormalsTest, SpansIntoLargerBuffersAndMismatchedSizes) {
 // and the mesh's own vertex 0 to rounding, non-finite faces left out as the mesh leaves them.
 TEST(FanBlockSums, GiveVertexZeroWhateverTheSplit) {
   for (const Fan& fan : Fans()) {
-    const std::vector<Vec3>& v = fan.vertices;
+    const std::vector<Vec3>& v = fan.Vertices;
     const size_t blocks = Mesh::FanBlockCount(v.size());
     std::vector<Vec3> whole(blocks, Vec3(kNan));
     Mesh::FanBlockSums(v, 0, blocks, whole);
@@ -213,9 +213,9 @@ TEST(FanBlockSums, GiveVertexZeroWhateverTheSplit) {
       const Vec3 mesh = MeshNormals(v)[0];
       for (int c = 0; c < 3; ++c) {
         if (std::isnan(mesh[c]))  // finite faces whose sum overflows
-          EXPECT_TRUE(std::isnan(normal[c])) << fan.name;
+          EXPECT_TRUE(std::isnan(normal[c])) << fan.Name;
         else
-          EXPECT_NEAR(normal[c], mesh[c], 1e-5f) << fan.name;
+          EXPECT_NEAR(normal[c], mesh[c], 1e-5f) << fan.Name;
       }
     }
     for (size_t cut = 0; cut <= blocks; ++cut) {
@@ -223,7 +223,7 @@ TEST(FanBlockSums, GiveVertexZeroWhateverTheSplit) {
       Mesh::FanBlockSums(v, cut, blocks + 3, split);
       Mesh::FanBlockSums(v, 0, cut, split);
       for (size_t b = 0; b < blocks; ++b)
-        ASSERT_TRUE(SameBits(split[b], whole[b])) << fan.name << ", cut at block " << cut;
+        ASSERT_TRUE(SameBits(split[b], whole[b])) << fan.Name << ", cut at block " << cut;
     }
   }
   EXPECT_EQ(Mesh::FanBlockCount(2), 0u);
@@ -322,17 +322,17 @@ std::vector<Fan> LevelFans() {
 // Every range in `ranges` through the shortcut, the general eight-wide path and the four-wide
 // path, each against the mesh's own normals.
 void ExpectEveryPath(const Fan& fan, const std::vector<std::pair<size_t, size_t>>& ranges) {
-  std::vector<Vec3> expected = MeshNormals(fan.vertices);
-  if (!expected.empty()) expected[0] = OriginNormal(fan.vertices);
+  std::vector<Vec3> expected = MeshNormals(fan.Vertices);
+  if (!expected.empty()) expected[0] = OriginNormal(fan.Vertices);
   const struct {
-    bool wide, flat;
-    const char* name;
+    bool Wide, Flat;
+    const char* Name;
   } paths[] = {{true, true, "shortcut"}, {true, false, "eight-wide"}, {false, false, "four-wide"}};
   for (const auto& path : paths) {
-    Engine::HotLoop::AllowAvx2(path.wide);
-    Mesh::AllowFlatFans(path.flat);
+    Engine::HotLoop::AllowAvx2(path.Wide);
+    Mesh::AllowFlatFans(path.Flat);
     for (const auto& [first, last] : ranges)
-      ExpectRange(fan.vertices, expected, first, last, fan.name + " (" + path.name + ")");
+      ExpectRange(fan.Vertices, expected, first, last, fan.Name + " (" + path.Name + ")");
   }
   Engine::HotLoop::AllowAvx2(true);
   Mesh::AllowFlatFans(true);
@@ -340,7 +340,7 @@ void ExpectEveryPath(const Fan& fan, const std::vector<std::pair<size_t, size_t>
 
 TEST(LevelFanNormals, TrickyFansGiveTheMeshNormalsOnEveryPath) {
   for (const Fan& fan : LevelFans()) {
-    const size_t n = fan.vertices.size();
+    const size_t n = fan.Vertices.size();
     std::vector<std::pair<size_t, size_t>> ranges;
     const std::vector<size_t> cuts = {0, 1, 2, 3, 8, 9, 10, 17, n / 2, n - 9, n - 8, n - 1, n};
     for (size_t a : cuts)

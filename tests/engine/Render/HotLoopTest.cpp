@@ -14,18 +14,18 @@ using Engine::HotLoop::ReadPathSetting;
 
 TEST(CpuPathSetting, TellsAutoFromPortableAndRefusesAnythingElse) {
   const struct {
-    const char* value;
-    bool allowsAvx2, known;
+    const char* Value;
+    bool AllowsAvx2, Known;
   } cases[] = {
       {nullptr, true, true},     {"", true, true},           {"auto", true, true},
       {"portable", false, true}, {"Portable", false, false}, {"portable ", false, false},
       {"avx2", false, false},    {"0", false, false},
   };
   for (const auto& c : cases) {
-    const Engine::HotLoop::PathSetting s = ReadPathSetting(c.value);
-    const std::string name = c.value ? std::string("'") + c.value + "'" : "unset";
-    EXPECT_EQ(s.allowsAvx2, c.allowsAvx2) << name;
-    EXPECT_EQ(s.known, c.known) << name;
+    const Engine::HotLoop::PathSetting s = ReadPathSetting(c.Value);
+    const std::string name = c.Value ? std::string("'") + c.Value + "'" : "unset";
+    EXPECT_EQ(s.AllowsAvx2, c.AllowsAvx2) << name;
+    EXPECT_EQ(s.Known, c.Known) << name;
   }
 }
 
@@ -33,7 +33,7 @@ TEST(CpuPathSetting, TellsAutoFromPortableAndRefusesAnythingElse) {
 bool ExpectedChoice() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     !defined(SHARD_NO_CPU_DISPATCH)
-  return Engine::HotLoop::CpuHasAvx2() && ReadPathSetting(std::getenv("SHARD_CPU_PATH")).allowsAvx2;
+  return Engine::HotLoop::CpuHasAvx2() && ReadPathSetting(std::getenv("SHARD_CPU_PATH")).AllowsAvx2;
 #else
   return false;
 #endif

@@ -21,7 +21,7 @@ class MaterialTest : public ::testing::Test {
   MeshRenderer& _b = MakeRenderer("b");
 
   MeshRenderer& MakeRenderer(const char* name) {
-    auto& r = _t.scene.CreateObject(name).AddComponent<MeshRenderer>();
+    auto& r = _t.Scene.CreateObject(name).AddComponent<MeshRenderer>();
     r.SetSharedMaterial(_shared);
     return r;
   }
@@ -58,7 +58,7 @@ TEST_F(MaterialTest, AssignedMaterialIsOwnWithoutCopyAndSharedAssignmentCopiesAg
 }
 
 TEST_F(MaterialTest, GetMaterialWithoutAnyMaterialGivesADefault) {
-  auto& r = _t.scene.CreateObject("bare").AddComponent<MeshRenderer>();
+  auto& r = _t.Scene.CreateObject("bare").AddComponent<MeshRenderer>();
   ASSERT_TRUE(r.GetMaterial());
   EXPECT_EQ(r.GetMaterial()->Shader(), Engine::ShaderKind::Lit);
 }

@@ -93,8 +93,8 @@ TEST(MeshTest, UnusedAndDegenerateVerticesGetUp) {
 
 TEST(MeshTest, BadTriangleListsAreRefusedAndLogged) {
   struct Case {
-    const char* what;
-    std::vector<int32_t> indices;
+    const char* What;
+    std::vector<int32_t> Indices;
   };
   const std::vector<Case> cases{
       {"not a multiple of 3", {0, 1}},
@@ -102,12 +102,12 @@ TEST(MeshTest, BadTriangleListsAreRefusedAndLogged) {
       {"negative index", {0, -1, 2}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     Engine::LogCapture log;
     Mesh mesh("bad");
     const std::vector<Vec3> v{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
     mesh.SetVertices(v);
-    EXPECT_FALSE(mesh.SetTriangles(c.indices));
+    EXPECT_FALSE(mesh.SetTriangles(c.Indices));
     EXPECT_TRUE(mesh.Triangles().empty());
     EXPECT_TRUE(log.Contains("Mesh 'bad'"));
     mesh.RecalculateNormals();  // must stay safe on the refused mesh

@@ -13,10 +13,10 @@ using Engine::Primitives;
 using Engine::Vec3;
 
 struct Shape {
-  std::string name;
-  std::function<MeshPtr()> build;
-  Vec3 centre;  // a point inside, for checking that faces look outward
-  bool flat;    // a one-sided shape facing +y
+  std::string Name;
+  std::function<MeshPtr()> Build;
+  Vec3 Centre;  // a point inside, for checking that faces look outward
+  bool Flat;    // a one-sided shape facing +y
 };
 
 // Every primitive: whole triangles, unit normals that agree with the winding (so the backend's
@@ -41,8 +41,8 @@ TEST(PrimitivesTest, FacesAreWoundOutwardWithMatchingFlatNormals) {
       {"quad", [] { return Primitives::Quad(1, 1); }, {0, 0, 1}, true},
   };
   for (const Shape& s : shapes) {
-    SCOPED_TRACE(s.name);
-    const MeshPtr mesh = s.build();
+    SCOPED_TRACE(s.Name);
+    const MeshPtr mesh = s.Build();
     ASSERT_TRUE(mesh);
     const auto& v = mesh->Vertices();
     const auto& n = mesh->Normals();
@@ -56,7 +56,7 @@ TEST(PrimitivesTest, FacesAreWoundOutwardWithMatchingFlatNormals) {
       const Vec3 normal = n[size_t(t[i])];
       EXPECT_NEAR(glm::length(normal), 1.0f, 1e-4f);
       EXPECT_GT(glm::dot(face, normal), 0.0f) << "triangle " << i / 3;
-      EXPECT_GT(glm::dot(normal, (a + b + c) / 3.0f - s.centre), 0.0f) << "triangle " << i / 3;
+      EXPECT_GT(glm::dot(normal, (a + b + c) / 3.0f - s.Centre), 0.0f) << "triangle " << i / 3;
     }
   }
 }

@@ -17,14 +17,14 @@ bool Listed(const std::vector<T*>& list, const T* item) {
 
 TEST(RenderRegistryTest, ListsExactlyTheVisibleRenderers) {
   EngineTest::TestScene t;
-  auto& registry = t.scene.System<Engine::RenderRegistry>();
-  auto& parent = t.scene.CreateObject("parent");
+  auto& registry = t.Scene.System<Engine::RenderRegistry>();
+  auto& parent = t.Scene.CreateObject("parent");
   std::vector<Engine::MeshRenderer*> meshes;
   for (int i = 0; i < 4; ++i)
     meshes.push_back(
-        &t.scene.CreateObject("m", &parent.GetTransform()).AddComponent<Engine::MeshRenderer>());
-  auto& figure = t.scene.CreateObject("figure").AddComponent<Engine::SkinnedModelRenderer>();
-  auto& print = t.scene.CreateObject("print").AddComponent<Engine::SpriteRenderer>();
+        &t.Scene.CreateObject("m", &parent.GetTransform()).AddComponent<Engine::MeshRenderer>());
+  auto& figure = t.Scene.CreateObject("figure").AddComponent<Engine::SkinnedModelRenderer>();
+  auto& print = t.Scene.CreateObject("print").AddComponent<Engine::SpriteRenderer>();
   EXPECT_EQ(registry.MeshRenderers().size(), 4u);
   EXPECT_TRUE(Listed(registry.SkinnedModels(), &figure));
   EXPECT_TRUE(Listed(registry.Sprites(), &print));
@@ -44,7 +44,7 @@ TEST(RenderRegistryTest, ListsExactlyTheVisibleRenderers) {
   figure.Show();
   EXPECT_TRUE(Listed(registry.SkinnedModels(), &figure));
 
-  t.scene.Destroy(print.GetGameObject());
+  t.Scene.Destroy(print.GetGameObject());
   t.Step();
   EXPECT_TRUE(registry.Sprites().empty());
 }

@@ -9,7 +9,7 @@ namespace {
 class TrailTest : public ::testing::Test {
  protected:
   EngineTest::TestScene _t;
-  Engine::Trail& _trail = _t.scene.CreateObject("crystal").AddComponent<Engine::Trail>();
+  Engine::Trail& _trail = _t.Scene.CreateObject("crystal").AddComponent<Engine::Trail>();
 
   void MoveAndStep(float x) {
     _trail.GetTransform().SetPosition({x, 0, 0});
@@ -24,7 +24,7 @@ TEST_F(TrailTest, RecordsMovesBeyondTheMinimumDistanceAndForgetsOldPoints) {
   MoveAndStep(0.2f);  // too close to the last point
   MoveAndStep(1.0f);
   EXPECT_EQ(_trail.PointCount(), 2u);
-  EXPECT_EQ(_trail.PointAt(1).position.x, 1.0f);
+  EXPECT_EQ(_trail.PointAt(1).Position.x, 1.0f);
   EXPECT_EQ(_trail.HeadPosition().x, 1.0f);
   _t.StepSeconds(0.2);
   EXPECT_EQ(_trail.PointCount(), 0u);
@@ -34,14 +34,14 @@ TEST_F(TrailTest, DisabledRecordsNothingAndKeepsItsPointsUntilCleared) {
   MoveAndStep(0.0f);
   MoveAndStep(1.0f);
   _trail.SetEnabled(false);
-  EXPECT_TRUE(_t.scene.System<Engine::RenderRegistry>().Trails().empty());
+  EXPECT_TRUE(_t.Scene.System<Engine::RenderRegistry>().Trails().empty());
   MoveAndStep(5.0f);
   EXPECT_EQ(_trail.PointCount(), 2u);
   _trail.Clear();
   _trail.SetEnabled(true);
   MoveAndStep(6.0f);
   ASSERT_EQ(_trail.PointCount(), 1u);
-  EXPECT_EQ(_trail.PointAt(0).position.x, 6.0f);
+  EXPECT_EQ(_trail.PointAt(0).Position.x, 6.0f);
 }
 
 TEST_F(TrailTest, FullTrailDropsItsOldestPointAndNotEmittingRecordsNothingNew) {
@@ -49,11 +49,11 @@ TEST_F(TrailTest, FullTrailDropsItsOldestPointAndNotEmittingRecordsNothingNew) {
   _trail.SetTime(100.0f);
   for (int i = 0; i < 5; ++i) MoveAndStep(float(i));
   ASSERT_EQ(_trail.PointCount(), 3u);
-  EXPECT_EQ(_trail.PointAt(0).position.x, 2.0f);
-  EXPECT_EQ(_trail.PointAt(2).position.x, 4.0f);
+  EXPECT_EQ(_trail.PointAt(0).Position.x, 2.0f);
+  EXPECT_EQ(_trail.PointAt(2).Position.x, 4.0f);
   _trail.SetEmitting(false);
   MoveAndStep(9.0f);
-  EXPECT_EQ(_trail.PointAt(2).position.x, 4.0f);
+  EXPECT_EQ(_trail.PointAt(2).Position.x, 4.0f);
   EXPECT_EQ(_trail.HeadPosition().x, 9.0f);
 }
 

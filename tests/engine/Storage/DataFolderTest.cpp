@@ -38,9 +38,9 @@ class ScopedEnv {
 
 TEST(DataFolder, ResolvesOverrideThenEnvironmentThenXdgThenHome) {
   struct Case {
-    const char* name;
-    std::optional<std::string> override, env, xdg, home;
-    std::string expected;
+    const char* Name;
+    std::optional<std::string> Override, Env, Xdg, Home;
+    std::string Expected;
   };
   const Case cases[] = {
       {"override wins", "/o", "/e", "/x", "/h", "/o"},
@@ -54,11 +54,11 @@ TEST(DataFolder, ResolvesOverrideThenEnvironmentThenXdgThenHome) {
   };
   Log::SetConsoleEnabled(false);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedEnv env("SHARD_SPRINT_DATA_DIR", c.env), xdg("XDG_DATA_HOME", c.xdg),
-        home("HOME", c.home);
-    DataFolder::SetOverride(c.override.value_or(""));
-    EXPECT_EQ(DataFolder::Path(), std::filesystem::path(c.expected));
+    SCOPED_TRACE(c.Name);
+    ScopedEnv env("SHARD_SPRINT_DATA_DIR", c.Env), xdg("XDG_DATA_HOME", c.Xdg),
+        home("HOME", c.Home);
+    DataFolder::SetOverride(c.Override.value_or(""));
+    EXPECT_EQ(DataFolder::Path(), std::filesystem::path(c.Expected));
   }
   DataFolder::ClearOverride();
   Log::SetConsoleEnabled(true);

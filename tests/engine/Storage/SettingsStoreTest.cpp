@@ -80,8 +80,8 @@ TEST_F(SettingsStoreTest, MissingFileIsAnEmptyStoreAndSaveCreatesTheFolder) {
 
 TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
   struct Case {
-    std::string content;
-    const char* reason;
+    std::string Content;
+    const char* Reason;
   };
   const std::string deep(100000, '[');
   const Case cases[] = {
@@ -104,9 +104,9 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
       {"{\"Level\": 2, \"Bad\": \"\xff\"}", "not valid JSON"},  // not UTF-8
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.content.substr(0, 60));
+    SCOPED_TRACE(c.Content.substr(0, 60));
     Testing::TempFolder f;
-    f.Write("settings.json", c.content);
+    f.Write("settings.json", c.Content);
     _log.Clear();
 
     SettingsStore store(f.Path());
@@ -114,12 +114,12 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
     EXPECT_EQ(store.GetInt("Level", 1), 1);
     ASSERT_EQ(_log.Lines().size(), 1u);
     EXPECT_THAT(_log.Lines()[0], HasSubstr((f.Path() / "settings.json").string()));
-    EXPECT_THAT(_log.Lines()[0], HasSubstr(c.reason));
+    EXPECT_THAT(_log.Lines()[0], HasSubstr(c.Reason));
 
     const auto names = f.Names();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_THAT(names[0], StartsWith("settings.json.damaged-"));
-    EXPECT_EQ(f.Read(names[0]), c.content);
+    EXPECT_EQ(f.Read(names[0]), c.Content);
     EXPECT_THAT(_log.Lines()[0], HasSubstr(names[0]));
 
     store.Reload();
@@ -129,7 +129,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
 
     store.SetInt("Level", 5);
     EXPECT_TRUE(store.Save());
-    EXPECT_EQ(f.Read(names[0]), c.content);  // saving never touches the copy
+    EXPECT_EQ(f.Read(names[0]), c.Content);  // saving never touches the copy
   }
 }
 

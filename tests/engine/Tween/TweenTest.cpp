@@ -35,12 +35,12 @@ class TweenTest : public ::testing::Test {
 class StartsTweenOnUpdate : public Component {
  public:
   void Update() override {
-    if (started) return;
-    started = true;
-    handle = Tween::LocalMove(GetTransform(), Vec3{4.0f, 0.0f, 0.0f}, 1.0f).SetEase(Ease::Linear);
+    if (Started) return;
+    Started = true;
+    Handle = Tween::LocalMove(GetTransform(), Vec3{4.0f, 0.0f, 0.0f}, 1.0f).SetEase(Ease::Linear);
   }
-  bool started = false;
-  TweenHandle handle;
+  bool Started = false;
+  TweenHandle Handle;
 };
 
 struct Tinted {
@@ -52,8 +52,8 @@ struct Tinted {
 TEST(EasingTest, KnownPointsOfEachCurve) {
   struct Case {
     Ease ease;
-    float t;
-    float expected;
+    float T;
+    float Expected;
   };
   const Case cases[] = {
       {Ease::Linear, 0.3f, 0.3f},        {Ease::InQuad, 0.5f, 0.25f},
@@ -65,7 +65,7 @@ TEST(EasingTest, KnownPointsOfEachCurve) {
       {Ease::InBack, 0.5f, -0.0876975f}, {Ease::OutBounce, 0.5f, 0.765625f},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(Easing::Evaluate(c.ease, c.t), c.expected, 1e-5f) << static_cast<int>(c.ease);
+    EXPECT_NEAR(Easing::Evaluate(c.ease, c.T), c.Expected, 1e-5f) << static_cast<int>(c.ease);
   for (int e = 0; e <= static_cast<int>(Ease::OutBounce); ++e) {
     const Ease ease = static_cast<Ease>(e);
     EXPECT_EQ(Easing::Evaluate(ease, 0.0f), 0.0f);
@@ -124,14 +124,14 @@ TEST_F(TweenTest, StartedInUpdateMovesThatFrameStartedInCallbackWaitsAFrame) {
 
   Transform& other = NewTransform("other");
   float followerValue = -1.0f;
-  starter.handle.OnComplete([&] {
+  starter.Handle.OnComplete([&] {
     Tween::Float(_scene, 0.0f, 8.0f, 1.0f, [&](float v) {
       followerValue = v;
     }).SetEase(Ease::Linear);
     Tween::Move(other, Vec3{1.0f}, 0.0f);
   });
   Frames(3);
-  EXPECT_FALSE(starter.handle.IsActive());
+  EXPECT_FALSE(starter.Handle.IsActive());
   EXPECT_EQ(followerValue, -1.0f);  // not advanced in the pass that created it
   EXPECT_EQ(other.Position(), Vec3{0.0f});
   Frames(1);
@@ -201,12 +201,12 @@ TEST_F(TweenTest, SequenceWithTrailingIntervalCompletesAfterIt) {
       .Append(Tween::Fade(_scene, sprite, 0.0f, 0.5f).SetEase(Ease::Linear))
       .OnComplete([&] { ++done; });
   Frames(4);
-  EXPECT_EQ(sprite.color.a, 1.0f);
+  EXPECT_EQ(sprite.color.A, 1.0f);
   Frames(1);
-  EXPECT_FLOAT_EQ(sprite.color.a, 0.5f);
-  EXPECT_FLOAT_EQ(sprite.color.r, 0.2f);
+  EXPECT_FLOAT_EQ(sprite.color.A, 0.5f);
+  EXPECT_FLOAT_EQ(sprite.color.R, 0.2f);
   Frames(1);
-  EXPECT_EQ(sprite.color.a, 0.0f);
+  EXPECT_EQ(sprite.color.A, 0.0f);
   EXPECT_EQ(done, 1);
 }
 

@@ -25,17 +25,17 @@ class Button : public Engine::Component,
                public Engine::IPointerClickHandler {
  public:
   Button(Log* log, std::string name) : _log(log), _name(std::move(name)) {}
-  std::function<void()> onDown;
+  std::function<void()> OnDown;
   void OnPointerDown(const Engine::PointerEventData&) override {
     _log->push_back(_name + ".Down");
-    if (onDown) onDown();
+    if (OnDown) OnDown();
   }
   void OnPointerUp(const Engine::PointerEventData&) override { _log->push_back(_name + ".Up"); }
   void OnPointerClick(const Engine::PointerEventData& data) override {
     _log->push_back(_name + ".Click");
-    lastPress = data.pressPosition;
+    LastPress = data.PressPosition;
   }
-  Vec2 lastPress{0.0f};
+  Vec2 LastPress{0.0f};
 
  private:
   Log* _log;
@@ -57,14 +57,14 @@ class PointerDispatchTest : public ::testing::Test {
  protected:
   Log _log;  // first: handlers may still log while the scene goes
   EngineTest::UITestScene _t;
-  Engine::UISystem& _ui = _t.scene.System<Engine::UISystem>();
+  Engine::UISystem& _ui = _t.Scene.System<Engine::UISystem>();
 
   // A 100 x 100 button centred on `centre`, measured from the lower-left corner of its parent.
   Button& MakeButton(const char* name, Vec2 centre, Engine::Transform* parent = nullptr) {
     auto& rect = _t.Element(name, {{0, 0}, {0, 0}, {0.5f, 0.5f}, centre, {100, 100}}, parent);
     return rect.GetGameObject().AddComponent<Button>(&_log, name);
   }
-  void Tap(Vec2 p) { Engine::ScriptedPointer().Press(p).Release().Run(_t.scene, _t.frameSeconds); }
+  void Tap(Vec2 p) { Engine::ScriptedPointer().Press(p).Release().Run(_t.Scene, _t.FrameSeconds); }
 };
 
 TEST_F(PointerDispatchTest, TopMostIsTheLaterSiblingAndChildrenAreOverParents) {
@@ -81,7 +81,7 @@ TEST_F(PointerDispatchTest, TopMostIsTheLaterSiblingAndChildrenAreOverParents) {
 }
 
 TEST_F(PointerDispatchTest, HigherCanvasesAreOnTopWhateverTheirCreationOrder) {
-  Engine::Canvas& low = *_t.canvas;
+  Engine::Canvas& low = *_t.Canvas;
   Engine::Canvas& high = _t.MakeCanvas("high", 1.0f, 5);
   Engine::Canvas& level = _t.MakeCanvas("level", 1.0f, 0);  // same order as `low`, enabled later
   MakeButton("onHigh", {500, 500}, &high.GetTransform());
@@ -104,7 +104,7 @@ TEST_F(PointerDispatchTest, UpGoesToThePressedElementAndClickOnlyWhenReleasedOve
       .Press({200, 200})
       .DragTo({600, 200}, 5)
       .Release()
-      .Run(_t.scene, _t.frameSeconds);
+      .Run(_t.Scene, _t.FrameSeconds);
   EXPECT_EQ(_log, (Log{"a.Down", "a.Up"}));
 
   _log.clear();
@@ -113,7 +113,7 @@ TEST_F(PointerDispatchTest, UpGoesToThePressedElementAndClickOnlyWhenReleasedOve
       .DragTo({600, 200}, 3)
       .DragTo({210, 210}, 3)
       .Release()
-      .Run(_t.scene, _t.frameSeconds);
+      .Run(_t.Scene, _t.FrameSeconds);
   EXPECT_EQ(_log, (Log{"a.Down", "a.Up", "a.Click"}));
 
   _log.clear();
@@ -121,15 +121,15 @@ TEST_F(PointerDispatchTest, UpGoesToThePressedElementAndClickOnlyWhenReleasedOve
       .Press({900, 900})
       .DragTo({200, 200}, 3)
       .Release()
-      .Run(_t.scene, _t.frameSeconds);
+      .Run(_t.Scene, _t.FrameSeconds);
   EXPECT_TRUE(_log.empty());
 }
 
 TEST_F(PointerDispatchTest, PressAndReleaseInOneFrameSendDownUpClickBeforeAnyUpdate) {
   MakeButton("a", {200, 200});
-  _t.scene.CreateObject("marker").AddComponent<UpdateMarker>(&_log);
+  _t.Scene.CreateObject("marker").AddComponent<UpdateMarker>(&_log);
   _t.Step();  // the marker starts
-  auto& input = _t.scene.System<Engine::Input>();
+  auto& input = _t.Scene.System<Engine::Input>();
   input.SetPointer(true, {200, 200});
   input.SetPointer(false, {200, 200});
   _t.Step();
@@ -145,7 +145,7 @@ TEST_F(PointerDispatchTest, ElementsThatDoNotTakeThePointerAreSeenThrough) {
   Button& disabled = MakeButton("disabledImage", {500, 500});
   disabled.GetComponent<Engine::Image>()->SetEnabled(false);
   // A label over the button does not take the pointer by default.
-  _t.scene.CreateObject("label", &_t.canvas->GetTransform()).AddComponent<Engine::Text>();
+  _t.Scene.CreateObject("label", &_t.Canvas->GetTransform()).AddComponent<Engine::Text>();
   Tap({500, 500});
   EXPECT_EQ(_log, (Log{"below.Down", "below.Up", "below.Click"}));
 }
@@ -168,7 +168,7 @@ TEST_F(PointerDispatchTest, EventsBubbleToTheNearestParentWithAHandlerAndBareEle
 TEST_F(PointerDispatchTest, ElementHiddenByItsOwnDownGetsNoUpOrClick) {
   // The start screen deactivates itself when pressed.
   Button& start = MakeButton("start", {500, 500});
-  start.onDown = [&] { start.GetGameObject().SetActive(false); };
+  start.OnDown = [&] { start.GetGameObject().SetActive(false); };
   Tap({500, 500});
   EXPECT_EQ(_log, (Log{"start.Down"}));
   EXPECT_EQ(_ui.PressedObject(), nullptr);
@@ -183,7 +183,7 @@ TEST_F(PointerDispatchTest, DisabledHandlersReceiveNothing) {
 
 TEST_F(PointerDispatchTest, PointerOverUIIsAQueryForTheCurrentFrame) {
   Button& a = MakeButton("a", {500, 500});
-  auto& input = _t.scene.System<Engine::Input>();
+  auto& input = _t.Scene.System<Engine::Input>();
   input.SetPointerPosition({500, 500});
   _t.Step();
   EXPECT_TRUE(_ui.IsPointerOverUI());
@@ -198,7 +198,7 @@ TEST_F(PointerDispatchTest, PointerOverUIIsAQueryForTheCurrentFrame) {
 // screen resize that moves a panel anchored to a corner and the element stretched inside it, a
 // switch that stops it taking the pointer, and its destruction.
 TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) {
-  auto& input = _t.scene.System<Engine::Input>();
+  auto& input = _t.Scene.System<Engine::Input>();
   auto hoveredAt = [&](Vec2 p) {
     input.SetPointerPosition(p);
     _t.Step();
@@ -220,7 +220,7 @@ TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) 
   EXPECT_EQ(hoveredAt({500, 500}), nullptr);
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
 
-  _t.screen.SetSize(800, 1000);
+  _t.Screen.SetSize(800, 1000);
   EXPECT_EQ(hoveredAt({900, 1900}), nullptr);
   EXPECT_EQ(hoveredAt({700, 900}), fillImage);
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
@@ -233,7 +233,7 @@ TEST_F(PointerDispatchTest, TheHoveredElementFollowsMovesResizesAndDestruction) 
   a.GetGameObject().SetActive(true);
   EXPECT_EQ(hoveredAt({200, 300}), aImage);
 
-  _t.scene.Destroy(fill.GetGameObject());
+  _t.Scene.Destroy(fill.GetGameObject());
   EXPECT_EQ(hoveredAt({700, 900}), nullptr);
   Button& b = MakeButton("b", {700, 900});
   EXPECT_EQ(hoveredAt({700, 900}), b.GetComponent<Engine::Image>());
@@ -248,8 +248,8 @@ TEST_F(PointerDispatchTest, ClickCarriesWhereThePressBegan) {
       .Press({480, 490})
       .DragTo({520, 510}, 2)
       .Release()
-      .Run(_t.scene, _t.frameSeconds);
-  EXPECT_EQ(a.lastPress, Vec2(480, 490));
+      .Run(_t.Scene, _t.FrameSeconds);
+  EXPECT_EQ(a.LastPress, Vec2(480, 490));
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ void ExpectNear(Vec2 a, Vec2 b) {
 // screen point into the element's local point (relative to its pivot).
 TEST(RectTransformTest, ScreenPointToLocalPointWithAnchorsPivotAndScale) {
   struct Case {
-    std::string what;
-    float canvasScale;
+    std::string What;
+    float CanvasScale;
     Layout layout;
-    Vec2 screen;
-    Vec2 local;
-    bool inside;
+    Vec2 Screen;
+    Vec2 Local;
+    bool Inside;
   };
   const std::vector<Case> cases{
       {"lower-left anchor and pivot",
@@ -77,13 +77,13 @@ TEST(RectTransformTest, ScreenPointToLocalPointWithAnchorsPivotAndScale) {
        true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EngineTest::UITestScene t(c.canvasScale);
+    SCOPED_TRACE(c.What);
+    EngineTest::UITestScene t(c.CanvasScale);
     auto& rect = t.Element("e", c.layout);
     Vec2 local{-1, -1};
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, c.screen, local));
-    ExpectNear(local, c.local);
-    EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(rect, c.screen), c.inside);
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, c.Screen, local));
+    ExpectNear(local, c.Local);
+    EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(rect, c.Screen), c.Inside);
   }
 }
 
@@ -136,7 +136,7 @@ TEST(RectTransformTest, AnchoredPositionsSurviveScreenResizeAndReparenting) {
   EngineTest::UITestScene t;
   auto& corner = t.Element("corner", {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 50}});
   auto& left = t.Element("left", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}});
-  t.screen.SetSize(1600, 900);
+  t.Screen.SetSize(1600, 900);
   t.Step();
   EXPECT_EQ(corner.AnchoredPosition(), Vec2(-10, -10));
   EXPECT_NEAR(corner.GetTransform().Position().x, 1590.0f, 1e-3f);
@@ -144,7 +144,7 @@ TEST(RectTransformTest, AnchoredPositionsSurviveScreenResizeAndReparenting) {
   EXPECT_NEAR(left.GetTransform().Position().x, 10.0f, 1e-3f);
 
   // Laid out before it had a parent, as a template builds it, then put under one.
-  auto& cell = t.scene.CreateObject("cell").AddComponent<Engine::RectTransform>();
+  auto& cell = t.Scene.CreateObject("cell").AddComponent<Engine::RectTransform>();
   cell.SetAnchoredPosition({-150, 0});
   cell.GetTransform().SetParent(&corner.GetTransform(), false);
   EXPECT_EQ(cell.AnchoredPosition(), Vec2(-150, 0));

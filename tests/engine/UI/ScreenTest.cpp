@@ -12,9 +12,9 @@ using Engine::Rect;
 
 TEST(ScreenTest, SafeAreaIsTheWholeScreenUntilSetAndAlwaysClippedToIt) {
   struct Case {
-    std::string what;
-    Rect set;
-    Rect expected;
+    std::string What;
+    Rect Set;
+    Rect Expected;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<Case> cases{
@@ -25,19 +25,19 @@ TEST(ScreenTest, SafeAreaIsTheWholeScreenUntilSetAndAlwaysClippedToIt) {
       {"not finite", {nan, 0, 100, 100}, {0, 0, 1000, 2000}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     EngineTest::TestScene t;
-    auto& screen = t.scene.System<Engine::Screen>();
+    auto& screen = t.Scene.System<Engine::Screen>();
     screen.SetSize(1000, 2000);
     EXPECT_EQ(screen.SafeArea(), (Rect{0, 0, 1000, 2000}));
-    screen.SetSafeArea(c.set);
-    EXPECT_EQ(screen.SafeArea(), c.expected);
+    screen.SetSafeArea(c.Set);
+    EXPECT_EQ(screen.SafeArea(), c.Expected);
   }
 }
 
 TEST(ScreenTest, SizeHasAFloorOfOnePixelAndChangesBumpTheVersion) {
   EngineTest::TestScene t;
-  auto& screen = t.scene.System<Engine::Screen>();
+  auto& screen = t.Scene.System<Engine::Screen>();
   const unsigned v = screen.Version();
   screen.SetSize(0, -5);
   EXPECT_EQ(screen.Width(), 1);
@@ -50,12 +50,12 @@ TEST(ScreenTest, SizeHasAFloorOfOnePixelAndChangesBumpTheVersion) {
 TEST(ScreenTest, AnchorsTakenFromTheSafeAreaCoverItExactly) {
   // What the game's safe-area fitter does on its first frame.
   EngineTest::UITestScene t(1.5f, 1080, 2340);
-  t.screen.SetSafeArea({0, 102, 1080, 2148});
+  t.Screen.SetSafeArea({0, 102, 1080, 2148});
   auto& rect = t.Element("safe", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
-  const Rect area = t.screen.SafeArea();
-  const float w = float(t.screen.Width()), h = float(t.screen.Height());
-  rect.SetAnchorMin({area.x / w, area.y / h});
-  rect.SetAnchorMax({(area.x + area.width) / w, (area.y + area.height) / h});
+  const Rect area = t.Screen.SafeArea();
+  const float w = float(t.Screen.Width()), h = float(t.Screen.Height());
+  rect.SetAnchorMin({area.X / w, area.Y / h});
+  rect.SetAnchorMax({(area.X + area.Width) / w, (area.Y + area.Height) / h});
   Engine::Vec3 c[4];
   rect.GetWorldCorners(c);
   EXPECT_NEAR(c[0].x, 0.0f, 1e-2f);
@@ -66,9 +66,9 @@ TEST(ScreenTest, AnchorsTakenFromTheSafeAreaCoverItExactly) {
 
 TEST(ScreenTest, ScaleWithScreenSizeBlendsWidthAndHeightMatches) {
   EngineTest::TestScene t;
-  auto& screen = t.scene.System<Engine::Screen>();
+  auto& screen = t.Scene.System<Engine::Screen>();
   screen.SetSize(2160, 1920);  // twice as wide as the reference, as tall
-  auto& canvas = t.scene.CreateObject("c").AddComponent<Engine::Canvas>();
+  auto& canvas = t.Scene.CreateObject("c").AddComponent<Engine::Canvas>();
   canvas.SetReferenceResolution({1080, 1920});
   canvas.SetMatchWidthOrHeight(0.0f);
   EXPECT_FLOAT_EQ(canvas.ScaleFactor(), 2.0f);

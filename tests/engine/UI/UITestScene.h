@@ -10,16 +10,16 @@
 namespace EngineTest {
 
 struct UITestScene : TestScene {
-  Engine::Screen& screen = scene.System<Engine::Screen>();
-  Engine::Canvas* canvas = nullptr;
+  Engine::Screen& Screen = Scene.System<Engine::Screen>();
+  Engine::Canvas* Canvas = nullptr;
 
   explicit UITestScene(float scale = 1.0f, int width = 1000, int height = 2000) {
-    screen.SetSize(width, height);
-    canvas = &MakeCanvas("canvas", scale, 0);
+    Screen.SetSize(width, height);
+    Canvas = &MakeCanvas("canvas", scale, 0);
   }
 
   Engine::Canvas& MakeCanvas(const char* name, float scale, int sortOrder) {
-    auto& c = scene.CreateObject(name).AddComponent<Engine::Canvas>();
+    auto& c = Scene.CreateObject(name).AddComponent<Engine::Canvas>();
     c.SetScaleMode(Engine::CanvasScaleMode::ConstantPixelSize);
     c.SetScaleFactor(scale);
     c.SetSortOrder(sortOrder);
@@ -28,23 +28,23 @@ struct UITestScene : TestScene {
   }
 
   struct Layout {
-    Engine::Vec2 anchorMin{0.5f, 0.5f};
-    Engine::Vec2 anchorMax{0.5f, 0.5f};
-    Engine::Vec2 pivot{0.5f, 0.5f};
-    Engine::Vec2 position{0.0f, 0.0f};
-    Engine::Vec2 size{100.0f, 100.0f};
+    Engine::Vec2 AnchorMin{0.5f, 0.5f};
+    Engine::Vec2 AnchorMax{0.5f, 0.5f};
+    Engine::Vec2 Pivot{0.5f, 0.5f};
+    Engine::Vec2 Position{0.0f, 0.0f};
+    Engine::Vec2 Size{100.0f, 100.0f};
   };
 
   // An element with an Image under `parent` (the canvas by default).
   Engine::RectTransform& Element(const char* name, const Layout& l,
                                  Engine::Transform* parent = nullptr) {
-    auto& go = scene.CreateObject(name, parent ? parent : &canvas->GetTransform());
+    auto& go = Scene.CreateObject(name, parent ? parent : &Canvas->GetTransform());
     go.AddComponent<Engine::Image>();
     auto& rect = *go.GetComponent<Engine::RectTransform>();
-    rect.SetAnchors(l.anchorMin, l.anchorMax);
-    rect.SetPivot(l.pivot);
-    rect.SetSizeDelta(l.size);
-    rect.SetAnchoredPosition(l.position);
+    rect.SetAnchors(l.AnchorMin, l.AnchorMax);
+    rect.SetPivot(l.Pivot);
+    rect.SetSizeDelta(l.Size);
+    rect.SetAnchoredPosition(l.Position);
     return rect;
   }
 };

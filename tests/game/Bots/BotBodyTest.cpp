@@ -13,72 +13,72 @@ using BotTest::BotParts;
 using BotTest::BotScene;
 
 struct StunRig {
-  BotScene s;
-  BotParts bot;
-  Participants::Bots::StunState stun;
-  double preFinished = -1.0;
-  double finished = -1.0;
-  int finishedCount = 0;
+  BotScene S;
+  BotParts Bot;
+  Participants::Bots::StunState Stun;
+  double PreFinished = -1.0;
+  double Finished = -1.0;
+  int FinishedCount = 0;
 
   StunRig(float duration, float preFinish) {
-    s.Build();
-    bot = s.SpawnBot({0, 0, 0});
-    s.Step();
-    stun.SetDuration(duration);
-    stun.SetPreFinish(preFinish);
-    stun.Init(*bot.movement);
-    stun.PreFinished.SubscribeFn([this] { preFinished = s.Now(); });
-    stun.Finished.SubscribeFn([this] {
-      finished = s.Now();
-      ++finishedCount;
+    S.Build();
+    Bot = S.SpawnBot({0, 0, 0});
+    S.Step();
+    Stun.SetDuration(duration);
+    Stun.SetPreFinish(preFinish);
+    Stun.Init(*Bot.Movement);
+    Stun.PreFinished.SubscribeFn([this] { PreFinished = S.Now(); });
+    Stun.Finished.SubscribeFn([this] {
+      Finished = S.Now();
+      ++FinishedCount;
     });
   }
 };
 
 TEST(BotStun, Timelines) {
   struct Case {
-    float duration, preFinish;
-    double preFinishedAfter, finishedAfter;
+    float Duration, PreFinish;
+    double PreFinishedAfter, FinishedAfter;
   };
   // A negative first wait ends on the next frame; the closing time runs from there.
   const double frame = BotScene::kFrame;
   for (const Case c : {Case{3.0f, 0.5f, 2.5, 3.0}, Case{0.4f, 0.5f, frame, frame + 0.5}}) {
-    StunRig rig(c.duration, c.preFinish);
-    const double begun = rig.s.Now();
-    rig.stun.Enter();
-    EXPECT_TRUE(rig.stun.IsStunned());
-    rig.s.StepSeconds(3.5);
-    EXPECT_NEAR(rig.preFinished - begun, c.preFinishedAfter, frame * 0.5) << c.duration;
-    EXPECT_NEAR(rig.finished - begun, c.finishedAfter, frame * 0.5) << c.duration;
-    EXPECT_EQ(rig.finishedCount, 1);
-    EXPECT_FALSE(rig.stun.IsStunned());
+    StunRig rig(c.Duration, c.PreFinish);
+    const double begun = rig.S.Now();
+    rig.Stun.Enter();
+    EXPECT_TRUE(rig.Stun.IsStunned());
+    rig.S.StepSeconds(3.5);
+    EXPECT_NEAR(rig.PreFinished - begun, c.PreFinishedAfter, frame * 0.5) << c.Duration;
+    EXPECT_NEAR(rig.Finished - begun, c.FinishedAfter, frame * 0.5) << c.Duration;
+    EXPECT_EQ(rig.FinishedCount, 1);
+    EXPECT_FALSE(rig.Stun.IsStunned());
   }
 }
 
 TEST(BotStun, ExitedEarlyFinishesAtOnceAndNeverPreFinishes) {
   StunRig rig(3.0f, 0.5f);
   int staying = 0;
-  rig.bot.movement->Staying.SubscribeFn([&] { ++staying; });
-  rig.stun.Enter();
-  rig.s.StepSeconds(1.0);
-  const double cut = rig.s.Now();
-  rig.stun.Exit();
-  EXPECT_EQ(rig.finished, cut);
+  rig.Bot.Movement->Staying.SubscribeFn([&] { ++staying; });
+  rig.Stun.Enter();
+  rig.S.StepSeconds(1.0);
+  const double cut = rig.S.Now();
+  rig.Stun.Exit();
+  EXPECT_EQ(rig.Finished, cut);
   EXPECT_EQ(staying, 0);  // a stun cut short leaves the movement alone
-  rig.s.StepSeconds(3.0);
-  EXPECT_LT(rig.preFinished, 0.0);
-  EXPECT_EQ(rig.finishedCount, 1);
+  rig.S.StepSeconds(3.0);
+  EXPECT_LT(rig.PreFinished, 0.0);
+  EXPECT_EQ(rig.FinishedCount, 1);
 }
 
 TEST(BotStun, ExitAfterTheStunEndedRaisesNothingAndStops) {
   StunRig rig(1.0f, 0.5f);
   int staying = 0;
-  rig.bot.movement->Staying.SubscribeFn([&] { ++staying; });
-  rig.stun.Enter();
-  rig.s.StepSeconds(1.5);
-  ASSERT_EQ(rig.finishedCount, 1);
-  rig.stun.Exit();
-  EXPECT_EQ(rig.finishedCount, 1);
+  rig.Bot.Movement->Staying.SubscribeFn([&] { ++staying; });
+  rig.Stun.Enter();
+  rig.S.StepSeconds(1.5);
+  ASSERT_EQ(rig.FinishedCount, 1);
+  rig.Stun.Exit();
+  EXPECT_EQ(rig.FinishedCount, 1);
   EXPECT_EQ(staying, 1);
 }
 
@@ -90,16 +90,16 @@ TEST(BotStun, TwoContactsStunOnceUntilTheStunFinishes) {
   auto& other = s.AddMonster({-5, 0, -5});
   auto& otherBody = other.GetGameObject().AddComponent<Engine::CapsuleCollider>();
   int stunned = 0;
-  bot.bot->Stunned.SubscribeFn([&] { ++stunned; });
+  bot.Bot->Stunned.SubscribeFn([&] { ++stunned; });
   Engine::Collider& body = *player.GetComponent<Engine::CapsuleCollider>();
 
-  bot.bot->OnTriggerEnter(otherBody);
+  bot.Bot->OnTriggerEnter(otherBody);
   EXPECT_EQ(stunned, 0);
-  bot.bot->OnTriggerEnter(body);
-  bot.bot->OnTriggerEnter(body);
+  bot.Bot->OnTriggerEnter(body);
+  bot.Bot->OnTriggerEnter(body);
   EXPECT_EQ(stunned, 1);
-  bot.bot->FinishStun();
-  bot.bot->OnTriggerEnter(body);
+  bot.Bot->FinishStun();
+  bot.Bot->OnTriggerEnter(body);
   EXPECT_EQ(stunned, 2);
 }
 
@@ -110,11 +110,11 @@ TEST(BotStun, ThePlayerRunningIntoTheBotStunsIt) {
   auto& player = s.AddPlayerBody({6, 0, 0});
   s.Step();
   int stunned = 0;
-  bot.bot->Stunned.SubscribeFn([&] { ++stunned; });
+  bot.Bot->Stunned.SubscribeFn([&] { ++stunned; });
   player.GetTransform().SetPosition({0.5f, 0, 0});
   s.Step(2);
   EXPECT_EQ(stunned, 1);
-  EXPECT_TRUE(bot.bot->IsStunned());
+  EXPECT_TRUE(bot.Bot->IsStunned());
 }
 
 TEST(BotStun, DropsAQuarterHalvesToEven) {
@@ -128,13 +128,13 @@ TEST(BotStun, DropsAQuarterHalvesToEven) {
   s.Step();
   s.EnterMaze(bot, portal);
   s.Step(3);
-  ASSERT_EQ(bot.collector->Count(), 10);
+  ASSERT_EQ(bot.Collector->Count(), 10);
 
-  bot.bot->OnTriggerEnter(*s.AddPlayerBody({9, 0, 9}).GetComponent<Engine::CapsuleCollider>());
-  EXPECT_EQ(bot.collector->Count(), 8);  // 2.5 rounds to 2
-  bot.bot->FinishStun();
-  bot.bot->OnTriggerEnter(*s.AddPlayerBody({9, 0, -9}).GetComponent<Engine::CapsuleCollider>());
-  EXPECT_EQ(bot.collector->Count(), 6);  // 8 x 0.25 = 2
+  bot.Bot->OnTriggerEnter(*s.AddPlayerBody({9, 0, 9}).GetComponent<Engine::CapsuleCollider>());
+  EXPECT_EQ(bot.Collector->Count(), 8);  // 2.5 rounds to 2
+  bot.Bot->FinishStun();
+  bot.Bot->OnTriggerEnter(*s.AddPlayerBody({9, 0, -9}).GetComponent<Engine::CapsuleCollider>());
+  EXPECT_EQ(bot.Collector->Count(), 6);  // 8 x 0.25 = 2
 }
 
 TEST(BotStun, DeathDropsEverything) {
@@ -148,9 +148,9 @@ TEST(BotStun, DeathDropsEverything) {
   s.Step();
   s.EnterMaze(bot, portal);
   s.Step(3);
-  ASSERT_EQ(bot.collector->Count(), 5);
-  bot.bot->Die();
-  EXPECT_EQ(bot.collector->Count(), 0);
+  ASSERT_EQ(bot.Collector->Count(), 5);
+  bot.Bot->Die();
+  EXPECT_EQ(bot.Collector->Count(), 0);
 }
 
 }  // namespace

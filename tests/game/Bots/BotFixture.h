@@ -45,27 +45,27 @@ namespace BotTest {
 using Pick = Participants::Bots::BotState& (*)(Participants::Bots::BotAI&);
 
 struct BotParts {
-  Participants::Bots::Bot* bot = nullptr;
-  Participants::Bots::BotAI* ai = nullptr;
-  Participants::Bots::BotVision* vision = nullptr;
-  Participants::Bots::BotMovement* movement = nullptr;
-  Participants::CrystalCollector* collector = nullptr;
-  Engine::NavMeshAgent* agent = nullptr;
+  Participants::Bots::Bot* Bot = nullptr;
+  Participants::Bots::BotAI* Ai = nullptr;
+  Participants::Bots::BotVision* Vision = nullptr;
+  Participants::Bots::BotMovement* Movement = nullptr;
+  Participants::CrystalCollector* Collector = nullptr;
+  Engine::NavMeshAgent* Agent = nullptr;
 
-  Engine::Vec3 Position() const { return bot->GetTransform().Position(); }
+  Engine::Vec3 Position() const { return Bot->GetTransform().Position(); }
   // The brain's current state is the one `state` picks.
-  bool Is(Pick state) const { return ai->IsIn(state(*ai)); }
+  bool Is(Pick state) const { return Ai->IsIn(state(*Ai)); }
   // `actual` (a state of this bot's brain, or null) is the one `expected` picks; a failure
   // names both.
   testing::AssertionResult Same(const Participants::Bots::BotState* actual, Pick expected) const {
-    const Participants::Bots::BotState& want = expected(*ai);
+    const Participants::Bots::BotState& want = expected(*Ai);
     if (actual == &want) return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << (actual ? actual->Name() : "no state") << " where " << want.Name() << " was expected";
   }
-  testing::AssertionResult In(Pick expected) const { return Same(ai->CurrentState(), expected); }
+  testing::AssertionResult In(Pick expected) const { return Same(Ai->CurrentState(), expected); }
   std::string_view StateName() const {
-    return ai->CurrentState() ? ai->CurrentState()->Name() : std::string_view("no state");
+    return Ai->CurrentState() ? Ai->CurrentState()->Name() : std::string_view("no state");
   }
 };
 
@@ -79,61 +79,61 @@ inline uint64_t SeedForTests() {
 struct BotScene {
   static constexpr double kFrame = 0.02;
 
-  Engine::Scene scene;
-  Content::ContentSet content;
-  std::unique_ptr<Content::CrystalTemplates> crystalTemplates;
-  std::unique_ptr<Engine::Template> botTemplate;
-  Pooling::PoolManager* pools = nullptr;
-  General::StickmanColors colors;
-  Mazes::Crystals::CrystalManager* field = nullptr;
-  std::vector<Participants::Monsters::Monster*> monsters;
+  Engine::Scene Scene;
+  Content::ContentSet Content;
+  std::unique_ptr<Content::CrystalTemplates> CrystalTemplates;
+  std::unique_ptr<Engine::Template> BotTemplate;
+  Pooling::PoolManager* Pools = nullptr;
+  General::StickmanColors Colors;
+  Mazes::Crystals::CrystalManager* Field = nullptr;
+  std::vector<Participants::Monsters::Monster*> Monsters;
 
   BotScene() {
     Engine::Log::SetConsoleEnabled(false);
-    scene.SetSystemRandomSeed(SeedForTests());
+    Scene.SetSystemRandomSeed(SeedForTests());
     // Wandering bots and monsters draw from the movers' own generator, not the scene's.
-    scene.System<Participants::WanderRandom>().Seed(SeedForTests());
+    Scene.System<Participants::WanderRandom>().Seed(SeedForTests());
   }
   ~BotScene() { Engine::Log::SetConsoleEnabled(true); }
 
   // A 40 x 40 m floor around the origin, and a crystal field that fills every one of
   // `crystalPoints` on the first frame. Call after adjusting `content`.
   void Build(std::vector<Engine::Vec3> crystalPoints = {}) {
-    crystalTemplates = std::make_unique<Content::CrystalTemplates>(content.crystals);
-    const Content::CrystalData* crystals = &content.crystals;
-    botTemplate = Content::ParticipantTemplates::MakeBot(
-        content, Content::BotTemplates::BotParts(
-                     content, [crystals](Engine::Scene& s, Engine::GameObject& root,
+    CrystalTemplates = std::make_unique<Content::CrystalTemplates>(Content.Crystals);
+    const Content::CrystalData* crystals = &Content.Crystals;
+    BotTemplate = Content::ParticipantTemplates::MakeBot(
+        Content, Content::BotTemplates::BotParts(
+                     Content, [crystals](Engine::Scene& s, Engine::GameObject& root,
                                          Participants::Participant& p) {
                        Content::CrystalTemplates::AddParticipantCrystals(s, root, p, *crystals);
                      }));
-    scene.BeginConstruction();
-    Content::GameScene::SetLayerMatrix(scene);
-    pools = &crystalTemplates->BuildPoolManager(scene, {{"StackableCrystal", 16},
+    Scene.BeginConstruction();
+    Content::GameScene::SetLayerMatrix(Scene);
+    Pools = &CrystalTemplates->BuildPoolManager(Scene, {{"StackableCrystal", 16},
                                                         {"MazeCrystal", 16},
                                                         {"DropCrystal", 16},
                                                         {"CrystalTakeEffect", 4}});
-    Engine::GameObject& floor = scene.CreateObject("Floor");
+    Engine::GameObject& floor = Scene.CreateObject("Floor");
     floor.GetTransform().SetPosition({0.0f, -0.05f, 0.0f});
     floor.SetLayer(Content::Layers::kFloor);
     floor.AddComponent<Engine::BoxCollider>().SetSize({40.0f, 0.1f, 40.0f});
     floor.AddComponent<Engine::NavMeshSource>().SetBox(Engine::Vec3{0.0f}, {40.0f, 0.1f, 40.0f},
                                                        Engine::NavMeshSourceRole::Walkable);
-    Engine::GameObject& maze = scene.CreateObject("Maze");
-    field = &maze.AddComponent<Mazes::Crystals::CrystalManager>();
+    Engine::GameObject& maze = Scene.CreateObject("Maze");
+    Field = &maze.AddComponent<Mazes::Crystals::CrystalManager>();
     std::vector<Engine::Transform*> points;
     for (Engine::Vec3 at : crystalPoints) {
-      Engine::GameObject& point = scene.CreateObject("CrystalPoint", &maze.GetTransform());
+      Engine::GameObject& point = Scene.CreateObject("CrystalPoint", &maze.GetTransform());
       point.GetTransform().SetPosition(at);
       points.push_back(&point.GetTransform());
     }
-    field->SetPoints(std::move(points));
-    field->SetFillingPercent(1.0f);
-    scene.EndConstruction();
+    Field->SetPoints(std::move(points));
+    Field->SetFillingPercent(1.0f);
+    Scene.EndConstruction();
   }
 
   Engine::GameObject& AddWall(Engine::Vec3 center, Engine::Vec3 size) {
-    Engine::GameObject& wall = scene.CreateObject("Wall");
+    Engine::GameObject& wall = Scene.CreateObject("Wall");
     wall.GetTransform().SetPosition(center);
     wall.SetLayer(Content::Layers::kWalls);
     wall.AddComponent<Engine::BoxCollider>().SetSize(size);
@@ -144,13 +144,13 @@ struct BotScene {
 
   bool BuildNavigation() {
     Engine::NavMeshBuildSettings settings;
-    return scene.System<Engine::NavigationSystem>().Build(settings);
+    return Scene.System<Engine::NavigationSystem>().Build(settings);
   }
 
   // The crystal the field placed over `at` (every point holds one; a crystal floats over its
   // point), or null.
   Mazes::Crystals::Crystal* CrystalAt(Engine::Vec3 at) const {
-    for (Mazes::Crystals::Crystal* c : field->Crystals())
+    for (Mazes::Crystals::Crystal* c : Field->Crystals())
       if (glm::length(Engine::Vec2{c->GetTransform().Position().x - at.x,
                                    c->GetTransform().Position().z - at.z}) < 0.01f)
         return c;
@@ -159,18 +159,18 @@ struct BotScene {
 
   // A monster standing at `at`: its centre is its own position.
   Participants::Monsters::Monster& AddMonster(Engine::Vec3 at) {
-    Engine::GameObject& m = scene.CreateObject("Monster");
+    Engine::GameObject& m = Scene.CreateObject("Monster");
     m.GetTransform().SetPosition(at);
     m.SetLayer(Content::Layers::kMonsters);
     auto& monster = m.AddComponent<Participants::Monsters::Monster>();
-    monsters.push_back(&monster);
+    Monsters.push_back(&monster);
     return monster;
   }
 
   // A portal whose pay point lies 3 m in front of it (towards -z).
   Mazes::Portals::Portal& AddPortal(Engine::Vec3 at, General::Team team, int cost) {
-    scene.BeginConstruction();
-    Engine::GameObject& p = scene.CreateObject("Portal");
+    Scene.BeginConstruction();
+    Engine::GameObject& p = Scene.CreateObject("Portal");
     p.GetTransform().SetPosition(at);
     p.SetLayer(Content::Layers::kPortalZones);
     auto& data = p.AddComponent<Mazes::Portals::PortalData>();
@@ -181,43 +181,43 @@ struct BotScene {
     zone.SetCenter({0.0f, 1.0f, 0.0f});
     zone.SetTrigger(true);
     zone.SetEnabled(false);
-    Engine::GameObject& pay = scene.CreateObject("PayPoint", &p.GetTransform());
+    Engine::GameObject& pay = Scene.CreateObject("PayPoint", &p.GetTransform());
     pay.GetTransform().SetLocalPosition({0.0f, 0.0f, -3.0f});
     pay.SetLayer(Content::Layers::kPortalZones);
     auto& payZone = pay.AddComponent<Engine::BoxCollider>();
     payZone.SetSize({1.5f, 1.0f, 1.5f});
     payZone.SetCenter({0.0f, 0.5f, 0.0f});
     payZone.SetTrigger(true);
-    Engine::GameObject& take = scene.CreateObject("TakePoint", &p.GetTransform());
+    Engine::GameObject& take = Scene.CreateObject("TakePoint", &p.GetTransform());
     take.GetTransform().SetLocalPosition({0.0f, 2.0f, 0.0f});
-    Engine::GameObject& frame = scene.CreateObject("Frame", &p.GetTransform());
-    Content::CrystalTemplates::AddPortalPayment(scene, p, data, pay, take.GetTransform(), frame,
-                                                content.crystals);
+    Engine::GameObject& frame = Scene.CreateObject("Frame", &p.GetTransform());
+    Content::CrystalTemplates::AddPortalPayment(Scene, p, data, pay, take.GetTransform(), frame,
+                                                Content.Crystals);
     portal.SetData(&data);
     portal.SetTrigger(&zone);
     portal.SetPayPoint(&pay.GetTransform());
-    scene.EndConstruction();
+    Scene.EndConstruction();
     portal.SetCost(cost);
     return portal;
   }
 
   BotParts SpawnBot(Engine::Vec3 at, General::Team team = General::Team::Team2,
                     General::LevelData level = {}) {
-    auto& bot = scene.Spawn<Participants::Bots::Bot>(*botTemplate, at, Engine::QuatIdentity());
-    bot.Init(team, colors, 50, level);
+    auto& bot = Scene.Spawn<Participants::Bots::Bot>(*BotTemplate, at, Engine::QuatIdentity());
+    bot.Init(team, Colors, 50, level);
     BotParts parts;
-    parts.bot = &bot;
-    parts.ai = bot.GetComponent<Participants::Bots::BotAI>();
-    parts.vision = bot.GetComponent<Participants::Bots::BotVision>();
-    parts.movement = bot.GetComponent<Participants::Bots::BotMovement>();
-    parts.collector = bot.Collector();
-    parts.agent = bot.GetComponent<Engine::NavMeshAgent>();
+    parts.Bot = &bot;
+    parts.Ai = bot.GetComponent<Participants::Bots::BotAI>();
+    parts.Vision = bot.GetComponent<Participants::Bots::BotVision>();
+    parts.Movement = bot.GetComponent<Participants::Bots::BotMovement>();
+    parts.Collector = bot.Collector();
+    parts.Agent = bot.GetComponent<Engine::NavMeshAgent>();
     return parts;
   }
 
   // The player's body alone: what a bot's bumper recognises.
   Participants::Player::Player& AddPlayerBody(Engine::Vec3 at) {
-    Engine::GameObject& root = scene.CreateObject("Player");
+    Engine::GameObject& root = Scene.CreateObject("Player");
     root.GetTransform().SetPosition(at);
     root.SetLayer(Content::Layers::kParticipants);
     auto& player = root.AddComponent<Participants::Player::Player>();
@@ -232,14 +232,14 @@ struct BotScene {
 
   // The maze the bot is told about, as Maze.AddNewParticipant does.
   void EnterMaze(BotParts& parts, Mazes::Portals::Portal& portal) {
-    parts.bot->InitMaze(*field, monsters, portal);
+    parts.Bot->InitMaze(*Field, Monsters, portal);
   }
 
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(kFrame);
+    for (int i = 0; i < frames; ++i) Scene.Frame(kFrame);
   }
   void StepSeconds(double seconds) { Step(int(seconds / kFrame + 0.5)); }
-  double Now() const { return scene.GetTime().Now(); }
+  double Now() const { return Scene.GetTime().Now(); }
 
   template <typename Done>
   bool RunUntil(Done done, double maxSeconds) {

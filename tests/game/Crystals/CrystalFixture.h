@@ -29,10 +29,10 @@ inline constexpr int kCollectingLayer = 14;
 inline constexpr int kCollectorLayer = 10;
 
 struct DropSettings {
-  float minRadius = 5.5f;
-  float maxRadius = 8.5f;
-  float minHeightModifier = 0.0f;
-  float maxHeightModifier = 0.5f;
+  float MinRadius = 5.5f;
+  float MaxRadius = 8.5f;
+  float MinHeightModifier = 0.0f;
+  float MaxHeightModifier = 0.5f;
 };
 
 // The dropper's authored arc.
@@ -42,42 +42,42 @@ inline Engine::FloatCurve HeightCurve() {
 
 inline Engine::ParticleSystem::Settings Sparkle() {
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.emissionRate = 20.0f;
-  s.startLifetime = {0.4f, 0.4f};
+  s.Looping = true;
+  s.EmissionRate = 20.0f;
+  s.StartLifetime = {0.4f, 0.4f};
   return s;
 }
 
 inline Engine::ParticleSystem::Settings Burst(float lifetime) {
   Engine::ParticleSystem::Settings s;
-  s.duration = 0.1f;
-  s.emissionRate = 0.0f;
-  s.bursts = {{0.0f, 12}};
-  s.startLifetime = {lifetime, lifetime};
+  s.Duration = 0.1f;
+  s.EmissionRate = 0.0f;
+  s.Bursts = {{0.0f, 12}};
+  s.StartLifetime = {lifetime, lifetime};
   return s;
 }
 
 struct CrystalScene {
-  Engine::Scene scene;
-  double frameSeconds = 0.02;
-  Engine::Vec3 mazeCrystalScale{1.0f};
-  DropSettings drop;
-  std::unique_ptr<Engine::Template> mazeTemplate;
-  std::unique_ptr<Engine::Template> dropTemplate;
-  std::unique_ptr<Engine::Template> effectTemplate;
-  Engine::GameObject* poolNode = nullptr;
-  Pooling::PoolManager* pools = nullptr;
+  Engine::Scene Scene;
+  double FrameSeconds = 0.02;
+  Engine::Vec3 MazeCrystalScale{1.0f};
+  DropSettings Drop;
+  std::unique_ptr<Engine::Template> MazeTemplate;
+  std::unique_ptr<Engine::Template> DropTemplate;
+  std::unique_ptr<Engine::Template> EffectTemplate;
+  Engine::GameObject* PoolNode = nullptr;
+  Pooling::PoolManager* Pools = nullptr;
 
   CrystalScene() { Engine::Log::SetConsoleEnabled(false); }
   ~CrystalScene() { Engine::Log::SetConsoleEnabled(true); }
 
   void Build(int poolSize = 2) {
-    Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
+    Engine::PhysicsWorld& world = Scene.System<Engine::PhysicsWorld>();
     world.SetLayerCollision(kCollectorLayer, kFlyingLayer, false);
     world.SetLayerCollision(kCollectorLayer, kCollectingLayer, true);
 
-    const Engine::Vec3 scale = mazeCrystalScale;
-    mazeTemplate = std::make_unique<Engine::TemplateOf<Mazes::Crystals::MazeCrystal>>(
+    const Engine::Vec3 scale = MazeCrystalScale;
+    MazeTemplate = std::make_unique<Engine::TemplateOf<Mazes::Crystals::MazeCrystal>>(
         "MazeCrystal", [scale](Engine::Scene& sc) -> Mazes::Crystals::MazeCrystal& {
           Engine::GameObject& go = sc.CreateObject("MazeCrystal");
           go.SetLayer(kCollectingLayer);
@@ -89,8 +89,8 @@ struct CrystalScene {
           crystal.SetParticles(&sparkle);
           return crystal;
         });
-    const DropSettings d = drop;
-    dropTemplate = std::make_unique<Engine::TemplateOf<Mazes::Crystals::DropCrystal>>(
+    const DropSettings d = Drop;
+    DropTemplate = std::make_unique<Engine::TemplateOf<Mazes::Crystals::DropCrystal>>(
         "DropCrystal", [d](Engine::Scene& sc) -> Mazes::Crystals::DropCrystal& {
           Engine::GameObject& go = sc.CreateObject("DropCrystal");
           auto& crystal = go.AddComponent<Mazes::Crystals::DropCrystal>();
@@ -101,13 +101,13 @@ struct CrystalScene {
           sparkle.SetSettings(Sparkle());
           crystal.SetParticles(&sparkle);
           crystal.SetLayers(kFlyingLayer, kCollectingLayer);
-          crystal.SetRadii(d.minRadius, d.maxRadius);
-          crystal.SetHeightModifiers(d.minHeightModifier, d.maxHeightModifier);
+          crystal.SetRadii(d.MinRadius, d.MaxRadius);
+          crystal.SetHeightModifiers(d.MinHeightModifier, d.MaxHeightModifier);
           // Slope 1 past the end of the flight: the scale reads out the flight progress t.
           crystal.SetSizeCurve(Engine::FloatCurve::Linear(0.0f, 0.0f, 2.0f, 2.0f));
           return crystal;
         });
-    effectTemplate = std::make_unique<Engine::TemplateOf<Mazes::Crystals::CrystalTakeEffect>>(
+    EffectTemplate = std::make_unique<Engine::TemplateOf<Mazes::Crystals::CrystalTakeEffect>>(
         "CrystalTakeEffect", [](Engine::Scene& sc) -> Mazes::Crystals::CrystalTakeEffect& {
           Engine::GameObject& go = sc.CreateObject("CrystalTakeEffect");
           auto& effect = go.AddComponent<Mazes::Crystals::CrystalTakeEffect>();
@@ -115,38 +115,38 @@ struct CrystalScene {
           return effect;
         });
 
-    scene.BeginConstruction();
-    poolNode = &scene.CreateObject("Pools");
-    poolNode->GetTransform().SetPosition({0.0f, -10.0f, 0.0f});
-    pools = &poolNode->AddComponent<Pooling::PoolManager>();
-    pools->SetParams({{mazeTemplate.get(), poolSize},
-                      {dropTemplate.get(), poolSize},
-                      {effectTemplate.get(), poolSize}});
-    scene.EndConstruction();
+    Scene.BeginConstruction();
+    PoolNode = &Scene.CreateObject("Pools");
+    PoolNode->GetTransform().SetPosition({0.0f, -10.0f, 0.0f});
+    Pools = &PoolNode->AddComponent<Pooling::PoolManager>();
+    Pools->SetParams({{MazeTemplate.get(), poolSize},
+                      {DropTemplate.get(), poolSize},
+                      {EffectTemplate.get(), poolSize}});
+    Scene.EndConstruction();
   }
 
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(frameSeconds);
+    for (int i = 0; i < frames; ++i) Scene.Frame(FrameSeconds);
   }
-  void StepSeconds(double seconds) { Step(int(seconds / frameSeconds + 0.5)); }
+  void StepSeconds(double seconds) { Step(int(seconds / FrameSeconds + 0.5)); }
 };
 
 // What a throw must come out as, drawn from a generator with the same seed in the order yaw,
 // apex raise, x, z, distance.
 struct ExpectedThrow {
-  float yaw;
-  float raise;
-  Engine::Vec3 offset;
+  float Yaw;
+  float Raise;
+  Engine::Vec3 Offset;
 };
 
 inline ExpectedThrow NextThrow(Engine::Random& replica, const DropSettings& d) {
   ExpectedThrow e{};
-  e.yaw = replica.Range(0.0f, 360.0f);
-  e.raise = replica.Range(d.minHeightModifier, d.maxHeightModifier);
+  e.Yaw = replica.Range(0.0f, 360.0f);
+  e.Raise = replica.Range(d.MinHeightModifier, d.MaxHeightModifier);
   const float x = replica.Range(-1.0f, 1.0f);
   const float z = replica.Range(-1.0f, 1.0f);
-  const float distance = replica.Range(d.minRadius, d.maxRadius);
-  e.offset = Engine::Math::Normalized({x, 0.0f, z}) * distance;
+  const float distance = replica.Range(d.MinRadius, d.MaxRadius);
+  e.Offset = Engine::Math::Normalized({x, 0.0f, z}) * distance;
   return e;
 }
 

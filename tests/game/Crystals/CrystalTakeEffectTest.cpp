@@ -10,13 +10,13 @@ using Mazes::Crystals::CrystalTakeEffect;
 TEST(CrystalTakeEffect, PlaysWhereTheCrystalWasAndReturnsOnceItsParticlesStop) {
   CrystalScene s;
   s.Build(1);
-  auto& effect = s.pools->Take<CrystalTakeEffect>();
+  auto& effect = s.Pools->Take<CrystalTakeEffect>();
   auto& particles = *effect.GetComponent<Engine::ParticleSystem>();
 
   // Twice, as a pooled effect must also come back after its second burst.
   for (int use = 0; use < 2; ++use) {
     SCOPED_TRACE(use);
-    auto& playing = use == 0 ? effect : s.pools->Take<CrystalTakeEffect>();
+    auto& playing = use == 0 ? effect : s.Pools->Take<CrystalTakeEffect>();
     ASSERT_EQ(&playing, &effect);
     playing.Play({5.0f, 1.0f, -7.0f});
     EXPECT_EQ(effect.GetTransform().Position(), Engine::Vec3(5.0f, 1.0f, -7.0f));
@@ -33,7 +33,7 @@ TEST(CrystalTakeEffect, PlaysWhereTheCrystalWasAndReturnsOnceItsParticlesStop) {
     // Burst of 0.1 s, particles of 0.3 s: gone after about 0.3 s.
     EXPECT_GE(frames, 14);
     EXPECT_FALSE(effect.GetGameObject().ActiveSelf());
-    EXPECT_EQ(effect.GetTransform().Parent(), &s.poolNode->GetTransform());
+    EXPECT_EQ(effect.GetTransform().Parent(), &s.PoolNode->GetTransform());
     EXPECT_EQ(effect.GetTransform().LocalPosition(), Engine::kVec3Zero);
   }
 }
@@ -41,7 +41,7 @@ TEST(CrystalTakeEffect, PlaysWhereTheCrystalWasAndReturnsOnceItsParticlesStop) {
 TEST(CrystalTakeEffect, AShorterSystemBesideTheBurstDoesNotSendItBackEarly) {
   CrystalScene s;
   s.Build(1);
-  auto& effect = s.pools->Take<CrystalTakeEffect>();
+  auto& effect = s.Pools->Take<CrystalTakeEffect>();
   auto& burst = *effect.GetComponent<Engine::ParticleSystem>();
   auto& flash = effect.GetGameObject().AddComponent<Engine::ParticleSystem>();
   flash.SetSettings(CrystalTest::Burst(0.05f));

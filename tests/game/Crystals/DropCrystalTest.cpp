@@ -16,9 +16,9 @@ using Mazes::Crystals::DropCrystal;
 constexpr Engine::Vec3 kThrower{3.0f, 0.0f, -1.0f};
 
 struct FlightState {
-  bool flying;
-  int layer;
-  bool trigger;
+  bool Flying;
+  int Layer;
+  bool Trigger;
 };
 
 FlightState StateOf(const DropCrystal& crystal) {
@@ -28,26 +28,26 @@ FlightState StateOf(const DropCrystal& crystal) {
 
 void ExpectFlying(const DropCrystal& crystal) {
   const FlightState state = StateOf(crystal);
-  EXPECT_TRUE(state.flying);
-  EXPECT_EQ(state.layer, CrystalTest::kFlyingLayer);
-  EXPECT_FALSE(state.trigger);
+  EXPECT_TRUE(state.Flying);
+  EXPECT_EQ(state.Layer, CrystalTest::kFlyingLayer);
+  EXPECT_FALSE(state.Trigger);
 }
 
 void ExpectLanded(const DropCrystal& crystal) {
   const FlightState state = StateOf(crystal);
-  EXPECT_FALSE(state.flying);
-  EXPECT_EQ(state.layer, CrystalTest::kCollectingLayer);
-  EXPECT_TRUE(state.trigger);
+  EXPECT_FALSE(state.Flying);
+  EXPECT_EQ(state.Layer, CrystalTest::kCollectingLayer);
+  EXPECT_TRUE(state.Trigger);
 }
 
 TEST(DropCrystal, HalfASecondIsTwentyFiveInFlightStepsThenTheLandingStep) {
   CrystalScene s;
   s.Build();
-  s.scene.GetRandom().InitState(5);
+  s.Scene.GetRandom().InitState(5);
   Engine::Random replica(5);
-  const ExpectedThrow expected = CrystalTest::NextThrow(replica, s.drop);
-  const Engine::Vec3 end = kThrower + expected.offset;
-  auto& crystal = s.pools->Take<DropCrystal>();
+  const ExpectedThrow expected = CrystalTest::NextThrow(replica, s.Drop);
+  const Engine::Vec3 end = kThrower + expected.Offset;
+  auto& crystal = s.Pools->Take<DropCrystal>();
 
   crystal.Init(kThrower, 0.5f, CrystalTest::HeightCurve());
 
@@ -89,38 +89,38 @@ TEST(DropCrystal, DrawsYawApexDirectionAndDistanceInThatOrderFromTheEngineGenera
     CrystalScene s;
     s.Build();
     const Engine::FloatCurve authored = CrystalTest::HeightCurve();
-    s.scene.GetRandom().InitState(seed);
+    s.Scene.GetRandom().InitState(seed);
     Engine::Random replica(seed);
 
     // Two crystals of one drop: the second goes on with the draws after the first's.
     for (int i = 0; i < 2; ++i) {
-      const ExpectedThrow expected = CrystalTest::NextThrow(replica, s.drop);
-      auto& crystal = s.pools->Take<DropCrystal>();
+      const ExpectedThrow expected = CrystalTest::NextThrow(replica, s.Drop);
+      auto& crystal = s.Pools->Take<DropCrystal>();
       // A 0.04 s flight puts the first in-flight step at t = 0.5, the apex key.
       crystal.Init(kThrower, 0.04f, authored);
 
       const Engine::Vec3 facing =
-          Engine::Math::AngleAxis(expected.yaw, Engine::kVec3Up) * Engine::Vec3{0, 0, 1};
+          Engine::Math::AngleAxis(expected.Yaw, Engine::kVec3Up) * Engine::Vec3{0, 0, 1};
       EXPECT_LT(Engine::Math::Angle(crystal.GetTransform().Forward(), facing), 0.01f);
-      EXPECT_NEAR(crystal.GetTransform().Position().y, 3.0f + expected.raise, 1e-5f);
+      EXPECT_NEAR(crystal.GetTransform().Position().y, 3.0f + expected.Raise, 1e-5f);
       s.Step(2);
       ASSERT_FALSE(crystal.IsFlying());
       const Engine::Vec3 landed = crystal.GetTransform().Position();
-      EXPECT_NEAR(landed.x, kThrower.x + expected.offset.x, 1e-4f);
-      EXPECT_NEAR(landed.z, kThrower.z + expected.offset.z, 1e-4f);
+      EXPECT_NEAR(landed.x, kThrower.x + expected.Offset.x, 1e-4f);
+      EXPECT_NEAR(landed.z, kThrower.z + expected.Offset.z, 1e-4f);
     }
     // The dropper's curve is shared by every throw and never raised.
-    EXPECT_EQ(authored.Keys()[1].value, 3.0f);
+    EXPECT_EQ(authored.Keys()[1].Value, 3.0f);
   }
 }
 
 TEST(DropCrystal, EveryCrystalOfABigDropLandsWithinTheThrowRadii) {
   CrystalScene s;
   s.Build(40);
-  s.scene.GetRandom().InitState(2024);
+  s.Scene.GetRandom().InitState(2024);
   std::vector<DropCrystal*> dropped;
   for (int i = 0; i < 40; ++i) {
-    dropped.push_back(&s.pools->Take<DropCrystal>());
+    dropped.push_back(&s.Pools->Take<DropCrystal>());
     dropped.back()->Init(kThrower, 0.5f, CrystalTest::HeightCurve());
   }
   s.Step(26);
@@ -137,10 +137,10 @@ TEST(DropCrystal, EveryCrystalOfABigDropLandsWithinTheThrowRadii) {
 TEST(DropCrystal, ADisplacementDuringFlightStaysInThePath) {
   CrystalScene s;
   s.Build();
-  s.scene.GetRandom().InitState(9);
+  s.Scene.GetRandom().InitState(9);
   Engine::Random replica(9);
-  const Engine::Vec3 end = kThrower + CrystalTest::NextThrow(replica, s.drop).offset;
-  auto& crystal = s.pools->Take<DropCrystal>();
+  const Engine::Vec3 end = kThrower + CrystalTest::NextThrow(replica, s.Drop).Offset;
+  auto& crystal = s.Pools->Take<DropCrystal>();
   crystal.Init(kThrower, 0.5f, CrystalTest::HeightCurve());
   s.Step(10);
 
@@ -158,10 +158,10 @@ TEST(DropCrystal, ADisplacementDuringFlightStaysInThePath) {
 
 class Collector final : public Engine::Component {
  public:
-  std::vector<uint64_t> entersAtStep;
+  std::vector<uint64_t> EntersAtStep;
   void OnTriggerEnter(Engine::Collider& other) override {
     if (other.GetComponent<Mazes::Crystals::Crystal>() != nullptr)
-      entersAtStep.push_back(GetTime().FixedStepCount());
+      EntersAtStep.push_back(GetTime().FixedStepCount());
   }
 };
 
@@ -169,7 +169,7 @@ TEST(DropCrystal, ACollectorReachesItOnlyOnceItHasLanded) {
   CrystalScene s;
   s.Build();
   // A participant's trigger volume covering the whole throw.
-  Engine::GameObject& participant = s.scene.CreateObject("Participant");
+  Engine::GameObject& participant = s.Scene.CreateObject("Participant");
   participant.SetLayer(CrystalTest::kCollectorLayer);
   participant.GetTransform().SetPosition(kThrower);
   participant.AddComponent<Engine::Rigidbody>().SetKinematic(true);
@@ -178,41 +178,41 @@ TEST(DropCrystal, ACollectorReachesItOnlyOnceItHasLanded) {
   volume.SetTrigger(true);
   auto& collector = participant.AddComponent<Collector>();
   s.Step();
-  const uint64_t thrownAfter = s.scene.GetTime().FixedStepCount();
+  const uint64_t thrownAfter = s.Scene.GetTime().FixedStepCount();
 
-  auto& crystal = s.pools->Take<DropCrystal>();
+  auto& crystal = s.Pools->Take<DropCrystal>();
   crystal.Init(kThrower, 0.5f, CrystalTest::HeightCurve());
   s.Step(24);
-  EXPECT_TRUE(collector.entersAtStep.empty());
+  EXPECT_TRUE(collector.EntersAtStep.empty());
   ExpectFlying(crystal);
   s.Step(3);
 
   ExpectLanded(crystal);
   // Landed in the routine after the 25th step's trigger pass, so the 26th step reports it.
-  ASSERT_EQ(collector.entersAtStep.size(), 1u);
-  EXPECT_EQ(collector.entersAtStep[0], thrownAfter + 26);
+  ASSERT_EQ(collector.EntersAtStep.size(), 1u);
+  EXPECT_EQ(collector.EntersAtStep[0], thrownAfter + 26);
 }
 
 TEST(DropCrystal, AHeightCurveWithoutAnApexIsReportedAndFlownAsItIs) {
   struct Case {
-    std::vector<Engine::FloatCurve::Key> keys;
-    float landingHeight;
+    std::vector<Engine::FloatCurve::Key> Keys;
+    float LandingHeight;
   };
   for (const Case& c : {Case{{}, 0.0f}, Case{{{0.0f, 2.0f}}, 2.0f}}) {
-    SCOPED_TRACE(c.keys.size());
+    SCOPED_TRACE(c.Keys.size());
     CrystalScene s;
     s.Build();
     Engine::LogCapture log;
-    const Engine::FloatCurve curve(c.keys);
-    auto& crystal = s.pools->Take<DropCrystal>();
+    const Engine::FloatCurve curve(c.Keys);
+    auto& crystal = s.Pools->Take<DropCrystal>();
 
     crystal.Init(kThrower, 0.5f, curve);
 
     EXPECT_TRUE(log.Contains("needs at least two"));
     s.Step(25);
     ExpectLanded(crystal);
-    EXPECT_NEAR(crystal.GetTransform().Position().y, c.landingHeight, 1e-5f);
-    EXPECT_EQ(curve.Length(), c.keys.size());
+    EXPECT_NEAR(crystal.GetTransform().Position().y, c.LandingHeight, 1e-5f);
+    EXPECT_EQ(curve.Length(), c.Keys.size());
   }
 }
 
@@ -222,7 +222,7 @@ TEST(DropCrystal, ANonPositiveOrBrokenDurationLandsOnTheNextStep) {
     SCOPED_TRACE(duration);
     CrystalScene s;
     s.Build();
-    auto& crystal = s.pools->Take<DropCrystal>();
+    auto& crystal = s.Pools->Take<DropCrystal>();
 
     crystal.Init(kThrower, duration, CrystalTest::HeightCurve());
     const Engine::Vec3 inFlight = crystal.GetTransform().Position();
@@ -242,14 +242,14 @@ TEST(DropCrystal, ANonPositiveOrBrokenDurationLandsOnTheNextStep) {
 TEST(DropCrystal, AReusedCrystalStartsItsFlightAfresh) {
   CrystalScene s;
   s.Build(1);
-  auto& crystal = s.pools->Take<DropCrystal>();
+  auto& crystal = s.Pools->Take<DropCrystal>();
   crystal.Init(kThrower, 0.5f, CrystalTest::HeightCurve());
   s.Step(30);
   auto& trail = *crystal.GetComponent<Engine::Trail>();
   ASSERT_GT(trail.PointCount(), 0u);
   crystal.Take();
 
-  auto& again = s.pools->Take<DropCrystal>();
+  auto& again = s.Pools->Take<DropCrystal>();
   ASSERT_EQ(&again, &crystal);
   again.Init({-20.0f, 0.0f, 5.0f}, 0.5f, CrystalTest::HeightCurve());
 

@@ -20,12 +20,12 @@ TEST(MazeCrystal, StandsOneMetreUpOverItsPointWhateverThePointsHeight) {
     SCOPED_TRACE(pointHeight);
     CrystalScene s;
     s.Build();
-    Engine::GameObject& point = s.scene.CreateObject("CrystalPoint");
+    Engine::GameObject& point = s.Scene.CreateObject("CrystalPoint");
     point.GetTransform().SetPosition({4.0f, pointHeight, -2.0f});
-    s.scene.GetRandom().InitState(42);
+    s.Scene.GetRandom().InitState(42);
     Engine::Random replica(42);
 
-    auto& crystal = s.pools->Take<MazeCrystal>();
+    auto& crystal = s.Pools->Take<MazeCrystal>();
     crystal.SetPoint(point.GetTransform());
 
     EXPECT_EQ(crystal.Point(), &point.GetTransform());
@@ -42,45 +42,45 @@ TEST(MazeCrystal, StandsOneMetreUpOverItsPointWhateverThePointsHeight) {
 
 TEST(MazeCrystal, JellyPeaksAtTwoThirdsOfItsDurationAndSettlesOnTheTemplateScale) {
   struct Case {
-    Engine::Vec3 templateScale;
-    Engine::Vec3 peak;
+    Engine::Vec3 TemplateScale;
+    Engine::Vec3 Peak;
   };
   for (const Case& c :
        {Case{{1, 1, 1}, {0.9f, 1.2f, 0.9f}}, Case{{2, 0.5f, 2}, {1.8f, 0.6f, 1.8f}}}) {
     CrystalScene s;
-    s.frameSeconds = 0.01;
-    s.mazeCrystalScale = c.templateScale;
+    s.FrameSeconds = 0.01;
+    s.MazeCrystalScale = c.TemplateScale;
     s.Build();
-    Engine::GameObject& point = s.scene.CreateObject("CrystalPoint");
+    Engine::GameObject& point = s.Scene.CreateObject("CrystalPoint");
 
-    auto& crystal = s.pools->Take<MazeCrystal>();
+    auto& crystal = s.Pools->Take<MazeCrystal>();
     crystal.SetPoint(point.GetTransform());
     s.StepSeconds(0.3);
     const Engine::Vec3 growing = crystal.GetTransform().LocalScale();
     EXPECT_GT(growing.y, 0.0f);
-    EXPECT_LT(growing.y, c.peak.y);
+    EXPECT_LT(growing.y, c.Peak.y);
     s.StepSeconds(0.37);
-    ExpectNear(crystal.GetTransform().LocalScale(), c.peak, 1e-3f);
+    ExpectNear(crystal.GetTransform().LocalScale(), c.Peak, 1e-3f);
     s.StepSeconds(0.33);
-    ExpectNear(crystal.GetTransform().LocalScale(), c.templateScale, 1e-3f);
+    ExpectNear(crystal.GetTransform().LocalScale(), c.TemplateScale, 1e-3f);
     s.StepSeconds(0.5);
-    EXPECT_EQ(crystal.GetTransform().LocalScale(), c.templateScale);
+    EXPECT_EQ(crystal.GetTransform().LocalScale(), c.TemplateScale);
   }
 }
 
 TEST(MazeCrystal, TakenMidWobbleItGrowsAfreshOnItsNextPoint) {
   CrystalScene s;
-  s.frameSeconds = 0.01;
+  s.FrameSeconds = 0.01;
   s.Build(1);
-  Engine::GameObject& point = s.scene.CreateObject("CrystalPoint");
-  auto& crystal = s.pools->Take<MazeCrystal>();
+  Engine::GameObject& point = s.Scene.CreateObject("CrystalPoint");
+  auto& crystal = s.Pools->Take<MazeCrystal>();
   crystal.SetPoint(point.GetTransform());
   s.StepSeconds(0.3);
   crystal.Take();
   EXPECT_FALSE(crystal.GetComponent<Engine::Collider>()->Enabled());
   s.StepSeconds(0.2);
 
-  auto& again = s.pools->Take<MazeCrystal>();
+  auto& again = s.Pools->Take<MazeCrystal>();
   ASSERT_EQ(&again, &crystal);
   again.SetPoint(point.GetTransform());
   EXPECT_EQ(again.GetTransform().LocalScale(), Engine::kVec3Zero);
@@ -93,10 +93,10 @@ TEST(MazeCrystal, TakenMidWobbleItGrowsAfreshOnItsNextPoint) {
 
 TEST(MazeCrystal, SpinsAboutItsOwnVerticalAxis) {
   CrystalScene s;
-  s.frameSeconds = 0.01;
+  s.FrameSeconds = 0.01;
   s.Build();
-  Engine::GameObject& point = s.scene.CreateObject("CrystalPoint");
-  auto& crystal = s.pools->Take<MazeCrystal>();
+  Engine::GameObject& point = s.Scene.CreateObject("CrystalPoint");
+  auto& crystal = s.Pools->Take<MazeCrystal>();
   crystal.SetPoint(point.GetTransform());
   const Engine::Vec3 before = crystal.GetTransform().Forward();
 

@@ -18,65 +18,65 @@ using General::Team;
 
 // A course builder over `mazeCount` hand-made maze templates and eight monster templates.
 struct ChainRig {
-  SpineScene s;
-  std::vector<std::unique_ptr<Engine::Template>> mazeTemplates;
-  std::vector<std::unique_ptr<Engine::Template>> monsterTemplates;
-  std::unique_ptr<Engine::Template> playerTemplate =
+  SpineScene S;
+  std::vector<std::unique_ptr<Engine::Template>> MazeTemplates;
+  std::vector<std::unique_ptr<Engine::Template>> MonsterTemplates;
+  std::unique_ptr<Engine::Template> PlayerTemplate =
       GameTest::MakeParticipantTemplate<Participants::Player::Player>("Player");
-  std::unique_ptr<Engine::Template> botTemplate =
+  std::unique_ptr<Engine::Template> BotTemplate =
       GameTest::MakeParticipantTemplate<Participants::Bots::Bot>("Bot");
-  Mazes::MazeCreator* creator = nullptr;
-  General::Finish* finish = nullptr;
-  General::ParticipantsSpawner* participants = nullptr;
+  Mazes::MazeCreator* Creator = nullptr;
+  General::Finish* Finish = nullptr;
+  General::ParticipantsSpawner* Participants = nullptr;
 
   ChainRig(std::vector<LevelData> levels, int templates,
            std::vector<Team> bots = {Team::Team2, Team::Team3, Team::Team4}) {
     std::vector<const Engine::Template*> mazes;
     for (int i = 0; i < templates; ++i) {
-      mazeTemplates.push_back(GameTest::MakeMazeTemplate({.name = "Maze " + std::to_string(i)}));
-      mazes.push_back(mazeTemplates.back().get());
+      MazeTemplates.push_back(GameTest::MakeMazeTemplate({.Name = "Maze " + std::to_string(i)}));
+      mazes.push_back(MazeTemplates.back().get());
     }
     std::vector<const Engine::Template*> monsters;
     for (int i = 0; i < 8; ++i) {
-      monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster " + std::to_string(i)));
-      monsters.push_back(monsterTemplates.back().get());
+      MonsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster " + std::to_string(i)));
+      monsters.push_back(MonsterTemplates.back().get());
     }
-    auto& spawner = s.MakeMonsterSpawner(monsters);
-    s.scene.BeginConstruction();
-    auto& colors = s.scene.CreateObject("Colors").AddComponent<General::ColorManager>();
-    finish = &s.scene.CreateObject("Finish").AddComponent<General::Finish>();
+    auto& spawner = S.MakeMonsterSpawner(monsters);
+    S.Scene.BeginConstruction();
+    auto& colors = S.Scene.CreateObject("Colors").AddComponent<General::ColorManager>();
+    Finish = &S.Scene.CreateObject("Finish").AddComponent<General::Finish>();
     std::vector<Engine::Transform*> points;
     for (int i = 0; i < 4; ++i) {
-      auto& p = s.scene.CreateObject("Point", &finish->GetTransform());
+      auto& p = S.Scene.CreateObject("Point", &Finish->GetTransform());
       p.GetTransform().SetLocalPosition({float(i), 0, 2});
       points.push_back(&p.GetTransform());
     }
-    finish->SetPoints(points);
-    participants =
-        &s.scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
-    participants->SetPlayerPrefab(playerTemplate.get());
-    participants->SetBotPrefab(botTemplate.get());
-    participants->SetBotsTeams(std::move(bots));
-    participants->SetColorManager(&colors);
-    finish->SetSpawner(participants);
-    creator = &s.scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
-    creator->SetLevelDatas(std::move(levels));
-    creator->SetMazePrefabs(mazes);
-    creator->SetMonsterSpawner(&spawner);
-    creator->SetFinish(finish);
-    creator->SetParticipantsSpawner(participants);
-    s.scene.EndConstruction();
+    Finish->SetPoints(points);
+    Participants =
+        &S.Scene.CreateObject("Participants").AddComponent<General::ParticipantsSpawner>();
+    Participants->SetPlayerPrefab(PlayerTemplate.get());
+    Participants->SetBotPrefab(BotTemplate.get());
+    Participants->SetBotsTeams(std::move(bots));
+    Participants->SetColorManager(&colors);
+    Finish->SetSpawner(Participants);
+    Creator = &S.Scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
+    Creator->SetLevelDatas(std::move(levels));
+    Creator->SetMazePrefabs(mazes);
+    Creator->SetMonsterSpawner(&spawner);
+    Creator->SetFinish(Finish);
+    Creator->SetParticipantsSpawner(Participants);
+    S.Scene.EndConstruction();
   }
 
   // Everything a chain is made of, as text.
   std::string Describe() const {
     std::string out;
-    for (const Mazes::Maze* maze : creator->Mazes()) {
+    for (const Mazes::Maze* maze : Creator->Mazes()) {
       out += maze->GetGameObject().Name() + "@" + std::to_string(maze->GetTransform().Position().z);
       for (const auto* m : maze->Monsters()) out += " " + m->GetGameObject().Name();
       out += "\n";
     }
-    for (const auto* p : participants->Participants()) {
+    for (const auto* p : Participants->Participants()) {
       const Engine::Vec3 at = p->GetTransform().Position();
       out += std::to_string(at.x) + "," + std::to_string(at.z) + "\n";
     }
@@ -93,12 +93,12 @@ LevelData Level(int mazes, bool twoMonsters = false, int firstCost = 6) {
 TEST(MazeCreator, OneMazeLeadsStraightToTheFinish) {
   ChainRig rig({Level(1)}, 3);
   Engine::LogCapture log;
-  rig.creator->Create(0);
-  ASSERT_EQ(rig.creator->Mazes().size(), 1u);
-  EXPECT_EQ(rig.creator->Mazes()[0]->GetTransform().Position(), Engine::Vec3(0, 0, 0));
-  EXPECT_EQ(rig.finish->GetTransform().Position(), Engine::Vec3(0, 0, 50));
-  ASSERT_EQ(rig.creator->PlayerPortals.size(), 1u);
-  EXPECT_EQ(rig.creator->PlayerPortals[0]->Team(), Team::PlayerTeam);
+  rig.Creator->Create(0);
+  ASSERT_EQ(rig.Creator->Mazes().size(), 1u);
+  EXPECT_EQ(rig.Creator->Mazes()[0]->GetTransform().Position(), Engine::Vec3(0, 0, 0));
+  EXPECT_EQ(rig.Finish->GetTransform().Position(), Engine::Vec3(0, 0, 50));
+  ASSERT_EQ(rig.Creator->PlayerPortals.size(), 1u);
+  EXPECT_EQ(rig.Creator->PlayerPortals[0]->Team(), Team::PlayerTeam);
   const auto lines = log.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines.front().find("Start mazes creating"), std::string::npos);
@@ -107,24 +107,24 @@ TEST(MazeCreator, OneMazeLeadsStraightToTheFinish) {
 
 TEST(MazeCreator, ThreeMazesStandAlongZWithTheirPlayerPortalsInOrder) {
   ChainRig rig({Level(3)}, 4);
-  rig.creator->Create(0);
-  ASSERT_EQ(rig.creator->Mazes().size(), 3u);
+  rig.Creator->Create(0);
+  ASSERT_EQ(rig.Creator->Mazes().size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(rig.creator->Mazes()[i]->GetTransform().Position(),
+    EXPECT_EQ(rig.Creator->Mazes()[i]->GetTransform().Position(),
               Engine::Vec3(0, 0, 50.0f * float(i)));
-    EXPECT_EQ(rig.creator->PlayerPortals[i]->GetGameObject().GetTransform().Parent(),
-              &rig.creator->Mazes()[i]->GetTransform());
-    EXPECT_EQ(rig.creator->PlayerPortals[i]->CurrentCost(), 6 + 2 * int(i));
+    EXPECT_EQ(rig.Creator->PlayerPortals[i]->GetGameObject().GetTransform().Parent(),
+              &rig.Creator->Mazes()[i]->GetTransform());
+    EXPECT_EQ(rig.Creator->PlayerPortals[i]->CurrentCost(), 6 + 2 * int(i));
   }
-  EXPECT_EQ(rig.finish->GetTransform().Position(), Engine::Vec3(0, 0, 150));
+  EXPECT_EQ(rig.Finish->GetTransform().Position(), Engine::Vec3(0, 0, 150));
 }
 
 TEST(MazeCreator, ExactlyAsManyTemplatesAsMazesUsesEachOnce) {
   ChainRig rig({Level(4, true)}, 4);
-  rig.creator->Create(0);
+  rig.Creator->Create(0);
   std::set<std::string> names;
   std::set<std::string> monsters;
-  for (const auto* maze : rig.creator->Mazes()) {
+  for (const auto* maze : rig.Creator->Mazes()) {
     names.insert(maze->GetGameObject().Name());
     for (const auto* m : maze->Monsters()) {
       monsters.insert(m->GetGameObject().Name());
@@ -137,8 +137,8 @@ TEST(MazeCreator, ExactlyAsManyTemplatesAsMazesUsesEachOnce) {
 
 TEST(MazeCreator, ParticipantsStartOnDifferentPointsOfTheFirstMaze) {
   ChainRig rig({Level(2)}, 2);
-  rig.creator->Create(0);
-  const auto& ps = rig.participants->Participants();
+  rig.Creator->Create(0);
+  const auto& ps = rig.Participants->Participants();
   ASSERT_EQ(ps.size(), 4u);
   EXPECT_EQ(ps[0]->Team(), Team::PlayerTeam);
   std::set<std::pair<float, float>> spots;
@@ -154,9 +154,9 @@ TEST(MazeCreator, SameSeedBuildsTheSameChainAndALevelBeyondTheListUsesTheLast) {
   std::vector<LevelData> levels{Level(1), Level(1), Level(2), Level(3), Level(3, true, 20)};
   auto build = [&](int index, int seed) {
     ChainRig rig(levels, 6);
-    rig.s.scene.GetRandom().InitState(seed);
-    rig.creator->Create(index);
-    EXPECT_EQ(rig.creator->Data().PortalDatas()[0].PortalCost(), index >= 4 ? 20 : 6);
+    rig.S.Scene.GetRandom().InitState(seed);
+    rig.Creator->Create(index);
+    EXPECT_EQ(rig.Creator->Data().PortalDatas()[0].PortalCost(), index >= 4 ? 20 : 6);
     return rig.Describe();
   };
   EXPECT_EQ(build(7, 8), build(7, 8));
@@ -168,27 +168,27 @@ TEST(MazeCreator, SameSeedBuildsTheSameChainAndALevelBeyondTheListUsesTheLast) {
 
 TEST(MazeCreator, BrokenLimitsAreRefusedBeforeAnythingIsSpawned) {
   struct Case {
-    const char* what;
-    LevelData level;
-    int templates;
+    const char* What;
+    LevelData Level;
+    int Templates;
   };
   const Case cases[] = {
       {"more mazes than templates", Level(3), 2},
       {"fewer portal entries than mazes", LevelData(15, 5, 2, {PortalData(6, false)}), 3},
   };
   for (const Case& c : cases) {
-    ChainRig rig({c.level}, c.templates);
-    const size_t before = rig.s.scene.ObjectCount();
-    EXPECT_THROW(rig.creator->Create(0), std::invalid_argument) << c.what;
-    EXPECT_EQ(rig.s.scene.ObjectCount(), before) << c.what;
+    ChainRig rig({c.Level}, c.Templates);
+    const size_t before = rig.S.Scene.ObjectCount();
+    EXPECT_THROW(rig.Creator->Create(0), std::invalid_argument) << c.What;
+    EXPECT_EQ(rig.S.Scene.ObjectCount(), before) << c.What;
   }
 }
 
 TEST(MazeCreator, WithoutBotsOnlyThePlayerIsSpawned) {
   ChainRig rig({Level(1)}, 1, {});
-  rig.creator->Create(0);
-  ASSERT_EQ(rig.participants->Participants().size(), 1u);
-  EXPECT_NE(rig.participants->Player(), nullptr);
+  rig.Creator->Create(0);
+  ASSERT_EQ(rig.Participants->Participants().size(), 1u);
+  EXPECT_NE(rig.Participants->Player(), nullptr);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ Engine::ParticleSystem& Effect(Engine::Scene& scene, Engine::GameObject& parent,
   Engine::GameObject& go = scene.CreateObject(name, &parent.GetTransform());
   auto& effect = go.AddComponent<Engine::ParticleSystem>();
   Engine::ParticleSystem::Settings s;
-  s.looping = true;
-  s.playOnEnable = true;
+  s.Looping = true;
+  s.PlayOnEnable = true;
   effect.SetSettings(s);
   go.SetActive(active);
   return effect;
@@ -53,60 +53,60 @@ Engine::ParticleSystem& Effect(Engine::Scene& scene, Engine::GameObject& parent,
 // One portal with two coloured parts, the zone, dust and glow effects, a closed effect and an
 // open effect per team (switched off), in a scene with or without a colour manager.
 struct LookRig {
-  Engine::Scene scene;
-  General::ColorManager* colors = nullptr;
-  Engine::MaterialPtr authored = std::make_shared<Engine::Material>("Authored");
+  Engine::Scene Scene;
+  General::ColorManager* Colors = nullptr;
+  Engine::MaterialPtr Authored = std::make_shared<Engine::Material>("Authored");
   Portal* portal = nullptr;
-  Mazes::Portals::PortalData* data = nullptr;
-  std::vector<Engine::MeshRenderer*> parts;
-  Engine::ParticleSystem* zone = nullptr;
-  Engine::ParticleSystem* dust = nullptr;
-  Engine::ParticleSystem* glow = nullptr;
-  Engine::ParticleSystem* closed = nullptr;
-  std::array<Engine::ParticleSystem*, General::kTeamCount> open{};
+  Mazes::Portals::PortalData* Data = nullptr;
+  std::vector<Engine::MeshRenderer*> Parts;
+  Engine::ParticleSystem* Zone = nullptr;
+  Engine::ParticleSystem* Dust = nullptr;
+  Engine::ParticleSystem* Glow = nullptr;
+  Engine::ParticleSystem* Closed = nullptr;
+  std::array<Engine::ParticleSystem*, General::kTeamCount> Open{};
 
   explicit LookRig(Team team, bool withColours = true) {
-    scene.BeginConstruction();
+    Scene.BeginConstruction();
     if (withColours) {
-      colors = &scene.CreateObject("Colors").AddComponent<General::ColorManager>();
-      colors->SetDatas(TeamColours());
+      Colors = &Scene.CreateObject("Colors").AddComponent<General::ColorManager>();
+      Colors->SetDatas(TeamColours());
     }
-    Engine::GameObject& p = scene.CreateObject("Portal");
-    data = &p.AddComponent<Mazes::Portals::PortalData>();
-    data->SetTeam(team);
+    Engine::GameObject& p = Scene.CreateObject("Portal");
+    Data = &p.AddComponent<Mazes::Portals::PortalData>();
+    Data->SetTeam(team);
     portal = &p.AddComponent<Portal>();
-    portal->SetData(data);
+    portal->SetData(Data);
     auto& passing = p.AddComponent<Engine::BoxCollider>();
     passing.SetTrigger(true);
     passing.SetEnabled(false);
     portal->SetTrigger(&passing);
     for (const char* name : {"Post", "Lintel"}) {
-      auto& part = scene.CreateObject(name, &p.GetTransform()).AddComponent<Engine::MeshRenderer>();
-      part.SetSharedMaterial(authored);
-      parts.push_back(&part);
+      auto& part = Scene.CreateObject(name, &p.GetTransform()).AddComponent<Engine::MeshRenderer>();
+      part.SetSharedMaterial(Authored);
+      Parts.push_back(&part);
     }
-    zone = &Effect(scene, p, "MagicZone", true);
-    dust = &Effect(scene, p, "Dust", true);
-    glow = &Effect(scene, p, "Glow", true);
-    closed = &Effect(scene, p, "Closed", true);
+    Zone = &Effect(Scene, p, "MagicZone", true);
+    Dust = &Effect(Scene, p, "Dust", true);
+    Glow = &Effect(Scene, p, "Glow", true);
+    Closed = &Effect(Scene, p, "Closed", true);
     for (int t = 0; t < General::kTeamCount; ++t)
-      open[size_t(t)] = &Effect(scene, p, "Open " + std::to_string(t), false);
+      Open[size_t(t)] = &Effect(Scene, p, "Open " + std::to_string(t), false);
     Mazes::Portals::PortalAppearance& look = portal->Appearance();
-    look.SetColorParts({parts.begin(), parts.end()});
-    look.SetMagicZone(zone);
-    look.SetDust(dust);
-    look.SetGlow(glow);
-    look.SetActiveEffects(open);
-    portal->EffectController().SetInactiveEffect(closed);
-    scene.EndConstruction();
+    look.SetColorParts({Parts.begin(), Parts.end()});
+    look.SetMagicZone(Zone);
+    look.SetDust(Dust);
+    look.SetGlow(Glow);
+    look.SetActiveEffects(Open);
+    portal->EffectController().SetInactiveEffect(Closed);
+    Scene.EndConstruction();
     portal->SetCost(2);
   }
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(kFrame);
+    for (int i = 0; i < frames; ++i) Scene.Frame(kFrame);
   }
   int OpenEffectsPlaying() const {
     int playing = 0;
-    for (auto* e : open) playing += e->GetGameObject().ActiveSelf() && e->IsPlaying() ? 1 : 0;
+    for (auto* e : Open) playing += e->GetGameObject().ActiveSelf() && e->IsPlaying() ? 1 : 0;
     return playing;
   }
 };
@@ -116,18 +116,18 @@ TEST(PortalLook, TakesItsTeamsColoursAndOpenEffectOnItsFirstFrame) {
     const int t = General::TeamIndex(team);
     SCOPED_TRACE("team " + std::to_string(t));
     LookRig rig(team);
-    EXPECT_EQ(rig.parts[0]->SharedMaterial(), rig.authored)
+    EXPECT_EQ(rig.Parts[0]->SharedMaterial(), rig.Authored)
         << "nothing changes before the first frame";
     rig.Step();
-    const General::PortalColors& own = rig.colors->GetPortalColors(team);
-    for (auto* part : rig.parts) EXPECT_EQ(part->SharedMaterial(), own.Portal());
-    EXPECT_EQ(rig.zone->ColorOverLifetime().Evaluate(0.5f), own.PortalOpenZone().Evaluate(0.5f));
-    EXPECT_TRUE(rig.zone->GetSettings().useColorOverLifetime);
-    EXPECT_EQ(rig.dust->StartColor(), own.Dust());
-    EXPECT_EQ(rig.glow->StartColor(), own.Glow());
-    EXPECT_EQ(rig.portal->EffectController().ActiveEffect(), rig.open[size_t(t)]);
+    const General::PortalColors& own = rig.Colors->GetPortalColors(team);
+    for (auto* part : rig.Parts) EXPECT_EQ(part->SharedMaterial(), own.Portal());
+    EXPECT_EQ(rig.Zone->ColorOverLifetime().Evaluate(0.5f), own.PortalOpenZone().Evaluate(0.5f));
+    EXPECT_TRUE(rig.Zone->GetSettings().UseColorOverLifetime);
+    EXPECT_EQ(rig.Dust->StartColor(), own.Dust());
+    EXPECT_EQ(rig.Glow->StartColor(), own.Glow());
+    EXPECT_EQ(rig.portal->EffectController().ActiveEffect(), rig.Open[size_t(t)]);
     EXPECT_EQ(rig.OpenEffectsPlaying(), 0) << "closed portals show no open effect";
-    EXPECT_TRUE(rig.closed->IsPlaying());
+    EXPECT_TRUE(rig.Closed->IsPlaying());
   }
 }
 
@@ -140,49 +140,49 @@ TEST(PortalLook, ATeamValueOutsideTheFourPicksNoOpenEffect) {
   EXPECT_EQ(rig.portal->EffectController().ActiveEffect(), nullptr);
   rig.portal->ForceActivate();
   EXPECT_TRUE(rig.portal->IsOpen());
-  EXPECT_FALSE(rig.closed->IsPlaying()) << "the closed effect still gives way";
+  EXPECT_FALSE(rig.Closed->IsPlaying()) << "the closed effect still gives way";
   EXPECT_EQ(rig.OpenEffectsPlaying(), 0) << "no other team's effect stands in";
 }
 
 TEST(PortalLook, WithoutAColourManagerThePartsKeepTheirAuthoredLook) {
   LookRig rig(Team::Team2, false);
   rig.Step();
-  for (auto* part : rig.parts) EXPECT_EQ(part->SharedMaterial(), rig.authored);
+  for (auto* part : rig.Parts) EXPECT_EQ(part->SharedMaterial(), rig.Authored);
   rig.portal->ForceActivate();
   EXPECT_EQ(rig.OpenEffectsPlaying(), 1) << "the open effect does not depend on the colours";
 }
 
 TEST(PortalLook, OpeningSwapsTheClosedEffectForItsOwnTeamsOpenEffectOnce) {
   struct Case {
-    std::string how;
-    bool beforeFirstFrame;
+    std::string How;
+    bool BeforeFirstFrame;
   };
   const Case cases[] = {
       {"paid", false}, {"forced open", false}, {"forced before its first frame", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+    SCOPED_TRACE(c.How);
     LookRig rig(Team::Team2);
     int activated = 0;
     rig.portal->Activated.SubscribeFn([&] { ++activated; });
-    if (c.beforeFirstFrame) rig.portal->ForceActivate();
+    if (c.BeforeFirstFrame) rig.portal->ForceActivate();
     rig.Step();
-    if (c.how == "paid") {
-      rig.data->ChangeCost(1);
-      rig.data->ChangeCost(1);
-      rig.data->UpdateCost();
-    } else if (!c.beforeFirstFrame) {
+    if (c.How == "paid") {
+      rig.Data->ChangeCost(1);
+      rig.Data->ChangeCost(1);
+      rig.Data->UpdateCost();
+    } else if (!c.BeforeFirstFrame) {
       rig.portal->ForceActivate();
     }
     ASSERT_TRUE(rig.portal->IsOpen());
     EXPECT_EQ(activated, 1);
-    EXPECT_FALSE(rig.closed->IsPlaying());
-    EXPECT_TRUE(rig.open[1]->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(rig.Closed->IsPlaying());
+    EXPECT_TRUE(rig.Open[1]->GetGameObject().ActiveSelf());
     EXPECT_EQ(rig.OpenEffectsPlaying(), 1) << "only the portal's own team's effect";
     // A second forced opening of an open portal raises no second Activated.
     rig.portal->ForceActivate();
     rig.Step(3);
     EXPECT_EQ(activated, 1);
-    EXPECT_TRUE(rig.open[1]->IsPlaying());
+    EXPECT_TRUE(rig.Open[1]->IsPlaying());
   }
 }
 

@@ -17,20 +17,20 @@ using Participants::Monsters::MonsterAnimator;
 
 // The shipped monster template (code defaults of the content records) on an open 160 m floor.
 struct AuthoredMonster {
-  MonsterRig floor;
+  MonsterRig Floor;
   // The rig's own hand-made monster stands far off the floor, out of the way.
-  Content::ContentSet::MonsterTemplate data;
-  std::unique_ptr<Engine::Template> tmpl;
+  Content::ContentSet::MonsterTemplate Data;
+  std::unique_ptr<Engine::Template> Tmpl;
   Monster* monster = nullptr;
   explicit AuthoredMonster(float height = 8.0f)
-      : floor({.withAgent = true, .floorSize = 160.0f}, {100, 0, 100}) {
-    data.name = "Test";
-    tmpl = Content::MonsterFactory::Make(data);
-    monster = &floor.s.Spawn<Monster>(*tmpl, {0, height, 0});
-    floor.s.Step();
+      : Floor({.WithAgent = true, .FloorSize = 160.0f}, {100, 0, 100}) {
+    Data.Name = "Test";
+    Tmpl = Content::MonsterFactory::Make(Data);
+    monster = &Floor.S.Spawn<Monster>(*Tmpl, {0, height, 0});
+    Floor.S.Step();
   }
-  Engine::Scene& Scene() { return floor.s.scene; }
-  void Seconds(double s) { floor.s.StepSeconds(s); }
+  Engine::Scene& Scene() { return Floor.S.Scene; }
+  void Seconds(double s) { Floor.S.StepSeconds(s); }
   Participants::Monsters::MonsterAi& Ai() {
     return *monster->GetComponent<Participants::Monsters::MonsterAi>();
   }
@@ -49,7 +49,7 @@ struct AuthoredMonster {
   }
   Player& AddPlayer(Vec3 at) {
     Player& p =
-        floor.s.SpawnParticipant<Player>(*floor.playerTemplate, General::Team::PlayerTeam, at);
+        Floor.S.SpawnParticipant<Player>(*Floor.PlayerTemplate, General::Team::PlayerTeam, at);
     monster->AddParticipant(p);
     return p;
   }
@@ -139,7 +139,7 @@ TEST(Monster, AfterFinishTheConeKeepsItsLastShape) {
   m.Seconds(0.1);
   m.monster->Finish();
   const std::vector<Vec3> before = m.Cone().GetMesh()->Vertices();
-  m.floor.Box({0, 1, 3}, {6, 2, 0.4f}, 9);
+  m.Floor.Box({0, 1, 3}, {6, 2, 0.4f}, 9);
   m.Seconds(0.2);
   EXPECT_FALSE(m.monster->GetComponent<ViewFields::ViewFieldDrawer>()->Enabled());
   EXPECT_EQ(m.Cone().GetMesh()->Vertices(), before);

@@ -54,27 +54,27 @@ inline constexpr MonsterPick kToCenter = [](MonsterAi& ai) -> MonsterState& {
 
 struct MonsterRig {
   struct Options {
-    float killRange = 5.0f;
-    float backRange = 2.5f;
+    float KillRange = 5.0f;
+    float BackRange = 2.5f;
     // With an agent the monster walks on a square floor; without, its mover moves nothing.
-    bool withAgent = false;
-    float floorSize = 60.0f;
-    float lossDelay = 1.5f;
-    float findingDuration = 1.0f;
+    bool WithAgent = false;
+    float FloorSize = 60.0f;
+    float LossDelay = 1.5f;
+    float FindingDuration = 1.0f;
   };
 
-  GameTest::SpineScene s;
-  Engine::GameObject* root = nullptr;
-  Participants::Monsters::MonsterMovement* movement = nullptr;
-  Participants::Monsters::MonsterAi* ai = nullptr;
-  ViewFields::MonsterVision* vision = nullptr;
-  ViewFields::ViewFieldRenderer* cone = nullptr;
-  Engine::NavMeshAgent* agent = nullptr;
-  Engine::MaterialPtr walking = Tint("Walking", {1.0f, 1.0f, 0.0f, 1.0f});
-  Engine::MaterialPtr attention = Tint("Attention", {1.0f, 0.5f, 0.0f, 1.0f});
-  Engine::MaterialPtr hunting = Tint("Hunting", {1.0f, 0.0f, 0.0f, 1.0f});
-  Engine::MaterialPtr toCenter = Tint("ToCenter", {0.0f, 1.0f, 0.0f, 1.0f});
-  std::unique_ptr<Engine::Template> playerTemplate =
+  GameTest::SpineScene S;
+  Engine::GameObject* Root = nullptr;
+  Participants::Monsters::MonsterMovement* Movement = nullptr;
+  Participants::Monsters::MonsterAi* Ai = nullptr;
+  ViewFields::MonsterVision* Vision = nullptr;
+  ViewFields::ViewFieldRenderer* Cone = nullptr;
+  Engine::NavMeshAgent* Agent = nullptr;
+  Engine::MaterialPtr Walking = Tint("Walking", {1.0f, 1.0f, 0.0f, 1.0f});
+  Engine::MaterialPtr Attention = Tint("Attention", {1.0f, 0.5f, 0.0f, 1.0f});
+  Engine::MaterialPtr Hunting = Tint("Hunting", {1.0f, 0.0f, 0.0f, 1.0f});
+  Engine::MaterialPtr ToCenter = Tint("ToCenter", {0.0f, 1.0f, 0.0f, 1.0f});
+  std::unique_ptr<Engine::Template> PlayerTemplate =
       GameTest::MakeParticipantTemplate<Player>("Player");
 
   static Engine::MaterialPtr Tint(std::string name, Engine::Rgba color) {
@@ -84,71 +84,71 @@ struct MonsterRig {
 
   MonsterRig() : MonsterRig(Options{}) {}
   explicit MonsterRig(Options o, Vec3 at = {0.0f, 0.0f, 0.0f}) {
-    Engine::Scene& scene = s.scene;
-    if (o.withAgent) {
+    Engine::Scene& scene = S.Scene;
+    if (o.WithAgent) {
       Engine::GameObject& floor = scene.CreateObject("Floor");
       floor.AddComponent<Engine::NavMeshSource>().SetBox({0.0f, -0.05f, 0.0f},
-                                                         {o.floorSize, 0.1f, o.floorSize},
+                                                         {o.FloorSize, 0.1f, o.FloorSize},
                                                          Engine::NavMeshSourceRole::Walkable);
       EXPECT_TRUE(scene.System<Engine::NavigationSystem>().Build(Engine::NavMeshBuildSettings{}));
     }
     scene.BeginConstruction();
-    root = &scene.CreateObject("Monster");
-    root->GetTransform().SetPosition(at);
-    root->AddComponent<Engine::Rigidbody>().SetKinematic(true);
-    if (o.withAgent) agent = &root->AddComponent<Engine::NavMeshAgent>();
-    movement = &root->AddComponent<Participants::Monsters::MonsterMovement>();
-    ai = &root->AddComponent<Participants::Monsters::MonsterAi>();
+    Root = &scene.CreateObject("Monster");
+    Root->GetTransform().SetPosition(at);
+    Root->AddComponent<Engine::Rigidbody>().SetKinematic(true);
+    if (o.WithAgent) Agent = &Root->AddComponent<Engine::NavMeshAgent>();
+    Movement = &Root->AddComponent<Participants::Monsters::MonsterMovement>();
+    Ai = &Root->AddComponent<Participants::Monsters::MonsterAi>();
 
-    Engine::GameObject& coneObject = scene.CreateObject("Cone", &root->GetTransform());
+    Engine::GameObject& coneObject = scene.CreateObject("Cone", &Root->GetTransform());
     coneObject.AddComponent<Engine::MeshFilter>();
     coneObject.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(
         Tint("Cone", {1.0f, 1.0f, 1.0f, 0.5f}));
-    cone = &coneObject.AddComponent<ViewFields::ViewFieldRenderer>();
+    Cone = &coneObject.AddComponent<ViewFields::ViewFieldRenderer>();
 
-    Engine::GameObject& eyes = scene.CreateObject("Vision", &root->GetTransform());
+    Engine::GameObject& eyes = scene.CreateObject("Vision", &Root->GetTransform());
     eyes.GetTransform().SetLocalPosition({0.0f, kEyeHeight, 0.0f});
     eyes.SetLayer(15);
     auto& sphere = eyes.AddComponent<Engine::SphereCollider>();
     sphere.SetTrigger(true);
-    vision = &eyes.AddComponent<ViewFields::MonsterVision>();
+    Vision = &eyes.AddComponent<ViewFields::MonsterVision>();
     ViewFields::ViewFieldSettings view;
-    view.BackRange = o.backRange;
+    view.BackRange = o.BackRange;
     view.ObstacleMask = Engine::LayerSet::Of(kWallLayer);
-    vision->SetViewSettings(view);
-    vision->SetKillRange(o.killRange);
-    vision->SetEyes(&eyes.GetTransform());
-    vision->SetCollider(&sphere);
-    vision->SetViewFieldRenderer(cone);
+    Vision->SetViewSettings(view);
+    Vision->SetKillRange(o.KillRange);
+    Vision->SetEyes(&eyes.GetTransform());
+    Vision->SetCollider(&sphere);
+    Vision->SetViewFieldRenderer(Cone);
 
-    ai->SetMonsterVision(vision);
-    ai->SetViewFieldRenderer(cone);
-    ai->WalkingState().SetSpeed(2.5f);
-    ai->WalkingState().SetRadius(6.0f);
-    ai->WalkingState().SetFovMaterial(walking);
-    ai->AttentionState().SetSpeed(3.5f);
-    ai->AttentionState().SetFovMaterial(attention);
-    ai->AttentionState().SetFindingDuration(o.findingDuration);
-    ai->HuntingState().SetSpeed(7.5f);
-    ai->HuntingState().SetFovMaterial(hunting);
-    ai->HuntingState().SetLossDelay(o.lossDelay);
-    ai->ToCenterState().SetSpeed(2.5f);
-    ai->ToCenterState().SetFovMaterial(toCenter);
+    Ai->SetMonsterVision(Vision);
+    Ai->SetViewFieldRenderer(Cone);
+    Ai->WalkingState().SetSpeed(2.5f);
+    Ai->WalkingState().SetRadius(6.0f);
+    Ai->WalkingState().SetFovMaterial(Walking);
+    Ai->AttentionState().SetSpeed(3.5f);
+    Ai->AttentionState().SetFovMaterial(Attention);
+    Ai->AttentionState().SetFindingDuration(o.FindingDuration);
+    Ai->HuntingState().SetSpeed(7.5f);
+    Ai->HuntingState().SetFovMaterial(Hunting);
+    Ai->HuntingState().SetLossDelay(o.LossDelay);
+    Ai->ToCenterState().SetSpeed(2.5f);
+    Ai->ToCenterState().SetFovMaterial(ToCenter);
     scene.EndConstruction();
     // Components start on their first frame, after that frame's physics steps: one frame now
     // lets every later frame run the vision's check.
-    s.Step();
+    S.Step();
   }
 
   // A live, mortal participant at `position` (feet on the floor), watched by the monster.
   Player& AddPlayer(Vec3 position) {
-    Player& p = s.SpawnParticipant<Player>(*playerTemplate, General::Team::PlayerTeam, position);
-    vision->AddTarget(p);
+    Player& p = S.SpawnParticipant<Player>(*PlayerTemplate, General::Team::PlayerTeam, position);
+    Vision->AddTarget(p);
     return p;
   }
 
   Engine::BoxCollider& Box(Vec3 center, Vec3 size, int layer) {
-    Engine::GameObject& go = s.scene.CreateObject("Box");
+    Engine::GameObject& go = S.Scene.CreateObject("Box");
     go.SetLayer(layer);
     go.GetTransform().SetPosition(center);
     auto& box = go.AddComponent<Engine::BoxCollider>();
@@ -159,20 +159,20 @@ struct MonsterRig {
   // Switches sight on. The vision starts in the frame after, once that frame's physics steps are
   // over, so that frame is stepped here: each later frame runs exactly one check.
   void EnableVision() {
-    vision->Enable();
-    s.Step();
+    Vision->Enable();
+    S.Step();
   }
 
   // The brain's current state is the one `state` picks; a failure names both.
   testing::AssertionResult In(MonsterPick state) const {
-    const MonsterState& want = state(*ai);
-    if (ai->IsIn(want)) return testing::AssertionSuccess();
+    const MonsterState& want = state(*Ai);
+    if (Ai->IsIn(want)) return testing::AssertionSuccess();
     return testing::AssertionFailure()
-           << (ai->CurrentState() ? ai->CurrentState()->Name() : "no state") << " where "
+           << (Ai->CurrentState() ? Ai->CurrentState()->Name() : "no state") << " where "
            << want.Name() << " was expected";
   }
-  bool Is(MonsterPick state) const { return ai->IsIn(state(*ai)); }
-  Engine::Rgba ConeColor() const { return cone->GetMaterial()->Color(); }
+  bool Is(MonsterPick state) const { return Ai->IsIn(state(*Ai)); }
+  Engine::Rgba ConeColor() const { return Cone->GetMaterial()->Color(); }
 };
 
 }  // namespace MonstersTest

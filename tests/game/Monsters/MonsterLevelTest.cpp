@@ -30,26 +30,26 @@ const Content::GameContent& Shipped() {
 // The authored scene of level 1 (one maze, one monster), begun as the start screen would.
 struct Level : Testing::ShippedScene {
   Level() : ShippedScene(1, "shard-monster-level") {
-    scene.Load();
+    Scene.Load();
     Step(2);
   }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Frame(0.02);
+    for (int i = 0; i < frames; ++i) Scene.Frame(0.02);
   }
   void Seconds(double s) { Step(int(s / 0.02 + 0.5)); }
-  Mazes::Maze& First() { return *o.mazeCreator->Mazes().front(); }
+  Mazes::Maze& First() { return *O.MazeCreator->Mazes().front(); }
 };
 
 TEST(MonsterInALevel, AParticipantWalkingIntoTheConeDiesAndRespawnsAfterTheDelay) {
   Level level;
   ASSERT_EQ(level.First().Monsters().size(), 1u);
   Participants::Monsters::Monster& monster = *level.First().Monsters()[0];
-  Participants::Player::Player& player = *level.o.participants->Player();
+  Participants::Player::Player& player = *level.O.Participants->Player();
   int died = 0;
   int respawned = 0;
   player.Died.SubscribeFn([&](Participants::Participant&) { ++died; });
   player.Respawned.SubscribeFn([&] { ++respawned; });
-  level.o.level->Begin();
+  level.O.Level->Begin();
   // Until the monster has landed and raged, and the player's start immortality is over, the
   // player waits far out of sight.
   const Engine::Vec3 away = monster.Center() + Engine::Vec3(0.0f, 0.0f, -60.0f);
@@ -76,8 +76,8 @@ TEST(MonsterInALevel, AParticipantWalkingIntoTheConeDiesAndRespawnsAfterTheDelay
   EXPECT_FALSE(ai->IsAngry());
   // The maze's own delay, as authored.
   double delay = -1.0;
-  for (const auto& m : Testing::ShippedContent().Data().mazes)
-    if (level.First().GetGameObject().Name() == "Maze " + m.name) delay = double(m.respawnDelay);
+  for (const auto& m : Testing::ShippedContent().Data().Mazes)
+    if (level.First().GetGameObject().Name() == "Maze " + m.Name) delay = double(m.RespawnDelay);
   ASSERT_GT(delay, 0.2);
   level.Seconds(delay - 0.1);
   EXPECT_EQ(respawned, 0);
@@ -90,26 +90,26 @@ TEST(MonsterInALevel, AParticipantWalkingIntoTheConeDiesAndRespawnsAfterTheDelay
 
 // A copy of the shipped content with one monster's vision changed.
 struct BrokenMonsters {
-  fs::path root = fs::temp_directory_path() / "shard-monster-content";
+  fs::path Root = fs::temp_directory_path() / "shard-monster-content";
   explicit BrokenMonsters(const std::string& from, const std::string& to) {
-    fs::remove_all(root);
-    fs::copy(Content::ContentLoader::DefaultRoot(), root, fs::copy_options::recursive);
-    std::ifstream in(root / "monsters.json");
+    fs::remove_all(Root);
+    fs::copy(Content::ContentLoader::DefaultRoot(), Root, fs::copy_options::recursive);
+    std::ifstream in(Root / "monsters.json");
     std::ostringstream s;
     s << in.rdbuf();
     std::string text = s.str();
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos);
     text.replace(at, from.size(), to);
-    std::ofstream(root / "monsters.json") << text;
+    std::ofstream(Root / "monsters.json") << text;
   }
-  ~BrokenMonsters() { fs::remove_all(root); }
+  ~BrokenMonsters() { fs::remove_all(Root); }
 };
 
 TEST(MonsterContent, ViewSettingsWithoutAForwardOrAnAroundRayAreRejected) {
   struct Case {
-    const char* to;
-    const char* expected;
+    const char* To;
+    const char* Expected;
   } cases[] = {
       {R"("vision": { "range": 14, "angle": 0.1 })",
        R"(monsters\.json: monsters\[2\]\.vision\.angle: the view angle gives fewer than one forward ray \(angle 0\.1 at meshResolution 3\))"},
@@ -117,24 +117,24 @@ TEST(MonsterContent, ViewSettingsWithoutAForwardOrAnAroundRayAreRejected) {
        R"(monsters\.json: monsters\[2\]\.vision\.angle: the angle left behind the cone gives fewer than one around ray)"},
   };
   for (const Case& c : cases) {
-    BrokenMonsters copy(R"("vision": { "range": 14, "angle": 50 })", c.to);
+    BrokenMonsters copy(R"("vision": { "range": 14, "angle": 50 })", c.To);
     Content::ContentSet data;
     Content::ContentReport report;
-    EXPECT_FALSE(Content::ContentLoader::Load(copy.root, data, report));
+    EXPECT_FALSE(Content::ContentLoader::Load(copy.Root, data, report));
     std::string all;
     for (const auto& e : report.Errors()) all += e.ToString() + "\n";
-    EXPECT_TRUE(std::regex_search(all, std::regex(c.expected))) << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex(c.Expected))) << all;
   }
 }
 
 TEST(MonsterContent, TheShippedMonstersLoadTheirStateValues) {
-  const auto& monsters = Shipped().Data().monsters;
+  const auto& monsters = Shipped().Data().Monsters;
   ASSERT_FALSE(monsters.empty());
   for (const auto& m : monsters) {
-    EXPECT_LT(m.huntingSpeed, Shipped().Data().participants.playerSpeed) << m.name;
-    EXPECT_GT(m.huntingSpeed, m.attentionSpeed) << m.name;
-    EXPECT_GT(m.attentionSpeed, m.walkingSpeed) << m.name;
-    EXPECT_LT(m.eyeHeight, Shipped().Data().wallHeight) << m.name << ": walls must hide";
+    EXPECT_LT(m.HuntingSpeed, Shipped().Data().participants.PlayerSpeed) << m.Name;
+    EXPECT_GT(m.HuntingSpeed, m.AttentionSpeed) << m.Name;
+    EXPECT_GT(m.AttentionSpeed, m.WalkingSpeed) << m.Name;
+    EXPECT_LT(m.EyeHeight, Shipped().Data().WallHeight) << m.Name << ": walls must hide";
   }
 }
 

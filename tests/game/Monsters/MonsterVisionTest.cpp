@@ -15,42 +15,42 @@ Vec3 At(float degrees, float distance) {
 
 // Records the vision's events in the order they come, with the participants' deaths among them.
 struct Recorder {
-  std::vector<std::string> log;
+  std::vector<std::string> Log;
   explicit Recorder(ViewFields::MonsterVision& v) {
     v.TargetFound.SubscribeFn([this](Participants::Participant& p) {
-      log.push_back("Found " + p.GetGameObject().Name());
+      Log.push_back("Found " + p.GetGameObject().Name());
     });
-    v.TargetLost.SubscribeFn([this] { log.push_back("Lost"); });
-    v.TargetDied.SubscribeFn([this] { log.push_back("TargetDied"); });
-    v.TargetWarped.SubscribeFn([this] { log.push_back("TargetWarped"); });
-    v.EdgeReached.SubscribeFn([this] { log.push_back("Edge"); });
-    v.Attacking.SubscribeFn([this] { log.push_back("Attacking"); });
+    v.TargetLost.SubscribeFn([this] { Log.push_back("Lost"); });
+    v.TargetDied.SubscribeFn([this] { Log.push_back("TargetDied"); });
+    v.TargetWarped.SubscribeFn([this] { Log.push_back("TargetWarped"); });
+    v.EdgeReached.SubscribeFn([this] { Log.push_back("Edge"); });
+    v.Attacking.SubscribeFn([this] { Log.push_back("Attacking"); });
   }
   void Watch(Participants::Participant& p, std::string name) {
     p.GetGameObject().SetName(name);
-    p.Died.SubscribeFn([this, name](Participants::Participant&) { log.push_back(name + " died"); });
+    p.Died.SubscribeFn([this, name](Participants::Participant&) { Log.push_back(name + " died"); });
   }
 };
 
 struct ZoneCase {
-  const char* what;
-  MonsterRig::Options options;
-  float degrees;
-  float distance;
-  bool seen;
-  bool caught;
+  const char* What;
+  MonsterRig::Options Options;
+  float Degrees;
+  float Distance;
+  bool Seen;
+  bool Caught;
 };
 
 class Zones : public ::testing::TestWithParam<ZoneCase> {};
 
 TEST_P(Zones, DecideSeenCaughtOrNotSeen) {
   const ZoneCase& c = GetParam();
-  MonsterRig rig(c.options);
-  Player& p = rig.AddPlayer(At(c.degrees, c.distance));
+  MonsterRig rig(c.Options);
+  Player& p = rig.AddPlayer(At(c.Degrees, c.Distance));
   rig.EnableVision();
-  rig.s.Step();
-  EXPECT_EQ(rig.vision->CurrentTarget() == &p, c.seen) << c.what;
-  EXPECT_EQ(p.IsDead(), c.caught) << c.what;
+  rig.S.Step();
+  EXPECT_EQ(rig.Vision->CurrentTarget() == &p, c.Seen) << c.What;
+  EXPECT_EQ(p.IsDead(), c.Caught) << c.What;
 }
 
 // Defaults: range 12, angle 60 (h = 30), killRange 5, backRange 2.5.
@@ -68,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCase{"beside, near zone", {}, 90.0f, 1.0f, true, false},
                       ZoneCase{"right at the eyes", {}, 0.0f, 0.0f, false, true},
                       ZoneCase{"kill range below back range, in cone inside near zone",
-                               {.killRange = 1.0f},
+                               {.KillRange = 1.0f},
                                10.0f,
                                2.0f,
                                false,
                                true},
                       ZoneCase{"kill range below back range, in cone beyond it",
-                               {.killRange = 1.0f},
+                               {.KillRange = 1.0f},
                                10.0f,
                                3.0f,
                                true,
@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MonsterVision, AWallHidesInEveryZone) {
   struct Case {
-    const char* what;
-    Vec3 participant;
-    Vec3 wall;
+    const char* What;
+    Vec3 Participant;
+    Vec3 Wall;
   } cases[] = {
       {"in the cone beyond kill range", {0, 0, 9}, {0, 1, 7}},
       {"in the cone within kill range", {0, 0, 3}, {0, 1, 2}},
@@ -92,12 +92,12 @@ TEST(MonsterVision, AWallHidesInEveryZone) {
   };
   for (const Case& c : cases) {
     MonsterRig rig;
-    rig.Box(c.wall, {4.0f, 2.0f, 0.4f}, kWallLayer);
-    Player& p = rig.AddPlayer(c.participant);
+    rig.Box(c.Wall, {4.0f, 2.0f, 0.4f}, kWallLayer);
+    Player& p = rig.AddPlayer(c.Participant);
     rig.EnableVision();
-    rig.s.Step();
-    EXPECT_EQ(rig.vision->CurrentTarget(), nullptr) << c.what;
-    EXPECT_FALSE(p.IsDead()) << c.what;
+    rig.S.Step();
+    EXPECT_EQ(rig.Vision->CurrentTarget(), nullptr) << c.What;
+    EXPECT_FALSE(p.IsDead()) << c.What;
   }
 }
 
@@ -106,167 +106,167 @@ TEST(MonsterVision, ABoxOnAnotherLayerDoesNotHide) {
   rig.Box({0, 1, 7}, {4.0f, 2.0f, 0.4f}, 3);
   Player& p = rig.AddPlayer({0, 0, 9});
   rig.EnableVision();
-  rig.s.Step();
-  EXPECT_EQ(rig.vision->CurrentTarget(), &p);
+  rig.S.Step();
+  EXPECT_EQ(rig.Vision->CurrentTarget(), &p);
 }
 
 TEST(MonsterVision, NearZoneBehindIsSeenButCaughtOnlyOnceInTheCone) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   Player& p = rig.AddPlayer({0, 0, -2});
   r.Watch(p, "P");
   rig.EnableVision();
-  rig.s.Step(5);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Found P"}));
+  rig.S.Step(5);
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Found P"}));
   EXPECT_FALSE(p.IsDead());
-  rig.root->GetTransform().SetEulerAngles({0.0f, 180.0f, 0.0f});
-  rig.s.Step();
+  rig.Root->GetTransform().SetEulerAngles({0.0f, 180.0f, 0.0f});
+  rig.S.Step();
   // The vision hears the death first: it subscribed before the recorder did.
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Found P", "Attacking", "TargetDied", "P died"}));
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Found P", "Attacking", "TargetDied", "P died"}));
 }
 
 TEST(MonsterVision, TheNearerIsCaughtAndTheFartherBecomesTheTargetInTheSameStep) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   Player& near = rig.AddPlayer({0, 0, 8});
   Player& far = rig.AddPlayer({1, 0, 10});
   r.Watch(near, "Near");
   r.Watch(far, "Far");
   rig.EnableVision();
-  rig.s.Step();
-  ASSERT_EQ(rig.vision->CurrentTarget(), &near);
+  rig.S.Step();
+  ASSERT_EQ(rig.Vision->CurrentTarget(), &near);
   near.GetTransform().SetPosition({0, 0, 4});
-  rig.s.Step();
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Found Near", "Attacking", "TargetDied", "Near died",
+  rig.S.Step();
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Found Near", "Attacking", "TargetDied", "Near died",
                                              "Found Far"}));
-  EXPECT_EQ(rig.vision->CurrentTarget(), &far);
+  EXPECT_EQ(rig.Vision->CurrentTarget(), &far);
 }
 
 TEST(MonsterVision, FoundOnceWhileVisibleLostOnceWhenGone) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   Player& p = rig.AddPlayer({0, 0, 9});
   r.Watch(p, "P");
   rig.EnableVision();
-  rig.s.Step(10);
+  rig.S.Step(10);
   p.GetTransform().SetPosition({0, 0, 20});
-  rig.s.Step(10);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Found P", "Lost"}));
-  EXPECT_EQ(rig.vision->CurrentTarget(), nullptr);
+  rig.S.Step(10);
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Found P", "Lost"}));
+  EXPECT_EQ(rig.Vision->CurrentTarget(), nullptr);
 }
 
 TEST(MonsterVision, SwitchingTargetsRaisesNoLossBetween) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   Player& a = rig.AddPlayer({0, 0, 10});
   Player& b = rig.AddPlayer({2, 0, 11});
   r.Watch(a, "A");
   r.Watch(b, "B");
   rig.EnableVision();
-  rig.s.Step();
+  rig.S.Step();
   b.GetTransform().SetPosition({1, 0, 7});
-  rig.s.Step();
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Found A", "Found B"}));
+  rig.S.Step();
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Found A", "Found B"}));
 }
 
 TEST(MonsterVision, AnImmortalInCatchDistanceRaisesAttackingEveryStepAndIsNoTarget) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   Player& p = rig.AddPlayer({0, 0, 3});
   r.Watch(p, "P");
   p.Begin();  // immortal for 1.5 s
   rig.EnableVision();
-  rig.s.Step(10);
-  EXPECT_EQ(r.log, std::vector<std::string>(10, "Attacking"));
-  EXPECT_EQ(rig.vision->CurrentTarget(), nullptr);
+  rig.S.Step(10);
+  EXPECT_EQ(r.Log, std::vector<std::string>(10, "Attacking"));
+  EXPECT_EQ(rig.Vision->CurrentTarget(), nullptr);
   EXPECT_FALSE(p.IsDead());
-  rig.s.StepSeconds(1.5);
+  rig.S.StepSeconds(1.5);
   EXPECT_TRUE(p.IsDead()) << "caught once the immortality is over";
 }
 
 TEST(MonsterVision, DeathsAndWarps) {
   {
     MonsterRig rig;
-    Recorder r(*rig.vision);
+    Recorder r(*rig.Vision);
     Player& p = rig.AddPlayer({0, 0, 9});
     r.Watch(p, "P");
     rig.EnableVision();
-    rig.s.Step();
+    rig.S.Step();
     p.Die();
-    EXPECT_EQ(r.log, (std::vector<std::string>{"Found P", "TargetDied", "P died"}))
+    EXPECT_EQ(r.Log, (std::vector<std::string>{"Found P", "TargetDied", "P died"}))
         << "a current target dying elsewhere";
-    EXPECT_EQ(rig.vision->CurrentTarget(), nullptr);
-    rig.s.Step(5);
-    EXPECT_EQ(r.log.size(), 3u) << "the dead are skipped";
+    EXPECT_EQ(rig.Vision->CurrentTarget(), nullptr);
+    rig.S.Step(5);
+    EXPECT_EQ(r.Log.size(), 3u) << "the dead are skipped";
     p.Respawn({0, 0, 9});
-    rig.s.Step();
-    EXPECT_EQ(r.log.back(), "Found P") << "seen again after the respawn";
+    rig.S.Step();
+    EXPECT_EQ(r.Log.back(), "Found P") << "seen again after the respawn";
   }
   {
     MonsterRig rig;
-    Recorder r(*rig.vision);
+    Recorder r(*rig.Vision);
     Player& seen = rig.AddPlayer({0, 0, 9});
     Player& other = rig.AddPlayer({0, 0, 30});
     r.Watch(seen, "Seen");
     rig.EnableVision();
-    rig.s.Step();
+    rig.S.Step();
     other.WarpTo({0, 0, 40});
-    EXPECT_EQ(rig.vision->Targets().size(), 1u);
-    EXPECT_EQ(r.log, (std::vector<std::string>{"Found Seen"})) << "dropped silently";
+    EXPECT_EQ(rig.Vision->Targets().size(), 1u);
+    EXPECT_EQ(r.Log, (std::vector<std::string>{"Found Seen"})) << "dropped silently";
     seen.WarpTo({0, 0, 40});
-    EXPECT_EQ(r.log, (std::vector<std::string>{"Found Seen", "TargetWarped"}));
-    EXPECT_TRUE(rig.vision->Targets().empty());
+    EXPECT_EQ(r.Log, (std::vector<std::string>{"Found Seen", "TargetWarped"}));
+    EXPECT_TRUE(rig.Vision->Targets().empty());
     seen.Die();
-    EXPECT_EQ(r.log.size(), 2u) << "no longer watched after the warp";
+    EXPECT_EQ(r.Log.size(), 2u) << "no longer watched after the warp";
   }
 }
 
 TEST(MonsterVision, AddingTwiceWatchesOnce) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   Player& p = rig.AddPlayer({0, 0, 9});
-  rig.vision->AddTarget(p);
-  EXPECT_EQ(rig.vision->Targets().size(), 1u);
+  rig.Vision->AddTarget(p);
+  EXPECT_EQ(rig.Vision->Targets().size(), 1u);
   rig.EnableVision();
-  rig.s.Step();
+  rig.S.Step();
   p.Die();
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Found Player", "TargetDied"}));
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Found Player", "TargetDied"}));
 }
 
 TEST(MonsterVision, NothingHappensBeforeEnableOrWithoutTargets) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   rig.EnableVision();
-  rig.s.Step(5);
-  EXPECT_TRUE(r.log.empty());
+  rig.S.Step(5);
+  EXPECT_TRUE(r.Log.empty());
   MonsterRig off;
-  Recorder r2(*off.vision);
+  Recorder r2(*off.Vision);
   Player& p = off.AddPlayer({0, 0, 3});
-  off.s.Step(5);
-  EXPECT_TRUE(r2.log.empty());
+  off.S.Step(5);
+  EXPECT_TRUE(r2.Log.empty());
   EXPECT_FALSE(p.IsDead());
 }
 
 TEST(MonsterVision, EdgesOnTheEdgeLayerAreNoticedOthersIgnored) {
   MonsterRig rig;
-  Recorder r(*rig.vision);
+  Recorder r(*rig.Vision);
   rig.Box({0, 0.5f, 4.0f}, {2, 1, 2}, 3);
-  rig.s.Step(2);
-  EXPECT_TRUE(r.log.empty());
+  rig.S.Step(2);
+  EXPECT_TRUE(r.Log.empty());
   rig.Box({0, 0.5f, -4.5f}, {2, 1, 2}, kEdgeLayer);
-  rig.s.Step(2);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Edge"})) << "noticed even before Enable";
+  rig.S.Step(2);
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"Edge"})) << "noticed even before Enable";
 }
 
 TEST(MonsterVision, HandsItsConeSettingsToTheRendererAndSizesTheSphere) {
   MonsterRig rig;
-  EXPECT_FLOAT_EQ(rig.cone->Range(), 12.0f);
-  EXPECT_FLOAT_EQ(rig.cone->BackRange(), 2.5f);
-  EXPECT_FLOAT_EQ(rig.cone->Angle(), 60.0f);
-  EXPECT_FLOAT_EQ(rig.cone->MeshResolution(), 3.0f);
-  EXPECT_TRUE(rig.cone->ObstacleMask().Contains(kWallLayer));
-  EXPECT_FLOAT_EQ(rig.vision->GetComponent<Engine::SphereCollider>()->Radius(), 5.0f);
-  EXPECT_FALSE(rig.vision->Enabled());
+  EXPECT_FLOAT_EQ(rig.Cone->Range(), 12.0f);
+  EXPECT_FLOAT_EQ(rig.Cone->BackRange(), 2.5f);
+  EXPECT_FLOAT_EQ(rig.Cone->Angle(), 60.0f);
+  EXPECT_FLOAT_EQ(rig.Cone->MeshResolution(), 3.0f);
+  EXPECT_TRUE(rig.Cone->ObstacleMask().Contains(kWallLayer));
+  EXPECT_FLOAT_EQ(rig.Vision->GetComponent<Engine::SphereCollider>()->Radius(), 5.0f);
+  EXPECT_FALSE(rig.Vision->Enabled());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using Participants::Player::InputManager;
 
 // Writes every event of the input manager into one line per frame.
 struct EventLog {
-  std::string frame;
+  std::string Frame;
 
   void Attach(InputManager& input) {
     input.Touched.Subscribe(this, &EventLog::OnTouched);
@@ -24,7 +24,7 @@ struct EventLog {
     input.DragStopped.Subscribe(this, &EventLog::OnDragStopped);
     input.Released.Subscribe(this, &EventLog::OnReleased);
   }
-  void Add(const std::string& e) { frame += (frame.empty() ? "" : " ") + e; }
+  void Add(const std::string& e) { Frame += (Frame.empty() ? "" : " ") + e; }
   void OnTouched(Engine::Vec2 p) { Add("Touched(" + Xy(p) + ")"); }
   void OnDragStarted() { Add("DragStarted"); }
   void OnDragging(Engine::Vec2 p) { Add("Dragging(" + Xy(p) + ")"); }
@@ -38,34 +38,34 @@ struct EventLog {
 };
 
 struct Frame {
-  bool held;
-  Engine::Vec2 position;
-  const char* expected;
+  bool Held;
+  Engine::Vec2 Position;
+  const char* Expected;
 };
 
 struct InputRig {
-  Engine::Scene scene;
-  InputManager* input;
-  EventLog log;
+  Engine::Scene Scene;
+  InputManager* Input;
+  EventLog Log;
   InputRig() {
     Engine::Log::SetConsoleEnabled(false);
-    input = &scene.CreateObject("Input").AddComponent<InputManager>();
-    log.Attach(*input);
+    Input = &Scene.CreateObject("Input").AddComponent<InputManager>();
+    Log.Attach(*Input);
   }
   void Run(const std::vector<Frame>& frames, const char* name) {
     for (size_t i = 0; i < frames.size(); ++i) {
-      log.frame.clear();
-      scene.System<Engine::Input>().SetPointer(frames[i].held, frames[i].position);
-      scene.Frame(0.02);
-      EXPECT_EQ(log.frame, frames[i].expected) << name << ", frame " << i;
+      Log.Frame.clear();
+      Scene.System<Engine::Input>().SetPointer(frames[i].Held, frames[i].Position);
+      Scene.Frame(0.02);
+      EXPECT_EQ(Log.Frame, frames[i].Expected) << name << ", frame " << i;
     }
   }
 };
 
 TEST(InputManager, EventOrderTable) {
   struct Case {
-    const char* name;
-    std::vector<Frame> frames;
+    const char* Name;
+    std::vector<Frame> Frames;
   };
   const Case cases[] = {
       {"a tap raises no drag event",
@@ -100,7 +100,7 @@ TEST(InputManager, EventOrderTable) {
   };
   for (const Case& c : cases) {
     InputRig rig;
-    rig.Run(c.frames, c.name);
+    rig.Run(c.Frames, c.Name);
   }
 }
 
@@ -109,20 +109,20 @@ TEST(InputManager, DisabledReportsNothingAndKeepsItsState) {
   rig.Run(
       {{true, {100, 100}, "Touched(100,100)"}, {true, {100, 150}, "DragStarted Dragging(100,150)"}},
       "before the pause");
-  rig.input->SetEnabled(false);
+  rig.Input->SetEnabled(false);
   rig.Run({{false, {100, 150}, ""}, {true, {400, 400}, ""}, {true, {420, 400}, ""}}, "paused");
-  EXPECT_TRUE(rig.input->IsDragging());
-  EXPECT_EQ(rig.input->StartPosition(), Engine::Vec2(100, 100));
-  rig.input->SetEnabled(true);
+  EXPECT_TRUE(rig.Input->IsDragging());
+  EXPECT_EQ(rig.Input->StartPosition(), Engine::Vec2(100, 100));
+  rig.Input->SetEnabled(true);
   // The press made while paused is never reported; the held finger is measured from the old press.
   rig.Run({{true, {420, 400}, "Dragging(420,400)"}}, "resumed");
 }
 
 TEST(InputManager, TheLatestManagerIsTheScenesOne) {
   InputRig rig;
-  EXPECT_EQ(InputManager::Of(rig.scene), rig.input);
-  auto& second = rig.scene.CreateObject("Second").AddComponent<InputManager>();
-  EXPECT_EQ(InputManager::Of(rig.scene), &second);
+  EXPECT_EQ(InputManager::Of(rig.Scene), rig.Input);
+  auto& second = rig.Scene.CreateObject("Second").AddComponent<InputManager>();
+  EXPECT_EQ(InputManager::Of(rig.Scene), &second);
 }
 
 }  // namespace

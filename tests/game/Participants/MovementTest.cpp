@@ -46,12 +46,12 @@ class Movement : public ParticipantTest::FlatFloor {
 
 TEST_F(Movement, ArrivalCheckTable) {
   struct Case {
-    const char* name;
-    Engine::Vec3 destination;
-    float stoppingDistance;
-    bool disableAgentAtOnce;
-    bool expectReached;
-    Engine::Vec3 expectNear;
+    const char* Name;
+    Engine::Vec3 Destination;
+    float StoppingDistance;
+    bool DisableAgentAtOnce;
+    bool ExpectReached;
+    Engine::Vec3 ExpectNear;
   };
   const Case cases[] = {
       {"standing still at the destination passes the speed wait at once",
@@ -75,19 +75,19 @@ TEST_F(Movement, ArrivalCheckTable) {
        {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestMover& mover = SpawnMover({0, 0, 0}, c.stoppingDistance);
+    SCOPED_TRACE(c.Name);
+    TestMover& mover = SpawnMover({0, 0, 0}, c.StoppingDistance);
     _reached = 0;
-    mover.MoveTo(c.destination);
-    if (c.disableAgentAtOnce) mover.Agent()->SetEnabled(false);
+    mover.MoveTo(c.Destination);
+    if (c.DisableAgentAtOnce) mover.Agent()->SetEnabled(false);
     const int frames = FramesToReach(6.0);
-    EXPECT_EQ(frames >= 0, c.expectReached);
+    EXPECT_EQ(frames >= 0, c.ExpectReached);
     const Engine::Vec3 at = mover.GetTransform().Position();
-    EXPECT_NEAR(at.x, c.expectNear.x, 0.6f);
-    EXPECT_NEAR(at.z, c.expectNear.z, 0.6f);
+    EXPECT_NEAR(at.x, c.ExpectNear.x, 0.6f);
+    EXPECT_NEAR(at.z, c.ExpectNear.z, 0.6f);
     // Never a second Reached for the same destination.
     StepSeconds(1.0);
-    EXPECT_EQ(_reached, c.expectReached ? 1 : 0);
+    EXPECT_EQ(_reached, c.ExpectReached ? 1 : 0);
     _scene.Destroy(mover.GetGameObject());
     Step();
   }
@@ -140,20 +140,20 @@ TEST_F(Movement, DisableStopsTheCheckAndEnableMakesTheMoverActiveAgain) {
 TEST(AiMovementOffset, LiesInTheSquareRingWithBothSigns) {
   Engine::SystemRandom random(7);
   struct Case {
-    float radius;
+    float Radius;
   };
   for (Case c : {Case{4.0f}, Case{1.0f}, Case{10.0f}}) {
     bool signs[2][2] = {};
     for (int i = 0; i < 400; ++i) {
-      const Engine::Vec3 o = AiMovement::GetOffset(random, c.radius);
+      const Engine::Vec3 o = AiMovement::GetOffset(random, c.Radius);
       EXPECT_EQ(o.y, 0.0f);
-      EXPECT_GE(std::fabs(o.x), c.radius * 0.5f);
-      EXPECT_LT(std::fabs(o.x), c.radius);
-      EXPECT_GE(std::fabs(o.z), c.radius * 0.5f);
-      EXPECT_LT(std::fabs(o.z), c.radius);
+      EXPECT_GE(std::fabs(o.x), c.Radius * 0.5f);
+      EXPECT_LT(std::fabs(o.x), c.Radius);
+      EXPECT_GE(std::fabs(o.z), c.Radius * 0.5f);
+      EXPECT_LT(std::fabs(o.z), c.Radius);
       signs[o.x < 0][o.z < 0] = true;
     }
-    EXPECT_TRUE(signs[0][0] && signs[0][1] && signs[1][0] && signs[1][1]) << c.radius;
+    EXPECT_TRUE(signs[0][0] && signs[0][1] && signs[1][0] && signs[1][1]) << c.Radius;
   }
   EXPECT_EQ(AiMovement::GetOffset(random, 0.0f), Engine::Vec3(0.0f));
 }

@@ -34,15 +34,15 @@ namespace ParticipantTest {
 
 // A folder of its own for a test's settings, removed afterwards.
 struct TempFolder {
-  std::filesystem::path path;
+  std::filesystem::path Path;
   explicit TempFolder(const std::string& name)
-      : path(std::filesystem::temp_directory_path() /
+      : Path(std::filesystem::temp_directory_path() /
              (name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
+    std::filesystem::remove_all(Path);
+    std::filesystem::create_directories(Path);
   }
-  ~TempFolder() { std::filesystem::remove_all(path); }
+  ~TempFolder() { std::filesystem::remove_all(Path); }
 };
 
 class FlatFloor : public ::testing::Test {
@@ -94,7 +94,7 @@ class OneMazeCourse : public FlatFloor {
   void SetUp() override {
     FlatFloor::SetUp();
     Content::GameScene::SetLayerMatrix(_scene);
-    _store = std::make_unique<Engine::SettingsStore>(_storeFolder.path);
+    _store = std::make_unique<Engine::SettingsStore>(_storeFolder.Path);
     _mazeTemplate = GameTest::MakeMazeTemplate({});
     for (int i = 0; i < 2; ++i)
       _monsterTemplates.push_back(GameTest::MakeMonsterTemplate("Monster"));

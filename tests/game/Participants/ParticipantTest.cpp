@@ -128,7 +128,7 @@ TEST_F(ParticipantLife, FinishersCelebrateDifferentlyUntilTheListIsRefreshed) {
     Step(10);
     for (Participant* racer : racers)
       played.insert(
-          std::string(racer->GetComponent<Engine::Animator>()->GetCurrentStateInfo(0).name));
+          std::string(racer->GetComponent<Engine::Animator>()->GetCurrentStateInfo(0).Name));
     EXPECT_EQ(played, (std::set<std::string>{"Finish 1", "Finish 2", "Finish 3", "Finish 4"}));
   }
 }

@@ -43,9 +43,9 @@ class Steering : public ParticipantTest::FlatFloor {
 
 TEST_F(Steering, DirectionAndSpeedPerFrame) {
   struct Case {
-    const char* name;
-    Engine::Vec2 offset;
-    Engine::Vec3 step;
+    const char* Name;
+    Engine::Vec2 Offset;
+    Engine::Vec3 Step;
   };
   const Case cases[] = {
       {"up the screen is world +z", {0, 200}, {0, 0, 0.2f}},
@@ -54,12 +54,12 @@ TEST_F(Steering, DirectionAndSpeedPerFrame) {
       {"just past the threshold is full speed", {-12, 0}, {-0.2f, 0, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Player& player = SpawnPlayer();
     Step();
-    const Engine::Vec3 step = Drag(player, c.offset, 5);
-    EXPECT_NEAR(step.x, c.step.x, 1e-3f);
-    EXPECT_NEAR(step.z, c.step.z, 1e-3f);
+    const Engine::Vec3 step = Drag(player, c.Offset, 5);
+    EXPECT_NEAR(step.x, c.Step.x, 1e-3f);
+    EXPECT_NEAR(step.z, c.Step.z, 1e-3f);
     Lift();
     _scene.Destroy(player.GetGameObject());
     Step();

@@ -30,20 +30,20 @@ using Pooling::PoolManager;
 struct Level : Testing::ShippedScene {
   Level(int level, const char* folderName) : ShippedScene(level, folderName) {
     Engine::Log::SetConsoleEnabled(false);
-    scene.Load();
+    Scene.Load();
     Step(3);
   }
   ~Level() { Engine::Log::SetConsoleEnabled(true); }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
+    for (int i = 0; i < frames; ++i) Scene.Frame(1.0 / 60.0);
   }
   // Where every racer and monster stands, in scene order.
   std::vector<Engine::Vec3> Bodies() const {
     std::vector<Engine::Vec3> at;
-    for (const Participants::Participant* p : o.participants->Participants())
+    for (const Participants::Participant* p : O.Participants->Participants())
       at.push_back(p->GetTransform().Position());
     std::vector<Engine::GameObject*> roots;
-    scene.GetRootObjects(roots);
+    Scene.GetRootObjects(roots);
     std::vector<Participants::Monsters::Monster*> monsters;
     for (const Engine::GameObject* root : roots) root->GetComponentsInChildren(monsters);
     for (const auto* m : monsters) at.push_back(m->GetTransform().Position());
@@ -52,8 +52,8 @@ struct Level : Testing::ShippedScene {
 };
 
 struct Touches {
-  int count = 0;
-  void OnTouched(Engine::Vec2) { ++count; }
+  int Count = 0;
+  void OnTouched(Engine::Vec2) { ++Count; }
 };
 
 TEST(SceneIsolation, EachSceneReachesOnlyItsOwnServices) {
@@ -61,50 +61,50 @@ TEST(SceneIsolation, EachSceneReachesOnlyItsOwnServices) {
   Level b(3, "shard-isolation-b");
 
   for (Level* l : {&a, &b}) {
-    ASSERT_NE(PoolManager::Of(l->scene), nullptr);
-    EXPECT_EQ(&PoolManager::Of(l->scene)->GetScene(), &l->scene);
-    EXPECT_EQ(ColorManager::Of(l->scene), l->o.colors);
-    EXPECT_EQ(InputManager::Of(l->scene), l->o.input);
+    ASSERT_NE(PoolManager::Of(l->Scene), nullptr);
+    EXPECT_EQ(&PoolManager::Of(l->Scene)->GetScene(), &l->Scene);
+    EXPECT_EQ(ColorManager::Of(l->Scene), l->O.Colors);
+    EXPECT_EQ(InputManager::Of(l->Scene), l->O.Input);
   }
-  EXPECT_NE(ColorManager::Of(a.scene), ColorManager::Of(b.scene));
+  EXPECT_NE(ColorManager::Of(a.Scene), ColorManager::Of(b.Scene));
 
   // A clone taken from one scene's pool leaves the other's pool as it was.
   const std::type_index footprint(typeid(Participants::Footprint));
-  Pooling::Pool* poolA = PoolManager::Of(a.scene)->FindPool(footprint);
-  Pooling::Pool* poolB = PoolManager::Of(b.scene)->FindPool(footprint);
+  Pooling::Pool* poolA = PoolManager::Of(a.Scene)->FindPool(footprint);
+  Pooling::Pool* poolB = PoolManager::Of(b.Scene)->FindPool(footprint);
   ASSERT_TRUE(poolA && poolB);
   const size_t idleA = poolA->IdleCount(), idleB = poolB->IdleCount();
-  PoolManager::Of(a.scene)->Take<Participants::Footprint>();
+  PoolManager::Of(a.Scene)->Take<Participants::Footprint>();
   EXPECT_EQ(poolA->IdleCount(), idleA - 1);
   EXPECT_EQ(poolB->IdleCount(), idleB);
 
   // A press in one scene is heard by its input manager alone.
   Touches heardA, heardB;
-  a.o.input->Touched.Subscribe(&heardA, &Touches::OnTouched);
-  b.o.input->Touched.Subscribe(&heardB, &Touches::OnTouched);
-  a.scene.System<Engine::Input>().SetPointer(true, {540, 700});
+  a.O.Input->Touched.Subscribe(&heardA, &Touches::OnTouched);
+  b.O.Input->Touched.Subscribe(&heardB, &Touches::OnTouched);
+  a.Scene.System<Engine::Input>().SetPointer(true, {540, 700});
   a.Step(1);
   b.Step(1);
-  EXPECT_EQ(heardA.count, 1);
-  EXPECT_EQ(heardB.count, 0);
-  a.o.input->Touched.Unsubscribe(&heardA, &Touches::OnTouched);
-  b.o.input->Touched.Unsubscribe(&heardB, &Touches::OnTouched);
+  EXPECT_EQ(heardA.Count, 1);
+  EXPECT_EQ(heardB.Count, 0);
+  a.O.Input->Touched.Unsubscribe(&heardA, &Touches::OnTouched);
+  b.O.Input->Touched.Unsubscribe(&heardB, &Touches::OnTouched);
 
   // Draws from one scene's wandering generator do not move the other's sequence on.
-  Engine::SystemRandom expected = b.scene.System<Participants::WanderRandom>().Generator();
-  for (int i = 0; i < 16; ++i) a.scene.System<Participants::WanderRandom>().Generator().Next();
-  EXPECT_EQ(b.scene.System<Participants::WanderRandom>().Generator().Next(), expected.Next());
+  Engine::SystemRandom expected = b.Scene.System<Participants::WanderRandom>().Generator();
+  for (int i = 0; i < 16; ++i) a.Scene.System<Participants::WanderRandom>().Generator().Next();
+  EXPECT_EQ(b.Scene.System<Participants::WanderRandom>().Generator().Next(), expected.Next());
 
   // A celebration taken in one scene is still free in the other.
-  ASSERT_TRUE(a.scene.System<Participants::FinishCelebrations>().Take(a.scene.GetRandom()));
-  EXPECT_EQ(a.scene.System<Participants::FinishCelebrations>().Free().size(), 3u);
-  EXPECT_EQ(b.scene.System<Participants::FinishCelebrations>().Free().size(), 4u);
+  ASSERT_TRUE(a.Scene.System<Participants::FinishCelebrations>().Take(a.Scene.GetRandom()));
+  EXPECT_EQ(a.Scene.System<Participants::FinishCelebrations>().Free().size(), 3u);
+  EXPECT_EQ(b.Scene.System<Participants::FinishCelebrations>().Free().size(), 4u);
 
   // One scene's colours going leaves the other's in place.
-  a.scene.Destroy(a.o.colors->GetGameObject());
+  a.Scene.Destroy(a.O.Colors->GetGameObject());
   a.Step(1);
-  EXPECT_EQ(ColorManager::Of(a.scene), nullptr);
-  EXPECT_EQ(ColorManager::Of(b.scene), b.o.colors);
+  EXPECT_EQ(ColorManager::Of(a.Scene), nullptr);
+  EXPECT_EQ(ColorManager::Of(b.Scene), b.O.Colors);
 }
 
 // The wanderers of a level draw only from their own scene, so frames of another level run in
@@ -114,14 +114,14 @@ TEST(SceneIsolation, ALevelPlaysTheSameWithAnotherBesideIt) {
   std::vector<Engine::Vec3> alone;
   {
     Level solo(3, "shard-isolation-solo");
-    solo.o.level->Begin();
+    solo.O.Level->Begin();
     solo.Step(kFrames);
     alone = solo.Bodies();
   }
   Level other(2, "shard-isolation-other");
   Level twin(3, "shard-isolation-twin");
-  other.o.level->Begin();
-  twin.o.level->Begin();
+  other.O.Level->Begin();
+  twin.O.Level->Begin();
   for (int i = 0; i < kFrames; ++i) {
     other.Step(1);
     twin.Step(1);
@@ -144,7 +144,7 @@ TEST(SceneIsolation, LevelsOnTwoThreadsPlayAsEachAlone) {
   constexpr int kFrames = 240;
   const auto play = [](int level, const char* folder) {
     Level l(level, folder);
-    l.o.level->Begin();
+    l.O.Level->Begin();
     l.Step(kFrames);
     return l.Bodies();
   };

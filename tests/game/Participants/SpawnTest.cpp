@@ -56,7 +56,7 @@ TEST_F(Spawning, WithoutBotsOnlyThePlayerComes) {
 }
 
 TEST_F(Spawning, FewerStartPointsThanParticipantsSpawnsNobody) {
-  auto small = GameTest::MakeMazeTemplate({.respawnPoints = {{0, 0, 0}, {4, 0, 0}}});
+  auto small = GameTest::MakeMazeTemplate({.RespawnPoints = {{0, 0, 0}, {4, 0, 0}}});
   auto& cramped = _scene.Spawn<Mazes::Maze>(*small, {0, 0, 0}, Engine::QuatIdentity());
   cramped.Init(4, false, *_monsters);
   EXPECT_THROW(_spawner->Spawn(cramped, General::LevelData()), std::logic_error);

@@ -18,30 +18,30 @@ using Mazes::Crystals::MazeCrystal;
 using PayingTest::PayingScene;
 
 struct Field : ::testing::Test {
-  PayingScene s;
-  std::vector<Engine::Transform*> points;
+  PayingScene S;
+  std::vector<Engine::Transform*> Points;
 
   void SetUp() override {
-    s.scene.SetSystemRandomSeed(7);
-    s.Build(16);
+    S.Scene.SetSystemRandomSeed(7);
+    S.Build(16);
   }
   // Points 4 m apart along x at height 3, so a crystal at height 1 is clearly not at its point's.
   CrystalManager& MakeField(int pointCount, float filling, float minDelay, float maxDelay) {
-    s.scene.BeginConstruction();
-    Engine::GameObject& maze = s.scene.CreateObject("Maze");
+    S.Scene.BeginConstruction();
+    Engine::GameObject& maze = S.Scene.CreateObject("Maze");
     auto& field = maze.AddComponent<CrystalManager>();
-    points.clear();
+    Points.clear();
     for (int i = 0; i < pointCount; ++i) {
       Engine::GameObject& p =
-          s.scene.CreateObject("Point " + std::to_string(i), &maze.GetTransform());
+          S.Scene.CreateObject("Point " + std::to_string(i), &maze.GetTransform());
       p.GetTransform().SetLocalPosition({4.0f * float(i), 3.0f, 0.0f});
-      points.push_back(&p.GetTransform());
+      Points.push_back(&p.GetTransform());
     }
-    field.SetPoints(points);
+    field.SetPoints(Points);
     field.SetFillingPercent(filling);
     field.SetSpawnDelays(minDelay, maxDelay);
-    s.scene.EndConstruction();
-    s.Step();
+    S.Scene.EndConstruction();
+    S.Step();
     return field;
   }
   static MazeCrystal& At(const CrystalManager& field, size_t i) {
@@ -65,7 +65,7 @@ TEST_F(Field, StartsWithTheRoundedShareOfItsPoints) {
 
 TEST_F(Field, NoPointsMeansNoCrystals) {
   CrystalManager& field = MakeField(0, 0.8f, 3, 5);
-  s.StepSeconds(1.0);
+  S.StepSeconds(1.0);
   EXPECT_TRUE(field.Crystals().empty());
 }
 
@@ -76,11 +76,11 @@ TEST_F(Field, AReplacementLandsElsewhereUntilThePointIsFreedASecondLater) {
   Engine::Transform* taken = first.Point();
   first.Take();
   EXPECT_TRUE(field.Crystals().empty());
-  s.Step(2);
+  S.Step(2);
   ASSERT_EQ(field.Crystals().size(), 1u);
   EXPECT_NE(At(field, 0).Point(), taken);
   EXPECT_EQ(field.FreePointCount(), 0u);
-  s.StepSeconds(1.0);
+  S.StepSeconds(1.0);
   EXPECT_EQ(field.FreePointCount(), 1u);
 }
 
@@ -88,9 +88,9 @@ TEST_F(Field, AReplacementWithNoFreePointWaitsForTheNextFreedOne) {
   CrystalManager& field = MakeField(1, 1.0f, 0, 5);
   Engine::Transform* point = At(field, 0).Point();
   At(field, 0).Take();
-  s.Step(3);
+  S.Step(3);
   EXPECT_TRUE(field.Crystals().empty());
-  s.StepSeconds(1.0);
+  S.StepSeconds(1.0);
   ASSERT_EQ(field.Crystals().size(), 1u);
   EXPECT_EQ(At(field, 0).Point(), point);
   EXPECT_EQ(field.FreePointCount(), 0u);
@@ -98,20 +98,20 @@ TEST_F(Field, AReplacementWithNoFreePointWaitsForTheNextFreedOne) {
 
 TEST_F(Field, TakingADropCrystalPlaysTheEffectAndSpawnsNothing) {
   CrystalManager& field = MakeField(2, 0.5f, 0, 0);
-  PayingTest::Racer& racer = s.SpawnRacer({0, 0, -30});
+  PayingTest::Racer& racer = S.SpawnRacer({0, 0, -30});
   field.AddParticipant(racer);
-  s.Give(racer, 2);
+  S.Give(racer, 2);
   racer.GetComponent<PayingTest::ShareDropper>()->Ask(1.0f);
   ASSERT_EQ(field.Crystals().size(), 3u);
   auto* drop = field.Crystals().back();
-  s.StepSeconds(0.6);
-  auto* effects = s.pools->FindPool(typeid(Mazes::Crystals::CrystalTakeEffect));
+  S.StepSeconds(0.6);
+  auto* effects = S.Pools->FindPool(typeid(Mazes::Crystals::CrystalTakeEffect));
   const size_t idleBefore = effects->IdleCount();
   drop->Take();
   EXPECT_EQ(field.Crystals().size(), 2u);
   EXPECT_EQ(std::count(field.Crystals().begin(), field.Crystals().end(), drop), 0);
   EXPECT_EQ(effects->IdleCount(), idleBefore - 1);
-  s.StepSeconds(1.5);
+  S.StepSeconds(1.5);
   EXPECT_EQ(field.Crystals().size(), 2u);
   EXPECT_EQ(effects->IdleCount(), idleBefore);  // the burst went back when it stopped
 }
@@ -119,11 +119,11 @@ TEST_F(Field, TakingADropCrystalPlaysTheEffectAndSpawnsNothing) {
 TEST_F(Field, DropsBelongToTheMazeTheParticipantIsInNow) {
   CrystalManager& first = MakeField(1, 0.0f, 3, 5);
   CrystalManager& second = MakeField(1, 0.0f, 3, 5);
-  PayingTest::Racer& racer = s.SpawnRacer({0, 0, -30});
+  PayingTest::Racer& racer = S.SpawnRacer({0, 0, -30});
   first.AddParticipant(racer);
   racer.WarpTo({0, 0, -40});
   second.AddParticipant(racer);
-  s.Give(racer, 3);
+  S.Give(racer, 3);
   racer.GetComponent<PayingTest::ShareDropper>()->Ask(1.0f);
   EXPECT_TRUE(first.Crystals().empty());
   EXPECT_EQ(second.Crystals().size(), 3u);

@@ -39,22 +39,22 @@ class ShareDropper final : public Participants::CrystalDropper {
 };
 
 struct PortalSet {
-  Mazes::Portals::Portal* portal = nullptr;
-  Mazes::Portals::PortalData* data = nullptr;
-  Mazes::Portals::PortalActivator* activator = nullptr;
-  Mazes::Portals::PortalBuilder* builder = nullptr;
-  Engine::GameObject* payPoint = nullptr;
-  std::vector<Mazes::Portals::PortalPart*> parts;
+  Mazes::Portals::Portal* Portal = nullptr;
+  Mazes::Portals::PortalData* Data = nullptr;
+  Mazes::Portals::PortalActivator* Activator = nullptr;
+  Mazes::Portals::PortalBuilder* Builder = nullptr;
+  Engine::GameObject* PayPoint = nullptr;
+  std::vector<Mazes::Portals::PortalPart*> Parts;
 };
 
 struct PayingScene {
   static constexpr double kFrame = 1.0 / 64.0;
 
-  Engine::Scene scene;
-  Content::CrystalData data;
-  std::unique_ptr<Content::CrystalTemplates> templates;
-  Pooling::PoolManager* pools = nullptr;
-  General::StickmanColors colors;
+  Engine::Scene Scene;
+  Content::CrystalData Data;
+  std::unique_ptr<Content::CrystalTemplates> Templates;
+  Pooling::PoolManager* Pools = nullptr;
+  General::StickmanColors Colors;
 
   // Call after adjusting `data`; `poolSizes` replaces the small default pools.
   void Build(int poolSize = 8, std::vector<Content::ContentSet::PoolParams> poolSizes = {}) {
@@ -63,22 +63,22 @@ struct PayingScene {
                    {"MazeCrystal", poolSize},
                    {"DropCrystal", poolSize},
                    {"CrystalTakeEffect", 4}};
-    templates = std::make_unique<Content::CrystalTemplates>(data);
-    scene.BeginConstruction();
-    Content::GameScene::SetLayerMatrix(scene);
-    pools = &templates->BuildPoolManager(scene, poolSizes);
-    scene.EndConstruction();
+    Templates = std::make_unique<Content::CrystalTemplates>(Data);
+    Scene.BeginConstruction();
+    Content::GameScene::SetLayerMatrix(Scene);
+    Pools = &Templates->BuildPoolManager(Scene, poolSizes);
+    Scene.EndConstruction();
   }
 
   void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) scene.Frame(kFrame);
+    for (int i = 0; i < frames; ++i) Scene.Frame(kFrame);
   }
   void StepSeconds(double seconds) { Step(int(seconds / kFrame + 0.5)); }
-  double Now() const { return scene.GetTime().Now(); }
+  double Now() const { return Scene.GetTime().Now(); }
 
   Racer& SpawnRacer(Engine::Vec3 at, General::Team team = General::Team::PlayerTeam) {
-    scene.BeginConstruction();
-    Engine::GameObject& root = scene.CreateObject("Racer");
+    Scene.BeginConstruction();
+    Engine::GameObject& root = Scene.CreateObject("Racer");
     root.GetTransform().SetPosition(at);
     root.SetLayer(Content::Layers::kParticipants);
     auto& racer = root.AddComponent<Racer>();
@@ -89,9 +89,9 @@ struct PayingScene {
     body.SetCenter({0, 0.9f, 0});
     racer.SetCollider(&body);
     root.AddComponent<ShareDropper>();
-    Content::CrystalTemplates::AddParticipantCrystals(scene, root, racer, data);
-    scene.EndConstruction();
-    racer.Init(team, colors, 50);
+    Content::CrystalTemplates::AddParticipantCrystals(Scene, root, racer, Data);
+    Scene.EndConstruction();
+    racer.Init(team, Colors, 50);
     return racer;
   }
 
@@ -99,53 +99,53 @@ struct PayingScene {
   // frame parts.
   PortalSet SpawnPortal(Engine::Vec3 at, General::Team team, int cost, int partCount = 4) {
     PortalSet set;
-    scene.BeginConstruction();
-    Engine::GameObject& p = scene.CreateObject("Portal");
+    Scene.BeginConstruction();
+    Engine::GameObject& p = Scene.CreateObject("Portal");
     p.GetTransform().SetPosition(at);
     p.SetLayer(Content::Layers::kPortalZones);
-    set.data = &p.AddComponent<Mazes::Portals::PortalData>();
-    set.data->SetTeam(team);
-    set.portal = &p.AddComponent<Mazes::Portals::Portal>();
+    set.Data = &p.AddComponent<Mazes::Portals::PortalData>();
+    set.Data->SetTeam(team);
+    set.Portal = &p.AddComponent<Mazes::Portals::Portal>();
     auto& zone = p.AddComponent<Engine::BoxCollider>();
     zone.SetSize({1, 2, 1});
     zone.SetCenter({0, 1, 0});
     zone.SetTrigger(true);
     zone.SetEnabled(false);
-    Engine::GameObject& pay = scene.CreateObject("PayPoint", &p.GetTransform());
+    Engine::GameObject& pay = Scene.CreateObject("PayPoint", &p.GetTransform());
     pay.GetTransform().SetLocalPosition({0, 0, -3});
     pay.SetLayer(Content::Layers::kPortalZones);
     auto& payZone = pay.AddComponent<Engine::BoxCollider>();
     payZone.SetSize({1.5f, 1, 1.5f});
     payZone.SetCenter({0, 0.5f, 0});
     payZone.SetTrigger(true);
-    Engine::GameObject& take = scene.CreateObject("TakePoint", &p.GetTransform());
+    Engine::GameObject& take = Scene.CreateObject("TakePoint", &p.GetTransform());
     take.GetTransform().SetLocalPosition({0, 2, 0});
-    Engine::GameObject& frame = scene.CreateObject("Frame", &p.GetTransform());
+    Engine::GameObject& frame = Scene.CreateObject("Frame", &p.GetTransform());
     for (int i = 0; i < partCount; ++i) {
       Engine::GameObject& part =
-          scene.CreateObject("Part " + std::to_string(i), &frame.GetTransform());
+          Scene.CreateObject("Part " + std::to_string(i), &frame.GetTransform());
       part.GetTransform().SetLocalPosition({0, float(i), 0});
     }
-    Content::CrystalTemplates::AddPortalPayment(scene, p, *set.data, pay, take.GetTransform(),
-                                                frame, data);
-    set.portal->SetData(set.data);
-    set.portal->SetTrigger(&zone);
-    set.portal->SetPayPoint(&pay.GetTransform());
-    scene.EndConstruction();
-    set.portal->SetCost(cost);
-    set.activator = pay.GetComponent<Mazes::Portals::PortalActivator>();
-    set.builder = p.GetComponent<Mazes::Portals::PortalBuilder>();
-    set.payPoint = &pay;
+    Content::CrystalTemplates::AddPortalPayment(Scene, p, *set.Data, pay, take.GetTransform(),
+                                                frame, Data);
+    set.Portal->SetData(set.Data);
+    set.Portal->SetTrigger(&zone);
+    set.Portal->SetPayPoint(&pay.GetTransform());
+    Scene.EndConstruction();
+    set.Portal->SetCost(cost);
+    set.Activator = pay.GetComponent<Mazes::Portals::PortalActivator>();
+    set.Builder = p.GetComponent<Mazes::Portals::PortalBuilder>();
+    set.PayPoint = &pay;
     for (Engine::Transform* child : frame.GetTransform().Children())
-      set.parts.push_back(child->GetGameObject().GetComponent<Mazes::Portals::PortalPart>());
+      set.Parts.push_back(child->GetGameObject().GetComponent<Mazes::Portals::PortalPart>());
     return set;
   }
 
   // Hands `count` crystals to a racer as pick-ups from its own feet would.
   void Give(Racer& racer, int count) {
     for (int i = 0; i < count; ++i) {
-      auto& crystal = pools->Take<Mazes::Crystals::MazeCrystal>();
-      Engine::Transform& point = scene.CreateObject("Point").GetTransform();
+      auto& crystal = Pools->Take<Mazes::Crystals::MazeCrystal>();
+      Engine::Transform& point = Scene.CreateObject("Point").GetTransform();
       point.SetPosition(racer.GetTransform().Position());
       crystal.SetPoint(point);
     }
@@ -158,11 +158,11 @@ class RecordingBuyable final : public Mazes::Portals::IBuyable {
  public:
   RecordingBuyable(Engine::Scene& scene, Engine::Transform& point) : _scene(scene), _point(point) {}
   Engine::Transform& TakePoint() const override { return _point; }
-  void TakePrePayment() override { prePayments.push_back(_scene.GetTime().Now()); }
-  void TakePayment() override { payments.push_back(_scene.GetTime().Now()); }
+  void TakePrePayment() override { PrePayments.push_back(_scene.GetTime().Now()); }
+  void TakePayment() override { Payments.push_back(_scene.GetTime().Now()); }
 
-  std::vector<double> prePayments;
-  std::vector<double> payments;
+  std::vector<double> PrePayments;
+  std::vector<double> Payments;
 
  private:
   Engine::Scene& _scene;

@@ -37,29 +37,29 @@ using Mazes::Portals::Portal;
 // with its portals past their first frame; the level itself has not begun.
 struct ShippedRig : Testing::ShippedScene {
   ShippedRig() : ShippedScene(3, "shard-shipped-portal", Testing::TwoMazeLevel()) {
-    scene.Load();
+    Scene.Load();
     Step(3);
   }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
+    for (int i = 0; i < frames; ++i) Scene.Frame(1.0 / 60.0);
   }
-  const std::vector<Portal*>& FirstPortals() const { return o.mazeCreator->Mazes()[0]->Portals(); }
+  const std::vector<Portal*>& FirstPortals() const { return O.MazeCreator->Mazes()[0]->Portals(); }
 };
 
 struct Label {
-  Engine::WorldAnchor* anchor = nullptr;
-  Engine::Text* text = nullptr;
+  Engine::WorldAnchor* Anchor = nullptr;
+  Engine::Text* Text = nullptr;
   bool Visible() const {
-    return anchor->Element()->GetGameObject().ActiveInHierarchy() && text->IsActiveAndEnabled();
+    return Anchor->Element()->GetGameObject().ActiveInHierarchy() && Text->IsActiveAndEnabled();
   }
 };
 
 Label LabelOf(const Portal& portal) {
   Label label;
   for (Engine::Transform* child : portal.GetTransform().Children())
-    if (auto* a = child->GetGameObject().GetComponent<Engine::WorldAnchor>()) label.anchor = a;
-  if (label.anchor && label.anchor->Element())
-    label.text = label.anchor->Element()->GetGameObject().GetComponent<Engine::Text>();
+    if (auto* a = child->GetGameObject().GetComponent<Engine::WorldAnchor>()) label.Anchor = a;
+  if (label.Anchor && label.Anchor->Element())
+    label.Text = label.Anchor->Element()->GetGameObject().GetComponent<Engine::Text>();
   return label;
 }
 
@@ -73,9 +73,9 @@ std::vector<Mazes::Portals::PortalPart*> PartsOf(const Portal& portal) {
 TEST(ShippedPortal, EachPortalWearsItsTeamsColoursAndShowsItsCostOverItself) {
   ShippedRig rig;
   ASSERT_EQ(rig.FirstPortals().size(), 4u);
-  const General::ColorManager& colors = *General::ColorManager::Of(rig.scene);
-  const Engine::Camera& camera = *rig.scene.System<Engine::RenderRegistry>().MainCamera();
-  const Engine::Vec2 screen = rig.scene.System<Engine::Screen>().Size();
+  const General::ColorManager& colors = *General::ColorManager::Of(rig.Scene);
+  const Engine::Camera& camera = *rig.Scene.System<Engine::RenderRegistry>().MainCamera();
+  const Engine::Vec2 screen = rig.Scene.System<Engine::Screen>().Size();
   std::vector<Engine::MaterialPtr> materials;
   for (const Portal* portal : rig.FirstPortals()) {
     SCOPED_TRACE(portal->GetGameObject().Name());
@@ -98,13 +98,13 @@ TEST(ShippedPortal, EachPortalWearsItsTeamsColoursAndShowsItsCostOverItself) {
     EXPECT_TRUE(portal->EffectController().InactiveEffect()->IsPlaying());
 
     const Label label = LabelOf(*portal);
-    ASSERT_NE(label.text, nullptr);
-    EXPECT_EQ(label.text->GetText(), "8");
+    ASSERT_NE(label.Text, nullptr);
+    EXPECT_EQ(label.Text->GetText(), "8");
     EXPECT_TRUE(label.Visible()) << "the first maze's far wall is in view at the start";
     // Over the portal: the label stands on the projection of a point above the frame.
-    EXPECT_GT(label.anchor->WorldPoint().y, 2.5f);
-    const Engine::Vec3 at = camera.WorldToScreenPoint(label.anchor->WorldPoint(), screen);
-    const Engine::Vec3 drawn = label.anchor->Element()->GetTransform().Position();
+    EXPECT_GT(label.Anchor->WorldPoint().y, 2.5f);
+    const Engine::Vec3 at = camera.WorldToScreenPoint(label.Anchor->WorldPoint(), screen);
+    const Engine::Vec3 drawn = label.Anchor->Element()->GetTransform().Position();
     EXPECT_NEAR(drawn.x, at.x, 0.5f);
     EXPECT_NEAR(drawn.y, at.y, 0.5f);
   }
@@ -124,13 +124,13 @@ TEST(ShippedPortal, PaymentBuildsTheFrameAndTheLabelFollowsArrivalsUntilItHides)
   const auto parts = PartsOf(*portal);
   const Label label = LabelOf(*portal);
   ASSERT_NE(pay, nullptr);
-  ASSERT_NE(label.text, nullptr);
+  ASSERT_NE(label.Text, nullptr);
 
   struct Payment {
-    const char* what;
-    int departures;
-    int arrivals;
-    const char* shows;  // null: hidden
+    const char* What;
+    int Departures;
+    int Arrivals;
+    const char* Shows;  // null: hidden
   };
   // Departures lower the cost at once; the label waits for the arrivals and then shows the cost
   // as it stands, crystals still in the air included.
@@ -141,19 +141,19 @@ TEST(ShippedPortal, PaymentBuildsTheFrameAndTheLabelFollowsArrivalsUntilItHides)
   };
   int costAtArrival = 8;
   for (const Payment& s : steps) {
-    for (int i = 0; i < s.departures; ++i) pay->TakePrePayment();
-    for (int i = 0; i < s.arrivals; ++i) pay->TakePayment();
-    if (s.shows) {
-      EXPECT_TRUE(label.Visible()) << s.what;
-      EXPECT_EQ(label.text->GetText(), s.shows) << s.what;
+    for (int i = 0; i < s.Departures; ++i) pay->TakePrePayment();
+    for (int i = 0; i < s.Arrivals; ++i) pay->TakePayment();
+    if (s.Shows) {
+      EXPECT_TRUE(label.Visible()) << s.What;
+      EXPECT_EQ(label.Text->GetText(), s.Shows) << s.What;
     } else {
-      EXPECT_FALSE(label.Visible()) << s.what;
+      EXPECT_FALSE(label.Visible()) << s.What;
     }
-    if (s.arrivals > 0) costAtArrival = portal->CurrentCost();
+    if (s.Arrivals > 0) costAtArrival = portal->CurrentCost();
     rig.Step(60);
     EXPECT_EQ(builder->Index(),
               Mazes::Portals::PortalBuilder::TargetIndex(costAtArrival, 8, parts.size()))
-        << s.what << ": the parts due at the last arrival are shown";
+        << s.What << ": the parts due at the last arrival are shown";
   }
   for (auto* part : parts) EXPECT_GT(part->GetTransform().LocalScale().y, 0.9f) << "all built";
   EXPECT_TRUE(portal->IsOpen());

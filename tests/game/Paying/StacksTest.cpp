@@ -12,25 +12,25 @@ using PayingTest::PayingScene;
 using PayingTest::RecordingBuyable;
 
 struct Stacks : ::testing::Test {
-  PayingScene s;
-  PayingTest::Racer* racer = nullptr;
+  PayingScene S;
+  PayingTest::Racer* Racer = nullptr;
   Participants::CrystalStacksController* stacks = nullptr;
-  Engine::Transform* target = nullptr;
+  Engine::Transform* Target = nullptr;
 
   void SetUp() override {
-    s.Build();
-    racer = &s.SpawnRacer({0, 0, 0});
-    stacks = racer->GetComponent<Participants::CrystalStacksController>();
-    target = &s.scene.CreateObject("Target").GetTransform();
-    target->SetPosition({0, 2, 20});
-    s.Step();
+    S.Build();
+    Racer = &S.SpawnRacer({0, 0, 0});
+    stacks = Racer->GetComponent<Participants::CrystalStacksController>();
+    Target = &S.Scene.CreateObject("Target").GetTransform();
+    Target->SetPosition({0, 2, 20});
+    S.Step();
   }
-  Engine::Transform& Column(const char* name) { return *racer->GetTransform().Find(name); }
+  Engine::Transform& Column(const char* name) { return *Racer->GetTransform().Find(name); }
 };
 
 TEST_F(Stacks, PickUpsFillRightAndLeftSlotsInTurn) {
-  s.Give(*racer, 5);
-  s.StepSeconds(1.1);
+  S.Give(*Racer, 5);
+  S.StepSeconds(1.1);
   ASSERT_EQ(stacks->CrystalCount(), 5u);
   Engine::Transform& right = Column("RightStack");
   Engine::Transform& left = Column("LeftStack");
@@ -49,68 +49,68 @@ TEST_F(Stacks, PickUpsFillRightAndLeftSlotsInTurn) {
 }
 
 TEST_F(Stacks, PayingFourOverHalfASecondFollowsItsTimeline) {
-  s.Give(*racer, 4);
-  s.StepSeconds(1.1);
-  RecordingBuyable buyable(s.scene, *target);
+  S.Give(*Racer, 4);
+  S.StepSeconds(1.1);
+  RecordingBuyable buyable(S.Scene, *Target);
   std::vector<double> spawned, paid;
-  stacks->Spawned.SubscribeFn([&] { spawned.push_back(s.Now()); });
-  stacks->Paid.SubscribeFn([&] { paid.push_back(s.Now()); });
+  stacks->Spawned.SubscribeFn([&] { spawned.push_back(S.Now()); });
+  stacks->Paid.SubscribeFn([&] { paid.push_back(S.Now()); });
 
-  const double t0 = s.Now();
+  const double t0 = S.Now();
   stacks->Pay(buyable, 4, 0.5f);
-  s.StepSeconds(2.0);
+  S.StepSeconds(2.0);
 
   const std::vector<double> departures{t0, t0 + 0.125, t0 + 0.25, t0 + 0.375};
   const std::vector<double> arrivals{t0 + 1.0, t0 + 1.125, t0 + 1.25, t0 + 1.375};
   ASSERT_EQ(spawned.size(), 4u);
-  ASSERT_EQ(buyable.prePayments.size(), 4u);
-  ASSERT_EQ(buyable.payments.size(), 4u);
+  ASSERT_EQ(buyable.PrePayments.size(), 4u);
+  ASSERT_EQ(buyable.Payments.size(), 4u);
   ASSERT_EQ(paid.size(), 1u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(spawned[i], departures[i], 1e-9) << i;
-    EXPECT_NEAR(buyable.prePayments[i], departures[i], 1e-9) << i;
-    EXPECT_NEAR(buyable.payments[i], arrivals[i], 1e-9) << i;
+    EXPECT_NEAR(buyable.PrePayments[i], departures[i], 1e-9) << i;
+    EXPECT_NEAR(buyable.Payments[i], arrivals[i], 1e-9) << i;
   }
   EXPECT_NEAR(paid[0], t0 + 0.5, 1e-9);
   EXPECT_EQ(stacks->CrystalCount(), 0u);
-  EXPECT_EQ(s.pools->FindPool(typeid(Participants::StackableCrystal))->IdleCount(), 8u);
+  EXPECT_EQ(S.Pools->FindPool(typeid(Participants::StackableCrystal))->IdleCount(), 8u);
 }
 
 TEST_F(Stacks, PayingZeroReportsPaidAtOnceAndCallsNothing) {
-  s.Give(*racer, 2);
-  RecordingBuyable buyable(s.scene, *target);
+  S.Give(*Racer, 2);
+  RecordingBuyable buyable(S.Scene, *Target);
   int paid = 0;
   stacks->Paid.SubscribeFn([&] { ++paid; });
   stacks->Pay(buyable, 0, 0.5f);
   EXPECT_EQ(paid, 1);
-  s.StepSeconds(1.5);
-  EXPECT_TRUE(buyable.prePayments.empty());
-  EXPECT_TRUE(buyable.payments.empty());
+  S.StepSeconds(1.5);
+  EXPECT_TRUE(buyable.PrePayments.empty());
+  EXPECT_TRUE(buyable.Payments.empty());
   EXPECT_EQ(stacks->CrystalCount(), 2u);
 }
 
 TEST_F(Stacks, StoppingHalfWayPaysOnlyWhatWasSent) {
-  s.Give(*racer, 4);
-  s.StepSeconds(1.1);
-  RecordingBuyable buyable(s.scene, *target);
+  S.Give(*Racer, 4);
+  S.StepSeconds(1.1);
+  RecordingBuyable buyable(S.Scene, *Target);
   int paid = 0;
   stacks->Paid.SubscribeFn([&] { ++paid; });
   stacks->Pay(buyable, 4, 0.5f);
-  s.Step(10);  // past the second departure at 0.125 s, before the third at 0.25 s
+  S.Step(10);  // past the second departure at 0.125 s, before the third at 0.25 s
   stacks->StopPaying();
-  s.StepSeconds(2.0);
-  EXPECT_EQ(buyable.prePayments.size(), 2u);
-  EXPECT_EQ(buyable.payments.size(), 2u);
+  S.StepSeconds(2.0);
+  EXPECT_EQ(buyable.PrePayments.size(), 2u);
+  EXPECT_EQ(buyable.Payments.size(), 2u);
   EXPECT_EQ(stacks->CrystalCount(), 2u);
   EXPECT_EQ(paid, 0);
 }
 
 TEST_F(Stacks, PayingOneOfThreeSendsTheTopCrystalFromRightSlotOne) {
-  s.Give(*racer, 3);
-  s.StepSeconds(1.1);
+  S.Give(*Racer, 3);
+  S.StepSeconds(1.1);
   Engine::Transform& rightOne = Column("RightStack").GetChild(1);
   Engine::Transform* top = &rightOne.GetChild(0);
-  RecordingBuyable buyable(s.scene, *target);
+  RecordingBuyable buyable(S.Scene, *Target);
   stacks->Pay(buyable, 1, 0.5f);
   EXPECT_EQ(rightOne.ChildCount(), 0u);
   EXPECT_EQ(top->Parent(), nullptr);
@@ -120,35 +120,35 @@ TEST_F(Stacks, PayingOneOfThreeSendsTheTopCrystalFromRightSlotOne) {
 }
 
 TEST_F(Stacks, ACrystalPaysOnlyForThePaymentItIsOnNow) {
-  s.Give(*racer, 2);
-  s.StepSeconds(1.1);
-  RecordingBuyable first(s.scene, *target);
+  S.Give(*Racer, 2);
+  S.StepSeconds(1.1);
+  RecordingBuyable first(S.Scene, *Target);
   stacks->Pay(first, 2, 0.5f);
-  s.StepSeconds(2.0);
-  ASSERT_EQ(first.payments.size(), 2u);
+  S.StepSeconds(2.0);
+  ASSERT_EQ(first.Payments.size(), 2u);
 
   // The same pooled crystals come back: one is removed, then the rest reset mid-flight.
-  s.Give(*racer, 3);
-  RecordingBuyable second(s.scene, *target);
+  S.Give(*Racer, 3);
+  RecordingBuyable second(S.Scene, *Target);
   stacks->RemoveCrystal();
   stacks->Pay(second, 1, 0.5f);
   stacks->StopPaying();
   stacks->ResetStacks();
-  s.StepSeconds(2.0);
-  EXPECT_EQ(first.payments.size(), 2u);
-  EXPECT_EQ(second.prePayments.size(), 1u);
-  EXPECT_EQ(second.payments.size(), 1u);
+  S.StepSeconds(2.0);
+  EXPECT_EQ(first.Payments.size(), 2u);
+  EXPECT_EQ(second.PrePayments.size(), 1u);
+  EXPECT_EQ(second.Payments.size(), 1u);
   EXPECT_EQ(stacks->CrystalCount(), 0u);
 }
 
 TEST_F(Stacks, ResetWhileFlyingToTheSlotParksEveryCrystalAtOnce) {
-  s.Give(*racer, 3);
+  S.Give(*Racer, 3);
   ASSERT_EQ(stacks->CrystalCount(), 3u);
   stacks->ResetStacks();
   EXPECT_EQ(stacks->CrystalCount(), 0u);
-  auto* pool = s.pools->FindPool(typeid(Participants::StackableCrystal));
+  auto* pool = S.Pools->FindPool(typeid(Participants::StackableCrystal));
   EXPECT_EQ(pool->IdleCount(), pool->Size());
-  s.StepSeconds(1.5);
+  S.StepSeconds(1.5);
   EXPECT_EQ(Column("RightStack").GetChild(0).ChildCount(), 0u);
   stacks->RemoveCrystal();  // an empty back: nothing happens
   EXPECT_EQ(pool->IdleCount(), pool->Size());
@@ -161,17 +161,17 @@ namespace {
 TEST_F(Stacks, ASecondPaymentBeforeTheFirstEndsReplacesIt) {
   // Two payments over one back each asked for the whole count: the later one ran out of
   // crystals ("asked for more than the back holds") and the portal heard two ends.
-  s.Give(*racer, 4);
-  s.StepSeconds(1.1);
-  RecordingBuyable buyable(s.scene, *target);
+  S.Give(*Racer, 4);
+  S.StepSeconds(1.1);
+  RecordingBuyable buyable(S.Scene, *Target);
   int paid = 0;
   stacks->Paid.SubscribeFn([&] { ++paid; });
   stacks->Pay(buyable, 4, 0.5f);
-  s.StepSeconds(0.2);  // two crystals have left
+  S.StepSeconds(0.2);  // two crystals have left
   ASSERT_EQ(stacks->CrystalCount(), 2u);
   stacks->Pay(buyable, 2, 0.5f);
-  s.StepSeconds(2.0);
-  EXPECT_EQ(buyable.prePayments.size(), 4u);
+  S.StepSeconds(2.0);
+  EXPECT_EQ(buyable.PrePayments.size(), 4u);
   EXPECT_EQ(paid, 1);
   EXPECT_EQ(stacks->CrystalCount(), 0u);
 }

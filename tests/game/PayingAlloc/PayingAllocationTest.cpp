@@ -24,7 +24,7 @@ TEST(PayingAllocation, ABusyMazeMakesNoAllocationAfterWarmUp) {
   // Slots on the back are made, and first hold a crystal, the first time a back grows that deep.
   // A random walk of pick-ups and drops reaches a new deepest back now and then, so the warm-up
   // starts every racer with a back deeper than play reaches here.
-  for (PayingTest::Racer* racer : loop.racers) loop.s.Give(*racer, 40);
+  for (PayingTest::Racer* racer : loop.Racers) loop.S.Give(*racer, 40);
   for (int i = 0; i < 64 * 30; ++i) loop.Frame();
   const int paidBefore = loop.PaidTotal();
 
@@ -50,7 +50,7 @@ TEST(PayingAllocation, ShippedPortalsAndTheirLabelsMakeNoAllocationPerFrame) {
   Engine::Scene scene;
   scene.System<Engine::Screen>().SetSize(720, 1280);
   scene.BeginConstruction();
-  content.Crystals().BuildPoolManager(scene, content.Data().pools);
+  content.Crystals().BuildPoolManager(scene, content.Data().Pools);
   scene.CreateObject("Colors").AddComponent<General::ColorManager>().SetDatas(content.ColorDatas());
   Engine::GameObject& eye = scene.CreateObject("Camera");
   eye.GetTransform().SetPosition({0, 20, -20});

@@ -39,30 +39,30 @@ TEST(PayingLevel, TheAutopilotPaysEveryPortalOfAThreeMazeLevelAndFinishesFirst) 
 
   App::AppOptions options;
   options.mode = App::Mode::Headless;
-  options.contentRoot = ContentWithoutBots();
-  options.level = 5;  // three mazes
-  options.seed = 5;
-  options.autoplay = true;
+  options.ContentRoot = ContentWithoutBots();
+  options.Level = 5;  // three mazes
+  options.Seed = 5;
+  options.Autoplay = true;
   std::unique_ptr<App::GameSession> session = App::GameSession::Create(options);
   ASSERT_NE(session, nullptr);
-  ASSERT_TRUE(session->Objects().level != nullptr);
-  const auto& entry = session->Content().Data().levels.at(4);
+  ASSERT_TRUE(session->Objects().Level != nullptr);
+  const auto& entry = session->Content().Data().Levels.at(4);
   ASSERT_EQ(entry.MazeCount(), 3);
   int chainCost = 0;
   for (const auto& portal : entry.PortalDatas()) chainCost += portal.PortalCost();
 
   App::HeadlessRun::Settings settings;
-  settings.autoplay = true;
-  settings.maxFrames = 60 * 60 * 6;  // six minutes of game time at most
+  settings.Autoplay = true;
+  settings.MaxFrames = 60 * 60 * 6;  // six minutes of game time at most
   App::HeadlessRun run(*session, settings);
   const App::HeadlessResult& result = run.Run();
   Engine::AnalyticsService::Shared().RemoveSink(recording.get());
 
-  EXPECT_TRUE(result.finished) << result.Summary();
-  EXPECT_EQ(result.playerPlace, 1) << result.Summary();
-  EXPECT_EQ(result.storedLevelAfter, 6);
+  EXPECT_TRUE(result.Finished) << result.Summary();
+  EXPECT_EQ(result.PlayerPlace, 1) << result.Summary();
+  EXPECT_EQ(result.StoredLevelAfter, 6);
   // Every crystal of the chain's costs, each paid into the player's own portals.
-  EXPECT_EQ(result.crystalsPaid, chainCost) << result.Summary();
+  EXPECT_EQ(result.CrystalsPaid, chainCost) << result.Summary();
 
   std::vector<Engine::AnalyticsEventKind> kinds;
   for (const Engine::AnalyticsEvent& e : recording->Events()) {
@@ -72,7 +72,7 @@ TEST(PayingLevel, TheAutopilotPaysEveryPortalOfAThreeMazeLevelAndFinishesFirst) 
   EXPECT_EQ(kinds,
             (std::vector<Engine::AnalyticsEventKind>{Engine::AnalyticsEventKind::LevelStart,
                                                      Engine::AnalyticsEventKind::LevelFinished}));
-  fs::remove_all(options.contentRoot);
+  fs::remove_all(options.ContentRoot);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace PoolingTest {
 
 class Token : public Pooling::PoolObject {
  public:
-  int enables = 0;
-  void OnEnable() override { ++enables; }
+  int Enables = 0;
+  void OnEnable() override { ++Enables; }
   void Return() { OnUsed(); }
 };
 
@@ -36,25 +36,25 @@ std::unique_ptr<Engine::Template> MakeTemplate(std::string name) {
 }
 
 struct PoolScene {
-  Engine::Scene scene;
-  Engine::GameObject* managerObject = nullptr;
-  Pooling::PoolManager* manager = nullptr;
-  std::unique_ptr<Engine::Template> tokenTemplate = MakeTemplate<Token>("Token");
-  std::unique_ptr<Engine::Template> otherTemplate = MakeTemplate<OtherToken>("OtherToken");
+  Engine::Scene Scene;
+  Engine::GameObject* ManagerObject = nullptr;
+  Pooling::PoolManager* Manager = nullptr;
+  std::unique_ptr<Engine::Template> TokenTemplate = MakeTemplate<Token>("Token");
+  std::unique_ptr<Engine::Template> OtherTemplate = MakeTemplate<OtherToken>("OtherToken");
 
   // The manager's Awake runs at the end of construction, after its params are set, as it does
   // when the authored scene is built.
   void BuildManager(std::vector<Pooling::PoolParams> params) {
-    scene.BeginConstruction();
-    managerObject = &scene.CreateObject("Pools");
-    managerObject->GetTransform().SetPosition({10.0f, 2.0f, -4.0f});
-    managerObject->GetTransform().SetRotation(Engine::Math::AngleAxis(90.0f, Engine::kVec3Up));
-    manager = &managerObject->AddComponent<Pooling::PoolManager>();
-    manager->SetParams(std::move(params));
-    scene.EndConstruction();
+    Scene.BeginConstruction();
+    ManagerObject = &Scene.CreateObject("Pools");
+    ManagerObject->GetTransform().SetPosition({10.0f, 2.0f, -4.0f});
+    ManagerObject->GetTransform().SetRotation(Engine::Math::AngleAxis(90.0f, Engine::kVec3Up));
+    Manager = &ManagerObject->AddComponent<Pooling::PoolManager>();
+    Manager->SetParams(std::move(params));
+    Scene.EndConstruction();
   }
 
-  Pooling::Pool& TokenPool() { return *manager->FindPool(std::type_index(typeid(Token))); }
+  Pooling::Pool& TokenPool() { return *Manager->FindPool(std::type_index(typeid(Token))); }
 };
 
 }  // namespace PoolingTest

@@ -20,15 +20,15 @@ class CameraFraming : public ::testing::TestWithParam<int> {};
 TEST_P(CameraFraming, TheRunnerSitsLowInTheMiddleWithTheMazeAheadInView) {
   Engine::Log::SetConsoleEnabled(false);
   Testing::ShippedScene shipped(GetParam(), "shard-camera-framing");
-  Engine::Scene& scene = shipped.scene;
+  Engine::Scene& scene = shipped.Scene;
   scene.Load();
   for (int i = 0; i < 3; ++i) scene.Frame(1.0 / 60.0);
-  const Content::GameScene::Objects& o = shipped.o;
+  const Content::GameScene::Objects& o = shipped.O;
   Engine::Camera* camera = scene.System<Engine::RenderRegistry>().MainCamera();
   ASSERT_NE(camera, nullptr) << "the game scene draws through a camera of its own";
-  ASSERT_NE(o.participants->Player(), nullptr);
+  ASSERT_NE(o.Participants->Player(), nullptr);
   const Engine::Vec3 body =
-      o.participants->Player()->GetTransform().Position() + Engine::Vec3(0.0f, 0.9f, 0.0f);
+      o.Participants->Player()->GetTransform().Position() + Engine::Vec3(0.0f, 0.9f, 0.0f);
 
   for (const Engine::Vec2 size : {Engine::Vec2(720, 1280), Engine::Vec2(1280, 720)}) {
     const Engine::Vec3 runner = camera->WorldToScreenPoint(body, size);

@@ -50,11 +50,11 @@ fs::path ScreenshotDir() {
 
 // Found while active: a hidden object is not found by name.
 struct Screens {
-  Engine::GameObject* start = nullptr;
-  Engine::GameObject* joystick = nullptr;
-  Engine::GameObject* pauseButton = nullptr;
-  Engine::GameObject* pause = nullptr;
-  Engine::GameObject* finish = nullptr;
+  Engine::GameObject* Start = nullptr;
+  Engine::GameObject* Joystick = nullptr;
+  Engine::GameObject* PauseButton = nullptr;
+  Engine::GameObject* Pause = nullptr;
+  Engine::GameObject* Finish = nullptr;
 };
 
 bool Shown(const Engine::GameObject* go) {
@@ -72,29 +72,29 @@ void Shoot(int width, int height, const std::string& suffix) {
   scene.SetBuilder([&content](Engine::Scene& s) { Content::GameScene::Build(s, content); });
   scene.Load();
   Screens screens;
-  screens.start = scene.Find("startScreen");
-  screens.joystick = scene.Find("Joystick");
-  screens.pauseButton = scene.Find("PauseButtonContent");
-  screens.pause = scene.Find("PauseContent");
-  screens.finish = scene.Find("FinishContent");
-  ASSERT_TRUE(screens.start && screens.joystick && screens.pauseButton && screens.pause &&
-              screens.finish);
+  screens.Start = scene.Find("startScreen");
+  screens.Joystick = scene.Find("Joystick");
+  screens.PauseButton = scene.Find("PauseButtonContent");
+  screens.Pause = scene.Find("PauseContent");
+  screens.Finish = scene.Find("FinishContent");
+  ASSERT_TRUE(screens.Start && screens.Joystick && screens.PauseButton && screens.Pause &&
+              screens.Finish);
   const fs::path dir = ScreenshotDir();
   Backend::ScreenshotOptions options;
-  options.presenter.spriteFolders.push_back(
+  options.Presenter.SpriteFolders.push_back(
       (Content::ContentLoader::DefaultRoot() / "sprites").string());
   auto shot = [&](int frames, const char* name) {
     const Backend::ScreenshotResult r = Backend::RenderFramesToPng(
         scene, frames, width, height, (dir / (name + suffix + ".png")).string(), options);
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.Ok) << r.Error;
   };
 
   shot(30, "start");
-  EXPECT_TRUE(screens.start->ActiveInHierarchy());
+  EXPECT_TRUE(screens.Start->ActiveInHierarchy());
   EXPECT_EQ(Content::InterfaceTemplates::WindowTitle(scene).rfind("Shard Sprint - LEVEL ", 0), 0u);
 
   const Engine::Vec2 centre{float(width) * 0.5f, float(height) * 0.35f};
-  options.beforeFrame = [&](Engine::Scene& s, int frame) {
+  options.BeforeFrame = [&](Engine::Scene& s, int frame) {
     auto& input = s.System<Engine::Input>();
     if (frame == 0)
       input.SetPointer(true, {float(width) * 0.5f, float(height) * 0.5f});
@@ -107,25 +107,25 @@ void Shoot(int width, int height, const std::string& suffix) {
                        centre + Engine::Vec2(float(frame - 60) * 4.0f, float(frame - 60) * 2.5f));
   };
   shot(90, "play");
-  EXPECT_FALSE(screens.start->ActiveInHierarchy());
-  EXPECT_TRUE(screens.joystick->ActiveInHierarchy());
-  EXPECT_TRUE(Shown(screens.pauseButton));
+  EXPECT_FALSE(screens.Start->ActiveInHierarchy());
+  EXPECT_TRUE(screens.Joystick->ActiveInHierarchy());
+  EXPECT_TRUE(Shown(screens.PauseButton));
 
-  options.beforeFrame = [&](Engine::Scene& s, int frame) {
+  options.BeforeFrame = [&](Engine::Scene& s, int frame) {
     if (frame == 0) s.System<Engine::Input>().SetPointer(false, centre);
     if (frame == 1) Content::InterfaceTemplates::OnFocusChanged(s, false);
   };
   shot(40, "pause");
   EXPECT_TRUE(scene.FindComponent<UI::PausePanel>()->IsPaused());
-  EXPECT_TRUE(Shown(screens.pause));
+  EXPECT_TRUE(Shown(screens.Pause));
 
-  options.beforeFrame = [&](Engine::Scene& s, int frame) {
+  options.BeforeFrame = [&](Engine::Scene& s, int frame) {
     if (frame == 0) s.FindComponent<UI::PausePanel>()->OnResumeClick();
     if (frame == 30) s.FindComponent<General::LevelConditionController>()->Finish(1);
   };
   shot(260, "finish");
-  EXPECT_TRUE(Shown(screens.finish));
-  EXPECT_FALSE(screens.pauseButton->ActiveInHierarchy());
+  EXPECT_TRUE(Shown(screens.Finish));
+  EXPECT_FALSE(screens.PauseButton->ActiveInHierarchy());
 }
 
 class InterfaceScreens : public testing::Test {

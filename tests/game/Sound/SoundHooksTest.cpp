@@ -20,9 +20,9 @@ using General::SoundCue;
 
 // Writes down what would have been played, and how loud.
 struct Recorder final : Engine::SoundSink {
-  std::vector<std::pair<SoundCue, float>> played;
+  std::vector<std::pair<SoundCue, float>> Played;
   bool Play(Engine::SoundId id, float gain) override {
-    played.emplace_back(SoundCue(id), gain);
+    Played.emplace_back(SoundCue(id), gain);
     return true;
   }
   void SetMuted(bool) override {}
@@ -31,30 +31,30 @@ struct Recorder final : Engine::SoundSink {
 struct HookRig : Testing::ShippedScene {
   Recorder recorder;
   HookRig() : ShippedScene(1, "shard-sound-hooks") {
-    scene.Load();
-    scene.Frame(0.02);
-    scene.Frame(0.02);
-    scene.System<Engine::SoundQueue>().SetSink(&recorder);
-    o.level->Begin();
-    scene.Frame(0.02);
+    Scene.Load();
+    Scene.Frame(0.02);
+    Scene.Frame(0.02);
+    Scene.System<Engine::SoundQueue>().SetSink(&recorder);
+    O.Level->Begin();
+    Scene.Frame(0.02);
   }
-  ~HookRig() { scene.System<Engine::SoundQueue>().SetSink(nullptr); }
+  ~HookRig() { Scene.System<Engine::SoundQueue>().SetSink(nullptr); }
   Participants::Participant& Rival() {
-    for (auto* p : o.participants->Participants())
+    for (auto* p : O.Participants->Participants())
       if (p->Team() != General::Team::PlayerTeam) return *p;
     throw std::runtime_error("no rival in level 1");
   }
-  std::vector<std::pair<SoundCue, float>> Take() { return std::exchange(recorder.played, {}); }
+  std::vector<std::pair<SoundCue, float>> Take() { return std::exchange(recorder.Played, {}); }
 };
 
 using Heard = std::vector<std::pair<SoundCue, float>>;
 
 TEST(SoundHooks, TheRaceSoundsAsItHappensAndRivalsAreQuieter) {
   HookRig rig;
-  auto* player = rig.o.participants->Player()->GetComponent<Participants::Participant>();
+  auto* player = rig.O.Participants->Player()->GetComponent<Participants::Participant>();
   // Past the start's immortality; whatever the race made meanwhile is not what is tested.
   for (int i = 0; i < 500 && (player->IsImmortal() || rig.Rival().IsImmortal()); ++i)
-    rig.scene.Frame(0.02);
+    rig.Scene.Frame(0.02);
   rig.Take();
 
   General::SoundCues::PlayFrom(*player->Collector(), SoundCue::PickUp);
@@ -65,19 +65,19 @@ TEST(SoundHooks, TheRaceSoundsAsItHappensAndRivalsAreQuieter) {
   player->Die();
   EXPECT_EQ(rig.Take(), (Heard{{SoundCue::Death, 0.4f}, {SoundCue::Death, 1.0f}}));
 
-  Mazes::Maze& first = *rig.o.mazeCreator->Mazes().front();
+  Mazes::Maze& first = *rig.O.MazeCreator->Mazes().front();
   for (auto* portal : first.Portals())
     if (portal->Team() == General::Team::PlayerTeam) portal->ForceActivate();
   EXPECT_EQ(rig.Take(), (Heard{{SoundCue::PortalOpen, 1.0f}}));
 
-  rig.o.level->Finish(2);
+  rig.O.Level->Finish(2);
   EXPECT_EQ(rig.Take(), (Heard{{SoundCue::Loss, 1.0f}}));
 }
 
 TEST(SoundHooks, AWinPlaysTheWinningTune) {
   HookRig rig;
   rig.Take();
-  rig.o.level->Finish(1);
+  rig.O.Level->Finish(1);
   EXPECT_EQ(rig.Take(), (Heard{{SoundCue::Win, 1.0f}}));
 }
 

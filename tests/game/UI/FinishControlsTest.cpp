@@ -26,21 +26,21 @@ namespace {
 struct Game : Testing::ShippedScene {
   explicit Game(int level) : ShippedScene(level, "shard-finish-controls") {
     Engine::Log::SetConsoleEnabled(false);
-    scene.System<Engine::Screen>().SetSize(720, 1280);
-    scene.Load();
+    Scene.System<Engine::Screen>().SetSize(720, 1280);
+    Scene.Load();
     Step(3);
   }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
+    for (int i = 0; i < frames; ++i) Scene.Frame(1.0 / 60.0);
   }
   // Down and up on the middle of the named element, a frame each, then a frame for the reload.
   void Tap(const char* name) {
-    Engine::GameObject* go = scene.Find(name);
+    Engine::GameObject* go = Scene.Find(name);
     ASSERT_NE(go, nullptr) << name << " is not up";
     Engine::Vec3 corners[4];
     go->GetComponent<Engine::RectTransform>()->GetWorldCorners(corners);
     const Engine::Vec2 middle = 0.5f * (Engine::Vec2(corners[0]) + Engine::Vec2(corners[2]));
-    auto& input = scene.System<Engine::Input>();
+    auto& input = Scene.System<Engine::Input>();
     input.SetPointer(true, middle);
     Step(1);
     input.SetPointer(false, middle);
@@ -48,10 +48,10 @@ struct Game : Testing::ShippedScene {
   }
   void BeginAndFinish(int place) {
     Tap("startScreen");
-    o.level->Finish(place);
+    O.Level->Finish(place);
     Step(180);  // the camera's flight and the panel's appearance
   }
-  int Level() const { return o.level->Number(); }
+  int Level() const { return O.Level->Number(); }
 };
 
 // The last maze's portal warps each arrival onto the next finish point: the finish area must be
@@ -59,9 +59,9 @@ struct Game : Testing::ShippedScene {
 TEST(FinishControls, RacersWarpedToTheFinishStandOnItsPoints) {
   Game game(1);
   game.Tap("startScreen");
-  auto* player = game.o.participants->Player();
+  auto* player = game.O.Participants->Player();
   ASSERT_NE(player, nullptr);
-  const Engine::Vec3 point = game.o.finish->GetPoint(*player);
+  const Engine::Vec3 point = game.O.Finish->GetPoint(*player);
   player->WarpTo(point);
   game.Step(5);
   const Engine::Vec3 at = player->GetTransform().Position();
@@ -72,21 +72,21 @@ TEST(FinishControls, RacersWarpedToTheFinishStandOnItsPoints) {
 TEST(FinishControls, ThePanelWaitsForTheCelebrationBeforeItTakesTaps) {
   Game game(2);
   game.Tap("startScreen");
-  game.o.level->Finish(2);
+  game.O.Level->Finish(2);
   game.Step(60);
-  EXPECT_EQ(game.scene.Find("finishRestartButton"), nullptr) << "the race's end is still in view";
+  EXPECT_EQ(game.Scene.Find("finishRestartButton"), nullptr) << "the race's end is still in view";
   game.Step(120);
-  EXPECT_NE(game.scene.Find("finishRestartButton"), nullptr);
+  EXPECT_NE(game.Scene.Find("finishRestartButton"), nullptr);
 }
 
 TEST(FinishControls, RetryReplaysTheFinishedLevelAndNextGoesOn) {
   {
     Game game(4);
     game.BeginAndFinish(1);
-    EXPECT_EQ(game.scene.Find("finishLevel")->GetComponent<Engine::Text>()->GetText(), "LEVEL 4");
-    const uint64_t loads = game.scene.LoadCount();
+    EXPECT_EQ(game.Scene.Find("finishLevel")->GetComponent<Engine::Text>()->GetText(), "LEVEL 4");
+    const uint64_t loads = game.Scene.LoadCount();
     game.Tap("finishRestartButton");
-    EXPECT_EQ(game.scene.LoadCount(), loads + 1);
+    EXPECT_EQ(game.Scene.LoadCount(), loads + 1);
     EXPECT_EQ(game.Level(), 4) << "a retry after a win replays the level just won";
     game.BeginAndFinish(3);
     game.Tap("finishRestartButton");
@@ -104,12 +104,12 @@ TEST(FinishControls, PauseRestartReplaysTheLevelInPlayWithTimeRunning) {
   game.Step(30);
   game.Tap("pauseFace");
   game.Step(30);
-  ASSERT_TRUE(game.o.ui.pausePanel->IsPaused());
-  EXPECT_EQ(game.scene.Find("pauseLevel")->GetComponent<Engine::Text>()->GetText(), "LEVEL 6");
+  ASSERT_TRUE(game.O.Ui.PausePanel->IsPaused());
+  EXPECT_EQ(game.Scene.Find("pauseLevel")->GetComponent<Engine::Text>()->GetText(), "LEVEL 6");
   game.Tap("restartButton");
   EXPECT_EQ(game.Level(), 6);
-  EXPECT_FALSE(game.o.ui.pausePanel->IsPaused());
-  EXPECT_EQ(game.scene.GetTime().TimeScale(), 1.0f);
+  EXPECT_FALSE(game.O.Ui.PausePanel->IsPaused());
+  EXPECT_EQ(game.Scene.GetTime().TimeScale(), 1.0f);
 }
 
 }  // namespace

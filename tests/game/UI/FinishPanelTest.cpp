@@ -16,56 +16,56 @@
 namespace {
 
 struct PanelScene : GameTest::UiScene {
-  General::LevelConditionController* level = nullptr;
-  UI::FinishPanel::FinishPanel* panel = nullptr;
-  UI::FinishPanel::RaysRotator* rays = nullptr;
-  Engine::Animator* animator = nullptr;
-  Engine::Text* text = nullptr;
-  Engine::Image* image = nullptr;
+  General::LevelConditionController* Level = nullptr;
+  UI::FinishPanel::FinishPanel* Panel = nullptr;
+  UI::FinishPanel::RaysRotator* Rays = nullptr;
+  Engine::Animator* Animator = nullptr;
+  Engine::Text* Text = nullptr;
+  Engine::Image* Image = nullptr;
 
   PanelScene() {
-    level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+    Level = &Scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
     auto controller = std::make_shared<Engine::AnimatorController>();
     controller->AddState(0, "Appear", {"Appear", 0.5f, false, {{"OnShowed", 1.0f, true}}});
-    Engine::GameObject& root = scene.CreateObject("Panel");
-    animator = &root.AddComponent<Engine::Animator>(controller);
-    animator->SetEnabled(false);
-    text = &scene.CreateObject("Text").AddComponent<Engine::Text>();
-    image = &Box("Image", {0, 0}, {10, 10});
-    rays =
+    Engine::GameObject& root = Scene.CreateObject("Panel");
+    Animator = &root.AddComponent<Engine::Animator>(controller);
+    Animator->SetEnabled(false);
+    Text = &Scene.CreateObject("Text").AddComponent<Engine::Text>();
+    Image = &Box("Image", {0, 0}, {10, 10});
+    Rays =
         &Box("Rays", {0, 0}, {10, 10}).GetGameObject().AddComponent<UI::FinishPanel::RaysRotator>();
-    rays->SetRotationSpeed(90.0f);
-    rays->SetEnabled(false);
-    panel = &root.AddComponent<UI::FinishPanel::FinishPanel>();
-    panel->SetResultSprites({Engine::Sprite("First"), Engine::Sprite("Second"),
+    Rays->SetRotationSpeed(90.0f);
+    Rays->SetEnabled(false);
+    Panel = &root.AddComponent<UI::FinishPanel::FinishPanel>();
+    Panel->SetResultSprites({Engine::Sprite("First"), Engine::Sprite("Second"),
                              Engine::Sprite("Third"), Engine::Sprite("Fourth")});
-    panel->SetResultText(text);
-    panel->SetResultImage(image);
-    panel->SetAnimator(animator);
-    panel->SetRaysRotator(rays);
-    panel->SetLevel(level);
+    Panel->SetResultText(Text);
+    Panel->SetResultImage(Image);
+    Panel->SetAnimator(Animator);
+    Panel->SetRaysRotator(Rays);
+    Panel->SetLevel(Level);
     Step();
   }
-  float RaysAngle() const { return Engine::Math::ToEuler(rays->GetTransform().LocalRotation()).z; }
+  float RaysAngle() const { return Engine::Math::ToEuler(Rays->GetTransform().LocalRotation()).z; }
 };
 
 struct PlaceCase {
-  int place;
-  const char* text;
-  const char* sprite;
+  int Place;
+  const char* Text;
+  const char* Sprite;
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) {
-  *os << "place " << c.place;
+  *os << "place " << c.Place;
 }
 
 class FinishPanelPlaces : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(FinishPanelPlaces, ShowsThePlaceAndItsPicture) {
   PanelScene s;
-  s.panel->SetValues(GetParam().place);
-  EXPECT_EQ(s.text->GetText(), GetParam().text);
-  EXPECT_EQ(s.image->GetSprite().Name(), GetParam().sprite);
+  s.Panel->SetValues(GetParam().Place);
+  EXPECT_EQ(s.Text->GetText(), GetParam().Text);
+  EXPECT_EQ(s.Image->GetSprite().Name(), GetParam().Sprite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FinishPanelPlaces,
@@ -76,38 +76,38 @@ INSTANTIATE_TEST_SUITE_P(Places, FinishPanelPlaces,
 
 TEST(FinishPanel, PlacesOutsideOneToFourFailAndChangeNothing) {
   PanelScene s;
-  s.text->SetText("before");
+  s.Text->SetText("before");
   for (int place : {0, 5, -1}) {
     try {
-      s.panel->SetValues(place);
+      s.Panel->SetValues(place);
       ADD_FAILURE() << "place " << place << " was accepted";
     } catch (const std::out_of_range& e) {
       EXPECT_STREQ(e.what(), "Invalid place number");
     }
   }
-  EXPECT_EQ(s.text->GetText(), "before");
+  EXPECT_EQ(s.Text->GetText(), "before");
 }
 
 TEST(FinishPanel, AnInvalidPlaceFromTheLevelLeavesThePanelHidden) {
   PanelScene s;
   int others = 0;
-  s.level->Finished.SubscribeFn([&](bool, int) { ++others; });
-  s.level->Finished.Raise(false, 9);
+  s.Level->Finished.SubscribeFn([&](bool, int) { ++others; });
+  s.Level->Finished.Raise(false, 9);
   EXPECT_EQ(others, 1);
-  EXPECT_FALSE(s.animator->Enabled());
+  EXPECT_FALSE(s.Animator->Enabled());
 }
 
 TEST(FinishPanel, RaysSpinOnlyAfterTheAppearanceEndedThenAtAConstantRate) {
   PanelScene s;
-  s.level->Finish(2);
-  EXPECT_TRUE(s.animator->Enabled());
-  EXPECT_EQ(s.text->GetText(), "YOU ARE 2nd!");
+  s.Level->Finish(2);
+  EXPECT_TRUE(s.Animator->Enabled());
+  EXPECT_EQ(s.Text->GetText(), "YOU ARE 2nd!");
   s.Step(10);  // 0.2 s of a 0.5 s appearance
   EXPECT_FLOAT_EQ(s.RaysAngle(), 0.0f);
-  EXPECT_FALSE(s.rays->Enabled());
+  EXPECT_FALSE(s.Rays->Enabled());
   s.Step(16);
-  EXPECT_TRUE(s.rays->Enabled());
-  EXPECT_FALSE(s.animator->Enabled());
+  EXPECT_TRUE(s.Rays->Enabled());
+  EXPECT_FALSE(s.Animator->Enabled());
   const float a0 = s.RaysAngle();
   s.Step(10);
   const float a1 = s.RaysAngle();
@@ -119,9 +119,9 @@ TEST(FinishPanel, RaysSpinOnlyAfterTheAppearanceEndedThenAtAConstantRate) {
 
 TEST(FinishPanel, ReactsToTheFirstFinishOnly) {
   PanelScene s;
-  s.level->Finished.Raise(true, 1);
-  s.level->Finished.Raise(false, 3);
-  EXPECT_EQ(s.text->GetText(), "YOU ARE 1st!");
+  s.Level->Finished.Raise(true, 1);
+  s.Level->Finished.Raise(false, 3);
+  EXPECT_EQ(s.Text->GetText(), "YOU ARE 1st!");
 }
 
 }  // namespace

@@ -17,22 +17,22 @@ namespace {
 // Counts game time three ways: a wait in seconds, physics steps and a tween.
 class Clockwork : public Engine::Component {
  public:
-  int ticks = 0;
-  int steps = 0;
-  float tweened = 0.0f;
+  int Ticks = 0;
+  int Steps = 0;
+  float Tweened = 0.0f;
   void Start() override {
     StartRoutine(Ticking());
     Engine::Tween::Float(GetScene(), 0.0f, 10.0f, 10.0f, [this](float v) {
-      tweened = v;
+      Tweened = v;
     }).SetEase(Engine::Ease::Linear);
   }
-  void FixedUpdate() override { ++steps; }
+  void FixedUpdate() override { ++Steps; }
 
  private:
   Engine::Routine Ticking() {
     for (;;) {
       co_await Engine::Seconds{0.1f};
-      ++ticks;
+      ++Ticks;
     }
   }
 };
@@ -53,32 +53,32 @@ std::shared_ptr<Engine::AnimatorController> ShowHide() {
 }
 
 struct PauseScene : GameTest::UiScene {
-  General::LevelConditionController* level = nullptr;
-  Participants::Player::InputManager* input = nullptr;
-  UI::PausePanel* panel = nullptr;
-  UI::AnimatedAppearance* look = nullptr;
-  Engine::GameObject* content = nullptr;
-  Clockwork* clock = nullptr;
-  int touches = 0;
+  General::LevelConditionController* Level = nullptr;
+  Participants::Player::InputManager* Input = nullptr;
+  UI::PausePanel* Panel = nullptr;
+  UI::AnimatedAppearance* Look = nullptr;
+  Engine::GameObject* Content = nullptr;
+  Clockwork* Clock = nullptr;
+  int Touches = 0;
 
   PauseScene() {
-    scene.BeginConstruction();
-    level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
-    input = &scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
-    Engine::GameObject& root = scene.CreateObject("Pause");
+    Scene.BeginConstruction();
+    Level = &Scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+    Input = &Scene.CreateObject("Input").AddComponent<Participants::Player::InputManager>();
+    Engine::GameObject& root = Scene.CreateObject("Pause");
     auto& animator = root.AddComponent<Engine::Animator>(ShowHide());
     animator.SetUpdateMode(Engine::AnimatorUpdateMode::UnscaledTime);
-    content = &scene.CreateObject("Content", &root.GetTransform());
-    look = &root.AddComponent<UI::AnimatedAppearance>();
-    look->SetContent(&content->GetTransform());
-    look->SetStatePoses({{"Hidden", 0, 0}, {"Showing", 0, 1}, {"Shown", 1, 1}, {"Hiding", 1, 0}});
-    panel = &root.AddComponent<UI::PausePanel>();
-    panel->SetAnimator(&animator);
-    panel->SetInput(input);
-    panel->SetLevel(level);
-    clock = &scene.CreateObject("Clock").AddComponent<Clockwork>();
-    scene.EndConstruction();
-    input->Touched.SubscribeFn([this](Engine::Vec2) { ++touches; });
+    Content = &Scene.CreateObject("Content", &root.GetTransform());
+    Look = &root.AddComponent<UI::AnimatedAppearance>();
+    Look->SetContent(&Content->GetTransform());
+    Look->SetStatePoses({{"Hidden", 0, 0}, {"Showing", 0, 1}, {"Shown", 1, 1}, {"Hiding", 1, 0}});
+    Panel = &root.AddComponent<UI::PausePanel>();
+    Panel->SetAnimator(&animator);
+    Panel->SetInput(Input);
+    Panel->SetLevel(Level);
+    Clock = &Scene.CreateObject("Clock").AddComponent<Clockwork>();
+    Scene.EndConstruction();
+    Input->Touched.SubscribeFn([this](Engine::Vec2) { ++Touches; });
     Step();
   }
 };
@@ -86,58 +86,58 @@ struct PauseScene : GameTest::UiScene {
 TEST(PausePanel, PausingStopsGameTimeAndResumingGoesOnFromThere) {
   PauseScene s;
   s.Step(25);
-  const int ticks = s.clock->ticks;
-  const int steps = s.clock->steps;
-  const float tweened = s.clock->tweened;
+  const int ticks = s.Clock->Ticks;
+  const int steps = s.Clock->Steps;
+  const float tweened = s.Clock->Tweened;
   EXPECT_GT(ticks, 0);
 
-  s.panel->OnPauseClick();
+  s.Panel->OnPauseClick();
   s.Step(50);
-  EXPECT_EQ(s.clock->ticks, ticks);
-  EXPECT_EQ(s.clock->steps, steps);
-  EXPECT_FLOAT_EQ(s.clock->tweened, tweened);
-  EXPECT_FLOAT_EQ(s.scene.GetTime().TimeScale(), 0.0f);
+  EXPECT_EQ(s.Clock->Ticks, ticks);
+  EXPECT_EQ(s.Clock->Steps, steps);
+  EXPECT_FLOAT_EQ(s.Clock->Tweened, tweened);
+  EXPECT_FLOAT_EQ(s.Scene.GetTime().TimeScale(), 0.0f);
 
-  s.panel->OnResumeClick();
+  s.Panel->OnResumeClick();
   s.Step(5);
-  EXPECT_EQ(s.clock->ticks, ticks + 1);
-  EXPECT_EQ(s.clock->steps, steps + 5);
-  EXPECT_NEAR(s.clock->tweened, tweened + 0.1f, 1e-4f);
+  EXPECT_EQ(s.Clock->Ticks, ticks + 1);
+  EXPECT_EQ(s.Clock->Steps, steps + 5);
+  EXPECT_NEAR(s.Clock->Tweened, tweened + 0.1f, 1e-4f);
 }
 
 TEST(PausePanel, TouchesAreIgnoredWhilePaused) {
   PauseScene s;
-  s.panel->OnPauseClick();
+  s.Panel->OnPauseClick();
   s.Pointer(true, {100, 100});
   s.Pointer(false, {100, 100});
-  EXPECT_EQ(s.touches, 0);
-  s.panel->OnResumeClick();
+  EXPECT_EQ(s.Touches, 0);
+  s.Panel->OnResumeClick();
   s.Pointer(true, {100, 100});
-  EXPECT_EQ(s.touches, 1);
+  EXPECT_EQ(s.Touches, 1);
 }
 
 TEST(PausePanel, ThePanelAnimatesWhileTimeStandsStill) {
   PauseScene s;
-  EXPECT_FALSE(s.content->ActiveSelf());
-  s.panel->OnPauseClick();
+  EXPECT_FALSE(s.Content->ActiveSelf());
+  s.Panel->OnPauseClick();
   s.Step(15);
-  EXPECT_TRUE(s.content->ActiveSelf());
-  EXPECT_FLOAT_EQ(s.look->Visibility(), 1.0f);
-  s.panel->OnResumeClick();
+  EXPECT_TRUE(s.Content->ActiveSelf());
+  EXPECT_FLOAT_EQ(s.Look->Visibility(), 1.0f);
+  s.Panel->OnResumeClick();
   s.Step(15);
-  EXPECT_FALSE(s.content->ActiveSelf());
+  EXPECT_FALSE(s.Content->ActiveSelf());
 }
 
 TEST(PausePanel, ASecondPauseLeavesNoTriggerToReopenThePanel) {
   PauseScene s;
-  s.panel->OnPauseClick();
-  s.panel->OnPauseClick();
+  s.Panel->OnPauseClick();
+  s.Panel->OnPauseClick();
   s.Step(15);
-  s.panel->OnResumeClick();
-  s.panel->OnResumeClick();
+  s.Panel->OnResumeClick();
+  s.Panel->OnResumeClick();
   s.Step(40);
-  EXPECT_FALSE(s.content->ActiveSelf());
-  EXPECT_FLOAT_EQ(s.scene.GetTime().TimeScale(), 1.0f);
+  EXPECT_FALSE(s.Content->ActiveSelf());
+  EXPECT_FLOAT_EQ(s.Scene.GetTime().TimeScale(), 1.0f);
 }
 
 TEST(PausePanel, ALevelLoadedWhilePausedStartsWithTimeRunning) {
@@ -155,33 +155,33 @@ TEST(PausePanel, ALevelLoadedWhilePausedStartsWithTimeRunning) {
 
 TEST(PausePanel, LosingFocusPausesOnlyDuringPlay) {
   PauseScene s;
-  s.panel->OnApplicationFocus(false);
-  EXPECT_FALSE(s.panel->IsPaused());
-  s.level->Begin();
-  s.panel->OnApplicationFocus(false);
-  EXPECT_TRUE(s.panel->IsPaused());
-  s.panel->OnApplicationFocus(true);
-  EXPECT_TRUE(s.panel->IsPaused());
-  s.panel->OnResumeClick();
-  s.level->Finished.Raise(true, 1);
-  s.panel->OnApplicationFocus(false);
-  EXPECT_FALSE(s.panel->IsPaused());
+  s.Panel->OnApplicationFocus(false);
+  EXPECT_FALSE(s.Panel->IsPaused());
+  s.Level->Begin();
+  s.Panel->OnApplicationFocus(false);
+  EXPECT_TRUE(s.Panel->IsPaused());
+  s.Panel->OnApplicationFocus(true);
+  EXPECT_TRUE(s.Panel->IsPaused());
+  s.Panel->OnResumeClick();
+  s.Level->Finished.Raise(true, 1);
+  s.Panel->OnApplicationFocus(false);
+  EXPECT_FALSE(s.Panel->IsPaused());
 }
 
 TEST(PauseButton, ShowsWhenTheLevelBeginsAndHidesWhenItFinishes) {
   GameTest::UiScene ui;
-  ui.scene.BeginConstruction();
-  auto& level = ui.scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
-  Engine::GameObject& root = ui.scene.CreateObject("PauseButton");
+  ui.Scene.BeginConstruction();
+  auto& level = ui.Scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+  Engine::GameObject& root = ui.Scene.CreateObject("PauseButton");
   auto& animator = root.AddComponent<Engine::Animator>(ShowHide());
-  Engine::GameObject& content = ui.scene.CreateObject("Face", &root.GetTransform());
+  Engine::GameObject& content = ui.Scene.CreateObject("Face", &root.GetTransform());
   auto& look = root.AddComponent<UI::AnimatedAppearance>();
   look.SetContent(&content.GetTransform());
   look.SetStatePoses({{"Hidden", 0, 0}, {"Showing", 0, 1}, {"Shown", 1, 1}, {"Hiding", 1, 0}});
   auto& button = root.AddComponent<UI::PauseButton>();
   button.SetAnimator(&animator);
   button.SetLevel(&level);
-  ui.scene.EndConstruction();
+  ui.Scene.EndConstruction();
   ui.Step(5);
   EXPECT_FALSE(content.ActiveSelf());
   level.Begin();

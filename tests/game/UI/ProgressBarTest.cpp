@@ -16,7 +16,7 @@
 namespace {
 
 struct BarScene : GameTest::UiScene {
-  std::unique_ptr<Engine::Template> cellTemplate =
+  std::unique_ptr<Engine::Template> CellTemplate =
       std::make_unique<Engine::TemplateOf<UI::ProgressCell>>(
           "Cell", [](Engine::Scene& s) -> UI::ProgressCell& {
             Engine::GameObject& go = s.CreateObject("Cell");
@@ -26,55 +26,55 @@ struct BarScene : GameTest::UiScene {
             cell.SetActiveSprite(Engine::Sprite("CellOn"));
             return cell;
           });
-  General::LevelConditionController* level = nullptr;
-  Mazes::MazeCreator* creator = nullptr;
-  std::vector<Mazes::Portals::Portal*> portals;
-  UI::ProgressBar* bar = nullptr;
-  Engine::ClipPlayer* show = nullptr;
+  General::LevelConditionController* Level = nullptr;
+  Mazes::MazeCreator* Creator = nullptr;
+  std::vector<Mazes::Portals::Portal*> Portals;
+  UI::ProgressBar* Bar = nullptr;
+  Engine::ClipPlayer* Show = nullptr;
 
   explicit BarScene(int mazes) {
-    level = &scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
-    creator = &scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
+    Level = &Scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+    Creator = &Scene.CreateObject("Mazes").AddComponent<Mazes::MazeCreator>();
     for (int i = 0; i < mazes; ++i) {
       // Only their Deactivated event matters here; kept inactive, they never start.
-      Engine::GameObject& portal = scene.CreateObject("Portal");
+      Engine::GameObject& portal = Scene.CreateObject("Portal");
       portal.SetActive(false);
-      portals.push_back(&portal.AddComponent<Mazes::Portals::Portal>());
-      creator->PlayerPortals.push_back(portals.back());
+      Portals.push_back(&portal.AddComponent<Mazes::Portals::Portal>());
+      Creator->PlayerPortals.push_back(Portals.back());
     }
-    Engine::GameObject& go = scene.CreateObject("Bar");
-    go.GetTransform().SetParent(&canvas->GetTransform(), false);
+    Engine::GameObject& go = Scene.CreateObject("Bar");
+    go.GetTransform().SetParent(&Canvas->GetTransform(), false);
     go.AddComponent<Engine::RectTransform>();
-    show =
+    Show =
         &go.AddComponent<Engine::ClipPlayer>(Engine::AnimationClip{"Show", 0.4f, false, {}}, false);
-    bar = &go.AddComponent<UI::ProgressBar>();
-    bar->SetLevel(level);
-    bar->SetMazeCreator(creator);
-    bar->SetCellPrefab(cellTemplate.get());
+    Bar = &go.AddComponent<UI::ProgressBar>();
+    Bar->SetLevel(Level);
+    Bar->SetMazeCreator(Creator);
+    Bar->SetCellPrefab(CellTemplate.get());
   }
   std::vector<float> CellXs() const {
     std::vector<float> xs;
-    for (UI::ProgressCell* cell : bar->Cells())
+    for (UI::ProgressCell* cell : Bar->Cells())
       xs.push_back(cell->GetComponent<Engine::RectTransform>()->AnchoredPosition().x);
     return xs;
   }
 };
 
 struct LayoutCase {
-  int mazes;
-  std::vector<float> xs;
+  int Mazes;
+  std::vector<float> Xs;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
-  *os << c.mazes << " mazes";
+  *os << c.Mazes << " mazes";
 }
 
 class ProgressBarLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ProgressBarLayout, OneCellPerMazeCentredOnTheBar) {
-  BarScene s(GetParam().mazes);
-  s.bar->Init();
-  EXPECT_EQ(s.CellXs(), GetParam().xs);
+  BarScene s(GetParam().Mazes);
+  s.Bar->Init();
+  EXPECT_EQ(s.CellXs(), GetParam().Xs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, ProgressBarLayout,
@@ -85,35 +85,35 @@ INSTANTIATE_TEST_SUITE_P(Chains, ProgressBarLayout,
 TEST(ProgressBar, LogsAroundTheCreation) {
   Engine::LogCapture log;
   BarScene s(2);
-  s.bar->Init();
+  s.Bar->Init();
   EXPECT_TRUE(log.Contains("Start progress bar creating"));
   EXPECT_TRUE(log.Contains("Stop progress bar creating"));
 }
 
 TEST(ProgressBar, CellsLightLeftToRightOncePerPortal) {
   BarScene s(3);
-  s.bar->Init();
+  s.Bar->Init();
   s.Step();
   // The last maze's portal closing first still lights the leftmost cell.
-  s.portals[2]->Deactivated.Raise(*s.portals[2]);
-  s.portals[2]->Deactivated.Raise(*s.portals[2]);
-  EXPECT_EQ(s.bar->Progress(), 1);
-  EXPECT_TRUE(s.bar->Cells()[0]->IsActive());
-  EXPECT_FALSE(s.bar->Cells()[1]->IsActive());
-  EXPECT_EQ(s.bar->Cells()[0]->GetComponent<Engine::Image>()->GetSprite().Name(), "CellOn");
-  s.portals[0]->Deactivated.Raise(*s.portals[0]);
-  EXPECT_TRUE(s.bar->Cells()[1]->IsActive());
-  EXPECT_FALSE(s.bar->Cells()[2]->IsActive());
+  s.Portals[2]->Deactivated.Raise(*s.Portals[2]);
+  s.Portals[2]->Deactivated.Raise(*s.Portals[2]);
+  EXPECT_EQ(s.Bar->Progress(), 1);
+  EXPECT_TRUE(s.Bar->Cells()[0]->IsActive());
+  EXPECT_FALSE(s.Bar->Cells()[1]->IsActive());
+  EXPECT_EQ(s.Bar->Cells()[0]->GetComponent<Engine::Image>()->GetSprite().Name(), "CellOn");
+  s.Portals[0]->Deactivated.Raise(*s.Portals[0]);
+  EXPECT_TRUE(s.Bar->Cells()[1]->IsActive());
+  EXPECT_FALSE(s.Bar->Cells()[2]->IsActive());
 }
 
 TEST(ProgressBar, ShowsWhenTheLevelBeginsOnlyOnce) {
   BarScene s(2);
-  s.bar->Init();
+  s.Bar->Init();
   s.Step();
-  EXPECT_FALSE(s.show->IsPlaying());
-  s.level->Begin();
-  EXPECT_TRUE(s.show->IsPlaying());
-  EXPECT_EQ(s.level->Begun.Count(), 0u);
+  EXPECT_FALSE(s.Show->IsPlaying());
+  s.Level->Begin();
+  EXPECT_TRUE(s.Show->IsPlaying());
+  EXPECT_EQ(s.Level->Begun.Count(), 0u);
 }
 
 }  // namespace

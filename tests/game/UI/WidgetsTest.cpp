@@ -16,7 +16,7 @@ TEST(StartMenu, TheFirstPressBeginsTheLevelOnceAndTheScreenStaysGone) {
   UiScene ui;
   auto& screen = ui.Box("Start", {540, 960}, {1080, 1920});
   auto& menu = screen.GetGameObject().AddComponent<UI::Start::StartMenu>();
-  auto& level = ui.scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
+  auto& level = ui.Scene.CreateObject("Level").AddComponent<General::LevelConditionController>();
   int begun = 0;
   level.Begun.SubscribeFn([&] { ++begun; });
   menu.Clicked.Subscribe(&level, &General::LevelConditionController::Begin);
@@ -31,10 +31,10 @@ TEST(StartMenu, TheFirstPressBeginsTheLevelOnceAndTheScreenStaysGone) {
 }
 
 struct PressCase {
-  const char* name;
-  bool withClickedSprite;
-  Engine::Vec2 releaseAt;
-  int clicks;
+  const char* Name;
+  bool WithClickedSprite;
+  Engine::Vec2 ReleaseAt;
+  int Clicks;
 };
 
 class CustomButtonPress : public testing::TestWithParam<PressCase> {};
@@ -45,7 +45,7 @@ TEST_P(CustomButtonPress, SinksWhileHeldAndRisesOnRelease) {
   auto& image = ui.Box("Button", {500, 500}, {200, 100});
   image.SetSprite(Engine::Sprite("ButtonUp"));
   auto& button = image.GetGameObject().AddComponent<UI::CustomButton>();
-  if (c.withClickedSprite) button.SetClickedSprite(Engine::Sprite("ButtonDown"));
+  if (c.WithClickedSprite) button.SetClickedSprite(Engine::Sprite("ButtonDown"));
   int clicks = 0;
   button.Clicked().SubscribeFn([&] { ++clicks; });
   ui.Step();
@@ -53,13 +53,13 @@ TEST_P(CustomButtonPress, SinksWhileHeldAndRisesOnRelease) {
 
   ui.Pointer(true, {500, 500});
   EXPECT_FLOAT_EQ(image.GetTransform().LocalPosition().y, restY - 12.0f);
-  EXPECT_EQ(image.GetSprite().Name(), c.withClickedSprite ? "ButtonDown" : "ButtonUp");
-  ui.Pointer(true, c.releaseAt);
-  ui.Pointer(false, c.releaseAt);
+  EXPECT_EQ(image.GetSprite().Name(), c.WithClickedSprite ? "ButtonDown" : "ButtonUp");
+  ui.Pointer(true, c.ReleaseAt);
+  ui.Pointer(false, c.ReleaseAt);
 
   EXPECT_FLOAT_EQ(image.GetTransform().LocalPosition().y, restY);
   EXPECT_EQ(image.GetSprite().Name(), "ButtonUp");
-  EXPECT_EQ(clicks, c.clicks);
+  EXPECT_EQ(clicks, c.Clicks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CustomButtonPress,
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CustomButtonPress,
                                          PressCase{"ClickWithSprite", true, {510, 505}, 1},
                                          PressCase{"DraggedOffWithoutSprite", false, {900, 900}, 0},
                                          PressCase{"DraggedOffWithSprite", true, {900, 900}, 0}),
-                         [](const testing::TestParamInfo<PressCase>& c) { return c.param.name; });
+                         [](const testing::TestParamInfo<PressCase>& c) { return c.param.Name; });
 
 TEST(CustomButton, NotInteractiveTakesNoPress) {
   UiScene ui;
@@ -98,9 +98,9 @@ TEST(CustomButton, HiddenWhileHeldComesBackAtItsHeight) {
 
 TEST(LevelCounter, ShowsLevelAndTheNumberOnEveryLabel) {
   UiScene ui;
-  auto& go = ui.scene.CreateObject("Label");
+  auto& go = ui.Scene.CreateObject("Label");
   auto& text = go.AddComponent<Engine::Text>();
-  auto& echo = ui.scene.CreateObject("Echo").AddComponent<Engine::Text>();
+  auto& echo = ui.Scene.CreateObject("Echo").AddComponent<Engine::Text>();
   auto& counter = go.AddComponent<UI::LevelCounter>();
   counter.SetLevelText(&text);
   counter.SetEchoTexts({&echo});
@@ -112,7 +112,7 @@ TEST(LevelCounter, ShowsLevelAndTheNumberOnEveryLabel) {
 
 TEST(SafeArea, AnchorsCoverExactlyTheSafePartOfTheScreen) {
   UiScene ui;
-  ui.scene.System<Engine::Screen>().SetSafeArea({0, 60, 1080, 1760});
+  ui.Scene.System<Engine::Screen>().SetSafeArea({0, 60, 1080, 1760});
   auto& image = ui.Box("Safe", {0, 0}, {0, 0});
   image.GetGameObject().AddComponent<UI::SafeArea>();
   ui.Step();

@@ -19,8 +19,8 @@ Box Banner(float x, float y, float w = 160.0f, float h = 80.0f) {
 
 std::string Show(const Box& b) {
   std::string text = "[";
-  text.append(std::to_string(b.min.x)).append(",").append(std::to_string(b.min.y)).append(" .. ");
-  text.append(std::to_string(b.max.x)).append(",").append(std::to_string(b.max.y)).append("]");
+  text.append(std::to_string(b.Min.x)).append(",").append(std::to_string(b.Min.y)).append(" .. ");
+  text.append(std::to_string(b.Max.x)).append(",").append(std::to_string(b.Max.y)).append("]");
   return text;
 }
 
@@ -31,12 +31,12 @@ void ExpectReadable(const std::vector<Box>& asked, const std::vector<Box>& place
   ASSERT_EQ(asked.size(), placed.size());
   for (size_t i = 0; i < placed.size(); ++i) {
     const Box& b = placed[i];
-    EXPECT_FLOAT_EQ(b.max.x - b.min.x, asked[i].max.x - asked[i].min.x) << i;
-    EXPECT_FLOAT_EQ(b.max.y - b.min.y, asked[i].max.y - asked[i].min.y) << i;
-    EXPECT_GE(b.min.x, screen.min.x + gap - 1e-3f) << i << " " << Show(b);
-    EXPECT_LE(b.max.x, screen.max.x - gap + 1e-3f) << i << " " << Show(b);
-    EXPECT_GE(b.min.y, screen.min.y + gap - 1e-3f) << i << " " << Show(b);
-    EXPECT_LE(b.max.y, screen.max.y - gap + 1e-3f) << i << " " << Show(b);
+    EXPECT_FLOAT_EQ(b.Max.x - b.Min.x, asked[i].Max.x - asked[i].Min.x) << i;
+    EXPECT_FLOAT_EQ(b.Max.y - b.Min.y, asked[i].Max.y - asked[i].Min.y) << i;
+    EXPECT_GE(b.Min.x, screen.Min.x + gap - 1e-3f) << i << " " << Show(b);
+    EXPECT_LE(b.Max.x, screen.Max.x - gap + 1e-3f) << i << " " << Show(b);
+    EXPECT_GE(b.Min.y, screen.Min.y + gap - 1e-3f) << i << " " << Show(b);
+    EXPECT_LE(b.Max.y, screen.Max.y - gap + 1e-3f) << i << " " << Show(b);
     for (size_t j = i + 1; j < placed.size(); ++j)
       EXPECT_FALSE(b.Overlaps(placed[j]))
           << i << " and " << j << ": " << Show(b) << Show(placed[j]);
@@ -50,10 +50,10 @@ const std::vector<Box> kHud{{{233, 1185}, {487, 1255}}, {{160, 1130}, {560, 1160
 
 TEST(WorldLabelGuard, ArrangedBannersStayReadable) {
   struct Case {
-    const char* name;
-    std::vector<Box> banners;
-    std::vector<Box> keepClear;
-    Box screen;
+    const char* Name;
+    std::vector<Box> Banners;
+    std::vector<Box> KeepClear;
+    Box Screen;
   };
   const Case cases[] = {
       {"four on one spot",
@@ -77,10 +77,10 @@ TEST(WorldLabelGuard, ArrangedBannersStayReadable) {
   };
   const float gap = 8.0f;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Box> placed = c.banners;
-    UI::WorldLabelGuard::Arrange(placed, c.keepClear, c.screen, gap);
-    ExpectReadable(c.banners, placed, c.keepClear, c.screen, gap);
+    SCOPED_TRACE(c.Name);
+    std::vector<Box> placed = c.Banners;
+    UI::WorldLabelGuard::Arrange(placed, c.KeepClear, c.Screen, gap);
+    ExpectReadable(c.Banners, placed, c.KeepClear, c.Screen, gap);
   }
 }
 
@@ -89,8 +89,8 @@ TEST(WorldLabelGuard, BannersAlreadyClearStayWhereTheyAre) {
   std::vector<Box> placed = asked;
   UI::WorldLabelGuard::Arrange(placed, kHud, kPortrait, 8.0f);
   for (size_t i = 0; i < asked.size(); ++i) {
-    EXPECT_FLOAT_EQ(placed[i].min.x, asked[i].min.x) << i;
-    EXPECT_FLOAT_EQ(placed[i].min.y, asked[i].min.y) << i;
+    EXPECT_FLOAT_EQ(placed[i].Min.x, asked[i].Min.x) << i;
+    EXPECT_FLOAT_EQ(placed[i].Min.y, asked[i].Min.y) << i;
   }
 }
 
@@ -99,16 +99,16 @@ TEST(WorldLabelGuard, BannersAlreadyClearStayWhereTheyAre) {
 TEST(WorldLabelGuard, AHiddenLabelShowsAgainOnceClearWhenObjectsCameMeanwhile) {
   using Layout = EngineTest::UITestScene::Layout;
   EngineTest::UITestScene ui;                                      // 1000 x 2000
-  ui.scene.CreateObject("Camera").AddComponent<Engine::Camera>();  // at the origin, along +z
-  Engine::RectTransform& pill = ui.Element("Pill", Layout{.size = {300, 200}});
-  Engine::RectTransform& label = ui.Element("Label", Layout{.size = {120, 60}});
-  Engine::GameObject& owner = ui.scene.CreateObject("Owner");
+  ui.Scene.CreateObject("Camera").AddComponent<Engine::Camera>();  // at the origin, along +z
+  Engine::RectTransform& pill = ui.Element("Pill", Layout{.Size = {300, 200}});
+  Engine::RectTransform& label = ui.Element("Label", Layout{.Size = {120, 60}});
+  Engine::GameObject& owner = ui.Scene.CreateObject("Owner");
   owner.GetTransform().SetPosition({0, 0, 10});  // straight ahead: on the pill
-  ui.scene.BeginConstruction();
+  ui.Scene.BeginConstruction();
   auto& anchor = owner.AddComponent<Engine::WorldAnchor>();
   anchor.SetElement(&label);
-  ui.scene.EndConstruction();
-  auto& guard = ui.scene.CreateObject("Guard").AddComponent<UI::WorldLabelGuard>();
+  ui.Scene.EndConstruction();
+  auto& guard = ui.Scene.CreateObject("Guard").AddComponent<UI::WorldLabelGuard>();
   guard.SetKeepClear({&pill});
 
   ui.Step(2);
@@ -116,7 +116,7 @@ TEST(WorldLabelGuard, AHiddenLabelShowsAgainOnceClearWhenObjectsCameMeanwhile) {
   ASSERT_EQ(label.GetTransform().LocalScale().x, 0.0f) << "covered: hidden";
 
   owner.GetTransform().SetPosition({2, 0, 10});  // off the pill, still on screen
-  ui.scene.CreateObject("Newcomer");
+  ui.Scene.CreateObject("Newcomer");
   ui.Step();
   ASSERT_TRUE(anchor.IsShown());
   EXPECT_EQ(label.GetTransform().LocalScale().x, 1.0f) << "clear: shown again";

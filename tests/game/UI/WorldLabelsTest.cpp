@@ -31,26 +31,26 @@ Box ScreenBox(const Engine::RectTransform& rect) {
 
 bool Drawn(const Engine::RectTransform& rect) {
   const Box b = ScreenBox(rect);
-  return rect.GetGameObject().ActiveInHierarchy() && b.max.x > b.min.x && b.max.y > b.min.y;
+  return rect.GetGameObject().ActiveInHierarchy() && b.Max.x > b.Min.x && b.Max.y > b.Min.y;
 }
 
 struct Level : Testing::ShippedScene {
   explicit Level(int level) : ShippedScene(level, "shard-world-labels") {
     Engine::Log::SetConsoleEnabled(false);
-    scene.System<Engine::Screen>().SetSize(720, 1280);
-    scene.Load();
+    Scene.System<Engine::Screen>().SetSize(720, 1280);
+    Scene.Load();
   }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Frame(1.0 / 60.0);
+    for (int i = 0; i < frames; ++i) Scene.Frame(1.0 / 60.0);
   }
   Box Pill() const {
-    return ScreenBox(*scene.Find("levelPill")->GetComponent<Engine::RectTransform>());
+    return ScreenBox(*Scene.Find("levelPill")->GetComponent<Engine::RectTransform>());
   }
 
   // Every element a world anchor places, found through the scene's objects.
   std::vector<Engine::RectTransform*> AnchoredElements() const {
     std::vector<Engine::GameObject*> roots;
-    scene.GetRootObjects(roots);
+    Scene.GetRootObjects(roots);
     std::vector<Engine::Transform*> walk;
     for (Engine::GameObject* r : roots) walk.push_back(&r->GetTransform());
     std::vector<Engine::RectTransform*> out;
@@ -79,8 +79,8 @@ TEST(WorldLabels, OnTheFirstFrameNoLabelShowsUnderTheInterface) {
   }
   EXPECT_GT(drawn, 0) << "no label over the race at all";
   // The player's counter stands over the player, not where the camera was before it was placed.
-  const Participants::Participant* player = level.o.participants->Participants().front();
-  const Engine::GameObject* counter = level.scene.Find("Player Counter");
+  const Participants::Participant* player = level.O.Participants->Participants().front();
+  const Engine::GameObject* counter = level.Scene.Find("Player Counter");
   ASSERT_NE(counter, nullptr);
   const auto* badge = counter->GetTransform()
                           .Children()
@@ -88,14 +88,14 @@ TEST(WorldLabels, OnTheFirstFrameNoLabelShowsUnderTheInterface) {
                           ->GetGameObject()
                           .GetComponent<Engine::RectTransform>();
   ASSERT_TRUE(Drawn(*badge));
-  const Engine::Camera* camera = level.scene.System<Engine::RenderRegistry>().MainCamera();
+  const Engine::Camera* camera = level.Scene.System<Engine::RenderRegistry>().MainCamera();
   ASSERT_NE(camera, nullptr);
   const Engine::Vec3 head =
       camera->WorldToScreenPoint(player->GetTransform().Position(), {720.0f, 1280.0f});
   const Box b = ScreenBox(*badge);
-  EXPECT_NEAR(0.5f * (b.min.x + b.max.x), head.x, 2.0f);
-  EXPECT_GT(b.min.y, head.y);
-  EXPECT_LT(b.min.y, head.y + 300.0f);
+  EXPECT_NEAR(0.5f * (b.Min.x + b.Max.x), head.x, 2.0f);
+  EXPECT_GT(b.Min.y, head.y);
+  EXPECT_LT(b.Min.y, head.y + 300.0f);
 }
 
 // Four racers finishing on one spot: their banners come apart, stay on screen and keep off the
@@ -103,7 +103,7 @@ TEST(WorldLabels, OnTheFirstFrameNoLabelShowsUnderTheInterface) {
 TEST(WorldLabels, BannersOfRacersFinishingTogetherAreEachReadable) {
   Level level(1);
   level.Step(3);
-  const auto& racers = level.o.participants->Participants();
+  const auto& racers = level.O.Participants->Participants();
   ASSERT_EQ(racers.size(), 4u);
   const Engine::Vec3 spot = racers.front()->GetTransform().Position();
   for (size_t i = 0; i < racers.size(); ++i) {
@@ -122,8 +122,8 @@ TEST(WorldLabels, BannersOfRacersFinishingTogetherAreEachReadable) {
   }
   for (size_t i = 0; i < banners.size(); ++i) {
     const Box& b = banners[i];
-    EXPECT_TRUE(b.min.x >= screen.min.x && b.max.x <= screen.max.x && b.min.y >= screen.min.y &&
-                b.max.y <= screen.max.y)
+    EXPECT_TRUE(b.Min.x >= screen.Min.x && b.Max.x <= screen.Max.x && b.Min.y >= screen.Min.y &&
+                b.Max.y <= screen.Max.y)
         << i;
     EXPECT_FALSE(b.Overlaps(pill)) << i;
     for (size_t j = i + 1; j < banners.size(); ++j) EXPECT_FALSE(b.Overlaps(banners[j])) << i << j;

@@ -17,17 +17,17 @@ TEST(ViewFieldDrawerAllocations, NonePerFrameAfterWarmUp) {
   s.Wall({0.0f, 1.0f, 4.0f}, {8.0f, 2.0f, 0.3f});
   s.Wall({-1.5f, 1.0f, -1.0f}, {0.3f, 2.0f, 3.0f});
   s.Frames(3);
-  auto& arena = s.scene.System<Engine::FrameArena>();
-  auto& batch = s.scene.System<ViewFields::ViewFieldBatch>();
+  auto& arena = s.Scene.System<Engine::FrameArena>();
+  auto& batch = s.Scene.System<ViewFields::ViewFieldBatch>();
   for (int i = 0; i < 3; ++i) {
-    s.drawer->LateUpdate();
+    s.Drawer->LateUpdate();
     batch.Run();
     arena.Reset();
   }
   size_t allocations = 0;
   for (int i = 0; i < 10; ++i) {
     EngineTest::AllocationCounter counter;
-    s.drawer->LateUpdate();
+    s.Drawer->LateUpdate();
     batch.Run();
     allocations += counter.Count();
     arena.Reset();

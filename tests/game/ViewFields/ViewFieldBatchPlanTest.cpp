@@ -31,9 +31,9 @@ int Play(HandOverChoice& choice, int runs, int64_t handedNanos, int64_t inlineNa
 
 TEST(HandOverChoice, TriesBothWaysThenProbesTheSlowerLessOftenOnlyWhileClearlyBehind) {
   struct Case {
-    const char* what;
-    int64_t handed, inlined;
-    int expectedInline;  // of 1,024 runs after the first 256
+    const char* What;
+    int64_t Handed, Inlined;
+    int ExpectedInline;  // of 1,024 runs after the first 256
   };
   const Case cases[] = {
       {"hand-over well ahead", 35'000, 62'000, 1024 / 256},
@@ -43,13 +43,13 @@ TEST(HandOverChoice, TriesBothWaysThenProbesTheSlowerLessOftenOnlyWhileClearlyBe
   };
   for (const Case& c : cases) {
     HandOverChoice choice;
-    EXPECT_TRUE(choice.Choose()) << c.what;  // neither measured: hand over first
-    choice.Record(true, c.handed);
-    EXPECT_FALSE(choice.Choose()) << c.what;  // then run here once
-    choice.Record(false, c.inlined);
-    Play(choice, 254, c.handed, c.inlined);
-    const int handed = Play(choice, 1024, c.handed, c.inlined);
-    EXPECT_EQ(1024 - handed, c.expectedInline) << c.what;
+    EXPECT_TRUE(choice.Choose()) << c.What;  // neither measured: hand over first
+    choice.Record(true, c.Handed);
+    EXPECT_FALSE(choice.Choose()) << c.What;  // then run here once
+    choice.Record(false, c.Inlined);
+    Play(choice, 254, c.Handed, c.Inlined);
+    const int handed = Play(choice, 1024, c.Handed, c.Inlined);
+    EXPECT_EQ(1024 - handed, c.ExpectedInline) << c.What;
   }
 }
 
@@ -85,12 +85,12 @@ double FrontCost(const std::vector<double>& costs, const std::vector<uint8_t>& b
 TEST(SplitBySide, BalancesCostsOrLeavesTheSidesAlone) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
-    const char* what;
-    std::vector<double> costs;
-    std::vector<uint8_t> back;
-    double share;
-    bool changes;
-    std::vector<uint8_t> expected;  // empty: only the balance is checked
+    const char* What;
+    std::vector<double> Costs;
+    std::vector<uint8_t> Back;
+    double Share;
+    bool Changes;
+    std::vector<uint8_t> Expected;  // empty: only the balance is checked
   };
   const std::vector<Case> cases = {
       // The queue's halves are 27 against 31; {11, 9, 9} against the rest is even.
@@ -120,14 +120,14 @@ TEST(SplitBySide, BalancesCostsOrLeavesTheSidesAlone) {
       {"an infinite cost", {1, std::numeric_limits<double>::infinity()}, {0, 0}, 0.5, true, {}},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> back = c.back;
-    EXPECT_EQ(SplitBySide(c.costs, back, c.share), c.changes) << c.what;
-    if (!c.expected.empty()) {
-      EXPECT_EQ(back, c.expected) << c.what;
+    std::vector<uint8_t> back = c.Back;
+    EXPECT_EQ(SplitBySide(c.Costs, back, c.Share), c.Changes) << c.What;
+    if (!c.Expected.empty()) {
+      EXPECT_EQ(back, c.Expected) << c.What;
     }
-    if (!c.changes) continue;
+    if (!c.Changes) continue;
     // Measured costs only: the unmeasured counted as the mean of the others.
-    std::vector<double> costs = c.costs;
+    std::vector<double> costs = c.Costs;
     double sum = 0.0;
     int measured = 0;
     for (double v : costs) {
@@ -143,7 +143,7 @@ TEST(SplitBySide, BalancesCostsOrLeavesTheSidesAlone) {
       total += v;
       least = std::min(least, v);
     }
-    EXPECT_LE(std::abs(FrontCost(costs, back) - c.share * total), least / 2.0 + 1e-9) << c.what;
+    EXPECT_LE(std::abs(FrontCost(costs, back) - c.Share * total), least / 2.0 + 1e-9) << c.What;
   }
   std::vector<uint8_t> shorter{0};
   EXPECT_FALSE(SplitBySide(std::vector<double>{1, 2}, shorter, 0.5)) << "sizes differ";

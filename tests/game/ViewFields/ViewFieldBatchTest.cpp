@@ -20,8 +20,8 @@ bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 struct DrawnMesh {
-  std::vector<Vec3> vertices, normals;
-  std::vector<int32_t> triangles;
+  std::vector<Vec3> Vertices, Normals;
+  std::vector<int32_t> Triangles;
 };
 
 // Four cones in one walled room: the fixture's own, a turned one, one with a narrow cone (fewer
@@ -30,11 +30,11 @@ struct DrawnMesh {
 // every frame. With few cones for the workers, each is cut into pieces; so a room with only the
 // fixture's cone and the leaning one is cut where the four-cone room is drawn cone by cone.
 struct Room : ConeScene {
-  std::vector<ViewFields::ViewFieldRenderer*> cones;
-  size_t leaning = 0;
+  std::vector<ViewFields::ViewFieldRenderer*> Cones;
+  size_t Leaning = 0;
 
   explicit Room(bool all = true) {
-    cones.push_back(viewField);
+    Cones.push_back(ViewField);
     ViewFields::ViewFieldSettings narrow = DefaultSettings();
     narrow.Angle = 40.0f;
     narrow.MeshResolution = 1.0f;
@@ -42,7 +42,7 @@ struct Room : ConeScene {
       AddCone(DefaultSettings(), {1.2f, 0.5f, 0.7f}, 133.0f);
       AddCone(narrow, {-1.0f, 0.5f, -1.4f}, 300.0f);
     }
-    leaning = cones.size();
+    Leaning = Cones.size();
     AddCone(DefaultSettings(), {2.5f, 0.5f, 2.5f}, 45.0f);
     Wall({0.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.3f}, 12.0f);
     Wall({-2.2f, 1.0f, 1.0f}, {0.3f, 2.0f, 3.0f});
@@ -51,21 +51,21 @@ struct Room : ConeScene {
   }
 
   void AddCone(const ViewFields::ViewFieldSettings& settings, Vec3 position, float yaw) {
-    Engine::GameObject& go = scene.CreateObject("Cone " + std::to_string(cones.size()));
+    Engine::GameObject& go = Scene.CreateObject("Cone " + std::to_string(Cones.size()));
     go.GetTransform().SetPosition(position);
     go.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
     go.AddComponent<Engine::MeshFilter>();
-    go.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(authored);
+    go.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(Authored);
     auto& field = go.AddComponent<ViewFields::ViewFieldRenderer>();
     field.Init(settings);
     go.AddComponent<ViewFields::ViewFieldDrawer>().SetViewField(&field);
-    cones.push_back(&field);
+    Cones.push_back(&field);
   }
 
   void Move(int frame) {
-    for (size_t c = 0; c < cones.size(); ++c) {
-      Engine::Transform& t = cones[c]->GetGameObject().GetTransform();
-      const float lean = c == leaning ? 11.0f : 0.0f;
+    for (size_t c = 0; c < Cones.size(); ++c) {
+      Engine::Transform& t = Cones[c]->GetGameObject().GetTransform();
+      const float lean = c == Leaning ? 11.0f : 0.0f;
       t.SetEulerAngles({lean, t.EulerAngles().y + 7.5f + float(c), 0.5f * lean});
       t.SetPosition(t.Position() + Vec3(0.01f * float(frame % 5), 0.0f, -0.01f * float(c)));
     }
@@ -73,7 +73,7 @@ struct Room : ConeScene {
 
   std::vector<DrawnMesh> Meshes() const {
     std::vector<DrawnMesh> out;
-    for (const ViewFields::ViewFieldRenderer* field : cones) {
+    for (const ViewFields::ViewFieldRenderer* field : Cones) {
       const Engine::Mesh& m = *field->GetMesh();
       out.push_back({m.Vertices(), m.Normals(), m.Triangles()});
     }
@@ -97,20 +97,20 @@ TEST_F(BatchWorkers, EveryConeIsItsReferenceAndTheSameBitsOnAnyWorkerCount) {
         room.Move(frame);
         room.Frames(1);
         const std::vector<DrawnMesh> meshes = room.Meshes();
-        const std::string what = std::to_string(room.cones.size()) + " cones, " +
+        const std::string what = std::to_string(room.Cones.size()) + " cones, " +
                                  std::to_string(workers) + " workers, frame " +
                                  std::to_string(frame);
         for (size_t c = 0; c < meshes.size() && (frame < 12 || frame % 4 == 0); ++c) {
-          const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
-          EXPECT_TRUE(SameBits(meshes[c].vertices, fan.vertices)) << what << ", cone " << c;
-          EXPECT_TRUE(SameBits(meshes[c].triangles, fan.triangles)) << what << ", cone " << c;
+          const ReferenceFan fan = ReferenceMeshData(*room.Cones[c], room.World);
+          EXPECT_TRUE(SameBits(meshes[c].Vertices, fan.Vertices)) << what << ", cone " << c;
+          EXPECT_TRUE(SameBits(meshes[c].Triangles, fan.Triangles)) << what << ", cone " << c;
         }
         if (workers == 1) {
           oneWorker.push_back(meshes);
           continue;
         }
         for (size_t c = 0; c < meshes.size(); ++c)
-          EXPECT_TRUE(SameBits(meshes[c].normals, oneWorker[size_t(frame)][c].normals))
+          EXPECT_TRUE(SameBits(meshes[c].Normals, oneWorker[size_t(frame)][c].Normals))
               << what << ", cone " << c;
       }
     }
@@ -127,14 +127,14 @@ TEST_F(BatchWorkers, ConesDrawnByTheWorkersAreKeptWhileTheyStandStill) {
     room.Move(0);
     room.Frames(1);  // the first batch is always handed over
     std::vector<uint64_t> versions;
-    for (const ViewFields::ViewFieldRenderer* field : room.cones)
+    for (const ViewFields::ViewFieldRenderer* field : room.Cones)
       versions.push_back(field->GetMesh()->Version());
     room.Frames(2);
-    for (size_t c = 0; c < room.cones.size(); ++c) {
+    for (size_t c = 0; c < room.Cones.size(); ++c) {
       const std::string what = std::to_string(workers) + " workers, cone " + std::to_string(c);
-      EXPECT_EQ(room.cones[c]->GetMesh()->Version(), versions[c]) << what;
-      const ReferenceFan fan = ReferenceMeshData(*room.cones[c], room.world);
-      EXPECT_TRUE(SameBits(room.cones[c]->GetMesh()->Vertices(), fan.vertices)) << what;
+      EXPECT_EQ(room.Cones[c]->GetMesh()->Version(), versions[c]) << what;
+      const ReferenceFan fan = ReferenceMeshData(*room.Cones[c], room.World);
+      EXPECT_TRUE(SameBits(room.Cones[c]->GetMesh()->Vertices(), fan.Vertices)) << what;
     }
   }
 }
@@ -145,12 +145,12 @@ TEST_F(BatchWorkers, ConesQueuedWhenTheSceneUnloadsAreDropped) {
   Engine::Jobs::SetWorkerCount(2);
   Room room;
   room.Frames(1);
-  auto& batch = room.scene.System<ViewFields::ViewFieldBatch>();
+  auto& batch = room.Scene.System<ViewFields::ViewFieldBatch>();
   room.Move(1);
-  for (ViewFields::ViewFieldRenderer* field : room.cones)
+  for (ViewFields::ViewFieldRenderer* field : room.Cones)
     field->GetGameObject().GetComponent<ViewFields::ViewFieldDrawer>()->LateUpdate();
-  EXPECT_EQ(batch.Queued(), room.cones.size());
-  room.scene.Unload();
+  EXPECT_EQ(batch.Queued(), room.Cones.size());
+  room.Scene.Unload();
   EXPECT_EQ(batch.Queued(), 0u);
   batch.Run();
   room.Frames(2);

@@ -21,10 +21,10 @@ Engine::Mat4 LookingDownMinusZ() {
 TEST(ViewFieldCulling, OnlyASphereWhollyOutsideTheViewIsSkipped) {
   const Engine::Mat4 view = LookingDownMinusZ();
   struct Case {
-    const char* what;
-    Vec3 centre;
-    float radius;
-    bool seen;
+    const char* What;
+    Vec3 Centre;
+    float Radius;
+    bool Seen;
   } cases[] = {
       {"straight ahead", {0.0f, 0.0f, -20.0f}, 1.0f, true},
       {"behind the camera", {0.0f, 0.0f, 20.0f}, 1.0f, false},
@@ -37,7 +37,7 @@ TEST(ViewFieldCulling, OnlyASphereWhollyOutsideTheViewIsSkipped) {
       {"around the camera itself", {0.0f, 0.0f, 0.0f}, 5.0f, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ViewFields::SphereMayBeSeen(view, c.centre, c.radius), c.seen) << c.what;
+    EXPECT_EQ(ViewFields::SphereMayBeSeen(view, c.Centre, c.Radius), c.Seen) << c.What;
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_TRUE(ViewFields::SphereMayBeSeen(Engine::Mat4(nan), {0.0f, 0.0f, 20.0f}, 1.0f))
@@ -46,28 +46,28 @@ TEST(ViewFieldCulling, OnlyASphereWhollyOutsideTheViewIsSkipped) {
 
 TEST(ViewFieldCulling, ConesAreDrawnOnlyWhereTheMainCameraCanSeeThem) {
   ConeScene cones;
-  EXPECT_TRUE(ViewFields::ConeMayBeSeen(cones.scene, {0.0f, 0.0f, 500.0f}, 10.0f))
+  EXPECT_TRUE(ViewFields::ConeMayBeSeen(cones.Scene, {0.0f, 0.0f, 500.0f}, 10.0f))
       << "with no camera every cone may be seen";
 
-  Engine::GameObject& eye = cones.scene.CreateObject("Camera");
+  Engine::GameObject& eye = cones.Scene.CreateObject("Camera");
   eye.AddComponent<Engine::Camera>();
-  cones.scene.System<Engine::Screen>().SetSize(1080, 1920);
+  cones.Scene.System<Engine::Screen>().SetSize(1080, 1920);
   // The camera looks along its forward, +z, from 30 m before the cone.
   eye.GetTransform().SetPosition({0.0f, 10.0f, -30.0f});
-  EXPECT_TRUE(ViewFields::ConeMayBeSeen(cones.scene, {0.0f, 0.5f, 0.0f}, 10.0f));
-  EXPECT_FALSE(ViewFields::ConeMayBeSeen(cones.scene, {0.0f, 0.5f, -80.0f}, 10.0f));
+  EXPECT_TRUE(ViewFields::ConeMayBeSeen(cones.Scene, {0.0f, 0.5f, 0.0f}, 10.0f));
+  EXPECT_FALSE(ViewFields::ConeMayBeSeen(cones.Scene, {0.0f, 0.5f, -80.0f}, 10.0f));
 
   // A cone the camera cannot see keeps its last mesh; turned towards it, the camera sees it
   // drawn from the cone's pose of that frame.
   eye.GetTransform().SetEulerAngles({0.0f, 180.0f, 0.0f});
   cones.Frames(1);
-  const auto version = cones.viewField->GetMesh()->Version();
-  cones.cone.GetTransform().SetEulerAngles({0.0f, 40.0f, 0.0f});
+  const auto version = cones.ViewField->GetMesh()->Version();
+  cones.Cone.GetTransform().SetEulerAngles({0.0f, 40.0f, 0.0f});
   cones.Frames(1);
-  EXPECT_EQ(cones.viewField->GetMesh()->Version(), version) << "drawn while out of sight";
+  EXPECT_EQ(cones.ViewField->GetMesh()->Version(), version) << "drawn while out of sight";
   eye.GetTransform().SetEulerAngles({0.0f, 0.0f, 0.0f});
   cones.Frames(1);
-  EXPECT_NE(cones.viewField->GetMesh()->Version(), version) << "not drawn once in sight";
+  EXPECT_NE(cones.ViewField->GetMesh()->Version(), version) << "not drawn once in sight";
 }
 
 }  // namespace

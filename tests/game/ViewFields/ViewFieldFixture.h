@@ -45,24 +45,24 @@ inline void ExpectNear(Vec3 actual, Vec3 expected, float tol, const std::string&
 }
 
 struct ConeScene {
-  Engine::Scene scene;
-  Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
-  Engine::MaterialPtr authored = std::make_shared<Engine::Material>(
+  Engine::Scene Scene;
+  Engine::PhysicsWorld& World = Scene.System<Engine::PhysicsWorld>();
+  Engine::MaterialPtr Authored = std::make_shared<Engine::Material>(
       "Cone", Engine::ShaderKind::Transparent, Engine::Rgba(1.0f, 0.9f, 0.2f, kAuthoredAlpha));
-  Engine::GameObject& cone = scene.CreateObject("Monster cone");
-  ViewFields::ViewFieldRenderer* viewField = nullptr;
-  ViewFields::ViewFieldDrawer* drawer = nullptr;
+  Engine::GameObject& Cone = Scene.CreateObject("Monster cone");
+  ViewFields::ViewFieldRenderer* ViewField = nullptr;
+  ViewFields::ViewFieldDrawer* Drawer = nullptr;
 
   explicit ConeScene(const ViewFields::ViewFieldSettings& settings = DefaultSettings(),
                      Vec3 position = {0.0f, 0.5f, 0.0f}, float yaw = 0.0f) {
-    cone.GetTransform().SetPosition(position);
-    cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
-    cone.AddComponent<Engine::MeshFilter>();
-    cone.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(authored);
-    viewField = &cone.AddComponent<ViewFields::ViewFieldRenderer>();
-    viewField->Init(settings);
-    drawer = &cone.AddComponent<ViewFields::ViewFieldDrawer>();
-    drawer->SetViewField(viewField);
+    Cone.GetTransform().SetPosition(position);
+    Cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
+    Cone.AddComponent<Engine::MeshFilter>();
+    Cone.AddComponent<Engine::MeshRenderer>().SetSharedMaterial(Authored);
+    ViewField = &Cone.AddComponent<ViewFields::ViewFieldRenderer>();
+    ViewField->Init(settings);
+    Drawer = &Cone.AddComponent<ViewFields::ViewFieldDrawer>();
+    Drawer->SetViewField(ViewField);
   }
 
   static ViewFields::ViewFieldSettings DefaultSettings() {
@@ -73,7 +73,7 @@ struct ConeScene {
 
   // A box standing on the floor, `yaw` degrees about y.
   Engine::BoxCollider& Wall(Vec3 center, Vec3 size, float yaw = 0.0f, int layer = kWallLayer) {
-    Engine::GameObject& go = scene.CreateObject("Wall");
+    Engine::GameObject& go = Scene.CreateObject("Wall");
     go.SetLayer(layer);
     go.GetTransform().SetPosition(center);
     go.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
@@ -83,17 +83,17 @@ struct ConeScene {
   }
 
   void Frames(int count, double seconds = 0.02) {
-    for (int i = 0; i < count; ++i) scene.Frame(seconds);
+    for (int i = 0; i < count; ++i) Scene.Frame(seconds);
   }
 
-  const Engine::Mesh& Mesh() const { return *viewField->GetMesh(); }
+  const Engine::Mesh& Mesh() const { return *ViewField->GetMesh(); }
 };
 
 // The cone's mesh data as the plainest form of the pipeline gives it for the pose now: the
 // single prepare job, every ray cast on its own, the single calculation job.
 struct ReferenceFan {
-  std::vector<Vec3> vertices;
-  std::vector<int32_t> triangles;
+  std::vector<Vec3> Vertices;
+  std::vector<int32_t> Triangles;
 };
 inline ReferenceFan ReferenceMeshData(const ViewFields::ViewFieldRenderer& viewField,
                                       const Engine::PhysicsWorld& world) {
@@ -107,13 +107,13 @@ inline ReferenceFan ReferenceMeshData(const ViewFields::ViewFieldRenderer& viewF
     world.Raycast(commands[i].Origin, commands[i].Direction, commands[i].Distance, hits[i],
                   commands[i].LayerMask);
   ReferenceFan fan{std::vector<Vec3>(rays + 1), std::vector<int32_t>(3 * rays - 3)};
-  ViewFields::ViewFieldCalculationsJob({&data, 1}, hits, commands, fan.triangles, fan.vertices, r,
+  ViewFields::ViewFieldCalculationsJob({&data, 1}, hits, commands, fan.Triangles, fan.Vertices, r,
                                        r + 1, 3 * r - 3)
       .Execute(0);
   return fan;
 }
 inline ReferenceFan ReferenceMeshData(ConeScene& s) {
-  return ReferenceMeshData(*s.viewField, s.world);
+  return ReferenceMeshData(*s.ViewField, s.World);
 }
 
 }  // namespace ViewFieldsTest

@@ -18,10 +18,10 @@ using ViewFields::ViewFieldRaycastsPrepareJob;
 using ViewFields::ViewFieldRenderer;
 
 struct LayoutCase {
-  float angle;
-  float resolution;
-  int forward;
-  int around;
+  float Angle;
+  float Resolution;
+  int Forward;
+  int Around;
 };
 
 class FanLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -29,33 +29,33 @@ class FanLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(FanLayout, CountsRoundHalvesToEvenAndTheAroundPassStartsAtSlotFMinusOne) {
   const LayoutCase c = GetParam();
   ViewFields::ViewFieldSettings settings = ConeScene::DefaultSettings();
-  settings.Angle = c.angle;
-  settings.MeshResolution = c.resolution;
+  settings.Angle = c.Angle;
+  settings.MeshResolution = c.Resolution;
   settings.Range = 9.0f;
   settings.BackRange = 1.5f;
   const Vec3 origin{3.0f, 0.4f, -7.0f};
   const float yaw = 25.0f;
   ConeScene s(settings, origin, yaw);
 
-  const ViewFieldRenderer::Data data(*s.viewField);
+  const ViewFieldRenderer::Data data(*s.ViewField);
   EXPECT_NEAR(data.Heading, yaw, 1e-4f);
   EXPECT_EQ(data.Position, origin);
-  EXPECT_FLOAT_EQ(data.LeftoverAngleOfView, 360.0f - c.angle);
-  ASSERT_EQ(data.ForwardViewStepsCount, c.forward);
-  ASSERT_EQ(data.AroundViewStepsCount, c.around);
+  EXPECT_FLOAT_EQ(data.LeftoverAngleOfView, 360.0f - c.Angle);
+  ASSERT_EQ(data.ForwardViewStepsCount, c.Forward);
+  ASSERT_EQ(data.AroundViewStepsCount, c.Around);
   EXPECT_EQ(data.ObstacleLayer, settings.ObstacleMask);
 
-  const int r = c.forward + c.around;
+  const int r = c.Forward + c.Around;
   std::vector<Engine::RaycastCommand> commands(static_cast<size_t>(r));
   ViewFieldRaycastsPrepareJob job({&data, 1}, commands, r);
   job.Execute(0);
 
-  const float forwardStep = c.angle / float(c.forward);
-  const float aroundStep = (360.0f - c.angle) / float(c.around);
+  const float forwardStep = c.Angle / float(c.Forward);
+  const float aroundStep = (360.0f - c.Angle) / float(c.Around);
   for (int k = 0; k < r; ++k) {
-    const bool forward = k <= c.forward - 2;
-    const float angle = forward ? yaw - c.angle / 2 + forwardStep * float(k)
-                                : yaw + c.angle / 2 + aroundStep * float(k - (c.forward - 1));
+    const bool forward = k <= c.Forward - 2;
+    const float angle = forward ? yaw - c.Angle / 2 + forwardStep * float(k)
+                                : yaw + c.Angle / 2 + aroundStep * float(k - (c.Forward - 1));
     const Engine::RaycastCommand& ray = commands[size_t(k)];
     const Vec3 expected = Heading(angle);
     EXPECT_NEAR(ray.Direction.x, expected.x, 1e-5f) << "slot " << k;
@@ -76,29 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetDirFromAngle, MeasuresFromPlusZTowardsPlusXAndAddsTheHeadingForLocalAngles) {
   ConeScene s(ConeScene::DefaultSettings(), {0.0f, 0.0f, 0.0f}, 90.0f);
-  const ViewFieldRenderer::Data data(*s.viewField);
+  const ViewFieldRenderer::Data data(*s.ViewField);
   std::vector<Engine::RaycastCommand> commands(size_t(data.RaycastsCount()));
   ViewFieldRaycastsPrepareJob job({&data, 1}, commands, data.RaycastsCount());
   job.Execute(0);
 
   struct Case {
-    float angle;
-    bool global;
-    Vec3 expected;
+    float Angle;
+    bool Global;
+    Vec3 Expected;
   };
   for (const Case& c :
        {Case{0.0f, true, {0, 0, 1}}, Case{90.0f, true, {1, 0, 0}}, Case{0.0f, false, {1, 0, 0}},
         Case{-90.0f, false, {0, 0, 1}}, Case{90.0f, false, {0, 0, -1}}}) {
-    const Vec3 d = job.GetDirFromAngle(c.angle, c.global);
-    EXPECT_NEAR(d.x, c.expected.x, 1e-6f) << c.angle << (c.global ? " global" : " local");
+    const Vec3 d = job.GetDirFromAngle(c.Angle, c.Global);
+    EXPECT_NEAR(d.x, c.Expected.x, 1e-6f) << c.Angle << (c.Global ? " global" : " local");
     EXPECT_EQ(d.y, 0.0f);
-    EXPECT_NEAR(d.z, c.expected.z, 1e-6f) << c.angle << (c.global ? " global" : " local");
+    EXPECT_NEAR(d.z, c.Expected.z, 1e-6f) << c.Angle << (c.Global ? " global" : " local");
   }
 }
 
 TEST(PrepareJob, WritesNothingWhenTheCommandsCannotHoldTheFan) {
   ConeScene s;
-  const ViewFieldRenderer::Data data(*s.viewField);
+  const ViewFieldRenderer::Data data(*s.ViewField);
   std::vector<Engine::RaycastCommand> commands(size_t(data.RaycastsCount() - 1));
   ViewFieldRaycastsPrepareJob job({&data, 1}, commands, data.RaycastsCount());
   job.Execute(0);
@@ -108,32 +108,32 @@ TEST(PrepareJob, WritesNothingWhenTheCommandsCannotHoldTheFan) {
 
 // A four-ray fan cast from (10, 0, 0), with the record's matrix moving it to the origin.
 struct SmallFan {
-  ViewFieldRenderer::Data data{};
-  std::vector<Engine::RaycastCommand> commands;
-  std::vector<Engine::RaycastHit> results;
-  std::vector<Vec3> vertices = std::vector<Vec3>(5, Vec3(-1.0f));
-  std::vector<int32_t> triangles = std::vector<int32_t>(9, -1);
+  ViewFieldRenderer::Data Data{};
+  std::vector<Engine::RaycastCommand> Commands;
+  std::vector<Engine::RaycastHit> Results;
+  std::vector<Vec3> Vertices = std::vector<Vec3>(5, Vec3(-1.0f));
+  std::vector<int32_t> Triangles = std::vector<int32_t>(9, -1);
 
   SmallFan() {
-    data.ForwardViewStepsCount = 2;
-    data.AroundViewStepsCount = 2;
-    data.WorldToLocalMatrix = glm::translate(Engine::Mat4(1.0f), Vec3(-10.0f, 0.0f, 0.0f));
+    Data.ForwardViewStepsCount = 2;
+    Data.AroundViewStepsCount = 2;
+    Data.WorldToLocalMatrix = glm::translate(Engine::Mat4(1.0f), Vec3(-10.0f, 0.0f, 0.0f));
     const Vec3 origin{10.0f, 0.0f, 0.0f};
     for (float angle : {0.0f, 90.0f, 180.0f, 270.0f})
-      commands.emplace_back(origin, Heading(angle), 4.0f, Engine::LayerSet::All());
-    results.resize(4);
-    results[1].Point = {12.0f, 0.0f, 0.0f};
-    results[1].Normal = {-1.0f, 0.0f, 0.0f};
+      Commands.emplace_back(origin, Heading(angle), 4.0f, Engine::LayerSet::All());
+    Results.resize(4);
+    Results[1].Point = {12.0f, 0.0f, 0.0f};
+    Results[1].Normal = {-1.0f, 0.0f, 0.0f};
   }
   ViewFieldCalculationsJob Job() {
-    return ViewFieldCalculationsJob({&data, 1}, results, commands, triangles, vertices, 4, 5, 9);
+    return ViewFieldCalculationsJob({&Data, 1}, Results, Commands, Triangles, Vertices, 4, 5, 9);
   }
 };
 
 TEST(GetHitPoint, IsTheHitPointForAHitAndTheFullRayForAMiss) {
   SmallFan fan;
   // A hit is told by its normal, not its point: a hit at the world origin is still a hit.
-  fan.results[2].Normal = {0.0f, 0.0f, 1.0f};
+  fan.Results[2].Normal = {0.0f, 0.0f, 1.0f};
   ViewFieldCalculationsJob job = fan.Job();
   ExpectNear(job.GetHitPoint(0), {10.0f, 0.0f, 4.0f}, 1e-6f);
   EXPECT_EQ(job.GetHitPoint(1), Vec3(12.0f, 0.0f, 0.0f));
@@ -145,21 +145,21 @@ TEST(CalculationsJob, BuildsAnOpenFanAroundTheOriginInLocalSpace) {
   SmallFan fan;
   ViewFieldCalculationsJob job = fan.Job();
   job.Execute(0);
-  EXPECT_EQ(fan.vertices[0], Vec3(0.0f));
-  ExpectNear(fan.vertices[1], {0.0f, 0.0f, 4.0f}, 1e-6f);
-  ExpectNear(fan.vertices[2], {2.0f, 0.0f, 0.0f}, 1e-6f);
-  ExpectNear(fan.vertices[3], {0.0f, 0.0f, -4.0f}, 1e-6f);
-  ExpectNear(fan.vertices[4], {-4.0f, 0.0f, 0.0f}, 1e-6f);
-  EXPECT_EQ(fan.triangles, (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
+  EXPECT_EQ(fan.Vertices[0], Vec3(0.0f));
+  ExpectNear(fan.Vertices[1], {0.0f, 0.0f, 4.0f}, 1e-6f);
+  ExpectNear(fan.Vertices[2], {2.0f, 0.0f, 0.0f}, 1e-6f);
+  ExpectNear(fan.Vertices[3], {0.0f, 0.0f, -4.0f}, 1e-6f);
+  ExpectNear(fan.Vertices[4], {-4.0f, 0.0f, 0.0f}, 1e-6f);
+  EXPECT_EQ(fan.Triangles, (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
 }
 
 TEST(CalculationsJob, WritesNothingWhenItsCountsDisagree) {
   SmallFan fan;
-  ViewFieldCalculationsJob job({&fan.data, 1}, fan.results, fan.commands, fan.triangles,
-                               fan.vertices, 4, 5, 12);
+  ViewFieldCalculationsJob job({&fan.Data, 1}, fan.Results, fan.Commands, fan.Triangles,
+                               fan.Vertices, 4, 5, 12);
   job.Execute(0);
-  EXPECT_EQ(fan.vertices, std::vector<Vec3>(5, Vec3(-1.0f)));
-  EXPECT_EQ(fan.triangles, std::vector<int32_t>(9, -1));
+  EXPECT_EQ(fan.Vertices, std::vector<Vec3>(5, Vec3(-1.0f)));
+  EXPECT_EQ(fan.Triangles, std::vector<int32_t>(9, -1));
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ constexpr float kTol = 1e-4f;
 
 // Local heading and length of the end of ray slot `k` with the default settings.
 struct RayEnd {
-  float angle;
-  float length;
+  float Angle;
+  float Length;
 };
 RayEnd DefaultFanSlot(int k) {
   if (k <= kF - 2) return {-30.0f + float(k) / 3.0f, 12.0f};
@@ -35,15 +35,15 @@ RayEnd DefaultFanSlot(int k) {
 }
 
 struct Pose {
-  Vec3 position;
-  float yaw;
+  Vec3 Position;
+  float Yaw;
 };
 
 class OpenField : public ::testing::TestWithParam<Pose> {};
 
 TEST_P(OpenField, IsALongSectorJoinedToAShortOneInTheConesOwnSpace) {
   const Pose pose = GetParam();
-  ConeScene s(ConeScene::DefaultSettings(), pose.position, pose.yaw);
+  ConeScene s(ConeScene::DefaultSettings(), pose.Position, pose.Yaw);
   s.Frames(1);
 
   const Engine::Mesh& mesh = s.Mesh();
@@ -51,14 +51,14 @@ TEST_P(OpenField, IsALongSectorJoinedToAShortOneInTheConesOwnSpace) {
   ASSERT_EQ(mesh.Triangles().size(), size_t(3 * kR - 3));
   EXPECT_EQ(mesh.Vertices()[0], Vec3(0.0f));
 
-  const Engine::Transform& node = s.cone.GetTransform();
+  const Engine::Transform& node = s.Cone.GetTransform();
   for (int k = 0; k < kR; ++k) {
     const RayEnd end = DefaultFanSlot(k);
     const Vec3 local = mesh.Vertices()[size_t(k) + 1];
-    ExpectNear(local, Heading(end.angle) * end.length, kTol, "slot " + std::to_string(k));
+    ExpectNear(local, Heading(end.Angle) * end.Length, kTol, "slot " + std::to_string(k));
     // Placed by the node, the local vertex is where the ray ended in the world.
     ExpectNear(node.TransformPoint(local),
-               pose.position + Heading(pose.yaw + end.angle) * end.length, 2 * kTol,
+               pose.Position + Heading(pose.Yaw + end.Angle) * end.Length, 2 * kTol,
                "world end of slot " + std::to_string(k));
   }
   for (int k = 0; k < kR - 1; ++k) {
@@ -104,10 +104,10 @@ TEST(OpenFieldSeam, OneTriangleJoinsTheLastLongRayToTheFirstShortOneAndTheFanSta
 }
 
 struct WallCase {
-  const char* name;
-  float yaw;
-  int layer;
-  bool cuts;
+  const char* Name;
+  float Yaw;
+  int Layer;
+  bool Cuts;
 };
 
 class Walls : public ::testing::TestWithParam<WallCase> {};
@@ -115,22 +115,22 @@ class Walls : public ::testing::TestWithParam<WallCase> {};
 TEST_P(Walls, CutTheForwardRaysInFrontAndTheAroundRaysBehind) {
   const WallCase c = GetParam();
   const Vec3 origin{4.0f, 0.5f, -2.0f};
-  ConeScene s(ConeScene::DefaultSettings(), origin, c.yaw);
+  ConeScene s(ConeScene::DefaultSettings(), origin, c.Yaw);
   // Faces 3 m in front of and 1 m behind the monster, square to its heading.
-  const Vec3 ahead = Heading(c.yaw);
-  s.Wall(Vec3(origin.x, 1.0f, origin.z) + ahead * 3.25f, {10.0f, 2.0f, 0.5f}, c.yaw, c.layer);
-  s.Wall(Vec3(origin.x, 1.0f, origin.z) - ahead * 1.25f, {10.0f, 2.0f, 0.5f}, c.yaw, c.layer);
+  const Vec3 ahead = Heading(c.Yaw);
+  s.Wall(Vec3(origin.x, 1.0f, origin.z) + ahead * 3.25f, {10.0f, 2.0f, 0.5f}, c.Yaw, c.Layer);
+  s.Wall(Vec3(origin.x, 1.0f, origin.z) - ahead * 1.25f, {10.0f, 2.0f, 0.5f}, c.Yaw, c.Layer);
   s.Frames(1);
 
   const auto& v = s.Mesh().Vertices();
   for (int k = 0; k < kR; ++k) {
     const RayEnd end = DefaultFanSlot(k);
-    const float cosine = Heading(end.angle).z;
-    float length = end.length;
-    if (c.cuts && end.length > 3.0f) length = 3.0f / cosine;
-    if (c.cuts && end.length < 3.0f && cosine < 0.0f) length = std::min(2.5f, -1.0f / cosine);
-    ExpectNear(v[size_t(k) + 1], Heading(end.angle) * length, kTol,
-               std::string(c.name) + " slot " + std::to_string(k));
+    const float cosine = Heading(end.Angle).z;
+    float length = end.Length;
+    if (c.Cuts && end.Length > 3.0f) length = 3.0f / cosine;
+    if (c.Cuts && end.Length < 3.0f && cosine < 0.0f) length = std::min(2.5f, -1.0f / cosine);
+    ExpectNear(v[size_t(k) + 1], Heading(end.Angle) * length, kTol,
+               std::string(c.Name) + " slot " + std::to_string(k));
   }
 }
 
@@ -170,7 +170,7 @@ TEST_P(BatchedRaycasts, GiveTheSameRayEndsAsSingleRaycasts) {
   s.Wall({-1.0f, 1.0f, 10.0f}, {3.0f, 2.0f, 3.0f}, 10.0f);
   s.Frames(2);
 
-  const ViewFieldRenderer::Data data(*s.viewField);
+  const ViewFieldRenderer::Data data(*s.ViewField);
   std::vector<Engine::RaycastCommand> commands(static_cast<size_t>(kR));
   ViewFields::ViewFieldRaycastsPrepareJob prepare({&data, 1}, commands, kR);
   prepare.Execute(0);
@@ -181,7 +181,7 @@ TEST_P(BatchedRaycasts, GiveTheSameRayEndsAsSingleRaycasts) {
     const Engine::RaycastCommand& ray = commands[k];
     Engine::RaycastHit hit;
     const bool hitSomething =
-        s.world.Raycast(ray.Origin, ray.Direction, ray.Distance, hit, ray.LayerMask);
+        s.World.Raycast(ray.Origin, ray.Direction, ray.Distance, hit, ray.LayerMask);
     hits += hitSomething ? 1 : 0;
     const Vec3 end = hitSomething ? hit.Point : ray.Origin + ray.Direction * ray.Distance;
     const Vec3 local = Vec3(data.WorldToLocalMatrix * Engine::Vec4(end, 1.0f));
@@ -199,7 +199,7 @@ TEST(DisabledDrawer, LeavesTheMeshInItsLastShape) {
   const std::vector<Vec3> before = s.Mesh().Vertices();
   const uint64_t version = s.Mesh().Version();
 
-  s.drawer->SetEnabled(false);
+  s.Drawer->SetEnabled(false);
   s.Wall({0.0f, 1.0f, 2.0f}, {10.0f, 2.0f, 0.5f});
   s.Frames(3);
   EXPECT_EQ(s.Mesh().Vertices(), before);
@@ -227,8 +227,8 @@ namespace {
 // mix hits and misses where a wall ends.
 TEST(HotLoopCopies, DrawTheSameConeBitForBit) {
   struct WallSpec {
-    Vec3 center, size;
-    float yaw;
+    Vec3 Center, Size;
+    float Yaw;
   };
   const std::vector<std::vector<WallSpec>> worlds = {
       {{{1.5f, 1.0f, 4.0f}, {6.0f, 2.0f, 0.5f}, 20.0f},
@@ -246,7 +246,7 @@ TEST(HotLoopCopies, DrawTheSameConeBitForBit) {
       for (int copy = 0; copy < 2; ++copy) {
         Engine::HotLoop::AllowAvx2(copy == 0);
         ConeScene s(ConeScene::DefaultSettings(), {1.5f, 0.5f, -0.5f}, 37.0f);
-        for (const WallSpec& wall : worlds[w]) s.Wall(wall.center, wall.size, wall.yaw);
+        for (const WallSpec& wall : worlds[w]) s.Wall(wall.Center, wall.Size, wall.Yaw);
         s.Frames(2);
         vertices[copy] = s.Mesh().Vertices();
         normals[copy] = s.Mesh().Normals();

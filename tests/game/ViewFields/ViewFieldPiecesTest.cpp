@@ -54,9 +54,9 @@ void StandWalls(ConeScene& s) {
 }
 
 struct PieceCase {
-  float angle;
-  float resolution;
-  float yaw;
+  float Angle;
+  float Resolution;
+  float Yaw;
 };
 
 class Pieces : public ::testing::TestWithParam<PieceCase> {};
@@ -64,12 +64,12 @@ class Pieces : public ::testing::TestWithParam<PieceCase> {};
 TEST_P(Pieces, PreparePiecesAndCalculationPiecesWriteExactlyWhatTheWholeJobsWrite) {
   const PieceCase c = GetParam();
   ViewFields::ViewFieldSettings settings = ConeScene::DefaultSettings();
-  settings.Angle = c.angle;
-  settings.MeshResolution = c.resolution;
-  ConeScene s(settings, {0.3f, 0.5f, -0.2f}, c.yaw);
+  settings.Angle = c.Angle;
+  settings.MeshResolution = c.Resolution;
+  ConeScene s(settings, {0.3f, 0.5f, -0.2f}, c.Yaw);
   StandWalls(s);
   s.Frames(1);
-  const ViewFieldRenderer::Data data(*s.viewField);
+  const ViewFieldRenderer::Data data(*s.ViewField);
   const int r = data.RaycastsCount();
   const auto rays = static_cast<size_t>(r);
 
@@ -81,15 +81,15 @@ TEST_P(Pieces, PreparePiecesAndCalculationPiecesWriteExactlyWhatTheWholeJobsWrit
   const double aroundStep = double(data.LeftoverAngleOfView) / data.AroundViewStepsCount;
   for (int k = 0; k < r; ++k) {
     const double angle = k <= f - 2
-                             ? double(c.yaw) - double(data.AngleOfView) * 0.5 + forwardStep * k
-                             : double(c.yaw) + 180.0 - double(data.LeftoverAngleOfView) * 0.5 +
+                             ? double(c.Yaw) - double(data.AngleOfView) * 0.5 + forwardStep * k
+                             : double(c.Yaw) + 180.0 - double(data.LeftoverAngleOfView) * 0.5 +
                                    aroundStep * (k - (f - 1));
     const Vec3 expected = Heading(float(angle));
     ExpectNear(whole[size_t(k)].Direction, expected, 1e-5f, "slot " + std::to_string(k));
     ASSERT_EQ(whole[size_t(k)].Direction.y, 0.0f) << k;
   }
   std::vector<Engine::RaycastHit> hits(rays);
-  s.world.RaycastBatch(whole, hits);
+  s.World.RaycastBatch(whole, hits);
   std::vector<Vec3> wholeVertices(rays + 1);
   std::vector<int32_t> wholeTriangles(3 * rays - 3);
   ViewFieldCalculationsJob({&data, 1}, hits, whole, wholeTriangles, wholeVertices, r, r + 1,
@@ -284,9 +284,9 @@ class DrawerExactness : public ::testing::TestWithParam<int> {
 // The cone's mesh against the reference built from its pose now.
 void ExpectReferenceMesh(ConeScene& s, const std::string& what) {
   const ReferenceFan fan = ReferenceMeshData(s);
-  EXPECT_TRUE(SameBits(s.Mesh().Vertices(), fan.vertices)) << what;
-  EXPECT_TRUE(SameBits(s.Mesh().Triangles(), fan.triangles)) << what;
-  ExpectFanNormals(s.Mesh().Normals(), MeshNormals(fan.vertices), what);
+  EXPECT_TRUE(SameBits(s.Mesh().Vertices(), fan.Vertices)) << what;
+  EXPECT_TRUE(SameBits(s.Mesh().Triangles(), fan.Triangles)) << what;
+  ExpectFanNormals(s.Mesh().Normals(), MeshNormals(fan.Vertices), what);
 }
 
 TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {
@@ -301,8 +301,8 @@ TEST_P(DrawerExactness, MeshIsBitForBitTheReferenceMesh) {
                                           {90.0f, {0.0f, 0.5f, 0.0f}},
                                           {17.25f, {1.1f, 0.5f, 0.2f}}};
   for (const auto& [yaw, position] : poses) {
-    s.cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
-    s.cone.GetTransform().SetPosition(position);
+    s.Cone.GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
+    s.Cone.GetTransform().SetPosition(position);
     s.Frames(1);
     ExpectReferenceMesh(s, "yaw " + std::to_string(yaw));
   }
@@ -315,8 +315,8 @@ TEST_P(DrawerExactness, StaysTheReferenceMeshWhileItTurnsAmongTheWalls) {
   ConeScene s(ConeScene::DefaultSettings(), {0.3f, 0.5f, -0.2f}, 0.0f);
   StandWalls(s);
   for (int frame = 1; frame <= 60; ++frame) {
-    s.cone.GetTransform().SetEulerAngles({0.0f, 6.5f * float(frame), 0.0f});
-    s.cone.GetTransform().SetPosition({0.3f + 0.01f * float(frame % 7), 0.5f, -0.2f});
+    s.Cone.GetTransform().SetEulerAngles({0.0f, 6.5f * float(frame), 0.0f});
+    s.Cone.GetTransform().SetPosition({0.3f + 0.01f * float(frame % 7), 0.5f, -0.2f});
     s.Frames(1);
     if (frame % 3 == 0) ExpectReferenceMesh(s, "frame " + std::to_string(frame));
   }
@@ -332,8 +332,8 @@ TEST_P(DrawerExactness, StaysTheReferenceMeshAmongSquareWalls) {
   s.Wall({1.9f, 1.0f, -1.3f}, {2.0f, 2.0f, 0.3f}, 90.0f);
   s.Wall({-0.4f, 1.0f, -2.0f}, {1.0f, 2.0f, 1.0f}, 180.0f);
   for (int frame = 1; frame <= 30; ++frame) {
-    s.cone.GetTransform().SetEulerAngles({0.0f, 13.7f * float(frame), 0.0f});
-    s.cone.GetTransform().SetPosition({0.3f + 0.02f * float(frame % 5), 0.5f, -0.2f});
+    s.Cone.GetTransform().SetEulerAngles({0.0f, 13.7f * float(frame), 0.0f});
+    s.Cone.GetTransform().SetPosition({0.3f + 0.02f * float(frame % 5), 0.5f, -0.2f});
     s.Frames(1);
     if (frame % 3 == 0) ExpectReferenceMesh(s, "frame " + std::to_string(frame));
   }

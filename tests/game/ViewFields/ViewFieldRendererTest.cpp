@@ -16,32 +16,32 @@ constexpr double kFrame = 0.25;  // 14 frames make the default 3.5 s fade
 
 TEST(ViewFieldRendererCreation, GivesAnEmptyNamedMeshAndAFullyTransparentOwnMaterial) {
   ConeScene s;
-  auto* filter = s.cone.GetComponent<Engine::MeshFilter>();
-  auto* renderer = s.cone.GetComponent<Engine::MeshRenderer>();
+  auto* filter = s.Cone.GetComponent<Engine::MeshFilter>();
+  auto* renderer = s.Cone.GetComponent<Engine::MeshRenderer>();
 
-  ASSERT_NE(s.viewField->GetMesh(), nullptr);
-  EXPECT_EQ(s.viewField->GetMesh()->Name(), "View field");
-  EXPECT_EQ(s.viewField->GetMesh()->VertexCount(), 0u);
-  EXPECT_EQ(filter->GetMesh(), s.viewField->GetMesh());
+  ASSERT_NE(s.ViewField->GetMesh(), nullptr);
+  EXPECT_EQ(s.ViewField->GetMesh()->Name(), "View field");
+  EXPECT_EQ(s.ViewField->GetMesh()->VertexCount(), 0u);
+  EXPECT_EQ(filter->GetMesh(), s.ViewField->GetMesh());
 
-  ASSERT_NE(s.viewField->GetMaterial(), nullptr);
-  EXPECT_EQ(renderer->SharedMaterial(), s.viewField->GetMaterial());
-  EXPECT_NE(s.viewField->GetMaterial(), s.authored);
-  EXPECT_FLOAT_EQ(s.viewField->Alpha(), kAuthoredAlpha);
-  EXPECT_EQ(s.viewField->GetMaterial()->Alpha(), 0.0f);
-  EXPECT_EQ(s.viewField->GetMaterial()->Color().WithAlpha(1.0f),
-            s.authored->Color().WithAlpha(1.0f));
+  ASSERT_NE(s.ViewField->GetMaterial(), nullptr);
+  EXPECT_EQ(renderer->SharedMaterial(), s.ViewField->GetMaterial());
+  EXPECT_NE(s.ViewField->GetMaterial(), s.Authored);
+  EXPECT_FLOAT_EQ(s.ViewField->Alpha(), kAuthoredAlpha);
+  EXPECT_EQ(s.ViewField->GetMaterial()->Alpha(), 0.0f);
+  EXPECT_EQ(s.ViewField->GetMaterial()->Color().WithAlpha(1.0f),
+            s.Authored->Color().WithAlpha(1.0f));
   // Other cones share the authored material: it keeps its opacity.
-  EXPECT_FLOAT_EQ(s.authored->Alpha(), kAuthoredAlpha);
+  EXPECT_FLOAT_EQ(s.Authored->Alpha(), kAuthoredAlpha);
 }
 
 TEST(ViewFieldRendererShow, StaysTransparentUntilShownThenReachesTheAuthoredAlphaExactly) {
   ConeScene s;
-  const Engine::MaterialPtr& material = s.viewField->GetMaterial();
+  const Engine::MaterialPtr& material = s.ViewField->GetMaterial();
   s.Frames(20, kFrame);
   EXPECT_EQ(material->Alpha(), 0.0f);
 
-  s.viewField->Show();
+  s.ViewField->Show();
   std::vector<float> alphas;
   for (int i = 0; i < 14; ++i) {
     s.Frames(1, kFrame);
@@ -54,25 +54,25 @@ TEST(ViewFieldRendererShow, StaysTransparentUntilShownThenReachesTheAuthoredAlph
   EXPECT_EQ(alphas.back(), kAuthoredAlpha);
   s.Frames(5, kFrame);
   EXPECT_EQ(material->Alpha(), kAuthoredAlpha);
-  EXPECT_EQ(material->Color().WithAlpha(1.0f), s.authored->Color().WithAlpha(1.0f));
+  EXPECT_EQ(material->Color().WithAlpha(1.0f), s.Authored->Color().WithAlpha(1.0f));
 }
 
 TEST(ViewFieldRendererSetColor, TintsDuringTheFadeWithoutMovingItsAlpha) {
   ConeScene s;
-  const Engine::MaterialPtr& material = s.viewField->GetMaterial();
+  const Engine::MaterialPtr& material = s.ViewField->GetMaterial();
   const Engine::Material hunting("Hunting", Engine::ShaderKind::Transparent,
                                  Engine::Rgba(0.9f, 0.1f, 0.1f, 1.0f));
 
-  s.viewField->SetColor(hunting);
+  s.ViewField->SetColor(hunting);
   EXPECT_EQ(material->Color(), Engine::Rgba(0.9f, 0.1f, 0.1f, 0.0f));
 
-  s.viewField->Show();
+  s.ViewField->Show();
   s.Frames(6, kFrame);
   const float midFade = material->Alpha();
   ASSERT_GT(midFade, 0.0f);
   const Engine::Material calm("Calm", Engine::ShaderKind::Transparent,
                               Engine::Rgba(0.2f, 0.8f, 0.3f, 0.05f));
-  s.viewField->SetColor(calm);
+  s.ViewField->SetColor(calm);
   EXPECT_EQ(material->Color(), Engine::Rgba(0.2f, 0.8f, 0.3f, midFade));
 
   s.Frames(8, kFrame);
@@ -83,10 +83,10 @@ TEST(ViewFieldRendererDrawFieldOfView, ReplacesTheMeshAndRecomputesItsNormals) {
   ConeScene s;
   const std::vector<Vec3> big{{0, 0, 0}, {-1, 0, 2}, {0, 0, 2}, {1, 0, 2}, {2, 0, 0}};
   const std::vector<int32_t> bigFan{0, 1, 2, 0, 2, 3, 0, 3, 4};
-  s.viewField->DrawFieldOfView(big, bigFan);
+  s.ViewField->DrawFieldOfView(big, bigFan);
   const std::vector<Vec3> small{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
   const std::vector<int32_t> smallFan{0, 1, 2};
-  s.viewField->DrawFieldOfView(small, smallFan);
+  s.ViewField->DrawFieldOfView(small, smallFan);
 
   const Engine::Mesh& mesh = s.Mesh();
   EXPECT_EQ(mesh.Vertices(), small);
@@ -99,8 +99,8 @@ TEST(ViewFieldRendererDrawFieldOfView, ReplacesTheMeshAndRecomputesItsNormals) {
 // the mesh); every way must leave the mesh as the plain one does, whatever it held before.
 TEST(ViewFieldRendererDrawFieldOfView, EveryWayOfDrawingLeavesTheSameMesh) {
   struct Draw {
-    std::vector<Vec3> vertices;
-    std::vector<int32_t> triangles;
+    std::vector<Vec3> Vertices;
+    std::vector<int32_t> Triangles;
   };
   const std::vector<Draw> draws = {
       {{{0, 0, 0}, {-1, 0, 2}, {0, 0, 2}, {1, 0, 2}, {2, 0, 0}}, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
@@ -111,8 +111,8 @@ TEST(ViewFieldRendererDrawFieldOfView, EveryWayOfDrawingLeavesTheSameMesh) {
   };
   auto normalsOf = [](const Draw& d) {
     Engine::Mesh m;
-    m.SetVertices(d.vertices);
-    m.SetTriangles(d.triangles);
+    m.SetVertices(d.Vertices);
+    m.SetTriangles(d.Triangles);
     m.RecalculateNormals();
     return m.Normals();
   };
@@ -120,19 +120,19 @@ TEST(ViewFieldRendererDrawFieldOfView, EveryWayOfDrawingLeavesTheSameMesh) {
   const std::vector<std::pair<const char*, Way>> ways = {
       {"with its normals",
        [&](ViewFields::ViewFieldRenderer& r, const Draw& d) {
-         r.DrawFieldOfView(d.vertices, d.triangles, normalsOf(d));
+         r.DrawFieldOfView(d.Vertices, d.Triangles, normalsOf(d));
        }},
       {"with normals of another count",
        [](ViewFields::ViewFieldRenderer& r, const Draw& d) {
-         r.DrawFieldOfView(d.vertices, d.triangles, std::vector<Vec3>(1, Vec3(0.0f)));
+         r.DrawFieldOfView(d.Vertices, d.Triangles, std::vector<Vec3>(1, Vec3(0.0f)));
        }},
       {"written into the mesh",
        [&](ViewFields::ViewFieldRenderer& r, const Draw& d) {
-         const Engine::Mesh::VertexStorage storage = r.BeginFieldOfView(d.vertices.size());
+         const Engine::Mesh::VertexStorage storage = r.BeginFieldOfView(d.Vertices.size());
          const std::vector<Vec3> normals = normalsOf(d);
-         std::copy(d.vertices.begin(), d.vertices.end(), storage.vertices.begin());
-         std::copy(normals.begin(), normals.end(), storage.normals.begin());
-         r.EndFieldOfView(d.triangles);
+         std::copy(d.Vertices.begin(), d.Vertices.end(), storage.Vertices.begin());
+         std::copy(normals.begin(), normals.end(), storage.Normals.begin());
+         r.EndFieldOfView(d.Triangles);
        }},
   };
   for (const auto& [name, way] : ways) {
@@ -140,11 +140,11 @@ TEST(ViewFieldRendererDrawFieldOfView, EveryWayOfDrawingLeavesTheSameMesh) {
     ConeScene other;
     for (size_t i = 0; i < draws.size(); ++i) {
       // Colours from someone else are dropped as a cleared mesh drops them.
-      const std::vector<Engine::Rgba> colours(draws[i].vertices.size(), Engine::Rgba(1, 0, 0, 1));
-      plain.viewField->GetMesh()->SetColors(colours);
-      other.viewField->GetMesh()->SetColors(colours);
-      plain.viewField->DrawFieldOfView(draws[i].vertices, draws[i].triangles);
-      way(*other.viewField, draws[i]);
+      const std::vector<Engine::Rgba> colours(draws[i].Vertices.size(), Engine::Rgba(1, 0, 0, 1));
+      plain.ViewField->GetMesh()->SetColors(colours);
+      other.ViewField->GetMesh()->SetColors(colours);
+      plain.ViewField->DrawFieldOfView(draws[i].Vertices, draws[i].Triangles);
+      way(*other.ViewField, draws[i]);
       const Engine::Mesh& expected = plain.Mesh();
       const Engine::Mesh& actual = other.Mesh();
       EXPECT_EQ(actual.Vertices(), expected.Vertices()) << name << ", draw " << i;

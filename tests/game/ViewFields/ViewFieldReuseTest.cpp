@@ -24,9 +24,9 @@ namespace {
 using ViewFields::ViewFieldRenderer;
 
 struct ReuseCase {
-  const char* name;
-  std::function<void(ConeScene&, Engine::BoxCollider& wall)> change;
-  bool rebuilds;
+  const char* Name;
+  std::function<void(ConeScene&, Engine::BoxCollider& wall)> Change;
+  bool Rebuilds;
 };
 
 class Reuse : public ::testing::TestWithParam<ReuseCase> {};
@@ -39,10 +39,10 @@ TEST_P(Reuse, KeepsTheMeshOnlyWhileNothingCouldMoveARayEnd) {
   s.Frames(2);
   const uint64_t before = s.Mesh().Version();
 
-  c.change(s, wall);
+  c.Change(s, wall);
   s.Frames(1);
-  EXPECT_EQ(s.Mesh().Version() != before, c.rebuilds);
-  const std::vector<Vec3> expected = ReferenceMeshData(s).vertices;
+  EXPECT_EQ(s.Mesh().Version() != before, c.Rebuilds);
+  const std::vector<Vec3> expected = ReferenceMeshData(s).Vertices;
   ASSERT_EQ(s.Mesh().Vertices().size(), expected.size());
   EXPECT_EQ(
       std::memcmp(s.Mesh().Vertices().data(), expected.data(), expected.size() * sizeof(Vec3)), 0);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReuseCase{"nothing", [](ConeScene&, Engine::BoxCollider&) {}, false},
         ReuseCase{"the same pose set again",
                   [](ConeScene& s, Engine::BoxCollider&) {
-                    Engine::Transform& node = s.cone.GetTransform();
+                    Engine::Transform& node = s.Cone.GetTransform();
                     node.SetPosition(node.Position());
                   },
                   false},
@@ -69,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                   true},  // any new collider is a change; the rays still end where they did
         ReuseCase{"the monster turning",
                   [](ConeScene& s, Engine::BoxCollider&) {
-                    s.cone.GetTransform().SetEulerAngles({0.0f, 80.0f, 0.0f});
+                    s.Cone.GetTransform().SetEulerAngles({0.0f, 80.0f, 0.0f});
                   },
                   true},
         ReuseCase{"the monster moving",
                   [](ConeScene& s, Engine::BoxCollider&) {
-                    s.cone.GetTransform().SetPosition({0.9f, 0.5f, -0.3f});
+                    s.Cone.GetTransform().SetPosition({0.9f, 0.5f, -0.3f});
                   },
                   true},
         ReuseCase{"a wall appearing",
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ConeScene& s, Engine::BoxCollider&) {
                     const std::vector<Vec3> corners{Vec3(0.0f), {1, 0, 0}, {0, 0, 1}};
                     const std::vector<int32_t> triangle{0, 1, 2};
-                    s.viewField->DrawFieldOfView(corners, triangle);
+                    s.ViewField->DrawFieldOfView(corners, triangle);
                   },
                   true}),
     [](const ::testing::TestParamInfo<ReuseCase>& param) {
       std::string name;
-      for (const char* p = param.param.name; *p; ++p)
+      for (const char* p = param.param.Name; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
     });
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Reuse, ABodyOnTheObstacleLayersRebuildsEveryFrameAndOneElsewhereDoesNot) {
   for (const bool onMask : {true, false}) {
     ConeScene s;
-    Engine::GameObject& ball = s.scene.CreateObject("Ball");
+    Engine::GameObject& ball = s.Scene.CreateObject("Ball");
     ball.SetLayer(onMask ? kWallLayer : 3);
     ball.GetTransform().SetPosition({0.0f, 0.5f, 6.0f});
     auto& body = ball.AddComponent<Engine::Rigidbody>();
@@ -127,7 +127,7 @@ TEST(Reuse, ABodyOnTheObstacleLayersRebuildsEveryFrameAndOneElsewhereDoesNot) {
       ball.GetTransform().SetPosition({0.2f * float(frame), 0.5f, 6.0f});
       s.Frames(1);
       EXPECT_EQ(s.Mesh().Version() != before, onMask) << "frame " << frame;
-      const std::vector<Vec3> expected = ReferenceMeshData(s).vertices;
+      const std::vector<Vec3> expected = ReferenceMeshData(s).Vertices;
       EXPECT_EQ(
           std::memcmp(s.Mesh().Vertices().data(), expected.data(), expected.size() * sizeof(Vec3)),
           0)

@@ -12,9 +12,9 @@ namespace ViewFieldsTest {
 namespace {
 
 struct BadCase {
-  const char* name;
-  float angle;
-  float resolution;
+  const char* Name;
+  float Angle;
+  float Resolution;
 };
 
 class BadSettings : public ::testing::TestWithParam<BadCase> {};
@@ -22,15 +22,15 @@ class BadSettings : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadSettings, AreRefusedAndDrawNothingWithoutACrash) {
   const BadCase c = GetParam();
   ViewFields::ViewFieldSettings settings = ConeScene::DefaultSettings();
-  settings.Angle = c.angle;
-  settings.MeshResolution = c.resolution;
-  EXPECT_NE(settings.Problem(), nullptr) << c.name;
+  settings.Angle = c.Angle;
+  settings.MeshResolution = c.Resolution;
+  EXPECT_NE(settings.Problem(), nullptr) << c.Name;
 
   Engine::LogCapture log;
   ConeScene s(settings);
   s.Frames(3);
-  EXPECT_EQ(s.Mesh().VertexCount(), 0u) << c.name;
-  EXPECT_EQ(log.Count("is not drawn"), 1u) << c.name;
+  EXPECT_EQ(s.Mesh().VertexCount(), 0u) << c.Name;
+  EXPECT_EQ(log.Count("is not drawn"), 1u) << c.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,12 +58,12 @@ TEST(SettingsChangedAfterTheFirstFrame, BadOnesKeepTheLastShapeAndGoodOnesResize
   s.Frames(1);
   const std::vector<Vec3> drawn = s.Mesh().Vertices();
 
-  s.viewField->Init(3.0f, 12.0f, 2.5f, 360.0f, ConeScene::DefaultSettings().ObstacleMask);
+  s.ViewField->Init(3.0f, 12.0f, 2.5f, 360.0f, ConeScene::DefaultSettings().ObstacleMask);
   s.Frames(2);
   EXPECT_EQ(s.Mesh().Vertices(), drawn);
   EXPECT_EQ(log.Count("is not drawn"), 1u);
 
-  s.viewField->Init(1.0f, 12.0f, 2.5f, 60.0f, ConeScene::DefaultSettings().ObstacleMask);
+  s.ViewField->Init(1.0f, 12.0f, 2.5f, 60.0f, ConeScene::DefaultSettings().ObstacleMask);
   s.Frames(1);
   EXPECT_EQ(s.Mesh().VertexCount(), 361u);
   EXPECT_EQ(s.Mesh().Triangles().size(), 3u * 360u - 3u);
@@ -72,7 +72,7 @@ TEST(SettingsChangedAfterTheFirstFrame, BadOnesKeepTheLastShapeAndGoodOnesResize
 TEST(DrawerWithoutViewField, ReportsItAndDoesNothing) {
   Engine::LogCapture log;
   ConeScene s;
-  s.drawer->SetViewField(nullptr);
+  s.Drawer->SetViewField(nullptr);
   s.Frames(2);
   EXPECT_EQ(s.Mesh().VertexCount(), 0u);
   EXPECT_TRUE(log.Contains("has no view field"));
