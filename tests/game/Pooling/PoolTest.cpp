@@ -175,8 +175,8 @@ TEST(PoolDoubleReturn, IsCaughtInsteadOfQueueingTheObjectTwice) {
   token.Return();
   EXPECT_TRUE(log.Contains("was returned while already idle"));
   EXPECT_EQ(s.TokenPool().IdleCount(), 2u);
-  Token& first = s.manager->Take<Token>();
-  Token& second = s.manager->Take<Token>();
+  Token& first = s.Manager->Take<Token>();
+  Token& second = s.Manager->Take<Token>();
   EXPECT_NE(&first, &second);
   EXPECT_FALSE(first.IsIdle());
   EXPECT_FALSE(second.IsIdle());
