@@ -22,9 +22,9 @@ constexpr int kWallLayer = 8;
 
 // A 40 x 40 m maze of 200 walls on a 4 m lattice, half of them quarter-turned, plus crystals.
 struct Maze {
-  Engine::Scene scene;
-  Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
-  std::vector<Vec3> open;  // cell centres, where monsters stand
+  Engine::Scene Scene;
+  Engine::PhysicsWorld& World = Scene.System<Engine::PhysicsWorld>();
+  std::vector<Vec3> Open;  // cell centres, where monsters stand
 
   explicit Maze(int crystals = 0) {
     std::mt19937 rng(7);
@@ -37,7 +37,7 @@ struct Maze {
     std::shuffle(edges.begin(), edges.end(), rng);
     edges.resize(200);
     for (const auto& [p, turned] : edges) {
-      auto& go = scene.CreateObject("wall");
+      auto& go = Scene.CreateObject("wall");
       go.SetLayer(kWallLayer);
       go.GetTransform().SetPosition(p);
       if (turned) go.GetTransform().SetEulerAngles({0, 90, 0});
@@ -45,14 +45,14 @@ struct Maze {
     }
     std::uniform_real_distribution<float> coord(1.0f, 39.0f);
     for (int i = 0; i < crystals; ++i) {
-      auto& go = scene.CreateObject("crystal");
+      auto& go = Scene.CreateObject("crystal");
       go.GetTransform().SetPosition({coord(rng), 0.5f, coord(rng)});
       auto& s = go.AddComponent<Engine::SphereCollider>();
       s.SetRadius(0.4f);
       s.SetTrigger(true);
     }
     for (int k = 0; k < 6; ++k)
-      open.emplace_back(4.0f * float(1 + k) + 2.0f, 1.0f, 4.0f * float(2 + (k * 3) % 7) + 2.0f);
+      Open.emplace_back(4.0f * float(1 + k) + 2.0f, 1.0f, 4.0f * float(2 + (k * 3) % 7) + 2.0f);
   }
 };
 
@@ -76,13 +76,13 @@ void BM_ViewFieldFans(benchmark::State& state) {
   Engine::Jobs::SetWorkerCount(threads);
   Maze maze;
   std::vector<Engine::RaycastCommand> cmds;
-  for (size_t k = 0; k < maze.open.size(); ++k) Fan(cmds, maze.open[k], 60.0f * float(k));
+  for (size_t k = 0; k < maze.Open.size(); ++k) Fan(cmds, maze.Open[k], 60.0f * float(k));
   std::vector<Engine::RaycastHit> hits(cmds.size());
   Engine::JobHandle handles[6];
   for (auto _ : state) {
     for (size_t k = 0; k < 6; ++k)
       handles[k] =
-          Engine::RaycastCommand::ScheduleBatch(maze.world, std::span(cmds).subspan(k * 1080, 1080),
+          Engine::RaycastCommand::ScheduleBatch(maze.World, std::span(cmds).subspan(k * 1080, 1080),
                                                 std::span(hits).subspan(k * 1080, 1080), 64);
     for (auto& h : handles) h.Complete();
     benchmark::DoNotOptimize(hits.data());
@@ -102,10 +102,10 @@ BENCHMARK(BM_ViewFieldFans)
 void BM_ViewFieldFansInline(benchmark::State& state) {
   Maze maze;
   std::vector<Engine::RaycastCommand> cmds;
-  for (size_t k = 0; k < maze.open.size(); ++k) Fan(cmds, maze.open[k], 60.0f * float(k));
+  for (size_t k = 0; k < maze.Open.size(); ++k) Fan(cmds, maze.Open[k], 60.0f * float(k));
   std::vector<Engine::RaycastHit> hits(cmds.size());
   for (auto _ : state) {
-    maze.world.RaycastBatch(cmds, hits);
+    maze.World.RaycastBatch(cmds, hits);
     benchmark::DoNotOptimize(hits.data());
   }
   state.counters["rays_per_second"] = benchmark::Counter(
@@ -120,7 +120,7 @@ BENCHMARK(BM_ViewFieldFansInline)->Unit(benchmark::kMicrosecond);
 void BM_ViewFieldFlatFansInline(benchmark::State& state) {
   Maze maze;
   std::vector<Engine::RaycastCommand> cmds;
-  for (size_t k = 0; k < maze.open.size(); ++k) Fan(cmds, maze.open[k], 60.0f * float(k));
+  for (size_t k = 0; k < maze.Open.size(); ++k) Fan(cmds, maze.Open[k], 60.0f * float(k));
   std::vector<float> dirX, dirZ;
   for (const Engine::RaycastCommand& c : cmds) {
     dirX.push_back(c.Direction.x);
@@ -129,11 +129,11 @@ void BM_ViewFieldFlatFansInline(benchmark::State& state) {
   std::vector<float> endX(cmds.size()), endY(cmds.size()), endZ(cmds.size());
   double handedBack = 0;
   for (auto _ : state) {
-    for (size_t k = 0; k < maze.open.size(); ++k)
+    for (size_t k = 0; k < maze.Open.size(); ++k)
       for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 180}, {180, 900}}) {
         const size_t at = k * 1080 + first;
         const Engine::RaycastCommand& c = cmds[at];
-        if (!maze.world.RaycastFlatFanEnds(
+        if (!maze.World.RaycastFlatFanEnds(
                 c.Origin, c.Distance, c.LayerMask, c.Triggers, std::span(dirX).subspan(at, count),
                 std::span(dirZ).subspan(at, count), std::span(endX).subspan(at, count),
                 std::span(endY).subspan(at, count), std::span(endZ).subspan(at, count)))
@@ -165,11 +165,11 @@ BENCHMARK(BM_ViewFieldFlatFansInlineFourLanes)->Unit(benchmark::kMicrosecond);
 void BM_ViewFieldRaysSingly(benchmark::State& state) {
   Maze maze;
   std::vector<Engine::RaycastCommand> cmds;
-  for (size_t k = 0; k < maze.open.size(); ++k) Fan(cmds, maze.open[k], 60.0f * float(k));
+  for (size_t k = 0; k < maze.Open.size(); ++k) Fan(cmds, maze.Open[k], 60.0f * float(k));
   Engine::RaycastHit hit;
   for (auto _ : state) {
     for (const auto& c : cmds) {
-      maze.world.Raycast(c.Origin, c.Direction, c.Distance, hit, c.LayerMask);
+      maze.World.Raycast(c.Origin, c.Direction, c.Distance, hit, c.LayerMask);
       benchmark::DoNotOptimize(hit);
     }
   }
@@ -183,7 +183,7 @@ void BM_OverlapSphere10(benchmark::State& state) {
   std::vector<Engine::Collider*> found;
   found.reserve(512);
   for (auto _ : state) {
-    maze.world.OverlapSphere({20, 1, 20}, 10.0f, found);
+    maze.World.OverlapSphere({20, 1, 20}, 10.0f, found);
     benchmark::DoNotOptimize(found.data());
   }
   state.counters["found"] = double(found.size());
@@ -192,11 +192,11 @@ BENCHMARK(BM_OverlapSphere10);
 
 class Runner : public Engine::Component {
  public:
-  float phase = 0.0f;
+  float Phase = 0.0f;
   void FixedUpdate() override {
-    phase += 0.03f;
+    Phase += 0.03f;
     GetTransform().SetPosition(
-        Vec3(20.0f + 15.0f * std::cos(phase), 0.5f, 20.0f + 15.0f * std::sin(phase)));
+        Vec3(20.0f + 15.0f * std::cos(Phase), 0.5f, 20.0f + 15.0f * std::sin(Phase)));
   }
 };
 
@@ -204,15 +204,15 @@ class Runner : public Engine::Component {
 void BM_PhysicsStep(benchmark::State& state) {
   Maze maze(60);
   for (int i = 0; i < 4; ++i) {
-    auto& go = maze.scene.CreateObject("runner");
+    auto& go = maze.Scene.CreateObject("runner");
     go.AddComponent<Engine::Rigidbody>().SetKinematic(true);
     auto& s = go.AddComponent<Engine::SphereCollider>();
     s.SetRadius(0.5f);
     s.SetTrigger(true);
-    go.AddComponent<Runner>().phase = float(i) * 1.3f;
+    go.AddComponent<Runner>().Phase = float(i) * 1.3f;
   }
-  for (int i = 0; i < 100; ++i) maze.scene.Frame(0.02);
-  for (auto _ : state) maze.world.OnPhysicsStep();
+  for (int i = 0; i < 100; ++i) maze.Scene.Frame(0.02);
+  for (auto _ : state) maze.World.OnPhysicsStep();
 }
 BENCHMARK(BM_PhysicsStep);
 

@@ -51,24 +51,24 @@ void BoxCollider::BuildWorldShape(detail::WorldShape& out) const {
   const glm::mat3 r = glm::mat3_cast(t.Rotation());
   const Vec3 half = _size * 0.5f * glm::abs(t.LossyScale());
   out = detail::WorldShape{};
-  out.center = t.TransformPoint(_center);
-  out.half = half;
+  out.Center = t.TransformPoint(_center);
+  out.Half = half;
   int source[3];
   if (SignedPermutation(r, source)) {
-    out.kind = detail::ShapeKind::AlignedBox;
-    out.half = Vec3(half[source[0]], half[source[1]], half[source[2]]);
-    out.lo = out.center - out.half;
-    out.hi = out.center + out.half;
-    out.bounds = Aabb{out.lo, out.hi};
+    out.Kind = detail::ShapeKind::AlignedBox;
+    out.Half = Vec3(half[source[0]], half[source[1]], half[source[2]]);
+    out.Lo = out.Center - out.Half;
+    out.Hi = out.Center + out.Half;
+    out.Bounds = Aabb{out.Lo, out.Hi};
   } else {
-    out.kind = detail::ShapeKind::Box;
-    for (int k = 0; k < 3; ++k) out.axis[k] = glm::normalize(r[k]);
-    const Vec3 extent = glm::abs(out.axis[0]) * half.x + glm::abs(out.axis[1]) * half.y +
-                        glm::abs(out.axis[2]) * half.z;
-    out.bounds = Aabb{out.center - extent, out.center + extent};
+    out.Kind = detail::ShapeKind::Box;
+    for (int k = 0; k < 3; ++k) out.Axis[k] = glm::normalize(r[k]);
+    const Vec3 extent = glm::abs(out.Axis[0]) * half.x + glm::abs(out.Axis[1]) * half.y +
+                        glm::abs(out.Axis[2]) * half.z;
+    out.Bounds = Aabb{out.Center - extent, out.Center + extent};
   }
-  out.finite =
-      Finite(out.center) && Finite(out.half) && Finite(out.bounds.Min) && Finite(out.bounds.Max);
+  out.Finite =
+      Finite(out.Center) && Finite(out.Half) && Finite(out.Bounds.Min) && Finite(out.Bounds.Max);
 }
 
 }  // namespace Engine

@@ -26,16 +26,16 @@ void CapsuleCollider::BuildWorldShape(detail::WorldShape& out) const {
   const Transform& t = GetTransform();
   const Vec3 s = glm::abs(t.LossyScale());
   out = detail::WorldShape{};
-  out.kind = detail::ShapeKind::Capsule;
-  out.center = t.TransformPoint(_center);
-  out.radius = _radius * std::fmax(s.x, s.z);
+  out.Kind = detail::ShapeKind::Capsule;
+  out.Center = t.TransformPoint(_center);
+  out.Radius = _radius * std::fmax(s.x, s.z);
   const float halfHeight = 0.5f * _height * s.y;
-  out.halfSegment = std::fmax(halfHeight - out.radius, 0.0f);
-  const Vec3 extent(out.radius, out.halfSegment + out.radius, out.radius);
-  out.bounds = Aabb{out.center - extent, out.center + extent};
-  out.finite = std::isfinite(out.center.x) && std::isfinite(out.center.y) &&
-               std::isfinite(out.center.z) && std::isfinite(out.radius) &&
-               std::isfinite(out.halfSegment);
+  out.HalfSegment = std::fmax(halfHeight - out.Radius, 0.0f);
+  const Vec3 extent(out.Radius, out.HalfSegment + out.Radius, out.Radius);
+  out.Bounds = Aabb{out.Center - extent, out.Center + extent};
+  out.Finite = std::isfinite(out.Center.x) && std::isfinite(out.Center.y) &&
+               std::isfinite(out.Center.z) && std::isfinite(out.Radius) &&
+               std::isfinite(out.HalfSegment);
 }
 
 }  // namespace Engine

@@ -19,7 +19,7 @@ void Collider::SetTrigger(bool trigger) {
 Aabb Collider::Bounds() const {
   detail::WorldShape shape;
   BuildWorldShape(shape);
-  return shape.bounds;
+  return shape.Bounds;
 }
 
 void Collider::ShapeChanged() {

@@ -35,13 +35,13 @@ enum LaneRow { kLowest, kHighest, kValid, kRises, kFalls, kLastRise, kLastFall, 
 template <size_t Width>
 void FoldLanes(const int (&lanes)[kLaneRows][Width], FanRaySummary& sum) {
   for (size_t k = 0; k < Width; ++k) {
-    sum.minBin = lanes[kLowest][k] < sum.minBin ? lanes[kLowest][k] : sum.minBin;
-    sum.maxBin = lanes[kHighest][k] > sum.maxBin ? lanes[kHighest][k] : sum.maxBin;
-    sum.valid += size_t(lanes[kValid][k]);
-    sum.rises += size_t(lanes[kRises][k]);
-    sum.falls += size_t(lanes[kFalls][k]);
+    sum.MinBin = lanes[kLowest][k] < sum.MinBin ? lanes[kLowest][k] : sum.MinBin;
+    sum.MaxBin = lanes[kHighest][k] > sum.MaxBin ? lanes[kHighest][k] : sum.MaxBin;
+    sum.Valid += size_t(lanes[kValid][k]);
+    sum.Rises += size_t(lanes[kRises][k]);
+    sum.Falls += size_t(lanes[kFalls][k]);
     // Slots only grow, so the last step is the largest slot noted.
-    for (auto [row, last] : {std::pair{kLastRise, &sum.lastRise}, {kLastFall, &sum.lastFall}})
+    for (auto [row, last] : {std::pair{kLastRise, &sum.LastRise}, {kLastFall, &sum.LastFall}})
       if (lanes[row][k] >= 0 && size_t(lanes[row][k]) > *last) *last = size_t(lanes[row][k]);
   }
 }
@@ -63,34 +63,34 @@ void PrepareRaysScalar(const Rays& rays, FanScratch& s, size_t i, FanRaySummary&
   for (; i < n; ++i) {
     auto noteStep = [&] {
       if (i == 0) return;
-      NoteSteps(s.rayBin[i] > s.rayBin[i - 1] ? 1 : 0, i, sum.rises, sum.lastRise);
-      NoteSteps(s.rayBin[i] < s.rayBin[i - 1] ? 1 : 0, i, sum.falls, sum.lastFall);
+      NoteSteps(s.RayBin[i] > s.RayBin[i - 1] ? 1 : 0, i, sum.Rises, sum.LastRise);
+      NoteSteps(s.RayBin[i] < s.RayBin[i - 1] ? 1 : 0, i, sum.Falls, sum.LastFall);
     };
     Ray ray;
     if (!rays.Prepare(i, ray)) {
-      s.rayBin[i] = -2;
+      s.RayBin[i] = -2;
       noteStep();
       continue;
     }
-    ++sum.valid;
-    s.dirX[i] = ray.dir.x;
-    s.dirY[i] = ray.dir.y;
-    s.dirZ[i] = ray.dir.z;
-    s.invX[i] = ray.inv.x;
-    s.invY[i] = ray.inv.y;
-    s.invZ[i] = ray.inv.z;
-    sum.anySloped |= std::fabs(ray.inv.y) != kInfinity;
-    if (ray.dir.x == 0.0f && ray.dir.z == 0.0f) {
-      s.rayBin[i] = -1;
-      sum.anyVertical = true;
+    ++sum.Valid;
+    s.DirX[i] = ray.Dir.x;
+    s.DirY[i] = ray.Dir.y;
+    s.DirZ[i] = ray.Dir.z;
+    s.InvX[i] = ray.Inv.x;
+    s.InvY[i] = ray.Inv.y;
+    s.InvZ[i] = ray.Inv.z;
+    sum.AnySloped |= std::fabs(ray.Inv.y) != kInfinity;
+    if (ray.Dir.x == 0.0f && ray.Dir.z == 0.0f) {
+      s.RayBin[i] = -1;
+      sum.AnyVertical = true;
       noteStep();
       continue;
     }
-    const int bin = BinOf(PseudoAngle(ray.dir.x, ray.dir.z));
-    s.rayBin[i] = bin;
+    const int bin = BinOf(PseudoAngle(ray.Dir.x, ray.Dir.z));
+    s.RayBin[i] = bin;
     noteStep();
-    sum.minBin = bin < sum.minBin ? bin : sum.minBin;
-    sum.maxBin = bin > sum.maxBin ? bin : sum.maxBin;
+    sum.MinBin = bin < sum.MinBin ? bin : sum.MinBin;
+    sum.MaxBin = bin > sum.MaxBin ? bin : sum.MaxBin;
   }
 }
 
@@ -99,33 +99,33 @@ void PrepareRaysScalar(const Rays& rays, FanScratch& s, size_t i, FanRaySummary&
 void WriteHitsScalar(const FanScratch& s, size_t i, size_t n, const Vec3& o, RaycastHit* out) {
   for (; i < n; ++i) {
     RaycastHit& h = out[i];
-    if (s.bestId[i] == kNoHit) {
+    if (s.BestId[i] == kNoHit) {
       h = RaycastHit{};
       continue;
     }
-    const float t = s.bestT[i];
-    h.Point = Vec3(o.x + s.dirX[i] * t, o.y + s.dirY[i] * t, o.z + s.dirZ[i] * t);
-    const float signX = s.invX[i] > 0.0f ? -1.0f : 1.0f;
-    const float signZ = s.invZ[i] > 0.0f ? -1.0f : 1.0f;
-    h.Normal = s.bestAlongZ[i] != 0 ? Vec3(0.0f, 0.0f, signZ) : Vec3(signX, 0.0f, 0.0f);
+    const float t = s.BestT[i];
+    h.Point = Vec3(o.x + s.DirX[i] * t, o.y + s.DirY[i] * t, o.z + s.DirZ[i] * t);
+    const float signX = s.InvX[i] > 0.0f ? -1.0f : 1.0f;
+    const float signZ = s.InvZ[i] > 0.0f ? -1.0f : 1.0f;
+    h.Normal = s.BestAlongZ[i] != 0 ? Vec3(0.0f, 0.0f, signZ) : Vec3(signX, 0.0f, 0.0f);
     h.Distance = t;
-    h.Collider = s.colliders[size_t(s.bestCand[i]) + 1];
+    h.Collider = s.Colliders[size_t(s.BestCand[i]) + 1];
   }
 }
 
 // WriteFlatEnds' scalar reference, from slot i on.
 void WriteEndsScalar(const FanScratch& s, const FlatRays& rays, size_t i, float* endX, float* endY,
                      float* endZ) {
-  const Vec3& o = rays.origin;
-  for (; i < rays.n; ++i) {
-    if (s.bestId[i] == kNoHit) {
-      endX[i] = o.x + rays.dirX[i] * rays.distance;
-      endY[i] = o.y + 0.0f * rays.distance;
-      endZ[i] = o.z + rays.dirZ[i] * rays.distance;
+  const Vec3& o = rays.Origin;
+  for (; i < rays.N; ++i) {
+    if (s.BestId[i] == kNoHit) {
+      endX[i] = o.x + rays.DirX[i] * rays.Distance;
+      endY[i] = o.y + 0.0f * rays.Distance;
+      endZ[i] = o.z + rays.DirZ[i] * rays.Distance;
     } else {
-      endX[i] = o.x + s.dirX[i] * s.bestT[i];
-      endY[i] = o.y + 0.0f * s.bestT[i];
-      endZ[i] = o.z + s.dirZ[i] * s.bestT[i];
+      endX[i] = o.x + s.DirX[i] * s.BestT[i];
+      endY[i] = o.y + 0.0f * s.BestT[i];
+      endZ[i] = o.z + s.DirZ[i] * s.BestT[i];
     }
   }
 }
@@ -133,16 +133,16 @@ void WriteEndsScalar(const FanScratch& s, const FlatRays& rays, size_t i, float*
 // The rays of a fan in rising bin order, for CastFlatFan: position p is slot (first + p) mod n
 // when the bins rise from slot to slot, (first - p) mod n when they fall.
 struct RayOrder {
-  const int* rayBin;
-  size_t n;
-  size_t first;
-  int minBin;
-  bool rising;
+  const int* RayBin;
+  size_t N;
+  size_t First;
+  int MinBin;
+  bool Rising;
 
   int BinAt(size_t p) const {
-    size_t slot = rising ? first + p : first + n - p;
-    slot -= slot >= n ? n : 0;
-    return rayBin[slot] - minBin;
+    size_t slot = Rising ? First + p : First + N - p;
+    slot -= slot >= N ? N : 0;
+    return RayBin[slot] - MinBin;
   }
   // How many rays lie in the bins before b0 and before b1 (relative to minBin): a search over
   // the rays in rising bin order, without a branch on the bins, for each end of a shape's
@@ -152,7 +152,7 @@ struct RayOrder {
   void RaysBefore(int b0, int b1, size_t& p0, size_t& p1) const {
     size_t base0 = 0;
     size_t base1 = 0;
-    size_t len = n;
+    size_t len = N;
     while (len > 1) {
       const size_t half = len / 2;
       base0 = BinAt(base0 + half) < b0 ? base0 + half : base0;
@@ -164,21 +164,21 @@ struct RayOrder {
   }
   // The slots of the rays in a candidate's bins, as runs [start, end).
   void Runs(const FanCandidate& c, RayRuns& runs) const {
-    runs.count = 0;
+    runs.Count = 0;
     for (int k = 0; k < 2; ++k) {
-      if (c.binHi[k] < c.binLo[k]) continue;
+      if (c.BinHi[k] < c.BinLo[k]) continue;
       size_t p0 = 0, p1 = 0;
-      RaysBefore(c.binLo[k], c.binHi[k] + 1, p0, p1);
+      RaysBefore(c.BinLo[k], c.BinHi[k] + 1, p0, p1);
       if (p0 >= p1) continue;
       const size_t count = p1 - p0;
       // first < n and p0 < p1 <= n, so one turn at most is taken off (no division).
-      size_t start = rising ? first + p0 : first + n - (p1 - 1);
-      start -= start >= n ? n : 0;
-      if (start + count <= n) {
+      size_t start = Rising ? First + p0 : First + N - (p1 - 1);
+      start -= start >= N ? N : 0;
+      if (start + count <= N) {
         runs.Add(start, start + count);
       } else {
-        runs.Add(start, n);
-        runs.Add(0, start + count - n);
+        runs.Add(start, N);
+        runs.Add(0, start + count - N);
       }
     }
   }
@@ -188,22 +188,22 @@ struct RayOrder {
 // once.
 bool OrderRays(const FanScratch& s, size_t n, const FanRaySummary& steps, int minBin,
                RayOrder& order) {
-  const int* rb = s.rayBin.data();
-  order.rayBin = rb;
-  order.n = n;
-  order.minBin = minBin;
-  if (steps.falls == 0) {
-    order.rising = true;
-    order.first = 0;
-  } else if (steps.falls == 1 && rb[n - 1] <= rb[0]) {
-    order.rising = true;
-    order.first = steps.lastFall;
-  } else if (steps.rises == 0) {
-    order.rising = false;
-    order.first = n - 1;
-  } else if (steps.rises == 1 && rb[0] <= rb[n - 1]) {
-    order.rising = false;
-    order.first = steps.lastRise - 1;
+  const int* rb = s.RayBin.data();
+  order.RayBin = rb;
+  order.N = n;
+  order.MinBin = minBin;
+  if (steps.Falls == 0) {
+    order.Rising = true;
+    order.First = 0;
+  } else if (steps.Falls == 1 && rb[n - 1] <= rb[0]) {
+    order.Rising = true;
+    order.First = steps.LastFall;
+  } else if (steps.Rises == 0) {
+    order.Rising = false;
+    order.First = n - 1;
+  } else if (steps.Rises == 1 && rb[0] <= rb[n - 1]) {
+    order.Rising = false;
+    order.First = steps.LastRise - 1;
   } else {
     return false;
   }
@@ -218,42 +218,42 @@ bool OrderRays(const FanScratch& s, size_t n, const FanRaySummary& steps, int mi
 // so both give the same best hits.
 void CastFlatScalar(FanScratch& s, size_t n, const RayOrder& order, float reach) {
   for (size_t i = 0; i < n; ++i) {
-    s.bestT[i] = reach;
-    s.bestId[i] = kNoHit;
+    s.BestT[i] = reach;
+    s.BestId[i] = kNoHit;
   }
-  s.colliders.resize(s.cands.size() + 1);
-  s.colliders[0] = nullptr;
-  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
-    const FanCandidate& c = s.cands[ci];
-    s.colliders[ci + 1] = c.rec->collider;
-    if (c.entry.test != FanTest::Flat) continue;
-    const FanEntry& e = c.entry;
+  s.Colliders.resize(s.Cands.size() + 1);
+  s.Colliders[0] = nullptr;
+  for (size_t ci = 0; ci < s.Cands.size(); ++ci) {
+    const FanCandidate& c = s.Cands[ci];
+    s.Colliders[ci + 1] = c.Rec->Collider;
+    if (c.Entry.Test != FanTest::Flat) continue;
+    const FanEntry& e = c.Entry;
     RayRuns runs;
     order.Runs(c, runs);
-    for (int run = 0; run < runs.count; ++run)
-      for (size_t r = runs.start[run]; r < runs.end[run]; ++r) {
-        const float bt = s.bestT[r];
-        if (!(e.nearDist <= bt + (1e-3f + 1e-5f * bt))) continue;
-        float t1 = e.loX * s.invX[r];
-        float t2 = e.hiX * s.invX[r];
+    for (int run = 0; run < runs.Count; ++run)
+      for (size_t r = runs.Start[run]; r < runs.End[run]; ++r) {
+        const float bt = s.BestT[r];
+        if (!(e.NearDist <= bt + (1e-3f + 1e-5f * bt))) continue;
+        float t1 = e.LoX * s.InvX[r];
+        float t2 = e.HiX * s.InvX[r];
         float lo = t1 < t2 ? t1 : t2;
         float hi = t2 > t1 ? t2 : t1;
         const bool xWins = lo > -kInfinity;
         float tn = lo > -kInfinity ? lo : -kInfinity;
         float tf = hi < kInfinity ? hi : kInfinity;
-        t1 = e.loZ * s.invZ[r];
-        t2 = e.hiZ * s.invZ[r];
+        t1 = e.LoZ * s.InvZ[r];
+        t2 = e.HiZ * s.InvZ[r];
         lo = t1 < t2 ? t1 : t2;
         hi = t2 > t1 ? t2 : t1;
         const bool zWins = lo > tn;
         tn = lo > tn ? lo : tn;
         tf = hi < tf ? hi : tf;
         const bool hit = tn <= tf && tn >= 0.0f && (xWins || zWins);
-        if (!hit || !(tn < bt || (tn == bt && e.id < s.bestId[r]))) continue;
-        s.bestT[r] = tn;
-        s.bestId[r] = e.id;
-        s.bestCand[r] = int32_t(ci);
-        s.bestAlongZ[r] = zWins ? -1 : 0;
+        if (!hit || !(tn < bt || (tn == bt && e.Id < s.BestId[r]))) continue;
+        s.BestT[r] = tn;
+        s.BestId[r] = e.Id;
+        s.BestCand[r] = int32_t(ci);
+        s.BestAlongZ[r] = zWins ? -1 : 0;
       }
   }
 }

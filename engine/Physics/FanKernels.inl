@@ -11,14 +11,14 @@ SHARD_HOT_LOOP_BODY void LoadRays(const CommandRays& rays, size_t i, typename L:
                                   typename L::F& y, typename L::F& z) {
   // Each direction with the distance after it as the fourth float.
   static_assert(offsetof(RaycastCommand, Direction) + 16 <= sizeof(RaycastCommand));
-  L::LoadStrided3(&rays.commands[i].Direction.x, sizeof(RaycastCommand), x, y, z);
+  L::LoadStrided3(&rays.Commands[i].Direction.x, sizeof(RaycastCommand), x, y, z);
 }
 template <class L>
 SHARD_HOT_LOOP_BODY void LoadRays(const FlatRays& rays, size_t i, typename L::F& x,
                                   typename L::F& y, typename L::F& z) {
-  x = L::Load(rays.dirX + i);
+  x = L::Load(rays.DirX + i);
   y = L::Zero();
-  z = L::Load(rays.dirZ + i);
+  z = L::Load(rays.DirZ + i);
 }
 
 // PrepareFanRays over whole groups of L::kCount rays from slot i on: writes the rays' slots in
@@ -40,8 +40,8 @@ SHARD_HOT_LOOP_BODY size_t PrepareRayGroups(const Rays& source, FanScratch& s, s
   const F signBit = L::Set(-0.0f);
   const I top = L::SetI(kFanBins - 1);
   // Running bounds over the binned lanes, from what the slots before showed.
-  I lowest = L::SetI(sum.minBin);
-  I highest = L::SetI(sum.maxBin);
+  I lowest = L::SetI(sum.MinBin);
+  I highest = L::SetI(sum.MaxBin);
   // Per lane: valid rays, steps up and down from the slot before, the slot of the last of each
   // (-1: none), and whether any ray is sloped or vertical.
   I validCount = L::SetI(0);
@@ -54,16 +54,16 @@ SHARD_HOT_LOOP_BODY size_t PrepareRayGroups(const Rays& source, FanScratch& s, s
   F verticals = zero;
   // The previous slot's bin in the last lane (none before slot 0: lane 0 of the first group is
   // not compared).
-  I previous = L::SetI(i > 0 ? s.rayBin[i - 1] : 0);
+  I previous = L::SetI(i > 0 ? s.RayBin[i - 1] : 0);
   // The scratch's arrays, read once: through the vectors the compiler reloads their storage
   // from the thread's scratch after every store.
-  float* const dirX = s.dirX.data();
-  float* const dirY = s.dirY.data();
-  float* const dirZ = s.dirZ.data();
-  float* const invXs = s.invX.data();
-  float* const invYs = s.invY.data();
-  float* const invZs = s.invZ.data();
-  int* const rayBins = s.rayBin.data();
+  float* const dirX = s.DirX.data();
+  float* const dirY = s.DirY.data();
+  float* const dirZ = s.DirZ.data();
+  float* const invXs = s.InvX.data();
+  float* const invYs = s.InvY.data();
+  float* const invZs = s.InvZ.data();
+  int* const rayBins = s.RayBin.data();
   for (; i + kLanes <= n; i += kLanes) {
     F x, y, z;
     LoadRays<L>(rays, i, x, y, z);
@@ -137,8 +137,8 @@ SHARD_HOT_LOOP_BODY size_t PrepareRayGroups(const Rays& source, FanScratch& s, s
   L::StoreI(lanes[kLastRise], lastRise);
   L::StoreI(lanes[kLastFall], lastFall);
   FoldLanes(lanes, sum);
-  sum.anySloped = sum.anySloped || L::MoveMask(sloped) != 0;
-  sum.anyVertical = sum.anyVertical || L::MoveMask(verticals) != 0;
+  sum.AnySloped = sum.AnySloped || L::MoveMask(sloped) != 0;
+  sum.AnyVertical = sum.AnyVertical || L::MoveMask(verticals) != 0;
   return i;
 }
 
@@ -168,17 +168,17 @@ SHARD_HOT_LOOP_BODY size_t WriteHitGroups(const FanScratch& s, size_t i, size_t 
   const F plusOne = L::Set(1.0f);
   const F ox = L::Set(o.x), oy = L::Set(o.y), oz = L::Set(o.z);
   const I noHit = L::SetI(-1);
-  Collider* const* colliders = s.colliders.data();
+  Collider* const* colliders = s.Colliders.data();
   // Read once: every hit stored would otherwise reload the arrays' storage from the scratch.
-  const float* const bestT = s.bestT.data();
-  const uint32_t* const bestId = s.bestId.data();
-  const int32_t* const bestCand = s.bestCand.data();
-  const int32_t* const bestAlongZ = s.bestAlongZ.data();
-  const float* const dirX = s.dirX.data();
-  const float* const dirY = s.dirY.data();
-  const float* const dirZ = s.dirZ.data();
-  const float* const invX = s.invX.data();
-  const float* const invZ = s.invZ.data();
+  const float* const bestT = s.BestT.data();
+  const uint32_t* const bestId = s.BestId.data();
+  const int32_t* const bestCand = s.BestCand.data();
+  const int32_t* const bestAlongZ = s.BestAlongZ.data();
+  const float* const dirX = s.DirX.data();
+  const float* const dirY = s.DirY.data();
+  const float* const dirZ = s.DirZ.data();
+  const float* const invX = s.InvX.data();
+  const float* const invZ = s.InvZ.data();
   for (; i + kLanes <= n; i += kLanes) {
     const F bt = L::Load(bestT + i);
     const F found = L::AsF(L::XorI(L::EqI(L::LoadI(bestId + i), noHit), noHit));
@@ -211,28 +211,28 @@ SHARD_HOT_LOOP_BODY size_t WriteEndGroups(const FanScratch& s, const FlatRays& r
   using F = typename L::F;
   using I = typename L::I;
   constexpr size_t kLanes = size_t(L::kCount);
-  const size_t n = rays.n;
+  const size_t n = rays.N;
   const F zero = L::Zero();
-  const F ox = L::Set(rays.origin.x), oy = L::Set(rays.origin.y), oz = L::Set(rays.origin.z);
-  const F length = L::Set(rays.distance);
+  const F ox = L::Set(rays.Origin.x), oy = L::Set(rays.Origin.y), oz = L::Set(rays.Origin.z);
+  const F length = L::Set(rays.Distance);
   const I noHit = L::SetI(-1);
-  const float* const bestT = s.bestT.data();
-  const uint32_t* const bestId = s.bestId.data();
-  const float* const dirX = s.dirX.data();
-  const float* const dirZ = s.dirZ.data();
+  const float* const bestT = s.BestT.data();
+  const uint32_t* const bestId = s.BestId.data();
+  const float* const dirX = s.DirX.data();
+  const float* const dirZ = s.DirZ.data();
   // A miss's end does not depend on the ray but through its direction's x and z.
   const F missY = L::Add(oy, L::Mul(zero, length));
   // With a finite length, 0 * length and 0 * t are zeros of either sign, and a zero added to the
   // origin's y gives that y unless it is -0 itself: then every end has the same y.
   const bool sameY =
-      std::isfinite(rays.distance) && !(rays.origin.y == 0.0f && std::signbit(rays.origin.y));
+      std::isfinite(rays.Distance) && !(rays.Origin.y == 0.0f && std::signbit(rays.Origin.y));
   for (; i + kLanes <= n; i += kLanes) {
     const F bt = L::Load(bestT + i);
     const F miss = L::AsF(L::EqI(L::LoadI(bestId + i), noHit));
     const F hx = L::Add(ox, L::Mul(L::Load(dirX + i), bt));
     const F hz = L::Add(oz, L::Mul(L::Load(dirZ + i), bt));
-    const F mx = L::Add(ox, L::Mul(L::Load(rays.dirX + i), length));
-    const F mz = L::Add(oz, L::Mul(L::Load(rays.dirZ + i), length));
+    const F mx = L::Add(ox, L::Mul(L::Load(rays.DirX + i), length));
+    const F mz = L::Add(oz, L::Mul(L::Load(rays.DirZ + i), length));
     L::Store(endX + i, L::Select(miss, mx, hx));
     L::Store(endY + i, sameY ? missY : L::Select(miss, missY, L::Add(oy, L::Mul(zero, bt))));
     L::Store(endZ + i, L::Select(miss, mz, hz));
@@ -266,13 +266,13 @@ SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder&
   const size_t padded = (n + kLanes - 1) & ~(kLanes - 1);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Padding lanes meet nothing: a NaN step wins no slab.
-  for (size_t i = n; i < padded; ++i) s.invX[i] = s.invZ[i] = nan;
-  float* const bestT = s.bestT.data();
-  uint32_t* const bestId = s.bestId.data();
-  int32_t* const bestCand = s.bestCand.data();
-  int32_t* const bestAlongZ = s.bestAlongZ.data();
-  const float* const invX = s.invX.data();
-  const float* const invZ = s.invZ.data();
+  for (size_t i = n; i < padded; ++i) s.InvX[i] = s.InvZ[i] = nan;
+  float* const bestT = s.BestT.data();
+  uint32_t* const bestId = s.BestId.data();
+  int32_t* const bestCand = s.BestCand.data();
+  int32_t* const bestAlongZ = s.BestAlongZ.data();
+  const float* const invX = s.InvX.data();
+  const float* const invZ = s.InvZ.data();
   // Both in one pass: on its own the ids' fill is a byte-wise memset.
   for (size_t i = 0; i < padded; i += kLanes) {
     L::Store(bestT + i, L::Set(reach));
@@ -280,8 +280,8 @@ SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder&
   }
   // Which shape and face won is read only where a shape did.
   // Shape ci's collider at ci + 1, no collider at 0.
-  s.colliders.resize(s.cands.size() + 1);
-  s.colliders[0] = nullptr;
+  s.Colliders.resize(s.Cands.size() + 1);
+  s.Colliders[0] = nullptr;
 
   const F minusInf = L::Set(-kInfinity);
   const F plusInf = L::Set(kInfinity);
@@ -289,22 +289,22 @@ SHARD_HOT_LOOP_BODY void CastFlatGroups(FanScratch& s, size_t n, const RayOrder&
   const F marginBase = L::Set(1e-3f);
   const F marginScale = L::Set(1e-5f);
   const I idBias = L::SetI(int32_t(0x80000000u));
-  for (size_t ci = 0; ci < s.cands.size(); ++ci) {
-    const FanCandidate& c = s.cands[ci];
-    s.colliders[ci + 1] = c.rec->collider;
-    if (c.entry.test != FanTest::Flat) continue;  // flat rays pass above or below it
-    const F nearDist = L::Set(c.entry.nearDist);
-    const F loX = L::Set(c.entry.loX), hiX = L::Set(c.entry.hiX);
-    const F loZ = L::Set(c.entry.loZ), hiZ = L::Set(c.entry.hiZ);
-    const I id = L::SetI(int32_t(c.entry.id));
+  for (size_t ci = 0; ci < s.Cands.size(); ++ci) {
+    const FanCandidate& c = s.Cands[ci];
+    s.Colliders[ci + 1] = c.Rec->Collider;
+    if (c.Entry.Test != FanTest::Flat) continue;  // flat rays pass above or below it
+    const F nearDist = L::Set(c.Entry.NearDist);
+    const F loX = L::Set(c.Entry.LoX), hiX = L::Set(c.Entry.HiX);
+    const F loZ = L::Set(c.Entry.LoZ), hiZ = L::Set(c.Entry.HiZ);
+    const I id = L::SetI(int32_t(c.Entry.Id));
     const I idBiased = L::XorI(id, idBias);
     const I cand = L::SetI(int32_t(ci));
     RayRuns runs;
     order.Runs(c, runs);
-    for (int run = 0; run < runs.count; ++run) {
+    for (int run = 0; run < runs.Count; ++run) {
       // Slots [a, b) in whole groups: the extra rays are tested for nothing.
-      const size_t b = std::min((runs.end[run] + kLanes - 1) & ~(kLanes - 1), padded);
-      for (size_t r = runs.start[run] & ~(kLanes - 1); r < b; r += kLanes) {
+      const size_t b = std::min((runs.End[run] + kLanes - 1) & ~(kLanes - 1), padded);
+      for (size_t r = runs.Start[run] & ~(kLanes - 1); r < b; r += kLanes) {
         const F bt = L::Load(bestT + r);
         const F stop = L::Add(bt, L::Add(marginBase, L::Mul(marginScale, bt)));
         if (L::MoveMask(L::Le(nearDist, stop)) == 0) continue;

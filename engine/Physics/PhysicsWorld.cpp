@@ -23,9 +23,9 @@ namespace {
 
 void InsertById(std::vector<uint32_t>& list, const std::vector<ShapeRecord>& records,
                 uint32_t slot) {
-  const uint32_t id = records[slot].id;
+  const uint32_t id = records[slot].Id;
   auto it = std::lower_bound(list.begin(), list.end(), id,
-                             [&](uint32_t s, uint32_t value) { return records[s].id < value; });
+                             [&](uint32_t s, uint32_t value) { return records[s].Id < value; });
   list.insert(it, slot);
 }
 
@@ -49,20 +49,20 @@ void ForEachStaticNear(const WorldData& d, const Aabb& box, std::vector<uint32_t
     std::fill(seen.begin(), seen.end(), 0u);
     token = 1;
   }
-  const CellRect q = d.grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
-  for (int z = q.z0; z <= q.z1 && q.x0 <= q.x1; ++z)
-    for (const std::vector<uint32_t>& cell : d.grid.Row(z, q.x0, q.x1))
+  const CellRect q = d.Grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
+  for (int z = q.Z0; z <= q.Z1 && q.X0 <= q.X1; ++z)
+    for (const std::vector<uint32_t>& cell : d.Grid.Row(z, q.X0, q.X1))
       for (uint32_t slot : cell) {
         if (seen[slot] == token) continue;
         seen[slot] = token;
         visit(slot);
       }
-  for (uint32_t slot : d.unfiled) visit(slot);
+  for (uint32_t slot : d.Unfiled) visit(slot);
 }
 
 bool IsSolidBox(const ShapeRecord& r) {
-  return !r.trigger && r.shape.finite &&
-         (r.shape.kind == detail::ShapeKind::AlignedBox || r.shape.kind == detail::ShapeKind::Box);
+  return !r.Trigger && r.Shape.Finite &&
+         (r.Shape.Kind == detail::ShapeKind::AlignedBox || r.Shape.Kind == detail::ShapeKind::Box);
 }
 
 // Game handlers may throw; one broken handler must not cut the step short for everyone else.
@@ -85,13 +85,13 @@ PhysicsWorld::~PhysicsWorld() {
   // Colliders normally leave through OnDisable before the scene drops its systems; any still
   // registered must not keep a pointer to a world that is gone.
   for (Tracked& tracked : _tracked)
-    if (tracked.transform) tracked.transform->RemoveWatcher();
-  for (ShapeRecord& r : _data->records)
-    if (r.collider) {
-      r.collider->_world = nullptr;
-      r.collider->_attachedRigidbody = nullptr;
+    if (tracked.Transform) tracked.Transform->RemoveWatcher();
+  for (ShapeRecord& r : _data->Records)
+    if (r.Collider) {
+      r.Collider->_world = nullptr;
+      r.Collider->_attachedRigidbody = nullptr;
     }
-  for (Rigidbody* b : _data->bodies) b->_world = nullptr;
+  for (Rigidbody* b : _data->Bodies) b->_world = nullptr;
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool interact) {
@@ -99,34 +99,34 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool interact) {
   const uint32_t bitA = 1u << unsigned(a);
   const uint32_t bitB = 1u << unsigned(b);
   if (interact) {
-    _data->layerMatrix[a] |= bitB;
-    _data->layerMatrix[b] |= bitA;
+    _data->LayerMatrix[a] |= bitB;
+    _data->LayerMatrix[b] |= bitA;
   } else {
-    _data->layerMatrix[a] &= ~bitB;
-    _data->layerMatrix[b] &= ~bitA;
+    _data->LayerMatrix[a] &= ~bitB;
+    _data->LayerMatrix[b] &= ~bitA;
   }
 }
 
 bool PhysicsWorld::LayersInteract(int a, int b) const {
   if (!ValidLayer(a) || !ValidLayer(b)) return false;
-  return (_data->layerMatrix[a] & (1u << unsigned(b))) != 0;
+  return (_data->LayerMatrix[a] & (1u << unsigned(b))) != 0;
 }
 
 size_t PhysicsWorld::ColliderCount() const {
-  return _data->records.size() - _data->freeSlots.size();
+  return _data->Records.size() - _data->FreeSlots.size();
 }
 size_t PhysicsWorld::MovingColliderCount() const {
-  return _data->moving.size();
+  return _data->Moving.size();
 }
 
 uint64_t PhysicsWorld::StaticStamp() const {
-  return _data->staticStamp;
+  return _data->StaticStamp;
 }
 
 bool PhysicsWorld::HasMovingColliders(LayerSet layers, QueryTriggers triggers) const {
   const WorldData& d = *_data;
-  for (uint32_t slot : d.moving)
-    if (d.Accepts(d.records[slot], layers, triggers)) return true;
+  for (uint32_t slot : d.Moving)
+    if (d.Accepts(d.Records[slot], layers, triggers)) return true;
   return false;
 }
 
@@ -145,37 +145,37 @@ void PhysicsWorld::Register(Collider& c) {
   if (c._world == this) return;
   WorldData& d = *_data;
   uint32_t slot;
-  if (!d.freeSlots.empty()) {
-    slot = d.freeSlots.back();
-    d.freeSlots.pop_back();
+  if (!d.FreeSlots.empty()) {
+    slot = d.FreeSlots.back();
+    d.FreeSlots.pop_back();
   } else {
-    slot = uint32_t(d.records.size());
-    d.records.emplace_back();
+    slot = uint32_t(d.Records.size());
+    d.Records.emplace_back();
   }
-  if (c._id == 0) c._id = d.nextId++;
+  if (c._id == 0) c._id = d.NextId++;
   c._world = this;
   c._slot = slot;
   c._attachedRigidbody = ResolveBody(c);
-  ShapeRecord& r = d.records[slot];
+  ShapeRecord& r = d.Records[slot];
   r = ShapeRecord{};
-  r.collider = &c;
-  r.object = &c.GetGameObject();
-  r.body = c._attachedRigidbody;
-  r.id = c._id;
-  r.serial = d.nextSerial++;
-  r.trigger = c._trigger;
-  r.moving = r.body != nullptr;
-  r.layer = r.object->Layer();
-  r.pose = c.GetTransform().LocalToWorldMatrix();
+  r.Collider = &c;
+  r.Object = &c.GetGameObject();
+  r.Body = c._attachedRigidbody;
+  r.Id = c._id;
+  r.Serial = d.NextSerial++;
+  r.Trigger = c._trigger;
+  r.Moving = r.Body != nullptr;
+  r.Layer = r.Object->Layer();
+  r.Pose = c.GetTransform().LocalToWorldMatrix();
   Track(slot, c);
-  c.BuildWorldShape(r.shape);
+  c.BuildWorldShape(r.Shape);
   NoteBuilt(slot, c);
-  if (r.moving) {
-    InsertById(d.moving, d.records, slot);
+  if (r.Moving) {
+    InsertById(d.Moving, d.Records, slot);
   } else {
-    ++d.staticStamp;
-    r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
-    if (!r.filed) InsertById(d.unfiled, d.records, slot);
+    ++d.StaticStamp;
+    r.Filed = d.Grid.Insert(slot, r.Shape.Bounds, r.Rect);
+    if (!r.Filed) InsertById(d.Unfiled, d.Records, slot);
   }
 }
 
@@ -183,22 +183,22 @@ void PhysicsWorld::Unregister(Collider& c) {
   if (c._world != this) return;
   WorldData& d = *_data;
   const uint32_t slot = c._slot;
-  ShapeRecord& r = d.records[slot];
+  ShapeRecord& r = d.Records[slot];
   // Silently: a collider switched off reports no leave.
-  std::erase_if(d.pairs,
-                [slot](const WorldData::Pair& p) { return p.slotA == slot || p.slotB == slot; });
-  if (!r.moving) ++d.staticStamp;
-  if (r.moving) {
-    EraseSlot(d.moving, slot);
-  } else if (r.filed) {
-    d.grid.Remove(slot, r.rect);
+  std::erase_if(d.Pairs,
+                [slot](const WorldData::Pair& p) { return p.SlotA == slot || p.SlotB == slot; });
+  if (!r.Moving) ++d.StaticStamp;
+  if (r.Moving) {
+    EraseSlot(d.Moving, slot);
+  } else if (r.Filed) {
+    d.Grid.Remove(slot, r.Rect);
   } else {
-    EraseSlot(d.unfiled, slot);
+    EraseSlot(d.Unfiled, slot);
   }
   r = ShapeRecord{};
-  if (_tracked[slot].transform) _tracked[slot].transform->RemoveWatcher();
+  if (_tracked[slot].Transform) _tracked[slot].Transform->RemoveWatcher();
   _tracked[slot] = Tracked{};
-  d.freeSlots.push_back(slot);
+  d.FreeSlots.push_back(slot);
   c._world = nullptr;
   c._attachedRigidbody = nullptr;
 }
@@ -207,48 +207,48 @@ void PhysicsWorld::Refresh(Collider& c) {
   if (c._world != this) return;
   WorldData& d = *_data;
   const uint32_t slot = c._slot;
-  ShapeRecord& r = d.records[slot];
-  r.trigger = c._trigger;
-  r.layer = r.object->Layer();
+  ShapeRecord& r = d.Records[slot];
+  r.Trigger = c._trigger;
+  r.Layer = r.Object->Layer();
   Rigidbody* body = ResolveBody(c);
   const bool moving = body != nullptr;
-  if (!moving || !r.moving) ++d.staticStamp;
-  if (moving != r.moving) {
-    if (r.moving) {
-      EraseSlot(d.moving, slot);
-    } else if (r.filed) {
-      d.grid.Remove(slot, r.rect);
-      r.filed = false;
+  if (!moving || !r.Moving) ++d.StaticStamp;
+  if (moving != r.Moving) {
+    if (r.Moving) {
+      EraseSlot(d.Moving, slot);
+    } else if (r.Filed) {
+      d.Grid.Remove(slot, r.Rect);
+      r.Filed = false;
     } else {
-      EraseSlot(d.unfiled, slot);
+      EraseSlot(d.Unfiled, slot);
     }
-  } else if (!r.moving) {
-    if (r.filed)
-      d.grid.Remove(slot, r.rect);
+  } else if (!r.Moving) {
+    if (r.Filed)
+      d.Grid.Remove(slot, r.Rect);
     else
-      EraseSlot(d.unfiled, slot);
-    r.filed = false;
+      EraseSlot(d.Unfiled, slot);
+    r.Filed = false;
   }
   c._attachedRigidbody = body;
-  r.body = body;
-  r.pose = c.GetTransform().LocalToWorldMatrix();
+  r.Body = body;
+  r.Pose = c.GetTransform().LocalToWorldMatrix();
   Track(slot, c);
-  c.BuildWorldShape(r.shape);
+  c.BuildWorldShape(r.Shape);
   NoteBuilt(slot, c);
   if (moving) {
-    if (!r.moving) InsertById(d.moving, d.records, slot);
+    if (!r.Moving) InsertById(d.Moving, d.Records, slot);
   } else {
-    r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
-    if (!r.filed) InsertById(d.unfiled, d.records, slot);
+    r.Filed = d.Grid.Insert(slot, r.Shape.Bounds, r.Rect);
+    if (!r.Filed) InsertById(d.Unfiled, d.Records, slot);
   }
-  r.moving = moving;
+  r.Moving = moving;
 }
 
 void PhysicsWorld::Track(uint32_t slot, Collider& c) {
-  if (_tracked.size() < _data->records.size()) _tracked.resize(_data->records.capacity());
+  if (_tracked.size() < _data->Records.size()) _tracked.resize(_data->Records.capacity());
   if (_seen.size() < _tracked.size()) _seen.resize(_tracked.size(), 0u);
   Tracked& tracked = _tracked[slot];
-  if (tracked.transform) tracked.transform->RemoveWatcher();
+  if (tracked.Transform) tracked.Transform->RemoveWatcher();
   Transform& t = c.GetTransform();
   t.AddWatcher();
   tracked = Tracked{&t, t.PoseStamp(), t.PlaceStamp(), false};
@@ -256,32 +256,32 @@ void PhysicsWorld::Track(uint32_t slot, Collider& c) {
 
 void PhysicsWorld::NoteBuilt(uint32_t slot, const Collider& c) {
   Tracked& tracked = _tracked[slot];
-  tracked.turnsIgnored = c.ShapeIgnoresTurns() && tracked.transform->OriginSurvivesTurns();
+  tracked.TurnsIgnored = c.ShapeIgnoresTurns() && tracked.Transform->OriginSurvivesTurns();
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
   if (body._world == this) return;
   WorldData& d = *_data;
-  if (body._order == 0) body._order = d.nextBodyOrder++;
+  if (body._order == 0) body._order = d.NextBodyOrder++;
   body._world = this;
-  auto it = std::lower_bound(d.bodies.begin(), d.bodies.end(), body._order,
+  auto it = std::lower_bound(d.Bodies.begin(), d.Bodies.end(), body._order,
                              [](const Rigidbody* b, uint32_t order) { return b->_order < order; });
-  d.bodies.insert(it, &body);
-  d.scratchColliders.clear();
-  body.GetGameObject().GetComponentsInChildren(d.scratchColliders);
-  for (Collider* c : d.scratchColliders)
+  d.Bodies.insert(it, &body);
+  d.ScratchColliders.clear();
+  body.GetGameObject().GetComponentsInChildren(d.ScratchColliders);
+  for (Collider* c : d.ScratchColliders)
     if (c->_world == this && c->_attachedRigidbody != ResolveBody(*c)) Refresh(*c);
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
   if (body._world != this) return;
   WorldData& d = *_data;
-  d.bodies.erase(std::remove(d.bodies.begin(), d.bodies.end(), &body), d.bodies.end());
+  d.Bodies.erase(std::remove(d.Bodies.begin(), d.Bodies.end(), &body), d.Bodies.end());
   body._world = nullptr;
-  d.scratchSlots.clear();
-  for (uint32_t s : d.moving)
-    if (d.records[s].body == &body) d.scratchSlots.push_back(s);
-  for (uint32_t s : d.scratchSlots) Refresh(*d.records[s].collider);
+  d.ScratchSlots.clear();
+  for (uint32_t s : d.Moving)
+    if (d.Records[s].Body == &body) d.ScratchSlots.push_back(s);
+  for (uint32_t s : d.ScratchSlots) Refresh(*d.Records[s].Collider);
 }
 
 // ---- sync and step --------------------------------------------------------------------------
@@ -290,10 +290,10 @@ void PhysicsWorld::SyncTransforms() {
   WorldData& d = *_data;
   if (const uint64_t changes = GetScene().LayerChanges(); changes != _seenLayerChanges) {
     _seenLayerChanges = changes;
-    for (ShapeRecord& r : d.records) {
-      if (!r.collider || r.object->Layer() == r.layer) continue;
-      r.layer = r.object->Layer();
-      if (!r.moving) ++d.staticStamp;
+    for (ShapeRecord& r : d.Records) {
+      if (!r.Collider || r.Object->Layer() == r.Layer) continue;
+      r.Layer = r.Object->Layer();
+      if (!r.Moving) ++d.StaticStamp;
     }
   }
   // Every tracked transform was read at its last change or registration: none has changed since
@@ -301,42 +301,42 @@ void PhysicsWorld::SyncTransforms() {
   const uint64_t poseChanges = GetScene().WatchedPoseChanges();
   if (poseChanges == _seenPoseChanges) return;
   _seenPoseChanges = poseChanges;
-  const uint32_t count = uint32_t(d.records.size());
+  const uint32_t count = uint32_t(d.Records.size());
   for (uint32_t slot = 0; slot < count; ++slot) {
     Tracked& tracked = _tracked[slot];
-    Transform* t = tracked.transform;
+    Transform* t = tracked.Transform;
     if (!t) continue;
-    if (tracked.turnsIgnored ? t->PlaceStamp() == tracked.placeStamp
-                             : t->PoseStamp() == tracked.poseStamp)
+    if (tracked.TurnsIgnored ? t->PlaceStamp() == tracked.PlaceStamp
+                             : t->PoseStamp() == tracked.PoseStamp)
       continue;
-    tracked.poseStamp = t->PoseStamp();
-    tracked.placeStamp = t->PlaceStamp();
-    ShapeRecord& r = d.records[slot];
+    tracked.PoseStamp = t->PoseStamp();
+    tracked.PlaceStamp = t->PlaceStamp();
+    ShapeRecord& r = d.Records[slot];
     const Mat4& m = t->LocalToWorldMatrix();
-    if (m == r.pose) {
-      NoteBuilt(slot, *r.collider);
+    if (m == r.Pose) {
+      NoteBuilt(slot, *r.Collider);
       continue;
     }
-    r.pose = m;
-    const Aabb before = r.shape.bounds;
-    r.collider->BuildWorldShape(r.shape);
-    NoteBuilt(slot, *r.collider);
-    if (r.moving) continue;
-    ++d.staticStamp;
+    r.Pose = m;
+    const Aabb before = r.Shape.Bounds;
+    r.Collider->BuildWorldShape(r.Shape);
+    NoteBuilt(slot, *r.Collider);
+    if (r.Moving) continue;
+    ++d.StaticStamp;
     // Pick-ups bob and turn inside their cells: a shape still filed in the same cells stays put.
     // Only solid boxes keep their place at the end of each cell, since the push-out meets them
     // in cell order; every other reader sorts what it finds.
-    if (r.filed && !IsSolidBox(r)) {
-      if (r.shape.bounds.Min == before.Min && r.shape.bounds.Max == before.Max) continue;
+    if (r.Filed && !IsSolidBox(r)) {
+      if (r.Shape.Bounds.Min == before.Min && r.Shape.Bounds.Max == before.Max) continue;
       CellRect cells;
-      if (d.grid.CellsFor(r.shape.bounds, cells) && cells == r.rect) continue;
+      if (d.Grid.CellsFor(r.Shape.Bounds, cells) && cells == r.Rect) continue;
     }
-    if (r.filed)
-      d.grid.Remove(slot, r.rect);
+    if (r.Filed)
+      d.Grid.Remove(slot, r.Rect);
     else
-      EraseSlot(d.unfiled, slot);
-    r.filed = d.grid.Insert(slot, r.shape.bounds, r.rect);
-    if (!r.filed) InsertById(d.unfiled, d.records, slot);
+      EraseSlot(d.Unfiled, slot);
+    r.Filed = d.Grid.Insert(slot, r.Shape.Bounds, r.Rect);
+    if (!r.Filed) InsertById(d.Unfiled, d.Records, slot);
   }
 }
 
@@ -345,7 +345,7 @@ void PhysicsWorld::OnFramePhase(FramePhase phase) {
 }
 
 void PhysicsWorld::OnUnload() {
-  _data->pairs.clear();
+  _data->Pairs.clear();
 }
 
 void PhysicsWorld::OnLoaded() {
@@ -359,26 +359,26 @@ void PhysicsWorld::OnLoaded() {
   for (GameObject* root : roots) root->GetComponentsInChildren(colliders, true);
   std::vector<Rigidbody*> bodies;
   for (GameObject* root : roots) root->GetComponentsInChildren(bodies, true);
-  d.bodies.reserve(std::max(bodies.size(), d.bodies.size()) + 16);
-  const size_t room = std::max(colliders.size(), d.records.size()) + 16;
-  d.records.reserve(room);
-  d.freeSlots.reserve(room);
-  d.moving.reserve(room);
-  d.unfiled.reserve(room);
-  d.scratchColliders.reserve(room);
-  d.scratchSlots.reserve(room);
-  d.pairs.reserve(room);
-  d.newPairs.reserve(room);
-  d.notices.reserve(room);
+  d.Bodies.reserve(std::max(bodies.size(), d.Bodies.size()) + 16);
+  const size_t room = std::max(colliders.size(), d.Records.size()) + 16;
+  d.Records.reserve(room);
+  d.FreeSlots.reserve(room);
+  d.Moving.reserve(room);
+  d.Unfiled.reserve(room);
+  d.ScratchColliders.reserve(room);
+  d.ScratchSlots.reserve(room);
+  d.Pairs.reserve(room);
+  d.NewPairs.reserve(room);
+  d.Notices.reserve(room);
   _movingBounds.reserve(room);
   _pushed.reserve(room);
-  _tracked.resize(d.records.capacity());
+  _tracked.resize(d.Records.capacity());
   _seen.resize(_tracked.size(), 0u);
 }
 
 void PhysicsWorld::OnPhysicsStep() {
   WorldData& d = *_data;
-  if (d.delivering) return;  // a handler that runs a step of its own gets nothing
+  if (d.Delivering) return;  // a handler that runs a step of its own gets nothing
   SyncTransforms();
 
   // Dynamic bodies move, then their solid spheres leave the solid boxes they ended up in.
@@ -386,36 +386,36 @@ void PhysicsWorld::OnPhysicsStep() {
   // The solid spheres of bodies that are pushed, in `moving` order: nothing below changes which
   // they are, and most moving colliders are triggers or on kinematic bodies.
   _pushed.clear();
-  for (uint32_t slot : d.moving) {
-    const ShapeRecord& r = d.records[slot];
-    if (!r.body->_kinematic && !r.trigger && r.shape.kind == detail::ShapeKind::Sphere)
+  for (uint32_t slot : d.Moving) {
+    const ShapeRecord& r = d.Records[slot];
+    if (!r.Body->_kinematic && !r.Trigger && r.Shape.Kind == detail::ShapeKind::Sphere)
       _pushed.push_back(slot);
   }
-  for (size_t bi = 0; bi < d.bodies.size(); ++bi) {
-    Rigidbody& body = *d.bodies[bi];
+  for (size_t bi = 0; bi < d.Bodies.size(); ++bi) {
+    Rigidbody& body = *d.Bodies[bi];
     if (body._kinematic) continue;
     Transform& t = body.GetTransform();
     if (body._useGravity) body._velocity += _gravity * dt;
     if (body._velocity != kVec3Zero) t.SetPosition(t.Position() + body._velocity * dt);
     for (size_t mi = 0; mi < _pushed.size(); ++mi) {
       const uint32_t slot = _pushed[mi];
-      ShapeRecord& r = d.records[slot];
-      if (r.body != &body) continue;
-      r.collider->BuildWorldShape(r.shape);
-      if (!r.shape.finite) continue;
-      const int layer = r.object->Layer();
-      Vec3 c = r.shape.center;
+      ShapeRecord& r = d.Records[slot];
+      if (r.Body != &body) continue;
+      r.Collider->BuildWorldShape(r.Shape);
+      if (!r.Shape.Finite) continue;
+      const int layer = r.Object->Layer();
+      Vec3 c = r.Shape.Center;
       Vec3 total(0.0f);
       // A few passes settle a sphere pushed from one wall into its neighbour in a corner.
       for (int pass = 0; pass < 4; ++pass) {
         bool pushed = false;
-        const Aabb box{c - Vec3(r.shape.radius), c + Vec3(r.shape.radius)};
+        const Aabb box{c - Vec3(r.Shape.Radius), c + Vec3(r.Shape.Radius)};
         d.ForEachNear(box, [&](uint32_t other) {
-          const ShapeRecord& o = d.records[other];
-          if (other == slot || (o.body == &body) || !IsSolidBox(o)) return;
-          if (!LayersInteract(layer, o.object->Layer())) return;
+          const ShapeRecord& o = d.Records[other];
+          if (other == slot || (o.Body == &body) || !IsSolidBox(o)) return;
+          if (!LayersInteract(layer, o.Object->Layer())) return;
           Vec3 push;
-          if (!detail::SpherePushOut(o.shape, c, r.shape.radius, push)) return;
+          if (!detail::SpherePushOut(o.Shape, c, r.Shape.Radius, push)) return;
           c += push;
           total += push;
           const float len = glm::length(push);
@@ -434,76 +434,76 @@ void PhysicsWorld::OnPhysicsStep() {
   SyncTransforms();
 
   // Pairs now overlapping, each once, in key order.
-  d.newPairs.clear();
-  _movingBounds.resize(d.moving.size());
-  for (size_t mi = 0; mi < d.moving.size(); ++mi)
-    _movingBounds[mi] = d.records[d.moving[mi]].shape.bounds;
-  for (size_t mi = 0; mi < d.moving.size(); ++mi) {
-    const uint32_t slot = d.moving[mi];
-    const ShapeRecord& a = d.records[slot];
-    if (!a.shape.finite) continue;
-    const int layerA = a.object->Layer();
+  d.NewPairs.clear();
+  _movingBounds.resize(d.Moving.size());
+  for (size_t mi = 0; mi < d.Moving.size(); ++mi)
+    _movingBounds[mi] = d.Records[d.Moving[mi]].Shape.Bounds;
+  for (size_t mi = 0; mi < d.Moving.size(); ++mi) {
+    const uint32_t slot = d.Moving[mi];
+    const ShapeRecord& a = d.Records[slot];
+    if (!a.Shape.Finite) continue;
+    const int layerA = a.Object->Layer();
     auto consider = [&](uint32_t other) {
-      const ShapeRecord& b = d.records[other];
+      const ShapeRecord& b = d.Records[other];
       // Moving against moving: each pair from the side with the lower id.
-      if (b.moving && b.id <= a.id) return;
-      if (!(a.trigger || b.trigger) || a.object == b.object || (a.body && a.body == b.body)) return;
-      if (!LayersInteract(layerA, b.object->Layer())) return;
-      if (!a.shape.bounds.Overlaps(b.shape.bounds) || !detail::ShapesOverlap(a.shape, b.shape))
+      if (b.Moving && b.Id <= a.Id) return;
+      if (!(a.Trigger || b.Trigger) || a.Object == b.Object || (a.Body && a.Body == b.Body)) return;
+      if (!LayersInteract(layerA, b.Object->Layer())) return;
+      if (!a.Shape.Bounds.Overlaps(b.Shape.Bounds) || !detail::ShapesOverlap(a.Shape, b.Shape))
         return;
-      const bool aFirst = a.id < b.id;
-      const uint64_t lo = aFirst ? a.id : b.id;
-      const uint64_t hi = aFirst ? b.id : a.id;
-      d.newPairs.push_back({(lo << 32) | hi, aFirst ? slot : other, aFirst ? other : slot});
+      const bool aFirst = a.Id < b.Id;
+      const uint64_t lo = aFirst ? a.Id : b.Id;
+      const uint64_t hi = aFirst ? b.Id : a.Id;
+      d.NewPairs.push_back({(lo << 32) | hi, aFirst ? slot : other, aFirst ? other : slot});
     };
-    ForEachStaticNear(d, a.shape.bounds, _seen, _seenToken, consider);
+    ForEachStaticNear(d, a.Shape.Bounds, _seen, _seenToken, consider);
     // Moving against moving is taken from the lower id's side: `moving` is in id order.
     // Most moving pairs are far apart: their bounds, which `consider` tests anyway, say so first.
-    for (size_t mj = mi + 1; mj < d.moving.size(); ++mj)
-      if (a.shape.bounds.Overlaps(_movingBounds[mj])) consider(d.moving[mj]);
+    for (size_t mj = mi + 1; mj < d.Moving.size(); ++mj)
+      if (a.Shape.Bounds.Overlaps(_movingBounds[mj])) consider(d.Moving[mj]);
   }
-  std::sort(d.newPairs.begin(), d.newPairs.end(),
-            [](const WorldData::Pair& x, const WorldData::Pair& y) { return x.key < y.key; });
+  std::sort(d.NewPairs.begin(), d.NewPairs.end(),
+            [](const WorldData::Pair& x, const WorldData::Pair& y) { return x.Key < y.Key; });
 
-  d.notices.clear();
+  d.Notices.clear();
   auto notice = [&](const WorldData::Pair& p, bool enter) {
-    d.notices.push_back(
-        {p.slotA, p.slotB, d.records[p.slotA].serial, d.records[p.slotB].serial, enter});
+    d.Notices.push_back(
+        {p.SlotA, p.SlotB, d.Records[p.SlotA].Serial, d.Records[p.SlotB].Serial, enter});
   };
   {
     size_t i = 0, j = 0;
-    while (i < d.pairs.size() || j < d.newPairs.size()) {
-      if (j == d.newPairs.size() || (i < d.pairs.size() && d.pairs[i].key < d.newPairs[j].key)) {
-        notice(d.pairs[i++], false);
-      } else if (i == d.pairs.size() || d.newPairs[j].key < d.pairs[i].key) {
+    while (i < d.Pairs.size() || j < d.NewPairs.size()) {
+      if (j == d.NewPairs.size() || (i < d.Pairs.size() && d.Pairs[i].Key < d.NewPairs[j].Key)) {
+        notice(d.Pairs[i++], false);
+      } else if (i == d.Pairs.size() || d.NewPairs[j].Key < d.Pairs[i].Key) {
         ++j;
       } else {
         ++i;
         ++j;
       }
     }
-    for (i = 0, j = 0; j < d.newPairs.size(); ++j) {
-      while (i < d.pairs.size() && d.pairs[i].key < d.newPairs[j].key) ++i;
-      if (i == d.pairs.size() || d.pairs[i].key != d.newPairs[j].key) notice(d.newPairs[j], true);
+    for (i = 0, j = 0; j < d.NewPairs.size(); ++j) {
+      while (i < d.Pairs.size() && d.Pairs[i].Key < d.NewPairs[j].Key) ++i;
+      if (i == d.Pairs.size() || d.Pairs[i].Key != d.NewPairs[j].Key) notice(d.NewPairs[j], true);
     }
   }
-  d.pairs.swap(d.newPairs);
+  d.Pairs.swap(d.NewPairs);
 
   // Delivery may change the world; each notice re-checks that both colliders are still the
   // registrations it was made for.
   auto alive = [&](uint32_t slot, uint64_t serial) {
-    return slot < d.records.size() && d.records[slot].collider && d.records[slot].serial == serial;
+    return slot < d.Records.size() && d.Records[slot].Collider && d.Records[slot].Serial == serial;
   };
-  d.delivering = true;
-  for (size_t ni = 0; ni < d.notices.size(); ++ni) {
-    const WorldData::Notice n = d.notices[ni];
+  d.Delivering = true;
+  for (size_t ni = 0; ni < d.Notices.size(); ++ni) {
+    const WorldData::Notice n = d.Notices[ni];
     for (int side = 0; side < 2; ++side) {
-      const uint32_t selfSlot = side == 0 ? n.slotA : n.slotB;
-      const uint64_t selfSerial = side == 0 ? n.serialA : n.serialB;
-      const uint32_t otherSlot = side == 0 ? n.slotB : n.slotA;
-      const uint64_t otherSerial = side == 0 ? n.serialB : n.serialA;
+      const uint32_t selfSlot = side == 0 ? n.SlotA : n.SlotB;
+      const uint64_t selfSerial = side == 0 ? n.SerialA : n.SerialB;
+      const uint32_t otherSlot = side == 0 ? n.SlotB : n.SlotA;
+      const uint64_t otherSerial = side == 0 ? n.SerialB : n.SerialA;
       if (!alive(selfSlot, selfSerial) || !alive(otherSlot, otherSerial)) break;
-      Collider& self = *d.records[selfSlot].collider;
+      Collider& self = *d.Records[selfSlot].Collider;
       GameObject* receivers[2] = {&self.GetGameObject(), nullptr};
       if (Rigidbody* body = self._attachedRigidbody)
         if (&body->GetGameObject() != receivers[0]) receivers[1] = &body->GetGameObject();
@@ -512,8 +512,8 @@ void PhysicsWorld::OnPhysicsStep() {
         for (size_t ci = 0; ci < go->Components().size(); ++ci) {
           if (!alive(selfSlot, selfSerial) || !alive(otherSlot, otherSerial)) break;
           Component& comp = *go->Components()[ci];
-          Collider& other = *d.records[otherSlot].collider;
-          if (n.enter) {
+          Collider& other = *d.Records[otherSlot].Collider;
+          if (n.Enter) {
             GuardedNotice(comp, "OnTriggerEnter", [&] { comp.OnTriggerEnter(other); });
           } else {
             GuardedNotice(comp, "OnTriggerExit", [&] { comp.OnTriggerExit(other); });
@@ -522,7 +522,7 @@ void PhysicsWorld::OnPhysicsStep() {
       }
     }
   }
-  d.delivering = false;
+  d.Delivering = false;
 }
 
 // ---- queries --------------------------------------------------------------------------------
@@ -549,7 +549,7 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::vector<Collid
   out.clear();
   const WorldData& d = *_data;
   d.ForEachSphereOverlap(center, radius, layers, triggers,
-                         [&](uint32_t slot) { out.push_back(d.records[slot].collider); });
+                         [&](uint32_t slot) { out.push_back(d.Records[slot].Collider); });
   std::sort(out.begin(), out.end(),
             [](const Collider* a, const Collider* b) { return a->Id() < b->Id(); });
   return out.size();
@@ -561,7 +561,7 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Collider
   size_t n = 0;
   const WorldData& d = *_data;
   d.ForEachSphereOverlap(center, radius, layers, triggers, [&](uint32_t slot) {
-    Collider* c = d.records[slot].collider;
+    Collider* c = d.Records[slot].Collider;
     if (out.empty()) return;
     if (n < out.size()) {
       out[n++] = c;

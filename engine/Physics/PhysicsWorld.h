@@ -138,10 +138,10 @@ class PhysicsWorld final : public SceneSystem {
   // can change is watched through the place stamp alone: pick-ups spinning on the spot are
   // neither recomputed nor rebuilt.
   struct Tracked {
-    Transform* transform = nullptr;
-    uint32_t poseStamp = 0;
-    uint32_t placeStamp = 0;
-    bool turnsIgnored = false;
+    Engine::Transform* Transform = nullptr;
+    uint32_t PoseStamp = 0;
+    uint32_t PlaceStamp = 0;
+    bool TurnsIgnored = false;
   };
   std::vector<Tracked> _tracked;
   // The moving shapes' bounds in `moving` order, side by side: the moving-against-moving pair

@@ -17,23 +17,23 @@ float PointBoxDistanceSquared(const Vec3& p, const Vec3& half) {
 
 // A box as centre, axes and half extents, whatever its kind.
 struct Obb {
-  Vec3 c;
-  Vec3 u[3];
-  Vec3 e;
+  Vec3 C;
+  Vec3 U[3];
+  Vec3 E;
 };
 
 Obb ToObb(const WorldShape& s) {
   Obb o;
-  o.c = s.center;
-  o.e = s.half;
-  if (s.kind == ShapeKind::AlignedBox) {
-    o.u[0] = kVec3Right;
-    o.u[1] = kVec3Up;
-    o.u[2] = kVec3Forward;
+  o.C = s.Center;
+  o.E = s.Half;
+  if (s.Kind == ShapeKind::AlignedBox) {
+    o.U[0] = kVec3Right;
+    o.U[1] = kVec3Up;
+    o.U[2] = kVec3Forward;
   } else {
-    o.u[0] = s.axis[0];
-    o.u[1] = s.axis[1];
-    o.u[2] = s.axis[2];
+    o.U[0] = s.Axis[0];
+    o.U[1] = s.Axis[1];
+    o.U[2] = s.Axis[2];
   }
   return o;
 }
@@ -46,19 +46,19 @@ bool ObbOverlap(const Obb& a, const Obb& b) {
   float ar[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      r[i][j] = glm::dot(a.u[i], b.u[j]);
+      r[i][j] = glm::dot(a.U[i], b.U[j]);
       ar[i][j] = std::fabs(r[i][j]) + kSlack;
     }
-  const Vec3 d = b.c - a.c;
-  const float t[3] = {glm::dot(d, a.u[0]), glm::dot(d, a.u[1]), glm::dot(d, a.u[2])};
+  const Vec3 d = b.C - a.C;
+  const float t[3] = {glm::dot(d, a.U[0]), glm::dot(d, a.U[1]), glm::dot(d, a.U[2])};
   for (int i = 0; i < 3; ++i) {
-    const float ra = a.e[i];
-    const float rb = b.e[0] * ar[i][0] + b.e[1] * ar[i][1] + b.e[2] * ar[i][2];
+    const float ra = a.E[i];
+    const float rb = b.E[0] * ar[i][0] + b.E[1] * ar[i][1] + b.E[2] * ar[i][2];
     if (std::fabs(t[i]) > ra + rb) return false;
   }
   for (int j = 0; j < 3; ++j) {
-    const float ra = a.e[0] * ar[0][j] + a.e[1] * ar[1][j] + a.e[2] * ar[2][j];
-    const float rb = b.e[j];
+    const float ra = a.E[0] * ar[0][j] + a.E[1] * ar[1][j] + a.E[2] * ar[2][j];
+    const float rb = b.E[j];
     const float tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
     if (std::fabs(tj) > ra + rb) return false;
   }
@@ -68,8 +68,8 @@ bool ObbOverlap(const Obb& a, const Obb& b) {
     for (int j = 0; j < 3; ++j) {
       const int j1 = (j + 1) % 3;
       const int j2 = (j + 2) % 3;
-      const float ra = a.e[i1] * ar[i2][j] + a.e[i2] * ar[i1][j];
-      const float rb = b.e[j1] * ar[i][j2] + b.e[j2] * ar[i][j1];
+      const float ra = a.E[i1] * ar[i2][j] + a.E[i2] * ar[i1][j];
+      const float rb = b.E[j1] * ar[i][j2] + b.E[j2] * ar[i][j1];
       const float tl = t[i2] * r[i1][j] - t[i1] * r[i2][j];
       if (std::fabs(tl) > ra + rb) return false;
     }
@@ -78,33 +78,33 @@ bool ObbOverlap(const Obb& a, const Obb& b) {
 }
 
 Vec3 ToLocal(const Obb& o, const Vec3& p) {
-  const Vec3 m = p - o.c;
-  return Vec3(glm::dot(m, o.u[0]), glm::dot(m, o.u[1]), glm::dot(m, o.u[2]));
+  const Vec3 m = p - o.C;
+  return Vec3(glm::dot(m, o.U[0]), glm::dot(m, o.U[1]), glm::dot(m, o.U[2]));
 }
 
 Vec3 DirToLocal(const Obb& o, const Vec3& v) {
-  return Vec3(glm::dot(v, o.u[0]), glm::dot(v, o.u[1]), glm::dot(v, o.u[2]));
+  return Vec3(glm::dot(v, o.U[0]), glm::dot(v, o.U[1]), glm::dot(v, o.U[2]));
 }
 
 bool CapsuleBoxOverlap(const WorldShape& capsule, const WorldShape& box) {
   const Obb o = ToObb(box);
-  const Vec3 bottom = capsule.center - Vec3(0.0f, capsule.halfSegment, 0.0f);
+  const Vec3 bottom = capsule.Center - Vec3(0.0f, capsule.HalfSegment, 0.0f);
   const Vec3 a = ToLocal(o, bottom);
-  const Vec3 d = DirToLocal(o, Vec3(0.0f, 2.0f * capsule.halfSegment, 0.0f));
-  return SegmentBoxDistanceSquared(a, d, o.e) <= capsule.radius * capsule.radius;
+  const Vec3 d = DirToLocal(o, Vec3(0.0f, 2.0f * capsule.HalfSegment, 0.0f));
+  return SegmentBoxDistanceSquared(a, d, o.E) <= capsule.Radius * capsule.Radius;
 }
 
 bool CapsuleCapsuleOverlap(const WorldShape& a, const WorldShape& b) {
-  const float dx = a.center.x - b.center.x;
-  const float dz = a.center.z - b.center.z;
+  const float dx = a.Center.x - b.Center.x;
+  const float dz = a.Center.z - b.Center.z;
   const float gap =
-      std::fmax(std::fabs(a.center.y - b.center.y) - a.halfSegment - b.halfSegment, 0.0f);
-  const float rr = a.radius + b.radius;
+      std::fmax(std::fabs(a.Center.y - b.Center.y) - a.HalfSegment - b.HalfSegment, 0.0f);
+  const float rr = a.Radius + b.Radius;
   return dx * dx + dz * dz + gap * gap <= rr * rr;
 }
 
 bool IsBox(const WorldShape& s) {
-  return s.kind == ShapeKind::AlignedBox || s.kind == ShapeKind::Box;
+  return s.Kind == ShapeKind::AlignedBox || s.Kind == ShapeKind::Box;
 }
 
 }  // namespace
@@ -154,28 +154,28 @@ float SegmentBoxDistanceSquared(const Vec3& a, const Vec3& d, const Vec3& half) 
 }
 
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b) {
-  if (!a.finite || !b.finite) return false;
-  if (a.kind == ShapeKind::Sphere) return SphereOverlapsShape(b, a.center, a.radius);
-  if (b.kind == ShapeKind::Sphere) return SphereOverlapsShape(a, b.center, b.radius);
-  if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule)
+  if (!a.Finite || !b.Finite) return false;
+  if (a.Kind == ShapeKind::Sphere) return SphereOverlapsShape(b, a.Center, a.Radius);
+  if (b.Kind == ShapeKind::Sphere) return SphereOverlapsShape(a, b.Center, b.Radius);
+  if (a.Kind == ShapeKind::Capsule && b.Kind == ShapeKind::Capsule)
     return CapsuleCapsuleOverlap(a, b);
-  if (a.kind == ShapeKind::Capsule) return CapsuleBoxOverlap(a, b);
-  if (b.kind == ShapeKind::Capsule) return CapsuleBoxOverlap(b, a);
+  if (a.Kind == ShapeKind::Capsule) return CapsuleBoxOverlap(a, b);
+  if (b.Kind == ShapeKind::Capsule) return CapsuleBoxOverlap(b, a);
   if (IsBox(a) && IsBox(b)) return ObbOverlap(ToObb(a), ToObb(b));
   return false;
 }
 
 bool SpherePushOut(const WorldShape& box, const Vec3& c, float r, Vec3& push) {
-  if (!IsBox(box) || !box.finite) return false;
+  if (!IsBox(box) || !box.Finite) return false;
   const Obb o = ToObb(box);
   const Vec3 q = ToLocal(o, c);
   Vec3 local(0.0f);
-  if (std::fabs(q.x) <= o.e.x && std::fabs(q.y) <= o.e.y && std::fabs(q.z) <= o.e.z) {
+  if (std::fabs(q.x) <= o.E.x && std::fabs(q.y) <= o.E.y && std::fabs(q.z) <= o.E.z) {
     // Centre inside: out through the nearest face.
     int axis = 0;
-    float depth = o.e.x - std::fabs(q.x);
+    float depth = o.E.x - std::fabs(q.x);
     for (int k = 1; k < 3; ++k) {
-      const float dk = o.e[k] - std::fabs(q[k]);
+      const float dk = o.E[k] - std::fabs(q[k]);
       if (dk < depth) {
         depth = dk;
         axis = k;
@@ -183,13 +183,13 @@ bool SpherePushOut(const WorldShape& box, const Vec3& c, float r, Vec3& push) {
     }
     local[axis] = (q[axis] < 0.0f ? -1.0f : 1.0f) * (depth + r);
   } else {
-    const Vec3 diff = q - ClampToBox(q, o.e);
+    const Vec3 diff = q - ClampToBox(q, o.E);
     const float d2 = glm::dot(diff, diff);
     if (!(d2 < r * r)) return false;
     const float dist = std::sqrt(d2);
     local = diff * ((r - dist) / dist);
   }
-  push = o.u[0] * local.x + o.u[1] * local.y + o.u[2] * local.z;
+  push = o.U[0] * local.x + o.U[1] * local.y + o.U[2] * local.z;
   return true;
 }
 

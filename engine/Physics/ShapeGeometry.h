@@ -13,10 +13,10 @@ namespace Engine::detail {
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 struct Ray {
-  Vec3 origin{0.0f};
-  Vec3 dir{0.0f};  // unit
-  Vec3 inv{0.0f};  // 1 / dir per axis (infinite for a zero component)
-  float maxT = 0.0f;
+  Vec3 Origin{0.0f};
+  Vec3 Dir{0.0f};  // unit
+  Vec3 Inv{0.0f};  // 1 / dir per axis (infinite for a zero component)
+  float MaxT = 0.0f;
 };
 
 // False for a zero or non-finite direction, a non-finite origin or a NaN or negative distance.
@@ -27,16 +27,16 @@ inline bool PrepareRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& out)
   const float len =
       std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (!(len > 0.0f) || !std::isfinite(len)) return false;
-  out.origin = origin;
-  out.dir = direction * (1.0f / len);
-  out.inv = Vec3(1.0f / out.dir.x, 1.0f / out.dir.y, 1.0f / out.dir.z);
-  out.maxT = maxDistance;
+  out.Origin = origin;
+  out.Dir = direction * (1.0f / len);
+  out.Inv = Vec3(1.0f / out.Dir.x, 1.0f / out.Dir.y, 1.0f / out.Dir.z);
+  out.MaxT = maxDistance;
   return true;
 }
 
 struct ShapeHit {
-  float t = kInfinity;
-  Vec3 normal{0.0f};
+  float T = kInfinity;
+  Vec3 Normal{0.0f};
 };
 
 // Slab test against [lo, hi] given relative to the ray origin. A ray running exactly in a face
@@ -65,26 +65,26 @@ inline bool RayAlignedBox(const Vec3& loRel, const Vec3& hiRel, const Vec3& inv,
   float t;
   int axis;
   if (!Slab(loRel, hiRel, inv, t, axis)) return false;
-  hit.t = t;
-  hit.normal = Vec3(0.0f);
-  hit.normal[axis] = inv[axis] > 0.0f ? -1.0f : 1.0f;
+  hit.T = t;
+  hit.Normal = Vec3(0.0f);
+  hit.Normal[axis] = inv[axis] > 0.0f ? -1.0f : 1.0f;
   return true;
 }
 
 // localOrigin: the ray origin in the box's frame (see BoxLocalOrigin).
 inline Vec3 BoxLocalOrigin(const WorldShape& s, const Vec3& origin) {
-  const Vec3 m = origin - s.center;
-  return Vec3(glm::dot(m, s.axis[0]), glm::dot(m, s.axis[1]), glm::dot(m, s.axis[2]));
+  const Vec3 m = origin - s.Center;
+  return Vec3(glm::dot(m, s.Axis[0]), glm::dot(m, s.Axis[1]), glm::dot(m, s.Axis[2]));
 }
 
 inline bool RayBox(const WorldShape& s, const Vec3& localOrigin, const Vec3& dir, ShapeHit& hit) {
-  const Vec3 ld(glm::dot(dir, s.axis[0]), glm::dot(dir, s.axis[1]), glm::dot(dir, s.axis[2]));
+  const Vec3 ld(glm::dot(dir, s.Axis[0]), glm::dot(dir, s.Axis[1]), glm::dot(dir, s.Axis[2]));
   const Vec3 inv(1.0f / ld.x, 1.0f / ld.y, 1.0f / ld.z);
   float t;
   int axis;
-  if (!Slab(-s.half - localOrigin, s.half - localOrigin, inv, t, axis)) return false;
-  hit.t = t;
-  hit.normal = s.axis[axis] * (inv[axis] > 0.0f ? -1.0f : 1.0f);
+  if (!Slab(-s.Half - localOrigin, s.Half - localOrigin, inv, t, axis)) return false;
+  hit.T = t;
+  hit.Normal = s.Axis[axis] * (inv[axis] > 0.0f ? -1.0f : 1.0f);
   return true;
 }
 
@@ -104,8 +104,8 @@ inline bool RaySphere(const Vec3& m, const Vec3& dir, float radius, ShapeHit& hi
   if (t < 0.0f) t = 0.0f;
   const Vec3 p = m + dir * t;
   const float len = glm::length(p);
-  hit.t = t;
-  hit.normal = len > 0.0f ? p / len : -dir;
+  hit.T = t;
+  hit.Normal = len > 0.0f ? p / len : -dir;
   return true;
 }
 
@@ -136,18 +136,18 @@ inline bool RaySphere(const Vec3& m, const Vec3& dir, float radius, ShapeHit& hi
       if (y >= -halfSegment && y <= halfSegment) {
         const Vec3 n(m.x + dir.x * t, 0.0f, m.z + dir.z * t);
         const float len = glm::length(n);
-        best.t = t;
-        best.normal = len > 0.0f ? n / len : -dir;
+        best.T = t;
+        best.Normal = len > 0.0f ? n / len : -dir;
         found = true;
       }
     }
   }
   ShapeHit cap;
-  if (RaySphere(m - Vec3(0.0f, halfSegment, 0.0f), dir, radius, cap) && cap.t < best.t) {
+  if (RaySphere(m - Vec3(0.0f, halfSegment, 0.0f), dir, radius, cap) && cap.T < best.T) {
     best = cap;
     found = true;
   }
-  if (RaySphere(m + Vec3(0.0f, halfSegment, 0.0f), dir, radius, cap) && cap.t < best.t) {
+  if (RaySphere(m + Vec3(0.0f, halfSegment, 0.0f), dir, radius, cap) && cap.T < best.T) {
     best = cap;
     found = true;
   }
@@ -157,7 +157,7 @@ inline bool RaySphere(const Vec3& m, const Vec3& dir, float radius, ShapeHit& hi
 
 // Closest point of the core segment of a capsule to p, as a y offset from its centre.
 inline float CapsuleClosestY(const WorldShape& s, const Vec3& p) {
-  return std::fmin(std::fmax(p.y - s.center.y, -s.halfSegment), s.halfSegment);
+  return std::fmin(std::fmax(p.y - s.Center.y, -s.HalfSegment), s.HalfSegment);
 }
 
 inline Vec3 ClampToBox(const Vec3& q, const Vec3& half) {
@@ -168,24 +168,24 @@ inline Vec3 ClampToBox(const Vec3& q, const Vec3& half) {
 
 // Touching counts.
 inline bool SphereOverlapsShape(const WorldShape& s, const Vec3& c, float r) {
-  switch (s.kind) {
+  switch (s.Kind) {
     case ShapeKind::AlignedBox: {
-      const Vec3 q = glm::clamp(c, s.lo, s.hi) - c;
+      const Vec3 q = glm::clamp(c, s.Lo, s.Hi) - c;
       return glm::dot(q, q) <= r * r;
     }
     case ShapeKind::Box: {
       const Vec3 local = BoxLocalOrigin(s, c);
-      const Vec3 q = ClampToBox(local, s.half) - local;
+      const Vec3 q = ClampToBox(local, s.Half) - local;
       return glm::dot(q, q) <= r * r;
     }
     case ShapeKind::Sphere: {
-      const Vec3 q = c - s.center;
-      const float rr = r + s.radius;
+      const Vec3 q = c - s.Center;
+      const float rr = r + s.Radius;
       return glm::dot(q, q) <= rr * rr;
     }
     case ShapeKind::Capsule: {
-      const Vec3 q = c - (s.center + Vec3(0.0f, CapsuleClosestY(s, c), 0.0f));
-      const float rr = r + s.radius;
+      const Vec3 q = c - (s.Center + Vec3(0.0f, CapsuleClosestY(s, c), 0.0f));
+      const float rr = r + s.Radius;
       return glm::dot(q, q) <= rr * rr;
     }
   }

@@ -21,12 +21,12 @@ void SphereCollider::BuildWorldShape(detail::WorldShape& out) const {
   const Transform& t = GetTransform();
   const Vec3 s = glm::abs(t.LossyScale());
   out = detail::WorldShape{};
-  out.kind = detail::ShapeKind::Sphere;
-  out.center = t.TransformPoint(_center);
-  out.radius = _radius * std::fmax(s.x, std::fmax(s.y, s.z));
-  out.bounds = Aabb{out.center - Vec3(out.radius), out.center + Vec3(out.radius)};
-  out.finite = std::isfinite(out.center.x) && std::isfinite(out.center.y) &&
-               std::isfinite(out.center.z) && std::isfinite(out.radius);
+  out.Kind = detail::ShapeKind::Sphere;
+  out.Center = t.TransformPoint(_center);
+  out.Radius = _radius * std::fmax(s.x, std::fmax(s.y, s.z));
+  out.Bounds = Aabb{out.Center - Vec3(out.Radius), out.Center + Vec3(out.Radius)};
+  out.Finite = std::isfinite(out.Center.x) && std::isfinite(out.Center.y) &&
+               std::isfinite(out.Center.z) && std::isfinite(out.Radius);
 }
 
 }  // namespace Engine

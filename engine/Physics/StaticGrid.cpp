@@ -16,11 +16,11 @@ bool StaticGrid::CellsFor(const Aabb& b, float invCell, CellRect& r) {
   for (int k = 0; k < 3; ++k)
     if (!std::isfinite(b.Min[k]) || !std::isfinite(b.Max[k])) return false;
   CellRect c;
-  c.x0 = CellIndex(b.Min.x - kFilingSlack, invCell);
-  c.z0 = CellIndex(b.Min.z - kFilingSlack, invCell);
-  c.x1 = CellIndex(b.Max.x + kFilingSlack, invCell);
-  c.z1 = CellIndex(b.Max.z + kFilingSlack, invCell);
-  if (int64_t(c.x1) - c.x0 >= kMaxCellsPerSide || int64_t(c.z1) - c.z0 >= kMaxCellsPerSide)
+  c.X0 = CellIndex(b.Min.x - kFilingSlack, invCell);
+  c.Z0 = CellIndex(b.Min.z - kFilingSlack, invCell);
+  c.X1 = CellIndex(b.Max.x + kFilingSlack, invCell);
+  c.Z1 = CellIndex(b.Max.z + kFilingSlack, invCell);
+  if (int64_t(c.X1) - c.X0 >= kMaxCellsPerSide || int64_t(c.Z1) - c.Z0 >= kMaxCellsPerSide)
     return false;
   r = c;
   return true;
@@ -31,8 +31,8 @@ bool StaticGrid::Insert(uint32_t item, const Aabb& b, CellRect& rect) {
   CellRect r;
   if (!CellsFor(b, r)) return false;
   if (!Reserve(r)) return false;
-  for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x) {
+  for (int z = r.Z0; z <= r.Z1; ++z)
+    for (int x = r.X0; x <= r.X1; ++x) {
       std::vector<uint32_t>& c = _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
       // Crystals come and go in the same cells all level long: a cell that grows at all grows
       // to room for several, so it seldom allocates again once play has warmed up.
@@ -45,8 +45,8 @@ bool StaticGrid::Insert(uint32_t item, const Aabb& b, CellRect& rect) {
 
 void StaticGrid::Remove(uint32_t item, const CellRect& r) {
   if (r.Empty()) return;
-  for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x) {
+  for (int z = r.Z0; z <= r.Z1; ++z)
+    for (int x = r.X0; x <= r.X1; ++x) {
       std::vector<uint32_t>& c = _cells[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
       auto it = std::find(c.begin(), c.end(), item);
       if (it != c.end()) c.erase(it);
@@ -59,12 +59,12 @@ void StaticGrid::Clear() {
 }
 
 bool StaticGrid::Reserve(const CellRect& r) {
-  if (_width > 0 && r.x0 >= _x0 && r.z0 >= _z0 && r.x1 < _x0 + _width && r.z1 < _z0 + _depth)
+  if (_width > 0 && r.X0 >= _x0 && r.Z0 >= _z0 && r.X1 < _x0 + _width && r.Z1 < _z0 + _depth)
     return true;
   // Grow with some room to spare, so a maze laid out wall by wall does not regrow every time.
   constexpr int kSpare = 8;
-  int64_t nx0 = int64_t(r.x0) - kSpare, nz0 = int64_t(r.z0) - kSpare;
-  int64_t nx1 = int64_t(r.x1) + kSpare, nz1 = int64_t(r.z1) + kSpare;
+  int64_t nx0 = int64_t(r.X0) - kSpare, nz0 = int64_t(r.Z0) - kSpare;
+  int64_t nx1 = int64_t(r.X1) + kSpare, nz1 = int64_t(r.Z1) + kSpare;
   if (_width > 0) {
     nx0 = std::min<int64_t>(nx0, _x0);
     nz0 = std::min<int64_t>(nz0, _z0);
@@ -97,10 +97,10 @@ CellRect StaticGrid::Cover(float minX, float minZ, float maxX, float maxZ) const
   CellRect r;
   if (_width == 0) return r;
   if (!(minX <= maxX) || !(minZ <= maxZ)) return r;
-  r.x0 = std::max(CellIndex(minX), _x0);
-  r.z0 = std::max(CellIndex(minZ), _z0);
-  r.x1 = std::min(CellIndex(maxX), _x0 + _width - 1);
-  r.z1 = std::min(CellIndex(maxZ), _z0 + _depth - 1);
+  r.X0 = std::max(CellIndex(minX), _x0);
+  r.Z0 = std::max(CellIndex(minZ), _z0);
+  r.X1 = std::min(CellIndex(maxX), _x0 + _width - 1);
+  r.Z1 = std::min(CellIndex(maxZ), _z0 + _depth - 1);
   return r;
 }
 

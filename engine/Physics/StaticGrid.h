@@ -11,9 +11,9 @@
 namespace Engine::detail {
 
 struct CellRect {
-  int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
-  bool Empty() const { return x1 < x0 || z1 < z0; }
-  bool Contains(int x, int z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
+  int X0 = 0, Z0 = 0, X1 = -1, Z1 = -1;  // inclusive; empty when x1 < x0
+  bool Empty() const { return X1 < X0 || Z1 < Z0; }
+  bool Contains(int x, int z) const { return x >= X0 && x <= X1 && z >= Z0 && z <= Z1; }
   friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 

@@ -24,25 +24,25 @@ float BoundsDistance(const Vec3& p, const Aabb& b) {
 }
 
 inline void TestPrepared(const FanCandidate& c, const Ray& ray, BestHit& best) {
-  const WorldShape& s = c.rec->shape;
+  const WorldShape& s = c.Rec->Shape;
   ShapeHit h;
   bool hit = false;
-  switch (s.kind) {
+  switch (s.Kind) {
     case ShapeKind::AlignedBox:
-      if (!RayAlignedBox(c.a, c.b, ray.inv, h)) return;
-      best.Offer(h, *c.rec, c.slot);
+      if (!RayAlignedBox(c.A, c.B, ray.Inv, h)) return;
+      best.Offer(h, *c.Rec, c.Slot);
       return;
     case ShapeKind::Box:
-      hit = RayBox(s, c.a, ray.dir, h);
+      hit = RayBox(s, c.A, ray.Dir, h);
       break;
     case ShapeKind::Sphere:
-      hit = RaySphere(c.a, ray.dir, s.radius, h);
+      hit = RaySphere(c.A, ray.Dir, s.Radius, h);
       break;
     case ShapeKind::Capsule:
-      hit = RayCapsule(c.a, ray.dir, s.radius, s.halfSegment, h);
+      hit = RayCapsule(c.A, ray.Dir, s.Radius, s.HalfSegment, h);
       break;
   }
-  if (hit) best.Offer(h, *c.rec, c.slot);
+  if (hit) best.Offer(h, *c.Rec, c.Slot);
 }
 
 // A direction on x/z with the given pseudo-angle (not of unit length).
@@ -92,25 +92,25 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
   // is most of the square around its origin. Wider fans take the whole square.
   const float a0 = float(minBin) / kBinScale - kWedgeSlack;
   const float a1 = float(maxBin + 1) / kBinScale + kWedgeSlack;
-  if (!(a1 - a0 < 1.9f) || grid.EmptyGrid()) return false;
+  if (!(a1 - a0 < 1.9f) || Grid.EmptyGrid()) return false;
   const Vec3 e0 = PseudoDirection(a0 < 0.0f ? a0 + 4.0f : a0);
   const Vec3 e1 = PseudoDirection(a1 >= 4.0f ? a1 - 4.0f : a1);
   // A shape filed in several visited cells is taken once.
   // Sized with the fan's scratch; a caller's own list may still be short.
-  if (seen.size() < records.size()) seen.resize(records.capacity(), 0);
+  if (seen.size() < Records.size()) seen.resize(Records.capacity(), 0);
   if (++stamp == 0) {
     std::fill(seen.begin(), seen.end(), 0);
     stamp = 1;
   }
-  const CellRect q = grid.Cover(region.Min.x, region.Min.z, region.Max.x, region.Max.z);
-  const float cs = grid.CellSize();
+  const CellRect q = Grid.Cover(region.Min.x, region.Min.z, region.Max.x, region.Max.z);
+  const float cs = Grid.CellSize();
   // Inside the wedge is to the left of e0 and to the right of e1 (turning from +x to +z); a
   // cell with no corner on the inner side of one edge lies wholly outside. Along a row each
   // test is monotone in x (every corner's side moves the same way as the cell does, rounding
   // included), so the cells that pass both are one run, found by bisection at its two ends
   // rather than by testing every cell of the square: the same cells, in the same order.
   auto left = [](const Vec3& e, float px, float pz) { return e.x * pz - e.z * px; };
-  for (int z = q.z0; z <= q.z1; ++z) {
+  for (int z = q.Z0; z <= q.Z1; ++z) {
     const float z0 = float(z) * cs - o.z;
     const float z1 = z0 + cs;
     auto inside0 = [&](int x) {
@@ -127,8 +127,8 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
                                 std::min(left(e1, x0, z1), left(e1, x1, z1)));
       return !(l1 > 0.0f);
     };
-    int xa = q.x0;
-    int xb = q.x1;
+    int xa = q.X0;
+    int xb = q.X1;
     // An edge leaning towards +z keeps the cells to its -x side, one leaning away the +x side.
     auto clip = [&](auto inside, bool keepsLow, bool constant) {
       if (xa > xb) return;
@@ -145,13 +145,13 @@ bool WorldData::GatherInWedge(const Vec3& o, const Aabb& region, int minBin, int
     clip(inside0, e0.z > 0.0f, e0.z == 0.0f);
     clip(inside1, e1.z < 0.0f, e1.z == 0.0f);
     for (int x = xa; x <= xb; ++x)
-      for (uint32_t slot : grid.Cell(x, z)) {
+      for (uint32_t slot : Grid.Cell(x, z)) {
         if (seen[slot] == stamp) continue;
         seen[slot] = stamp;
         visit(slot);
       }
   }
-  for (uint32_t slot : unfiled) visit(slot);
+  for (uint32_t slot : Unfiled) visit(slot);
   return true;
 }
 
@@ -159,8 +159,8 @@ namespace {
 
 // The range of bins a fan's rays fill (bin 0 alone for vertical rays only).
 std::pair<int, int> FanBins(const FanRaySummary& summary) {
-  if (summary.maxBin < summary.minBin) return {0, 0};
-  return {summary.minBin, summary.maxBin};
+  if (summary.MaxBin < summary.MinBin) return {0, 0};
+  return {summary.MinBin, summary.MaxBin};
 }
 
 // The shapes within a fan's reach and in its angles, into s.cands nearest first (ties to the
@@ -171,24 +171,24 @@ void GatherFanCandidates(const WorldData& w, const Vec3& o, float reach, LayerSe
   // Plain names, not a structured binding: lambdas below capture them.
   const int minBin = FanBins(summary).first;
   const int maxBin = FanBins(summary).second;
-  const bool anySloped = summary.anySloped;
-  const bool anyVertical = summary.anyVertical;
+  const bool anySloped = summary.AnySloped;
+  const bool anyVertical = summary.AnyVertical;
   const int bins = maxBin - minBin + 1;
-  const auto& records = w.records;
+  const auto& records = w.Records;
   // Angular extent of each shape's footprint on x/z, as bin ranges (relative to minBin).
   auto setRange = [&](FanCandidate& c, int k, float a0, float a1) {
     const int lo = BinOf(a0) > minBin ? BinOf(a0) : minBin;
     const int hi = BinOf(a1) < maxBin ? BinOf(a1) : maxBin;
-    c.binLo[k] = lo - minBin;
-    c.binHi[k] = hi - minBin;
+    c.BinLo[k] = lo - minBin;
+    c.BinHi[k] = hi - minBin;
   };
   auto setRanges = [&](FanCandidate& c) {
-    c.binLo[0] = c.binLo[1] = 0;
-    c.binHi[0] = c.binHi[1] = -1;
-    const Aabb& b = c.rec->shape.bounds;
+    c.BinLo[0] = c.BinLo[1] = 0;
+    c.BinHi[0] = c.BinHi[1] = -1;
+    const Aabb& b = c.Rec->Shape.Bounds;
     if (o.x >= b.Min.x - kFootprintSlack && o.x <= b.Max.x + kFootprintSlack &&
         o.z >= b.Min.z - kFootprintSlack && o.z <= b.Max.z + kFootprintSlack) {
-      c.binHi[0] = bins - 1;
+      c.BinHi[0] = bins - 1;
     } else {
       const float x0 = b.Min.x - o.x, x1 = b.Max.x - o.x;
       const float z0 = b.Min.z - o.z, z1 = b.Max.z - o.z;
@@ -228,60 +228,60 @@ void GatherFanCandidates(const WorldData& w, const Vec3& o, float reach, LayerSe
         setRange(c, 0, a0, a1);
       }
     }
-    return c.binLo[0] <= c.binHi[0] || c.binLo[1] <= c.binHi[1];
+    return c.BinLo[0] <= c.BinHi[0] || c.BinLo[1] <= c.BinHi[1];
   };
 
   // Gather the shapes within reach and in the fan's angles. Vertical rays, which have no angle,
   // test every candidate and so keep them all.
-  s.cands.clear();
+  s.Cands.clear();
   const float limit = reach + SafetyMargin(reach);
   const Aabb region{o - Vec3(reach), o + Vec3(reach)};
   auto gather = [&](uint32_t slot) {
     const ShapeRecord& r = records[slot];
     if (!w.Accepts(r, layers, triggers)) return;
-    const float near = BoundsDistance(o, r.shape.bounds);
+    const float near = BoundsDistance(o, r.Shape.Bounds);
     if (near > limit) return;
     FanCandidate c;
-    c.rec = &r;
-    c.slot = slot;
-    c.entry = FanEntry{near, 0.0f, 0.0f, 0.0f, 0.0f, r.id, 0, FanTest::Full};
-    switch (r.shape.kind) {
+    c.Rec = &r;
+    c.Slot = slot;
+    c.Entry = FanEntry{near, 0.0f, 0.0f, 0.0f, 0.0f, r.Id, 0, FanTest::Full};
+    switch (r.Shape.Kind) {
       case ShapeKind::AlignedBox:
-        c.a = r.shape.lo - o;
-        c.b = r.shape.hi - o;
-        c.entry.loX = c.a.x;
-        c.entry.hiX = c.b.x;
-        c.entry.loZ = c.a.z;
-        c.entry.hiZ = c.b.z;
-        if (c.a.y < 0.0f && c.b.y > 0.0f)
-          c.entry.test = FanTest::Flat;
-        else if (c.a.y > 0.0f || c.b.y < 0.0f)
-          c.entry.test = FanTest::Never;
+        c.A = r.Shape.Lo - o;
+        c.B = r.Shape.Hi - o;
+        c.Entry.LoX = c.A.x;
+        c.Entry.HiX = c.B.x;
+        c.Entry.LoZ = c.A.z;
+        c.Entry.HiZ = c.B.z;
+        if (c.A.y < 0.0f && c.B.y > 0.0f)
+          c.Entry.Test = FanTest::Flat;
+        else if (c.A.y > 0.0f || c.B.y < 0.0f)
+          c.Entry.Test = FanTest::Never;
         break;
       case ShapeKind::Box:
-        c.a = BoxLocalOrigin(r.shape, o);
-        c.b = Vec3(0.0f);
+        c.A = BoxLocalOrigin(r.Shape, o);
+        c.B = Vec3(0.0f);
         break;
       case ShapeKind::Sphere:
       case ShapeKind::Capsule:
-        c.a = o - r.shape.center;
-        c.b = Vec3(0.0f);
+        c.A = o - r.Shape.Center;
+        c.B = Vec3(0.0f);
         break;
     }
     // With every ray flat, a box above or below the origin can be left out altogether.
-    if (c.entry.test == FanTest::Never && !anySloped) return;
+    if (c.Entry.Test == FanTest::Never && !anySloped) return;
     if (!setRanges(c) && !anyVertical) return;
-    s.cands.push_back(c);
+    s.Cands.push_back(c);
   };
-  if (anyVertical || !w.GatherInWedge(o, region, minBin, maxBin, s.seen, s.stamp, gather))
+  if (anyVertical || !w.GatherInWedge(o, region, minBin, maxBin, s.Seen, s.Stamp, gather))
     w.ForEachNear(region, gather, false);
   // Every fan meets every moving shape, and most are on layers it does not look at: turned
   // away here rather than each through a call.
-  for (uint32_t slot : w.moving)
+  for (uint32_t slot : w.Moving)
     if (w.Accepts(records[slot], layers, triggers)) gather(slot);
-  std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
-    return x.entry.nearDist < y.entry.nearDist ||
-           (x.entry.nearDist == y.entry.nearDist && x.rec->id < y.rec->id);
+  std::sort(s.Cands.begin(), s.Cands.end(), [](const FanCandidate& x, const FanCandidate& y) {
+    return x.Entry.NearDist < y.Entry.NearDist ||
+           (x.Entry.NearDist == y.Entry.NearDist && x.Rec->Id < y.Rec->Id);
   });
 }
 
@@ -304,65 +304,65 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     return;
   }
   FanScratch& s = ThreadFanScratch();
-  s.Reserve(n, records.capacity());
+  s.Reserve(n, Records.capacity());
 
   // Rays are filed in fixed bins of the full circle of pseudo-angle; only the bins between the
   // lowest and highest one used are built.
   const FanPath path = WidestFanPath();
   const FanRaySummary summary = PrepareFanRays(path, CommandRays{commands}, s);
-  if (summary.valid == 0) {
+  if (summary.Valid == 0) {
     std::fill(results.begin(), results.end(), RaycastHit{});
     return;
   }
   // Plain names, not a structured binding: lambdas below capture them.
   const int minBin = FanBins(summary).first;
   const int maxBin = FanBins(summary).second;
-  const bool anySloped = summary.anySloped;
-  const bool anyVertical = summary.anyVertical;
+  const bool anySloped = summary.AnySloped;
+  const bool anyVertical = summary.AnyVertical;
   const int bins = maxBin - minBin + 1;
   GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
 
 #if defined(__SSE2__)
   // Every ray flat and every shape an aligned box: shape by shape over the rays it can meet.
-  if (summary.valid == n && !anySloped && !anyVertical &&
-      std::none_of(s.cands.begin(), s.cands.end(),
-                   [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) &&
+  if (summary.Valid == n && !anySloped && !anyVertical &&
+      std::none_of(s.Cands.begin(), s.Cands.end(),
+                   [](const FanCandidate& c) { return c.Entry.Test == FanTest::Full; }) &&
       CastFlatFan(path, s, n, summary, minBin, reach)) {
     WriteFlatHits(path, s, n, o, results);
     return;
   }
 #endif
 
-  s.binStart.assign(size_t(bins) + 2, 0);
-  uint32_t* start = s.binStart.data();
-  s.colliders.resize(s.cands.size());
-  for (uint32_t ci = 0; ci < s.cands.size(); ++ci) {
-    FanCandidate& c = s.cands[ci];
-    c.entry.cand = ci;
-    s.colliders[ci] = c.rec->collider;
+  s.BinStart.assign(size_t(bins) + 2, 0);
+  uint32_t* start = s.BinStart.data();
+  s.Colliders.resize(s.Cands.size());
+  for (uint32_t ci = 0; ci < s.Cands.size(); ++ci) {
+    FanCandidate& c = s.Cands[ci];
+    c.Entry.Cand = ci;
+    s.Colliders[ci] = c.Rec->Collider;
     // Counted as differences (+1 where a range starts, -1 past its end): wide ranges of near
     // shapes cost two writes, not one per bin.
     for (int k = 0; k < 2; ++k) {
-      if (c.binHi[k] < c.binLo[k]) continue;
-      ++start[c.binLo[k] + 1];
-      --start[c.binHi[k] + 2];
+      if (c.BinHi[k] < c.BinLo[k]) continue;
+      ++start[c.BinLo[k] + 1];
+      --start[c.BinHi[k] + 2];
     }
   }
   // Differences to counts, counts to starts.
   for (int bin = 1; bin <= bins; ++bin) start[bin + 1] += start[bin];
   for (int bin = 0; bin < bins; ++bin) start[bin + 1] += start[bin];
-  s.binCursor.assign(s.binStart.begin(), s.binStart.begin() + bins);
+  s.BinCursor.assign(s.BinStart.begin(), s.BinStart.begin() + bins);
   s.ReserveEntries(start[bins]);
   // Candidates go in nearest first, so each bin keeps that order.
-  FanEntry* entries = s.entries.data();
-  uint32_t* cursor = s.binCursor.data();
-  for (const FanCandidate& c : s.cands)
+  FanEntry* entries = s.Entries.data();
+  uint32_t* cursor = s.BinCursor.data();
+  for (const FanCandidate& c : s.Cands)
     for (int k = 0; k < 2; ++k)
-      for (int bin = c.binLo[k]; bin <= c.binHi[k]; ++bin) entries[cursor[bin]++] = c.entry;
+      for (int bin = c.BinLo[k]; bin <= c.BinHi[k]; ++bin) entries[cursor[bin]++] = c.Entry;
 
-  const FanCandidate* cands = s.cands.data();
+  const FanCandidate* cands = s.Cands.data();
   auto castOne = [&](size_t i) {
-    const int rayBin = s.rayBin[i];
+    const int rayBin = s.RayBin[i];
     if (rayBin == -2) {
       results[i] = RaycastHit{};
       return;
@@ -370,34 +370,34 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     // Only the full tests and the hit need the ray as a whole; the flat test reads two floats.
     auto makeRay = [&] {
       Ray ray;
-      ray.origin = o;
-      ray.dir = Vec3(s.dirX[i], s.dirY[i], s.dirZ[i]);
-      ray.inv = Vec3(s.invX[i], s.invY[i], s.invZ[i]);
-      ray.maxT = reach;
+      ray.Origin = o;
+      ray.Dir = Vec3(s.DirX[i], s.DirY[i], s.DirZ[i]);
+      ray.Inv = Vec3(s.InvX[i], s.InvY[i], s.InvZ[i]);
+      ray.MaxT = reach;
       return ray;
     };
     BestHit best;
-    best.t = reach;
-    float stop = best.t + SafetyMargin(best.t);
+    best.T = reach;
+    float stop = best.T + SafetyMargin(best.T);
     if (rayBin == -1) {
-      for (size_t ci = 0; ci < s.cands.size(); ++ci) {
-        if (cands[ci].entry.nearDist > stop) break;
+      for (size_t ci = 0; ci < s.Cands.size(); ++ci) {
+        if (cands[ci].Entry.NearDist > stop) break;
         TestPrepared(cands[ci], makeRay(), best);
-        stop = best.t + SafetyMargin(best.t);
+        stop = best.T + SafetyMargin(best.T);
       }
     } else {
       const int bin = rayBin - minBin;
       const FanEntry* e = entries + start[bin];
       const FanEntry* const end = entries + start[bin + 1];
-      const float ix = s.invX[i];
-      const float iz = s.invZ[i];
-      if (std::fabs(s.invY[i]) == kInfinity) {
+      const float ix = s.InvX[i];
+      const float iz = s.InvZ[i];
+      if (std::fabs(s.InvY[i]) == kInfinity) {
         for (; e != end; ++e) {
-          if (e->nearDist > stop) break;
-          if (e->test == FanTest::Flat) {
+          if (e->NearDist > stop) break;
+          if (e->Test == FanTest::Flat) {
             // Slab's own steps for x and z; its y step changes nothing here.
-            float t1 = e->loX * ix;
-            float t2 = e->hiX * ix;
+            float t1 = e->LoX * ix;
+            float t2 = e->HiX * ix;
             bool order = t1 < t2;
             float tn = -kInfinity;
             float tf = kInfinity;
@@ -409,8 +409,8 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
               axis = 0;
             }
             if (b < tf) tf = b;
-            t1 = e->loZ * iz;
-            t2 = e->hiZ * iz;
+            t1 = e->LoZ * iz;
+            t2 = e->HiZ * iz;
             order = t1 < t2;
             a = order ? t1 : t2;
             b = order ? t2 : t1;
@@ -420,29 +420,29 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
             }
             if (b < tf) tf = b;
             if (!(tn <= tf && tn >= 0.0f && axis >= 0)) continue;
-            if (tn < best.t || (tn == best.t && (!best.found || e->id < best.id))) {
-              best.t = tn;
-              best.normal = Vec3(0.0f);
-              best.normal[axis] = (axis == 0 ? ix : iz) > 0.0f ? -1.0f : 1.0f;
-              best.slot = cands[e->cand].slot;
-              best.id = e->id;
-              best.found = true;
-              stop = best.t + SafetyMargin(best.t);
+            if (tn < best.T || (tn == best.T && (!best.Found || e->Id < best.Id))) {
+              best.T = tn;
+              best.Normal = Vec3(0.0f);
+              best.Normal[axis] = (axis == 0 ? ix : iz) > 0.0f ? -1.0f : 1.0f;
+              best.Slot = cands[e->Cand].Slot;
+              best.Id = e->Id;
+              best.Found = true;
+              stop = best.T + SafetyMargin(best.T);
             }
-          } else if (e->test == FanTest::Full) {
-            TestPrepared(cands[e->cand], makeRay(), best);
-            stop = best.t + SafetyMargin(best.t);
+          } else if (e->Test == FanTest::Full) {
+            TestPrepared(cands[e->Cand], makeRay(), best);
+            stop = best.T + SafetyMargin(best.T);
           }
         }
       } else {
         for (; e != end; ++e) {
-          if (e->nearDist > stop) break;
-          TestPrepared(cands[e->cand], makeRay(), best);
-          stop = best.t + SafetyMargin(best.t);
+          if (e->NearDist > stop) break;
+          TestPrepared(cands[e->Cand], makeRay(), best);
+          stop = best.T + SafetyMargin(best.T);
         }
       }
     }
-    if (best.found) {
+    if (best.Found) {
       WriteHit(makeRay(), best, results[i]);
     } else {
       results[i] = RaycastHit{};
@@ -460,7 +460,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
   using F = L::F;
   using I = L::I;
   bool anyFull = false;
-  for (const FanCandidate& c : s.cands) anyFull |= c.entry.test == FanTest::Full;
+  for (const FanCandidate& c : s.Cands) anyFull |= c.Entry.Test == FanTest::Full;
   if (!anyFull) {
     const F minusInf = L::Set(-kInfinity);
     const F plusInf = L::Set(kInfinity);
@@ -471,18 +471,18 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
     const I idBias = L::SetI(int32_t(0x80000000u));
     const float firstStop = reach + SafetyMargin(reach);
     for (; i + 4 <= n; i += 4) {
-      const int* rb = &s.rayBin[i];
+      const int* rb = &s.RayBin[i];
       const int lo = std::min(std::min(rb[0], rb[1]), std::min(rb[2], rb[3]));
       const int hi = std::max(std::max(rb[0], rb[1]), std::max(rb[2], rb[3]));
       const bool flat =
-          std::fabs(s.invY[i]) == kInfinity && std::fabs(s.invY[i + 1]) == kInfinity &&
-          std::fabs(s.invY[i + 2]) == kInfinity && std::fabs(s.invY[i + 3]) == kInfinity;
+          std::fabs(s.InvY[i]) == kInfinity && std::fabs(s.InvY[i + 1]) == kInfinity &&
+          std::fabs(s.InvY[i + 2]) == kInfinity && std::fabs(s.InvY[i + 3]) == kInfinity;
       if (lo < 0 || hi - lo > 1 || !flat) {
         for (size_t k = 0; k < 4; ++k) castOne(i + k);
         continue;
       }
-      const F ix = L::Load(&s.invX[i]);
-      const F iz = L::Load(&s.invZ[i]);
+      const F ix = L::Load(&s.InvX[i]);
+      const F iz = L::Load(&s.InvZ[i]);
       F bestT = L::Set(reach);
       F found = zero;
       F alongZ = zero;  // the hit face is a z face
@@ -492,26 +492,26 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
       for (int bin = lo - minBin; bin <= hi - minBin; ++bin) {
         const FanEntry* const end = entries + start[bin + 1];
         for (const FanEntry* e = entries + start[bin]; e != end; ++e) {
-          if (e->nearDist > maxStop) break;
-          if (e->test != FanTest::Flat) continue;  // Never: flat rays pass above or below it
+          if (e->NearDist > maxStop) break;
+          if (e->Test != FanTest::Flat) continue;  // Never: flat rays pass above or below it
           // Min and Max return their second operand unless the compare holds, which is the
           // scalar loop's ternaries, NaN and signed zeros included, without the mask blends.
-          F t1 = L::Mul(L::Set(e->loX), ix);
-          F t2 = L::Mul(L::Set(e->hiX), ix);
+          F t1 = L::Mul(L::Set(e->LoX), ix);
+          F t2 = L::Mul(L::Set(e->HiX), ix);
           F a = L::Min(t1, t2);
           F b = L::Max(t2, t1);
           const F xWins = L::Gt(a, minusInf);
           F tn = L::Max(a, minusInf);
           F tf = L::Min(b, plusInf);
-          t1 = L::Mul(L::Set(e->loZ), iz);
-          t2 = L::Mul(L::Set(e->hiZ), iz);
+          t1 = L::Mul(L::Set(e->LoZ), iz);
+          t2 = L::Mul(L::Set(e->HiZ), iz);
           a = L::Min(t1, t2);
           b = L::Max(t2, t1);
           const F zWins = L::Gt(a, tn);
           tn = L::Max(a, tn);
           tf = L::Min(b, tf);
           const F hit = L::And(L::And(L::Le(tn, tf), L::Ge(tn, zero)), L::Or(xWins, zWins));
-          const I id = L::SetI(int32_t(e->id));
+          const I id = L::SetI(int32_t(e->Id));
           const F idLess = L::AsF(L::GtI(L::XorI(bestId, idBias), L::XorI(id, idBias)));
           const F better = L::And(
               hit, L::Or(L::Lt(tn, bestT),
@@ -522,7 +522,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
           found = L::Or(found, better);
           alongZ = L::Select(better, zWins, alongZ);
           bestId = L::SelectI(betterI, id, bestId);
-          bestCand = L::SelectI(betterI, L::SetI(int32_t(e->cand)), bestCand);
+          bestCand = L::SelectI(betterI, L::SetI(int32_t(e->Cand)), bestCand);
           const F stop = L::Add(bestT, L::Add(marginBase, L::Mul(marginScale, bestT)));
           float stops[4];
           L::Store(stops, stop);
@@ -535,9 +535,9 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
       float nx[4], nz[4];
       int32_t cand[4];
       L::Store(t, bestT);
-      L::Store(px, L::Add(L::Set(o.x), L::Mul(L::Load(&s.dirX[i]), bestT)));
-      L::Store(py, L::Add(L::Set(o.y), L::Mul(L::Load(&s.dirY[i]), bestT)));
-      L::Store(pz, L::Add(L::Set(o.z), L::Mul(L::Load(&s.dirZ[i]), bestT)));
+      L::Store(px, L::Add(L::Set(o.x), L::Mul(L::Load(&s.DirX[i]), bestT)));
+      L::Store(py, L::Add(L::Set(o.y), L::Mul(L::Load(&s.DirY[i]), bestT)));
+      L::Store(pz, L::Add(L::Set(o.z), L::Mul(L::Load(&s.DirZ[i]), bestT)));
       const F minusOne = L::Set(-1.0f);
       const F plusOne = L::Set(1.0f);
       const F nX = L::Select(L::Gt(ix, zero), minusOne, plusOne);
@@ -555,7 +555,7 @@ SHARD_HOT_LOOP_BODY void WorldData::RaycastFanBody(std::span<const RaycastComman
         out.Point = Vec3(px[k], py[k], pz[k]);
         out.Normal = Vec3(nx[k], 0.0f, nz[k]);
         out.Distance = t[k];
-        out.Collider = s.colliders[size_t(cand[k])];
+        out.Collider = s.Colliders[size_t(cand[k])];
       }
     }
   }
@@ -576,14 +576,14 @@ SHARD_HOT_LOOP_BODY bool WorldData::FlatFanEndsBody(const Vec3& o, float reach, 
       !std::isfinite(o.z))
     return false;
   FanScratch& s = ThreadFanScratch();
-  s.Reserve(n, records.capacity());
+  s.Reserve(n, Records.capacity());
   const FlatRays rays{dirX, dirZ, n, o, reach};
   const FanPath path = WidestFanPath();
   const FanRaySummary summary = PrepareFanRays(path, rays, s);
-  if (summary.valid != n || summary.anySloped || summary.anyVertical) return false;
+  if (summary.Valid != n || summary.AnySloped || summary.AnyVertical) return false;
   GatherFanCandidates(*this, o, reach, layers, triggers, summary, s);
-  if (std::any_of(s.cands.begin(), s.cands.end(),
-                  [](const FanCandidate& c) { return c.entry.test == FanTest::Full; }) ||
+  if (std::any_of(s.Cands.begin(), s.Cands.end(),
+                  [](const FanCandidate& c) { return c.Entry.Test == FanTest::Full; }) ||
       !CastFlatFan(path, s, n, summary, FanBins(summary).first, reach))
     return false;
   WriteFlatEnds(path, s, rays, endX, endY, endZ);

@@ -49,43 +49,43 @@ enum class FanTest : uint32_t { Flat, Never, Full };
 // A candidate as filed in a bin, holding what the flat test needs so that the ray loop walks
 // one contiguous array and touches the candidate itself only for the full test or a new best.
 struct FanEntry {
-  float nearDist;  // from the origin to the shape's bounds
-  float loX, hiX;  // AlignedBox: origin-relative faces
-  float loZ, hiZ;
-  uint32_t id;
-  uint32_t cand;
-  FanTest test;
+  float NearDist;  // from the origin to the shape's bounds
+  float LoX, HiX;  // AlignedBox: origin-relative faces
+  float LoZ, HiZ;
+  uint32_t Id;
+  uint32_t Cand;
+  FanTest Test;
 };
 
 struct FanCandidate {
-  const ShapeRecord* rec;
-  uint32_t slot;
-  FanEntry entry;
-  Vec3 a;  // origin-relative inputs, worked out as TestRay does
-  Vec3 b;
-  int binLo[2];
-  int binHi[2];
+  const ShapeRecord* Rec;
+  uint32_t Slot;
+  FanEntry Entry;
+  Vec3 A;  // origin-relative inputs, worked out as TestRay does
+  Vec3 B;
+  int BinLo[2];
+  int BinHi[2];
 };
 
 // Per thread, grown once and reused: a fan allocates nothing after warm-up. Rays are kept as
 // separate arrays of components, which is the form the vector setup writes.
 struct FanScratch {
-  std::vector<float> dirX, dirY, dirZ;
-  std::vector<float> invX, invY, invZ;
-  std::vector<int> rayBin;  // -2: no ray, -1: vertical ray (no x/z direction)
-  std::vector<FanCandidate> cands;
-  std::vector<uint32_t> binStart;
-  std::vector<uint32_t> binCursor;
-  std::vector<FanEntry> entries;
-  std::vector<Collider*> colliders;  // per candidate, for the hits written a group at a time
+  std::vector<float> DirX, DirY, DirZ;
+  std::vector<float> InvX, InvY, InvZ;
+  std::vector<int> RayBin;  // -2: no ray, -1: vertical ray (no x/z direction)
+  std::vector<FanCandidate> Cands;
+  std::vector<uint32_t> BinStart;
+  std::vector<uint32_t> BinCursor;
+  std::vector<FanEntry> Entries;
+  std::vector<Collider*> Colliders;  // per candidate, for the hits written a group at a time
   // The flat fan's best hit so far per ray, shape by shape (CastFlatFan).
-  std::vector<float> bestT;
-  std::vector<uint32_t> bestId;  // kNoHit until the ray hits something
-  std::vector<int32_t> bestCand;
-  std::vector<int32_t> bestAlongZ;  // all ones where the face hit is a z face
+  std::vector<float> BestT;
+  std::vector<uint32_t> BestId;  // kNoHit until the ray hits something
+  std::vector<int32_t> BestCand;
+  std::vector<int32_t> BestAlongZ;  // all ones where the face hit is a z face
   // Shapes already gathered for the fan: those whose entry equals stamp.
-  std::vector<uint32_t> seen;
-  uint32_t stamp = 0;
+  std::vector<uint32_t> Seen;
+  uint32_t Stamp = 0;
 
   // Room for a fan of n rays among `shapes` shape slots (the world's record storage): ray
   // arrays for whole groups of eight, so vector passes never stop short; one candidate and
@@ -94,30 +94,30 @@ struct FanScratch {
   // own storage does (while it loads), not the first time a monster sees more walls in play.
   void Reserve(size_t n, size_t shapes) {
     const size_t padded = (n + 7) & ~size_t(7);
-    if (rayBin.size() < padded) {
+    if (RayBin.size() < padded) {
       // A cone's rays are fixed by its settings; the floor covers the usual cones at once.
-      const size_t rays = std::max({padded, kScratchRays, 2 * rayBin.size()});
-      for (std::vector<float>* v : {&dirX, &dirY, &dirZ, &invX, &invY, &invZ, &bestT})
+      const size_t rays = std::max({padded, kScratchRays, 2 * RayBin.size()});
+      for (std::vector<float>* v : {&DirX, &DirY, &DirZ, &InvX, &InvY, &InvZ, &BestT})
         v->resize(rays);
-      rayBin.resize(rays);
-      bestId.resize(rays);
-      bestCand.resize(rays);
-      bestAlongZ.resize(rays);
+      RayBin.resize(rays);
+      BestId.resize(rays);
+      BestCand.resize(rays);
+      BestAlongZ.resize(rays);
     }
-    if (seen.size() < shapes) {
-      cands.reserve(shapes);
-      colliders.reserve(shapes + 1);
-      seen.resize(shapes, 0);
+    if (Seen.size() < shapes) {
+      Cands.reserve(shapes);
+      Colliders.reserve(shapes + 1);
+      Seen.resize(shapes, 0);
     }
-    if (binStart.capacity() < size_t(kFanBins) + 2) {
-      binStart.reserve(size_t(kFanBins) + 2);
-      binCursor.reserve(size_t(kFanBins) + 2);
+    if (BinStart.capacity() < size_t(kFanBins) + 2) {
+      BinStart.reserve(size_t(kFanBins) + 2);
+      BinCursor.reserve(size_t(kFanBins) + 2);
     }
   }
   // Filed entries: a shape in several bins is filed in each.
   void ReserveEntries(size_t count) {
-    if (entries.size() < count)
-      entries.resize(std::max({count, kScratchEntries, 2 * entries.size()}));
+    if (Entries.size() < count)
+      Entries.resize(std::max({count, kScratchEntries, 2 * Entries.size()}));
   }
 
   static constexpr size_t kScratchRays = 2048;
@@ -126,14 +126,14 @@ struct FanScratch {
 
 // The slots of the rays one candidate is cast against, as up to four runs [start, end).
 struct RayRuns {
-  size_t start[4];
-  size_t end[4];
-  int count = 0;
+  size_t Start[4];
+  size_t End[4];
+  int Count = 0;
 
   void Add(size_t a, size_t b) {
-    start[count] = a;
-    end[count] = b;
-    ++count;
+    Start[Count] = a;
+    End[Count] = b;
+    ++Count;
   }
 };
 
@@ -142,13 +142,13 @@ FanScratch& ThreadFanScratch();
 
 // What the fan needs to know of its rays as a whole, gathered while they are prepared.
 struct FanRaySummary {
-  size_t valid = 0;
-  int minBin = kFanBins;
-  int maxBin = -1;
-  bool anySloped = false;    // a valid ray with a finite 1/dir.y
-  bool anyVertical = false;  // a valid ray with no x/z direction
+  size_t Valid = 0;
+  int MinBin = kFanBins;
+  int MaxBin = -1;
+  bool AnySloped = false;    // a valid ray with a finite 1/dir.y
+  bool AnyVertical = false;  // a valid ray with no x/z direction
   // Slots whose bin is above (rises) or below (falls) the previous slot's, and the last of each.
-  size_t rises = 0, falls = 0, lastRise = 0, lastFall = 0;
+  size_t Rises = 0, Falls = 0, LastRise = 0, LastFall = 0;
 };
 
 // Where a fan's rays come from: RaycastCommands, or a flat fan's directions on x and z
@@ -156,11 +156,11 @@ struct FanRaySummary {
 // other would for the same command, as PrepareRay gives them.
 struct CommandRays {
   static constexpr bool kFlat = false;
-  std::span<const RaycastCommand> commands;
+  std::span<const RaycastCommand> Commands;
 
-  size_t Count() const { return commands.size(); }
+  size_t Count() const { return Commands.size(); }
   bool Prepare(size_t i, Ray& ray) const {
-    return PrepareRay(commands[i].Origin, commands[i].Direction, commands[i].Distance, ray);
+    return PrepareRay(Commands[i].Origin, Commands[i].Direction, Commands[i].Distance, ray);
   }
 };
 
@@ -168,15 +168,15 @@ struct CommandRays {
 // 1 / y infinite: the vector passes leave them unwritten (only the flat cast reads these rays).
 struct FlatRays {
   static constexpr bool kFlat = true;
-  const float* dirX;
-  const float* dirZ;
-  size_t n;
-  Vec3 origin;
-  float distance;
+  const float* DirX;
+  const float* DirZ;
+  size_t N;
+  Vec3 Origin;
+  float Distance;
 
-  size_t Count() const { return n; }
+  size_t Count() const { return N; }
   bool Prepare(size_t i, Ray& ray) const {
-    return PrepareRay(origin, Vec3(dirX[i], 0.0f, dirZ[i]), distance, ray);
+    return PrepareRay(Origin, Vec3(DirX[i], 0.0f, DirZ[i]), Distance, ray);
   }
 };
 

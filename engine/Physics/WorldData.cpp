@@ -7,22 +7,22 @@
 namespace Engine::detail {
 
 void WorldData::TestRay(uint32_t slot, const Ray& ray, BestHit& best) const {
-  const ShapeRecord& r = records[slot];
-  const WorldShape& s = r.shape;
+  const ShapeRecord& r = Records[slot];
+  const WorldShape& s = r.Shape;
   ShapeHit h;
   bool hit = false;
-  switch (s.kind) {
+  switch (s.Kind) {
     case ShapeKind::AlignedBox:
-      hit = RayAlignedBox(s.lo - ray.origin, s.hi - ray.origin, ray.inv, h);
+      hit = RayAlignedBox(s.Lo - ray.Origin, s.Hi - ray.Origin, ray.Inv, h);
       break;
     case ShapeKind::Box:
-      hit = RayBox(s, BoxLocalOrigin(s, ray.origin), ray.dir, h);
+      hit = RayBox(s, BoxLocalOrigin(s, ray.Origin), ray.Dir, h);
       break;
     case ShapeKind::Sphere:
-      hit = RaySphere(ray.origin - s.center, ray.dir, s.radius, h);
+      hit = RaySphere(ray.Origin - s.Center, ray.Dir, s.Radius, h);
       break;
     case ShapeKind::Capsule:
-      hit = RayCapsule(ray.origin - s.center, ray.dir, s.radius, s.halfSegment, h);
+      hit = RayCapsule(ray.Origin - s.Center, ray.Dir, s.Radius, s.HalfSegment, h);
       break;
   }
   if (hit) best.Offer(h, r, slot);
@@ -45,41 +45,41 @@ bool ClipAxis(float o, float d, float inv, float lo, float hi, float& t0, float&
 bool WorldData::Raycast(const Ray& ray, LayerSet layers, QueryTriggers triggers,
                         BestHit& best) const {
   best = BestHit{};
-  best.t = ray.maxT;
-  const Vec3& o = ray.origin;
-  if (!grid.EmptyGrid()) {
+  best.T = ray.MaxT;
+  const Vec3& o = ray.Origin;
+  if (!Grid.EmptyGrid()) {
     // Walk the cells the ray crosses on x/z, nearest first, and stop once the best hit lies
     // clearly before the cell just left: nothing filed further on can come closer.
-    const CellRect gb = grid.Bounds();
-    const float cs = grid.CellSize();
+    const CellRect gb = Grid.Bounds();
+    const float cs = Grid.CellSize();
     float t0 = 0.0f;
-    float t1 = ray.maxT;
-    if (ClipAxis(o.x, ray.dir.x, ray.inv.x, float(gb.x0) * cs, float(gb.x1 + 1) * cs, t0, t1) &&
-        ClipAxis(o.z, ray.dir.z, ray.inv.z, float(gb.z0) * cs, float(gb.z1 + 1) * cs, t0, t1) &&
+    float t1 = ray.MaxT;
+    if (ClipAxis(o.x, ray.Dir.x, ray.Inv.x, float(gb.X0) * cs, float(gb.X1 + 1) * cs, t0, t1) &&
+        ClipAxis(o.z, ray.Dir.z, ray.Inv.z, float(gb.Z0) * cs, float(gb.Z1 + 1) * cs, t0, t1) &&
         t0 <= t1) {
-      const Vec3 p = o + ray.dir * t0;
-      int ix = std::clamp(grid.CellIndex(p.x), gb.x0, gb.x1);
-      int iz = std::clamp(grid.CellIndex(p.z), gb.z0, gb.z1);
-      const int stepX = ray.dir.x > 0.0f ? 1 : (ray.dir.x < 0.0f ? -1 : 0);
-      const int stepZ = ray.dir.z > 0.0f ? 1 : (ray.dir.z < 0.0f ? -1 : 0);
+      const Vec3 p = o + ray.Dir * t0;
+      int ix = std::clamp(Grid.CellIndex(p.x), gb.X0, gb.X1);
+      int iz = std::clamp(Grid.CellIndex(p.z), gb.Z0, gb.Z1);
+      const int stepX = ray.Dir.x > 0.0f ? 1 : (ray.Dir.x < 0.0f ? -1 : 0);
+      const int stepZ = ray.Dir.z > 0.0f ? 1 : (ray.Dir.z < 0.0f ? -1 : 0);
       int px = 0;
       int pz = 0;
       bool hasPrev = false;
       for (;;) {
-        const float nextX = stepX > 0   ? (float(ix + 1) * cs - o.x) * ray.inv.x
-                            : stepX < 0 ? (float(ix) * cs - o.x) * ray.inv.x
+        const float nextX = stepX > 0   ? (float(ix + 1) * cs - o.x) * ray.Inv.x
+                            : stepX < 0 ? (float(ix) * cs - o.x) * ray.Inv.x
                                         : kInfinity;
-        const float nextZ = stepZ > 0   ? (float(iz + 1) * cs - o.z) * ray.inv.z
-                            : stepZ < 0 ? (float(iz) * cs - o.z) * ray.inv.z
+        const float nextZ = stepZ > 0   ? (float(iz + 1) * cs - o.z) * ray.Inv.z
+                            : stepZ < 0 ? (float(iz) * cs - o.z) * ray.Inv.z
                                         : kInfinity;
         const float exitT = Min(Min(nextX, nextZ), t1);
-        for (uint32_t slot : grid.Cell(ix, iz)) {
-          const ShapeRecord& r = records[slot];
+        for (uint32_t slot : Grid.Cell(ix, iz)) {
+          const ShapeRecord& r = Records[slot];
           // The walk is a monotone staircase, so a shape met before was met in the previous cell.
-          if (hasPrev && r.rect.Contains(px, pz)) continue;
+          if (hasPrev && r.Rect.Contains(px, pz)) continue;
           if (Accepts(r, layers, triggers)) TestRay(slot, ray, best);
         }
-        if (best.found && best.t + SafetyMargin(best.t) < exitT) break;
+        if (best.Found && best.T + SafetyMargin(best.T) < exitT) break;
         if (!(exitT < t1)) break;
         px = ix;
         pz = iz;
@@ -89,22 +89,22 @@ bool WorldData::Raycast(const Ray& ray, LayerSet layers, QueryTriggers triggers,
         } else {
           iz += stepZ;
         }
-        if (ix < gb.x0 || ix > gb.x1 || iz < gb.z0 || iz > gb.z1) break;
+        if (ix < gb.X0 || ix > gb.X1 || iz < gb.Z0 || iz > gb.Z1) break;
       }
     }
   }
-  for (uint32_t slot : unfiled)
-    if (Accepts(records[slot], layers, triggers)) TestRay(slot, ray, best);
-  for (uint32_t slot : moving)
-    if (Accepts(records[slot], layers, triggers)) TestRay(slot, ray, best);
-  return best.found;
+  for (uint32_t slot : Unfiled)
+    if (Accepts(Records[slot], layers, triggers)) TestRay(slot, ray, best);
+  for (uint32_t slot : Moving)
+    if (Accepts(Records[slot], layers, triggers)) TestRay(slot, ray, best);
+  return best.Found;
 }
 
 void WorldData::WriteHit(const Ray& ray, const BestHit& best, RaycastHit& out) const {
-  out.Point = ray.origin + ray.dir * best.t;
-  out.Normal = best.normal;
-  out.Distance = best.t;
-  out.Collider = records[best.slot].collider;
+  out.Point = ray.Origin + ray.Dir * best.T;
+  out.Normal = best.Normal;
+  out.Distance = best.T;
+  out.Collider = Records[best.Slot].Collider;
 }
 
 }  // namespace Engine::detail

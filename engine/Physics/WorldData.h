@@ -23,35 +23,35 @@
 namespace Engine::detail {
 
 struct ShapeRecord {
-  WorldShape shape;
-  Collider* collider = nullptr;  // null: a free slot
-  const GameObject* object = nullptr;
-  Rigidbody* body = nullptr;
-  Mat4 pose{0.0f};      // the transform the shape was built from
-  CellRect rect;        // cells it is filed in (static and filed only)
-  uint64_t serial = 0;  // one per registration: tells a re-enabled collider from its old self
-  uint32_t id = 0;
-  int layer = 0;  // the object's layer as of the last sync, for the static stamp
-  bool trigger = false;
-  bool moving = false;
-  bool filed = false;
+  WorldShape Shape;
+  Engine::Collider* Collider = nullptr;  // null: a free slot
+  const GameObject* Object = nullptr;
+  Rigidbody* Body = nullptr;
+  Mat4 Pose{0.0f};      // the transform the shape was built from
+  CellRect Rect;        // cells it is filed in (static and filed only)
+  uint64_t Serial = 0;  // one per registration: tells a re-enabled collider from its old self
+  uint32_t Id = 0;
+  int Layer = 0;  // the object's layer as of the last sync, for the static stamp
+  bool Trigger = false;
+  bool Moving = false;
+  bool Filed = false;
 };
 
 // Closest hit so far; ties in distance go to the lower collider id.
 struct BestHit {
-  float t = 0.0f;
-  Vec3 normal{0.0f};
-  uint32_t slot = 0;
-  uint32_t id = 0;
-  bool found = false;
+  float T = 0.0f;
+  Vec3 Normal{0.0f};
+  uint32_t Slot = 0;
+  uint32_t Id = 0;
+  bool Found = false;
 
   void Offer(const ShapeHit& h, const ShapeRecord& r, uint32_t s) {
-    if (h.t < t || (h.t == t && (!found || r.id < id))) {
-      t = h.t;
-      normal = h.normal;
-      slot = s;
-      id = r.id;
-      found = true;
+    if (h.T < T || (h.T == T && (!Found || r.Id < Id))) {
+      T = h.T;
+      Normal = h.Normal;
+      Slot = s;
+      Id = r.Id;
+      Found = true;
     }
   }
 };
@@ -72,8 +72,8 @@ inline float SafetyMargin(float t) {
 }
 
 struct WorldData {
-  WorldData() : grid(PhysicsWorld::kCellSize) {
-    for (uint32_t& row : layerMatrix) row = 0xFFFFFFFFu;
+  WorldData() : Grid(PhysicsWorld::kCellSize) {
+    for (uint32_t& row : LayerMatrix) row = 0xFFFFFFFFu;
   }
 
   bool Accepts(const ShapeRecord& r, LayerSet layers, QueryTriggers triggers) const;
@@ -119,57 +119,57 @@ struct WorldData {
                        const float* dirX, const float* dirZ, size_t n, float* endX, float* endY,
                        float* endZ) const;
 
-  std::vector<ShapeRecord> records;
-  std::vector<uint32_t> freeSlots;
-  std::vector<uint32_t> moving;   // slots, ascending id
-  std::vector<uint32_t> unfiled;  // static slots the grid could not take, ascending id
-  StaticGrid grid;
-  uint32_t layerMatrix[32];
-  std::vector<Rigidbody*> bodies;  // ascending order of first registration
-  uint32_t nextId = 1;
-  uint32_t nextBodyOrder = 1;
-  uint64_t nextSerial = 1;
-  uint64_t staticStamp = 1;
+  std::vector<ShapeRecord> Records;
+  std::vector<uint32_t> FreeSlots;
+  std::vector<uint32_t> Moving;   // slots, ascending id
+  std::vector<uint32_t> Unfiled;  // static slots the grid could not take, ascending id
+  StaticGrid Grid;
+  uint32_t LayerMatrix[32];
+  std::vector<Rigidbody*> Bodies;  // ascending order of first registration
+  uint32_t NextId = 1;
+  uint32_t NextBodyOrder = 1;
+  uint64_t NextSerial = 1;
+  uint64_t StaticStamp = 1;
 
   struct Pair {
-    uint64_t key;  // lower id << 32 | higher id
-    uint32_t slotA, slotB;
+    uint64_t Key;  // lower id << 32 | higher id
+    uint32_t SlotA, SlotB;
   };
-  std::vector<Pair> pairs;
-  std::vector<Pair> newPairs;
+  std::vector<Pair> Pairs;
+  std::vector<Pair> NewPairs;
   struct Notice {
-    uint32_t slotA, slotB;
-    uint64_t serialA, serialB;
-    bool enter;
+    uint32_t SlotA, SlotB;
+    uint64_t SerialA, SerialB;
+    bool Enter;
   };
-  std::vector<Notice> notices;
-  std::vector<Collider*> scratchColliders;
-  std::vector<uint32_t> scratchSlots;
-  bool delivering = false;
+  std::vector<Notice> Notices;
+  std::vector<Collider*> ScratchColliders;
+  std::vector<uint32_t> ScratchSlots;
+  bool Delivering = false;
 };
 
 // In the header: every query asks it of every candidate, the fan's gathering (another file)
 // included.
 inline bool WorldData::Accepts(const ShapeRecord& r, LayerSet layers,
                                QueryTriggers triggers) const {
-  return r.shape.finite && layers.Contains(r.object->Layer()) &&
-         (!r.trigger || triggers == QueryTriggers::Collide);
+  return r.Shape.Finite && layers.Contains(r.Object->Layer()) &&
+         (!r.Trigger || triggers == QueryTriggers::Collide);
 }
 
 template <typename F>
 void WorldData::ForEachNear(const Aabb& box, F&& visit, bool withMoving) const {
-  const CellRect q = grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
-  for (int z = q.z0; z <= q.z1; ++z)
-    for (int x = q.x0; x <= q.x1; ++x)
-      for (uint32_t slot : grid.Cell(x, z)) {
-        const CellRect& rr = records[slot].rect;
+  const CellRect q = Grid.Cover(box.Min.x, box.Min.z, box.Max.x, box.Max.z);
+  for (int z = q.Z0; z <= q.Z1; ++z)
+    for (int x = q.X0; x <= q.X1; ++x)
+      for (uint32_t slot : Grid.Cell(x, z)) {
+        const CellRect& rr = Records[slot].Rect;
         // A shape spanning several cells is taken in the first cell of its overlap with q only.
-        if (x != (rr.x0 > q.x0 ? rr.x0 : q.x0) || z != (rr.z0 > q.z0 ? rr.z0 : q.z0)) continue;
+        if (x != (rr.X0 > q.X0 ? rr.X0 : q.X0) || z != (rr.Z0 > q.Z0 ? rr.Z0 : q.Z0)) continue;
         visit(slot);
       }
-  for (uint32_t slot : unfiled) visit(slot);
+  for (uint32_t slot : Unfiled) visit(slot);
   if (withMoving)
-    for (uint32_t slot : moving) visit(slot);
+    for (uint32_t slot : Moving) visit(slot);
 }
 
 template <typename F>
@@ -178,9 +178,9 @@ void WorldData::ForEachSphereOverlap(const Vec3& c, float r, LayerSet layers,
   if (!(r >= 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
   Aabb box{c - Vec3(r), c + Vec3(r)};
   ForEachNear(box, [&](uint32_t slot) {
-    const ShapeRecord& rec = records[slot];
-    if (!Accepts(rec, layers, triggers) || !rec.shape.bounds.Overlaps(box)) return;
-    if (SphereOverlapsShape(rec.shape, c, r)) visit(slot);
+    const ShapeRecord& rec = Records[slot];
+    if (!Accepts(rec, layers, triggers) || !rec.Shape.Bounds.Overlaps(box)) return;
+    if (SphereOverlapsShape(rec.Shape, c, r)) visit(slot);
   });
 }
 

@@ -43,7 +43,7 @@ void ExpectSameAsSingle(PhysicsScene& s, const std::vector<RaycastCommand>& cmds
   int hits = 0;
   for (size_t i = 0; i < cmds.size(); ++i) {
     RaycastHit single;
-    s.world.Raycast(cmds[i].Origin, cmds[i].Direction, cmds[i].Distance, single, cmds[i].LayerMask,
+    s.World.Raycast(cmds[i].Origin, cmds[i].Direction, cmds[i].Distance, single, cmds[i].LayerMask,
                     cmds[i].Triggers);
     const RaycastHit& r = results[i];
     // Bit for bit, not just close.
@@ -93,7 +93,7 @@ TEST(RaycastBatch, GivesExactlyWhatSingleRaycastsGive) {
     PhysicsTest::BuildRandomMaze(s, seed);
     const auto cmds = MixedCommands(seed);
     std::vector<RaycastHit> results(cmds.size());
-    s.world.RaycastBatch(cmds, results);
+    s.World.RaycastBatch(cmds, results);
     ExpectSameAsSingle(s, cmds, results);
   }
 }
@@ -111,8 +111,8 @@ TEST_P(AlignedWallFans, GiveExactlyWhatSingleRaycastsGive) {
   for (uint32_t seed : {21u, 22u}) {
     PhysicsScene s;
     PhysicsTest::MazeOptions o;
-    o.wallChance = 0.7f;
-    o.slanted = o.spheres = o.capsules = 0;
+    o.WallChance = 0.7f;
+    o.Slanted = o.Spheres = o.Capsules = 0;
     PhysicsTest::BuildRandomMaze(s, seed, o);
     s.Box("twin", {2.0f, 1.25f, 4.0f}, {4.3f, 2.5f, 0.3f});  // same place as a lattice wall
     s.Box("touching", {2.0f, 1.25f, 4.3f}, {4.3f, 2.5f, 0.3f});
@@ -145,7 +145,7 @@ TEST_P(AlignedWallFans, GiveExactlyWhatSingleRaycastsGive) {
       cmds.insert(cmds.end(), fan.begin(), fan.end());
     }
     std::vector<RaycastHit> results(cmds.size());
-    s.world.RaycastBatch(cmds, results);
+    s.World.RaycastBatch(cmds, results);
     ExpectSameAsSingle(s, cmds, results);
   }
 }
@@ -167,7 +167,7 @@ TEST(RaycastBatch, FansMeetTheMovingBodiesOnTheirLayersOnly) {
   for (const Vec3 origin : {Vec3(0.0f, 1.0f, 0.0f), Vec3(0.5f, 1.2f, 2.0f)})
     AddFan(cmds, origin, 30.0f, LayerSet{0, 1}, QueryTriggers::Ignore);
   std::vector<RaycastHit> results(cmds.size());
-  s.world.RaycastBatch(cmds, results);
+  s.World.RaycastBatch(cmds, results);
   ExpectSameAsSingle(s, cmds, results);
   EXPECT_TRUE(std::any_of(results.begin(), results.end(),
                           [&](const RaycastHit& h) { return h.Collider == &seen; }));
@@ -191,7 +191,7 @@ TEST(RaycastBatch, FansSeeABoxsOutlineFromEverySide) {
       cmds.emplace_back(origin, Vec3(std::sin(a), 0.0f, std::cos(a)), 6.0f, LayerSet::All());
     }
   std::vector<RaycastHit> results(cmds.size());
-  s.world.RaycastBatch(cmds, results);
+  s.World.RaycastBatch(cmds, results);
   ExpectSameAsSingle(s, cmds, results);
 }
 
@@ -200,16 +200,16 @@ TEST(RaycastBatch, FansSeeABoxsOutlineFromEverySide) {
 TEST(RaycastBatch, FourWideAndEightWideFansAgree) {
   PhysicsScene s;
   PhysicsTest::MazeOptions o;
-  o.slanted = o.spheres = o.capsules = 0;
+  o.Slanted = o.Spheres = o.Capsules = 0;
   PhysicsTest::BuildRandomMaze(s, 31u, o);
   std::vector<RaycastCommand> cmds;
   for (int f = 0; f < 5; ++f)
     AddFan(cmds, {3.0f + 5.3f * float(f), 1.0f, 6.1f}, 71.0f * float(f), LayerSet::All());
   cmds.resize(cmds.size() - 5);  // the last fan ends mid-group
   std::vector<RaycastHit> wide(cmds.size()), narrow(cmds.size());
-  s.world.RaycastBatch(cmds, wide);
+  s.World.RaycastBatch(cmds, wide);
   Engine::HotLoop::AllowAvx2(false);
-  s.world.RaycastBatch(cmds, narrow);
+  s.World.RaycastBatch(cmds, narrow);
   Engine::HotLoop::AllowAvx2(true);
   ExpectSameAsSingle(s, cmds, narrow);
   ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(RaycastHit)), 0);
@@ -221,7 +221,7 @@ TEST(RaycastBatch, FourWideAndEightWideFansAgree) {
 TEST(RaycastBatch, FlatFansWithABrokenRayAgreeWithSingles) {
   PhysicsScene s;
   PhysicsTest::MazeOptions o;
-  o.slanted = o.spheres = o.capsules = 0;
+  o.Slanted = o.Spheres = o.Capsules = 0;
   PhysicsTest::BuildRandomMaze(s, 17u, o);
   std::vector<RaycastCommand> cmds;
   for (int f = 0; f < 4; ++f)
@@ -231,7 +231,7 @@ TEST(RaycastBatch, FlatFansWithABrokenRayAgreeWithSingles) {
   for (bool avx2 : {true, false}) {
     Engine::HotLoop::AllowAvx2(avx2);
     std::vector<RaycastHit> results(cmds.size());
-    s.world.RaycastBatch(cmds, results);
+    s.World.RaycastBatch(cmds, results);
     Engine::HotLoop::AllowAvx2(true);
     ExpectSameAsSingle(s, cmds, results);
   }
@@ -244,14 +244,14 @@ Vec3 DrawnEnd(const RaycastCommand& c, const RaycastHit& h) {
 }
 
 struct FlatEnds {
-  std::vector<float> x, y, z;
-  explicit FlatEnds(size_t n) : x(n, -7.0f), y(n, -7.0f), z(n, -7.0f) {}
+  std::vector<float> X, Y, Z;
+  explicit FlatEnds(size_t n) : X(n, -7.0f), Y(n, -7.0f), Z(n, -7.0f) {}
 };
 
 bool CastFlat(const PhysicsScene& s, Vec3 origin, float distance, const std::vector<float>& dirX,
               const std::vector<float>& dirZ, FlatEnds& out) {
-  return s.world.RaycastFlatFanEnds(origin, distance, LayerSet::All(), QueryTriggers::Collide, dirX,
-                                    dirZ, out.x, out.y, out.z);
+  return s.World.RaycastFlatFanEnds(origin, distance, LayerSet::All(), QueryTriggers::Collide, dirX,
+                                    dirZ, out.X, out.Y, out.Z);
 }
 
 // Among square walls a flat fan's ends come straight from the world, bit for bit the ends the
@@ -261,8 +261,8 @@ bool CastFlat(const PhysicsScene& s, Vec3 origin, float distance, const std::vec
 TEST(FlatFanEnds, AreTheCommandsHitPointsOrFullLengths) {
   PhysicsScene s;
   PhysicsTest::MazeOptions o;
-  o.wallChance = 0.7f;
-  o.slanted = o.spheres = o.capsules = 0;
+  o.WallChance = 0.7f;
+  o.Slanted = o.Spheres = o.Capsules = 0;
   PhysicsTest::BuildRandomMaze(s, 21u, o);
   s.Box("twin", {2.0f, 1.25f, 4.0f}, {4.3f, 2.5f, 0.3f});
   s.Box("touching", {2.0f, 1.25f, 4.3f}, {4.3f, 2.5f, 0.3f});
@@ -281,7 +281,7 @@ TEST(FlatFanEnds, AreTheCommandsHitPointsOrFullLengths) {
     fan.erase(fan.begin() + 177, fan.begin() + 180);  // runs that end mid-group
     for (size_t i = 0; i < 177; ++i) fan[i].Direction *= 0.75f;
     std::vector<RaycastHit> hits(fan.size());
-    s.world.RaycastBatch(fan, hits);
+    s.World.RaycastBatch(fan, hits);
     for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 177}, {177, 900}}) {
       std::vector<float> dirX, dirZ;
       for (size_t i = first; i < first + count; ++i) {
@@ -302,7 +302,7 @@ TEST(FlatFanEnds, AreTheCommandsHitPointsOrFullLengths) {
       for (size_t k = 0; k < count; ++k) {
         const Vec3 expected = DrawnEnd(fan[first + k], hits[first + k]);
         for (const FlatEnds* e : {&wide, &narrow}) {
-          const Vec3 got(e->x[k], e->y[k], e->z[k]);
+          const Vec3 got(e->X[k], e->Y[k], e->Z[k]);
           ASSERT_EQ(std::memcmp(&got, &expected, sizeof(Vec3)), 0)
               << "origin " << origin.x << "," << origin.z << " ray " << first + k;
         }
@@ -317,42 +317,42 @@ TEST(FlatFanEnds, AreTheCommandsHitPointsOrFullLengths) {
 TEST(FlatFanEnds, HandsBackWhatItDoesNotAnswerAndWritesNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
-    const char* what;
-    bool sphere = false, slanted = false;
-    size_t rays = 64;
-    Vec3 origin{0.0f, 1.0f, 0.0f};
-    float distance = 6.0f;
-    int brokenRay = -1;  // given a zero direction
-    size_t endsShort = 0;
+    const char* What;
+    bool Sphere = false, Slanted = false;
+    size_t Rays = 64;
+    Vec3 Origin{0.0f, 1.0f, 0.0f};
+    float Distance = 6.0f;
+    int BrokenRay = -1;  // given a zero direction
+    size_t EndsShort = 0;
   };
   const Case cases[] = {
-      {.what = "a ball in reach", .sphere = true},
-      {.what = "a turned box in reach", .slanted = true},
-      {.what = "a ray of no length", .brokenRay = 9},
-      {.what = "too few rays for a fan", .rays = 23},
-      {.what = "an origin that is not a number", .origin = {nan, 1.0f, 0.0f}},
-      {.what = "a negative distance", .distance = -1.0f},
-      {.what = "ends shorter than the directions", .endsShort = 1},
+      {.What = "a ball in reach", .Sphere = true},
+      {.What = "a turned box in reach", .Slanted = true},
+      {.What = "a ray of no length", .BrokenRay = 9},
+      {.What = "too few rays for a fan", .Rays = 23},
+      {.What = "an origin that is not a number", .Origin = {nan, 1.0f, 0.0f}},
+      {.What = "a negative distance", .Distance = -1.0f},
+      {.What = "ends shorter than the directions", .EndsShort = 1},
   };
   for (const Case& c : cases) {
     PhysicsScene s;
     s.Box("wall", {0.0f, 1.0f, 3.0f}, {4.0f, 2.0f, 0.5f});
-    if (c.sphere) s.Sphere("ball", {-2.0f, 1.0f, -2.0f}, 0.5f);
-    if (c.slanted) s.Box("turned", {2.0f, 1.0f, -2.0f}, {1.0f, 2.0f, 1.0f}, 30.0f);
+    if (c.Sphere) s.Sphere("ball", {-2.0f, 1.0f, -2.0f}, 0.5f);
+    if (c.Slanted) s.Box("turned", {2.0f, 1.0f, -2.0f}, {1.0f, 2.0f, 1.0f}, 30.0f);
     s.Step();
     std::vector<float> dirX, dirZ;
-    for (size_t i = 0; i < c.rays; ++i) {
-      const float a = 6.2831853f * float(i) / float(c.rays);
-      dirX.push_back(int(i) == c.brokenRay ? 0.0f : std::sin(a));
-      dirZ.push_back(int(i) == c.brokenRay ? 0.0f : std::cos(a));
+    for (size_t i = 0; i < c.Rays; ++i) {
+      const float a = 6.2831853f * float(i) / float(c.Rays);
+      dirX.push_back(int(i) == c.BrokenRay ? 0.0f : std::sin(a));
+      dirZ.push_back(int(i) == c.BrokenRay ? 0.0f : std::cos(a));
     }
-    FlatEnds out(c.rays - c.endsShort);
-    EXPECT_FALSE(s.world.RaycastFlatFanEnds(c.origin, c.distance, LayerSet::All(),
-                                            QueryTriggers::Collide, dirX, dirZ, out.x, out.y,
-                                            out.z))
-        << c.what;
-    for (const std::vector<float>* v : {&out.x, &out.y, &out.z})
-      EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](float f) { return f == -7.0f; })) << c.what;
+    FlatEnds out(c.Rays - c.EndsShort);
+    EXPECT_FALSE(s.World.RaycastFlatFanEnds(c.Origin, c.Distance, LayerSet::All(),
+                                            QueryTriggers::Collide, dirX, dirZ, out.X, out.Y,
+                                            out.Z))
+        << c.What;
+    for (const std::vector<float>* v : {&out.X, &out.Y, &out.Z})
+      EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](float f) { return f == -7.0f; })) << c.What;
   }
 }
 
@@ -361,10 +361,10 @@ TEST(RaycastBatch, RunsOnlyAsManyCommandsAsThereAreResults) {
   s.Box("wall", {0, 1, 5}, {2, 2, 2});
   std::vector<RaycastCommand> cmds(3, RaycastCommand({0, 1, 0}, {0, 0, 1}, 10, LayerSet::All()));
   std::vector<RaycastHit> results(2);
-  s.world.RaycastBatch(cmds, results);
+  s.World.RaycastBatch(cmds, results);
   EXPECT_TRUE(results[0].Hit());
   EXPECT_TRUE(results[1].Hit());
-  s.world.RaycastBatch(cmds, std::span<RaycastHit>());
+  s.World.RaycastBatch(cmds, std::span<RaycastHit>());
 }
 
 class ScheduledBatch : public ::testing::TestWithParam<int> {};
@@ -378,7 +378,7 @@ TEST_P(ScheduledBatch, RunsAfterTheJobThatWritesItsCommands) {
   std::vector<RaycastHit> results(source.size());
   auto prepare =
       Engine::Jobs::ScheduleParallelFor(cmds.size(), 64, [&](size_t i) { cmds[i] = source[i]; });
-  auto handle = RaycastCommand::ScheduleBatch(s.world, cmds, results, 32, prepare);
+  auto handle = RaycastCommand::ScheduleBatch(s.World, cmds, results, 32, prepare);
   handle.Complete();
   ExpectSameAsSingle(s, source, results);
   Engine::Jobs::SetWorkerCount(0);

@@ -10,8 +10,8 @@ using Engine::Vec3;
 using PhysicsTest::PhysicsScene;
 
 struct Drop {
-  Engine::Rigidbody& body;
-  Engine::SphereCollider& sphere;
+  Engine::Rigidbody& Body;
+  Engine::SphereCollider& Sphere;
 };
 
 Drop Flying(PhysicsScene& s, Vec3 position, Vec3 velocity, float radius = 0.25f) {
@@ -33,31 +33,31 @@ TEST(Bodies, DynamicBodiesMoveByVelocityAndGravityOnlyWhenAsked) {
   PhysicsScene s;
   auto drop = Flying(s, {0, 5, 0}, {1, 0, 2});
   s.Step(10);
-  ExpectVec(drop.body.GetTransform().Position(), {0.2f, 5, 0.4f});
-  drop.body.SetKinematic(true);
+  ExpectVec(drop.Body.GetTransform().Position(), {0.2f, 5, 0.4f});
+  drop.Body.SetKinematic(true);
   s.Step(10);
-  ExpectVec(drop.body.GetTransform().Position(), {0.2f, 5, 0.4f});
-  drop.body.SetKinematic(false);
-  drop.body.SetVelocity({0, 0, 0});
-  drop.body.SetUseGravity(true);
+  ExpectVec(drop.Body.GetTransform().Position(), {0.2f, 5, 0.4f});
+  drop.Body.SetKinematic(false);
+  drop.Body.SetVelocity({0, 0, 0});
+  drop.Body.SetUseGravity(true);
   s.Step();
-  EXPECT_NEAR(drop.body.Velocity().y, -9.81f * 0.02f, 1e-4f);
-  EXPECT_LT(drop.body.GetTransform().Position().y, 5.0f);
+  EXPECT_NEAR(drop.Body.Velocity().y, -9.81f * 0.02f, 1e-4f);
+  EXPECT_LT(drop.Body.GetTransform().Position().y, 5.0f);
 }
 
 TEST(Bodies, NonFiniteVelocityIsRefused) {
   PhysicsScene s;
   auto drop = Flying(s, {0, 0, 0}, {1, 0, 0});
-  drop.body.SetVelocity({std::numeric_limits<float>::quiet_NaN(), 0, 0});
-  EXPECT_EQ(drop.body.Velocity(), Vec3(1, 0, 0));
+  drop.Body.SetVelocity({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+  EXPECT_EQ(drop.Body.Velocity(), Vec3(1, 0, 0));
 }
 
 struct PushCase {
-  const char* name;
-  Vec3 start;
-  Vec3 velocity;
-  Vec3 expected;        // where the sphere ends after one step
-  Vec3 expectVelocity;  // the part into the wall is gone
+  const char* Name;
+  Vec3 Start;
+  Vec3 Velocity;
+  Vec3 Expected;        // where the sphere ends after one step
+  Vec3 ExpectVelocity;  // the part into the wall is gone
 };
 
 class PushOut : public ::testing::TestWithParam<PushCase> {};
@@ -67,10 +67,10 @@ TEST_P(PushOut, SolidSphereLeavesSolidBoxBySmallestTranslation) {
   PhysicsScene s;
   s.Box("wall", {0, 1, 0}, {2, 2, 2});             // x, z in [-1, 1], y in [0, 2]
   s.Box("rotated", {10, 1, 0}, {2, 2, 2}, 45.0f);  // a diamond on x/z
-  auto drop = Flying(s, c.start, c.velocity);
+  auto drop = Flying(s, c.Start, c.Velocity);
   s.Step();
-  ExpectVec(drop.body.GetTransform().Position(), c.expected);
-  ExpectVec(drop.body.Velocity(), c.expectVelocity);
+  ExpectVec(drop.Body.GetTransform().Position(), c.Expected);
+  ExpectVec(drop.Body.Velocity(), c.ExpectVelocity);
 }
 
 const float kH = std::sqrt(0.5f);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0.2f + (0.25f - (1.7f - std::sqrt(2.0f)) * kH) * kH},
                  {0, 0, 0}},
         PushCase{"clear_of_walls", {5, 1, 5}, {1, 0, 0}, {5.02f, 1, 5}, {1, 0, 0}}),
-    [](const ::testing::TestParamInfo<PushCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<PushCase>& p) { return std::string(p.param.Name); });
 
 TEST(Bodies, SphereWedgedInACornerEndsOutsideBothWalls) {
   PhysicsScene s;
@@ -104,25 +104,25 @@ TEST(Bodies, SphereWedgedInACornerEndsOutsideBothWalls) {
   auto drop = Flying(s, {0.35f, 1, 0.35f}, {0, 0, 0}, 0.3f);
   s.Step();
   std::vector<Engine::Collider*> found;
-  const Vec3 p = drop.body.GetTransform().Position();
-  s.world.OverlapSphere(p, 0.3f - 1e-4f, found);
+  const Vec3 p = drop.Body.GetTransform().Position();
+  s.World.OverlapSphere(p, 0.3f - 1e-4f, found);
   ASSERT_EQ(found.size(), 1u);  // only itself
-  EXPECT_EQ(found[0], &drop.sphere);
+  EXPECT_EQ(found[0], &drop.Sphere);
 }
 
 TEST(Bodies, TriggersKinematicsAndLayersApartAreNotPushed) {
   PhysicsScene s;
   s.Box("wall", {0, 1, 0}, {2, 2, 2}, 0.0f, 4);
   auto trigger = Flying(s, {0.9f, 1, 0}, {0, 0, 0});
-  trigger.sphere.SetTrigger(true);
+  trigger.Sphere.SetTrigger(true);
   auto kinematic = Flying(s, {0.9f, 1, 0}, {0, 0, 0});
-  kinematic.body.SetKinematic(true);
+  kinematic.Body.SetKinematic(true);
   auto apart = Flying(s, {0.9f, 1, 0}, {0, 0, 0});
-  apart.body.GetGameObject().SetLayer(5);
-  s.world.SetLayerCollision(4, 5, false);
+  apart.Body.GetGameObject().SetLayer(5);
+  s.World.SetLayerCollision(4, 5, false);
   s.Step();
   for (auto* d : {&trigger, &kinematic, &apart})
-    ExpectVec(d->body.GetTransform().Position(), {0.9f, 1, 0});
+    ExpectVec(d->Body.GetTransform().Position(), {0.9f, 1, 0});
 }
 
 TEST(Bodies, ABodyMakesItsCollidersMovingWhileItIsOn) {
@@ -131,15 +131,15 @@ TEST(Bodies, ABodyMakesItsCollidersMovingWhileItIsOn) {
   EXPECT_FALSE(sphere.IsMoving());
   auto& body = sphere.GetGameObject().AddComponent<Engine::Rigidbody>();
   EXPECT_EQ(sphere.AttachedRigidbody(), &body);
-  EXPECT_EQ(s.world.MovingColliderCount(), 1u);
+  EXPECT_EQ(s.World.MovingColliderCount(), 1u);
   body.SetEnabled(false);
   EXPECT_EQ(sphere.AttachedRigidbody(), nullptr);
-  EXPECT_EQ(s.world.MovingColliderCount(), 0u);
+  EXPECT_EQ(s.World.MovingColliderCount(), 0u);
   Engine::RaycastHit hit;
-  EXPECT_TRUE(s.world.Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));  // back in the grid
+  EXPECT_TRUE(s.World.Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));  // back in the grid
   body.SetEnabled(true);
-  EXPECT_TRUE(s.world.Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));
-  EXPECT_EQ(s.world.MovingColliderCount(), 1u);
+  EXPECT_TRUE(s.World.Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_EQ(s.World.MovingColliderCount(), 1u);
 }
 
 }  // namespace

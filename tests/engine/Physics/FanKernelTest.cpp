@@ -70,31 +70,31 @@ std::vector<Vec3> Directions(uint32_t seed, size_t n, bool flat) {
 }
 
 struct Prepared {
-  FanScratch scratch;
-  FanRaySummary sum;
+  FanScratch Scratch;
+  FanRaySummary Sum;
 };
 
 void ExpectSameRays(const Prepared& ref, const Prepared& got, size_t n, bool flat,
                     const std::string& what) {
-  EXPECT_EQ(ref.sum.valid, got.sum.valid) << what;
-  EXPECT_EQ(ref.sum.minBin, got.sum.minBin) << what;
-  EXPECT_EQ(ref.sum.maxBin, got.sum.maxBin) << what;
-  EXPECT_EQ(ref.sum.anySloped, got.sum.anySloped) << what;
-  EXPECT_EQ(ref.sum.anyVertical, got.sum.anyVertical) << what;
-  EXPECT_EQ(ref.sum.rises, got.sum.rises) << what;
-  EXPECT_EQ(ref.sum.falls, got.sum.falls) << what;
-  EXPECT_EQ(ref.sum.lastRise, got.sum.lastRise) << what;
-  EXPECT_EQ(ref.sum.lastFall, got.sum.lastFall) << what;
-  const FanScratch& a = ref.scratch;
-  const FanScratch& b = got.scratch;
+  EXPECT_EQ(ref.Sum.Valid, got.Sum.Valid) << what;
+  EXPECT_EQ(ref.Sum.MinBin, got.Sum.MinBin) << what;
+  EXPECT_EQ(ref.Sum.MaxBin, got.Sum.MaxBin) << what;
+  EXPECT_EQ(ref.Sum.AnySloped, got.Sum.AnySloped) << what;
+  EXPECT_EQ(ref.Sum.AnyVertical, got.Sum.AnyVertical) << what;
+  EXPECT_EQ(ref.Sum.Rises, got.Sum.Rises) << what;
+  EXPECT_EQ(ref.Sum.Falls, got.Sum.Falls) << what;
+  EXPECT_EQ(ref.Sum.LastRise, got.Sum.LastRise) << what;
+  EXPECT_EQ(ref.Sum.LastFall, got.Sum.LastFall) << what;
+  const FanScratch& a = ref.Scratch;
+  const FanScratch& b = got.Scratch;
   for (size_t i = 0; i < n; ++i) {
-    ASSERT_EQ(a.rayBin[i], b.rayBin[i]) << what << " ray " << i;
-    if (a.rayBin[i] == -2) continue;  // an invalid ray's other slots are never read
-    ASSERT_TRUE(SameBits(a.dirX[i], b.dirX[i]) && SameBits(a.dirZ[i], b.dirZ[i]) &&
-                SameBits(a.invX[i], b.invX[i]) && SameBits(a.invZ[i], b.invZ[i]))
+    ASSERT_EQ(a.RayBin[i], b.RayBin[i]) << what << " ray " << i;
+    if (a.RayBin[i] == -2) continue;  // an invalid ray's other slots are never read
+    ASSERT_TRUE(SameBits(a.DirX[i], b.DirX[i]) && SameBits(a.DirZ[i], b.DirZ[i]) &&
+                SameBits(a.InvX[i], b.InvX[i]) && SameBits(a.InvZ[i], b.InvZ[i]))
         << what << " ray " << i;
     if (!flat) {
-      ASSERT_TRUE(SameBits(a.dirY[i], b.dirY[i]) && SameBits(a.invY[i], b.invY[i]))
+      ASSERT_TRUE(SameBits(a.DirY[i], b.DirY[i]) && SameBits(a.InvY[i], b.InvY[i]))
           << what << " ray " << i;
     }
   }
@@ -115,10 +115,10 @@ TEST(FanKernels, PreparedRaysMatchTheScalarPath) {
         }
         auto run = [&](FanPath path) {
           Prepared p;
-          p.scratch.Reserve(n, 0);
-          p.sum = flat ? PrepareFanRays(path, FlatRays{dirX.data(), dirZ.data(), n, origin, 9.0f},
-                                        p.scratch)
-                       : PrepareFanRays(path, CommandRays{commands}, p.scratch);
+          p.Scratch.Reserve(n, 0);
+          p.Sum = flat ? PrepareFanRays(path, FlatRays{dirX.data(), dirZ.data(), n, origin, 9.0f},
+                                        p.Scratch)
+                       : PrepareFanRays(path, CommandRays{commands}, p.Scratch);
           return p;
         };
         const Prepared ref = run(FanPath::Scalar);
@@ -183,16 +183,16 @@ FanScratch BestHits(uint32_t seed, size_t n, const FlatRays& rays, float reach,
   FanScratch s;
   s.Reserve(n, 0);
   PrepareFanRays(FanPath::Scalar, rays, s);
-  s.colliders.assign(shapes.size() + 1, nullptr);
+  s.Colliders.assign(shapes.size() + 1, nullptr);
   for (size_t c = 0; c < shapes.size(); ++c)
-    s.colliders[c + 1] = reinterpret_cast<Engine::Collider*>(&shapes[c]);
+    s.Colliders[c + 1] = reinterpret_cast<Engine::Collider*>(&shapes[c]);
   std::uniform_real_distribution<float> along(0.0f, reach);
   for (size_t i = 0; i < n; ++i) {
     const bool hit = rng() % 3 != 0;
-    s.bestT[i] = hit ? along(rng) : reach;
-    s.bestId[i] = hit ? rng() % 1000u : Engine::detail::kNoHit;
-    s.bestCand[i] = int32_t(rng() % shapes.size());
-    s.bestAlongZ[i] = rng() % 2 ? -1 : 0;
+    s.BestT[i] = hit ? along(rng) : reach;
+    s.BestId[i] = hit ? rng() % 1000u : Engine::detail::kNoHit;
+    s.BestCand[i] = int32_t(rng() % shapes.size());
+    s.BestAlongZ[i] = rng() % 2 ? -1 : 0;
   }
   return s;
 }
@@ -270,24 +270,24 @@ TEST(FanKernels, FlatCastMatchesTheScalarPath) {
       s.Reserve(n, colliders.size());
       const FanRaySummary sum =
           PrepareFanRays(FanPath::Scalar, FlatRays{dirX.data(), dirZ.data(), n, o, reach}, s);
-      ASSERT_EQ(sum.valid, n);
-      const int bins = sum.maxBin - sum.minBin + 1;
+      ASSERT_EQ(sum.Valid, n);
+      const int bins = sum.MaxBin - sum.MinBin + 1;
       std::vector<ShapeRecord> records(colliders.size());
       for (size_t k = 0; k < records.size(); ++k) {
         const Vec3 c(o.x + 24.0f * unit(rng) - 12.0f, o.y, o.z + 24.0f * unit(rng) - 12.0f);
         const Vec3 h(0.1f + 1.5f * unit(rng), 1.0f, 0.1f + 1.5f * unit(rng));
         Engine::Aabb box{c - h, c + h};
-        if (k % 7 == 6) box = records[k - 1].shape.bounds;  // a twin
-        records[k].shape.bounds = box;
-        records[k].collider = reinterpret_cast<Engine::Collider*>(&colliders[k]);
+        if (k % 7 == 6) box = records[k - 1].Shape.Bounds;  // a twin
+        records[k].Shape.Bounds = box;
+        records[k].Collider = reinterpret_cast<Engine::Collider*>(&colliders[k]);
         FanCandidate cand{};
-        cand.rec = &records[k];
-        cand.slot = uint32_t(k);
+        cand.Rec = &records[k];
+        cand.Slot = uint32_t(k);
         const float dx = std::max(std::max(box.Min.x - o.x, o.x - box.Max.x), 0.0f);
         const float dz = std::max(std::max(box.Min.z - o.z, o.z - box.Max.z), 0.0f);
         const FanTest test =
             k % 11 == 3 ? FanTest::Never : (k % 13 == 5 ? FanTest::Full : FanTest::Flat);
-        cand.entry = {std::sqrt(dx * dx + dz * dz),
+        cand.Entry = {std::sqrt(dx * dx + dz * dz),
                       box.Min.x - o.x,
                       box.Max.x - o.x,
                       box.Min.z - o.z,
@@ -298,36 +298,36 @@ TEST(FanKernels, FlatCastMatchesTheScalarPath) {
         // Every bin: a group of lanes also tests the rays beside a shape's own, which only
         // a range as wide as what the shape can meet leaves without effect. Some shapes are
         // filed twice, as one spanning the zero of the angle is.
-        cand.binLo[0] = cand.binLo[1] = 0;
-        cand.binHi[0] = bins - 1;
-        cand.binHi[1] = k % 4 == 1 ? bins - 1 : -1;
-        s.cands.push_back(cand);
+        cand.BinLo[0] = cand.BinLo[1] = 0;
+        cand.BinHi[0] = bins - 1;
+        cand.BinHi[1] = k % 4 == 1 ? bins - 1 : -1;
+        s.Cands.push_back(cand);
       }
-      std::sort(s.cands.begin(), s.cands.end(), [](const FanCandidate& a, const FanCandidate& b) {
-        return a.entry.nearDist < b.entry.nearDist ||
-               (a.entry.nearDist == b.entry.nearDist && a.entry.id < b.entry.id);
+      std::sort(s.Cands.begin(), s.Cands.end(), [](const FanCandidate& a, const FanCandidate& b) {
+        return a.Entry.NearDist < b.Entry.NearDist ||
+               (a.Entry.NearDist == b.Entry.NearDist && a.Entry.Id < b.Entry.Id);
       });
       auto cast = [&](FanPath path) {
         FanScratch copy = s;
-        EXPECT_TRUE(CastFlatFan(path, copy, n, sum, sum.minBin, reach));
+        EXPECT_TRUE(CastFlatFan(path, copy, n, sum, sum.MinBin, reach));
         return copy;
       };
       const FanScratch ref = cast(FanPath::Scalar);
       size_t hits = 0;
-      for (size_t i = 0; i < n; ++i) hits += ref.bestId[i] != Engine::detail::kNoHit ? 1 : 0;
+      for (size_t i = 0; i < n; ++i) hits += ref.BestId[i] != Engine::detail::kNoHit ? 1 : 0;
       EXPECT_GT(hits, 0u) << "seed " << seed;
       for (FanPath path : VectorPaths()) {
         const FanScratch got = cast(path);
         for (size_t i = 0; i < n; ++i) {
           const std::string what = std::string(Name(path)) + " seed " + std::to_string(seed) +
                                    " ray " + std::to_string(i);
-          ASSERT_TRUE(SameBits(ref.bestT[i], got.bestT[i])) << what;
-          ASSERT_EQ(ref.bestId[i], got.bestId[i]) << what;
-          if (ref.bestId[i] == Engine::detail::kNoHit) continue;
-          ASSERT_EQ(ref.bestCand[i], got.bestCand[i]) << what;
-          ASSERT_EQ(ref.bestAlongZ[i], got.bestAlongZ[i]) << what;
+          ASSERT_TRUE(SameBits(ref.BestT[i], got.BestT[i])) << what;
+          ASSERT_EQ(ref.BestId[i], got.BestId[i]) << what;
+          if (ref.BestId[i] == Engine::detail::kNoHit) continue;
+          ASSERT_EQ(ref.BestCand[i], got.BestCand[i]) << what;
+          ASSERT_EQ(ref.BestAlongZ[i], got.BestAlongZ[i]) << what;
         }
-        ASSERT_EQ(ref.colliders, got.colliders);
+        ASSERT_EQ(ref.Colliders, got.Colliders);
       }
     }
 }
@@ -347,7 +347,7 @@ TEST(FanKernels, FlatCastRefusesRaysOutOfAngleOrder) {
     s.Reserve(n, 0);
     const FanRaySummary sum =
         PrepareFanRays(path, FlatRays{dirX.data(), dirZ.data(), n, Vec3(0.0f), 5.0f}, s);
-    EXPECT_FALSE(CastFlatFan(path, s, n, sum, sum.minBin, 5.0f)) << Name(path);
+    EXPECT_FALSE(CastFlatFan(path, s, n, sum, sum.MinBin, 5.0f)) << Name(path);
   }
 }
 

@@ -19,20 +19,20 @@ using Engine::Vec3;
 
 class Counter : public Engine::Component {
  public:
-  int enters = 0;
-  int exits = 0;
-  void OnTriggerEnter(Engine::Collider&) override { ++enters; }
-  void OnTriggerExit(Engine::Collider&) override { ++exits; }
+  int Enters = 0;
+  int Exits = 0;
+  void OnTriggerEnter(Engine::Collider&) override { ++Enters; }
+  void OnTriggerExit(Engine::Collider&) override { ++Exits; }
 };
 
 // Walks in a circle through a row of crystals.
 class Walker : public Engine::Component {
  public:
-  float phase = 0.0f;
+  float Phase = 0.0f;
   void FixedUpdate() override {
-    phase += 0.05f;
+    Phase += 0.05f;
     GetTransform().SetPosition(
-        Vec3(10.0f + 8.0f * std::cos(phase), 1.0f, 10.0f + 8.0f * std::sin(phase)));
+        Vec3(10.0f + 8.0f * std::cos(Phase), 1.0f, 10.0f + 8.0f * std::sin(Phase)));
   }
 };
 
@@ -59,7 +59,7 @@ TEST(PhysicsAllocation, WarmStepsAndBatchesAllocateNothing) {
     go.AddComponent<Engine::Rigidbody>().SetKinematic(true);
     go.AddComponent<Engine::SphereCollider>().SetTrigger(true);
     counter = &go.AddComponent<Counter>();
-    go.AddComponent<Walker>().phase = float(i) * 1.5f;
+    go.AddComponent<Walker>().Phase = float(i) * 1.5f;
   }
   auto& drop = scene.CreateObject("drop");
   drop.GetTransform().SetPosition({1, 1, -3});
@@ -82,12 +82,12 @@ TEST(PhysicsAllocation, WarmStepsAndBatchesAllocateNothing) {
     world.OverlapSphere({10, 1, 10}, 10.0f, found);
   };
   for (int i = 0; i < 200; ++i) frame();
-  const int entersBefore = counter->enters;
+  const int entersBefore = counter->Enters;
   EngineTest::AllocationCounter allocations;
   for (int i = 0; i < 200; ++i) frame();
   EXPECT_EQ(allocations.Count(), 0u);
-  EXPECT_GT(counter->enters, entersBefore);  // the steps measured did deliver notices
-  EXPECT_GT(counter->exits, 0);
+  EXPECT_GT(counter->Enters, entersBefore);  // the steps measured did deliver notices
+  EXPECT_GT(counter->Exits, 0);
 }
 
 // A level builds its pick-ups switched off and brings them on as play needs them: the world

@@ -29,27 +29,27 @@ inline std::string Name(const char* prefix, int index) {
 // Writes "<object> enter <other>" / "<object> exit <other>" lines, and runs an optional hook.
 class TriggerRecorder : public Engine::Component {
  public:
-  std::vector<std::string>* log = nullptr;
-  std::function<void(Engine::Collider&, bool)> hook;
+  std::vector<std::string>* Log = nullptr;
+  std::function<void(Engine::Collider&, bool)> Hook;
   void OnTriggerEnter(Engine::Collider& other) override { Note(other, true); }
   void OnTriggerExit(Engine::Collider& other) override { Note(other, false); }
 
  private:
   void Note(Engine::Collider& other, bool enter) {
-    if (log)
-      log->push_back(GetGameObject().Name() + (enter ? " enter " : " exit ") +
+    if (Log)
+      Log->push_back(GetGameObject().Name() + (enter ? " enter " : " exit ") +
                      other.GetGameObject().Name());
-    if (hook) hook(other, enter);
+    if (Hook) Hook(other, enter);
   }
 };
 
 struct PhysicsScene {
-  Engine::Scene scene;
-  Engine::PhysicsWorld& world = scene.System<Engine::PhysicsWorld>();
-  std::vector<std::string> log;
+  Engine::Scene Scene;
+  Engine::PhysicsWorld& World = Scene.System<Engine::PhysicsWorld>();
+  std::vector<std::string> Log;
 
   Engine::GameObject& Object(const std::string& name, Vec3 position, int layer = 0) {
-    Engine::GameObject& go = scene.CreateObject(name);
+    Engine::GameObject& go = Scene.CreateObject(name);
     go.GetTransform().SetPosition(position);
     go.SetLayer(layer);
     return go;
@@ -91,16 +91,16 @@ struct PhysicsScene {
   }
   TriggerRecorder& Record(Engine::GameObject& go) {
     auto& r = go.AddComponent<TriggerRecorder>();
-    r.log = &log;
+    r.Log = &Log;
     return r;
   }
   // One physics step per call.
   void Step(int steps = 1) {
-    for (int i = 0; i < steps; ++i) scene.Frame(double(scene.GetTime().FixedDeltaTime()));
+    for (int i = 0; i < steps; ++i) Scene.Frame(double(Scene.GetTime().FixedDeltaTime()));
   }
   std::vector<std::string> TakeLog() {
     std::vector<std::string> out;
-    out.swap(log);
+    out.swap(Log);
     return out;
   }
 };

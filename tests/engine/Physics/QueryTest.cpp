@@ -24,13 +24,13 @@ void ExpectVec(Vec3 actual, Vec3 expected) {
 }
 
 struct RayCase {
-  const char* name;
-  Vec3 origin;
-  Vec3 direction;
-  float maxDistance;
-  const char* expected;  // object name, or nullptr for a miss
-  float distance;
-  Vec3 normal;
+  const char* Name;
+  Vec3 Origin;
+  Vec3 Direction;
+  float MaxDistance;
+  const char* Expected;  // object name, or nullptr for a miss
+  float Distance;
+  Vec3 Normal;
 };
 
 class RaycastShapes : public ::testing::TestWithParam<RayCase> {};
@@ -42,22 +42,22 @@ TEST_P(RaycastShapes, HitsTheClosestSurfaceExactly) {
   s.Box("stretched", {-20, 1, 5}, {1, 2, 2}).GetTransform().SetLocalScale({4, 1, 1});
   s.Sphere("ball", {0, 1, -10}, 1.0f);
   s.Capsule("pill", {10, 1, -10}, 0.5f, 2.0f);
-  s.world.SyncTransforms();  // the scale was set after the collider went in
+  s.World.SyncTransforms();  // the scale was set after the collider went in
   const RayCase& c = GetParam();
   RaycastHit hit;
-  const bool found = s.world.Raycast(c.origin, c.direction, c.maxDistance, hit);
-  if (!c.expected) {
+  const bool found = s.World.Raycast(c.Origin, c.Direction, c.MaxDistance, hit);
+  if (!c.Expected) {
     EXPECT_FALSE(found);
     EXPECT_EQ(hit.Collider, nullptr);
     EXPECT_EQ(hit.Normal, Vec3(0.0f));
     return;
   }
   ASSERT_TRUE(found);
-  EXPECT_EQ(hit.Collider->GetGameObject().Name(), c.expected);
-  EXPECT_NEAR(hit.Distance, c.distance, kEps);
-  ExpectVec(hit.Normal, c.normal);
-  const Vec3 dir = glm::normalize(c.direction);
-  ExpectVec(hit.Point, c.origin + dir * c.distance);
+  EXPECT_EQ(hit.Collider->GetGameObject().Name(), c.Expected);
+  EXPECT_NEAR(hit.Distance, c.Distance, kEps);
+  ExpectVec(hit.Normal, c.Normal);
+  const Vec3 dir = glm::normalize(c.Direction);
+  ExpectVec(hit.Point, c.Origin + dir * c.Distance);
 }
 
 const float kDiamondFace = 5.0f - std::sqrt(2.0f) + 0.1f;
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"capsule_side", {10, 1.4f, 0}, {0, 0, -1}, 100, "pill", 9.5f, {0, 0, 1}},
         RayCase{"capsule_top_cap", {10, 5, -10}, {0, -1, 0}, 100, "pill", 3, {0, 1, 0}},
         RayCase{"capsule_bottom_cap", {10, -5, -10}, {0, 1, 0}, 100, "pill", 5, {0, -1, 0}}),
-    [](const ::testing::TestParamInfo<RayCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<RayCase>& p) { return std::string(p.param.Name); });
 
 TEST(Raycast, CornerHitIsExactFromEveryDiagonal) {
   // Rays aimed straight at a box corner and just beside it: the distance must be the exact one.
@@ -110,7 +110,7 @@ TEST(Raycast, CornerHitIsExactFromEveryDiagonal) {
         const Vec3 side = glm::normalize(Vec3(-dir.z, 0.0f, dir.x));
         const Vec3 origin = corner - dir * 3.0f + side * miss;
         RaycastHit hit;
-        ASSERT_TRUE(s.world.Raycast(origin, dir, 10.0f, hit));
+        ASSERT_TRUE(s.World.Raycast(origin, dir, 10.0f, hit));
         // Beside the corner the ray travels a little further along the slanted approach.
         EXPECT_NEAR(hit.Distance, 3.0f + std::fabs(miss), 1e-4f) << sx << " " << sz << " " << miss;
         EXPECT_NEAR(glm::length(hit.Normal), 1.0f, 1e-6f);
@@ -123,7 +123,7 @@ TEST(Raycast, PicksTheNearestOfSeveralAndTiesGoToTheLowerId) {
   auto& first = s.Box("twin_a", {0, 1, 5}, {2, 2, 2});
   s.Box("twin_b", {0, 1, 5}, {2, 2, 2});
   RaycastHit hit;
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(hit.Collider, &first);
   EXPECT_NEAR(hit.Distance, 4.0f, kEps);
 }
@@ -133,17 +133,17 @@ TEST(Raycast, LayersAndTriggersFilterWhatCounts) {
   s.Box("wall", {0, 1, 10}, {2, 2, 2}, 0.0f, 3);
   s.Sphere("zone", {0, 1, 5}, 1.0f, true, 5);
   RaycastHit hit;
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "zone");
   ASSERT_TRUE(
-      s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet::All(), QueryTriggers::Ignore));
+      s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet::All(), QueryTriggers::Ignore));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "wall");
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{3}));
+  ASSERT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{3}));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "wall");
-  EXPECT_FALSE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{4}));
+  EXPECT_FALSE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{4}));
   // A layer change is seen at once: the layer is read from the object.
-  s.scene.Find("wall")->SetLayer(4);
-  EXPECT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{4}));
+  s.Scene.Find("wall")->SetLayer(4);
+  EXPECT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit, LayerSet{4}));
 }
 
 TEST(Raycast, SwitchedOffCollidersAreNotHit) {
@@ -151,16 +151,16 @@ TEST(Raycast, SwitchedOffCollidersAreNotHit) {
   auto& wall = s.Box("wall", {0, 1, 5}, {2, 2, 2});
   RaycastHit hit;
   wall.SetEnabled(false);
-  EXPECT_FALSE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_FALSE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   wall.SetEnabled(true);
-  EXPECT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   wall.GetGameObject().SetActive(false);
-  EXPECT_FALSE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_FALSE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   wall.GetGameObject().SetActive(true);
-  s.scene.Destroy(wall.GetGameObject());
+  s.Scene.Destroy(wall.GetGameObject());
   s.Step();
-  EXPECT_FALSE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
-  EXPECT_EQ(s.world.ColliderCount(), 0u);
+  EXPECT_FALSE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(s.World.ColliderCount(), 0u);
 }
 
 TEST(Raycast, MovedStaticColliderIsRefiledAtTheNextSync) {
@@ -168,18 +168,18 @@ TEST(Raycast, MovedStaticColliderIsRefiledAtTheNextSync) {
   auto& wall = s.Box("wall", {0, 1, 5}, {2, 2, 2});
   RaycastHit hit;
   wall.GetTransform().SetPosition({300, 1, 5});
-  s.world.SyncTransforms();
-  EXPECT_FALSE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
-  ASSERT_TRUE(s.world.Raycast({300, 1, 0}, {0, 0, 1}, 100, hit));
+  s.World.SyncTransforms();
+  EXPECT_FALSE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({300, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.Distance, 4.0f, kEps);
   // The physics step syncs on its own.
   wall.GetTransform().SetPosition({0, 1, 8});
   s.Step();
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.Distance, 7.0f, kEps);
   // Changing the size takes effect at once.
   wall.SetSize({2, 2, 4});
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_NEAR(hit.Distance, 6.0f, kEps);
 }
 
@@ -188,25 +188,25 @@ TEST(Raycast, MovedStaticColliderIsRefiledAtTheNextSync) {
 TEST(OverlapSphere, StaticTriggersFollowTheirAncestorsTurnsAndCellChanges) {
   PhysicsScene s;
   Engine::GameObject& rig = s.Object("rig", {0, 0, 0});
-  Engine::GameObject& arm = s.scene.CreateObject("arm", &rig.GetTransform());
+  Engine::GameObject& arm = s.Scene.CreateObject("arm", &rig.GetTransform());
   arm.GetTransform().SetLocalPosition({1, 0, 0});
-  Engine::GameObject& gem = s.scene.CreateObject("gem", &arm.GetTransform());
+  Engine::GameObject& gem = s.Scene.CreateObject("gem", &arm.GetTransform());
   gem.GetTransform().SetLocalPosition({0.5f, 1, 0});
   auto& sphere = gem.AddComponent<Engine::SphereCollider>();
   sphere.SetRadius(0.25f);
   sphere.SetTrigger(true);
   Engine::GameObject& elsewhere = s.Object("elsewhere", {40, 0, 40});
-  s.world.SyncTransforms();
+  s.World.SyncTransforms();
 
   std::vector<Engine::Collider*> found;
   auto foundAt = [&](Vec3 at) {
-    s.world.OverlapSphere(at, 0.1f, found);
+    s.World.OverlapSphere(at, 0.1f, found);
     return found.size() == 1 && found[0] == &sphere;
   };
   struct Move {
-    const char* what;
-    std::function<void()> apply;
-    Vec3 expected;  // where the gem's centre is afterwards
+    const char* What;
+    std::function<void()> Apply;
+    Vec3 Expected;  // where the gem's centre is afterwards
   };
   const std::vector<Move> moves = {
       {"its grandparent moves",
@@ -246,22 +246,22 @@ TEST(OverlapSphere, StaticTriggersFollowTheirAncestorsTurnsAndCellChanges) {
   Vec3 before = {1.5f, 1, 0};
   ASSERT_TRUE(foundAt(before));
   for (const Move& m : moves) {
-    m.apply();
+    m.Apply();
     // Reading the transform first must not hide the change from the sync.
-    ExpectVec(gem.GetTransform().Position(), m.expected);
-    s.world.SyncTransforms();
-    EXPECT_TRUE(foundAt(m.expected)) << m.what;
-    if (glm::length(m.expected - before) > 0.5f) {
-      EXPECT_FALSE(foundAt(before)) << m.what;
+    ExpectVec(gem.GetTransform().Position(), m.Expected);
+    s.World.SyncTransforms();
+    EXPECT_TRUE(foundAt(m.Expected)) << m.What;
+    if (glm::length(m.Expected - before) > 0.5f) {
+      EXPECT_FALSE(foundAt(before)) << m.What;
     }
-    before = m.expected;
+    before = m.Expected;
   }
   // Many turns in place later it is still filed once.
   for (int i = 0; i < 100; ++i) {
     gem.GetTransform().Rotate(Engine::kVec3Up, 7.0f);
-    s.world.SyncTransforms();
+    s.World.SyncTransforms();
   }
-  s.world.OverlapSphere(before, 1.0f, found);
+  s.World.OverlapSphere(before, 1.0f, found);
   EXPECT_EQ(found.size(), 1u);
 }
 
@@ -271,9 +271,9 @@ TEST(Raycast, CollidersFarBeyondTheGridStillCount) {
   s.Box("remote", {1e7f, 1, 0}, {2, 2, 2});
   s.Box("huge", {0, -500, 0}, {1e6f, 2, 1e6f});
   RaycastHit hit;
-  ASSERT_TRUE(s.world.Raycast({1e7f, 1, -10}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({1e7f, 1, -10}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "remote");
-  ASSERT_TRUE(s.world.Raycast({3, 1, 0}, {0, -1, 0}, kInf, hit));
+  ASSERT_TRUE(s.World.Raycast({3, 1, 0}, {0, -1, 0}, kInf, hit));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "huge");
   EXPECT_NEAR(hit.Distance, 500.0f, 1e-2f);
 }
@@ -282,31 +282,31 @@ TEST(Raycast, NonFiniteTransformTakesPartInNothing) {
   PhysicsScene s;
   auto& bad = s.Box("bad", {0, 1, 5}, {2, 2, 2});
   bad.GetTransform().SetPosition({kNaN, 1, 5});
-  s.world.SyncTransforms();
+  s.World.SyncTransforms();
   s.Box("wall", {0, 1, 9}, {2, 2, 2});
   RaycastHit hit;
-  ASSERT_TRUE(s.world.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
+  ASSERT_TRUE(s.World.Raycast({0, 1, 0}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(hit.Collider->GetGameObject().Name(), "wall");
   std::vector<Engine::Collider*> found;
-  EXPECT_EQ(s.world.OverlapSphere({0, 1, 5}, 100.0f, found), 1u);
+  EXPECT_EQ(s.World.OverlapSphere({0, 1, 5}, 100.0f, found), 1u);
 }
 
 TEST(Linecast, StopsAtItsEndPoint) {
   PhysicsScene s;
   s.Box("wall", {0, 1, 5}, {2, 2, 2});
   RaycastHit hit;
-  EXPECT_FALSE(s.world.Linecast({0, 1, 0}, {0, 1, 3.9f}, hit));
+  EXPECT_FALSE(s.World.Linecast({0, 1, 0}, {0, 1, 3.9f}, hit));
   EXPECT_EQ(hit.Normal, Vec3(0.0f));
-  ASSERT_TRUE(s.world.Linecast({0, 1, 0}, {0, 1, 4.1f}, hit));
+  ASSERT_TRUE(s.World.Linecast({0, 1, 0}, {0, 1, 4.1f}, hit));
   EXPECT_NEAR(hit.Distance, 4.0f, kEps);
-  EXPECT_FALSE(s.world.Linecast({0, 1, 0}, {0, 1, 0}, hit));  // zero length
+  EXPECT_FALSE(s.World.Linecast({0, 1, 0}, {0, 1, 0}, hit));  // zero length
 }
 
 struct OverlapCase {
-  const char* name;
-  Vec3 center;
-  float radius;
-  std::vector<std::string> expected;
+  const char* Name;
+  Vec3 Center;
+  float Radius;
+  std::vector<std::string> Expected;
 };
 
 class OverlapShapes : public ::testing::TestWithParam<OverlapCase> {};
@@ -319,10 +319,10 @@ TEST_P(OverlapShapes, FindsEveryTouchingColliderInIdOrder) {
   s.Capsule("pill", {10, 0, 10}, 0.5f, 3.0f);
   const OverlapCase& c = GetParam();
   std::vector<Engine::Collider*> found;
-  EXPECT_EQ(s.world.OverlapSphere(c.center, c.radius, found), c.expected.size());
+  EXPECT_EQ(s.World.OverlapSphere(c.Center, c.Radius, found), c.Expected.size());
   std::vector<std::string> names;
   for (auto* col : found) names.push_back(col->GetGameObject().Name());
-  EXPECT_EQ(names, c.expected);
+  EXPECT_EQ(names, c.Expected);
 }
 
 const float kCornerGap = std::sqrt(0.5f);
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"negative_radius", {0, 0, 0}, -1.0f, {}},
         OverlapCase{"nan_radius", {0, 0, 0}, kNaN, {}},
         OverlapCase{"nan_centre", {kNaN, 0, 0}, 5.0f, {}}),
-    [](const ::testing::TestParamInfo<OverlapCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<OverlapCase>& p) { return std::string(p.param.Name); });
 
 TEST(OverlapSphere, FiltersAndCallerBuffers) {
   PhysicsScene s;
@@ -351,28 +351,28 @@ TEST(OverlapSphere, FiltersAndCallerBuffers) {
     s.Sphere(PhysicsTest::Name("s", i), {float(i), 0, 0}, 0.4f, i % 2 == 1, i);
   std::vector<Engine::Collider*> found;
   EXPECT_EQ(
-      s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet::All(), QueryTriggers::Ignore),
+      s.World.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet::All(), QueryTriggers::Ignore),
       3u);
-  EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet{1, 2}), 2u);
+  EXPECT_EQ(s.World.OverlapSphere({2.5f, 0, 0}, 10.0f, found, LayerSet{1, 2}), 2u);
   // A small buffer keeps the lowest ids, in order.
   Engine::Collider* buffer[2] = {};
-  EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, std::span<Engine::Collider*>(buffer)), 2u);
+  EXPECT_EQ(s.World.OverlapSphere({2.5f, 0, 0}, 10.0f, std::span<Engine::Collider*>(buffer)), 2u);
   EXPECT_EQ(buffer[0]->GetGameObject().Name(), "s0");
   EXPECT_EQ(buffer[1]->GetGameObject().Name(), "s1");
-  EXPECT_EQ(s.world.OverlapSphere({2.5f, 0, 0}, 10.0f, std::span<Engine::Collider*>()), 0u);
+  EXPECT_EQ(s.World.OverlapSphere({2.5f, 0, 0}, 10.0f, std::span<Engine::Collider*>()), 0u);
 }
 
 TEST(PhysicsWorld, LayerMatrixIsSymmetricAndIgnoresBadLayers) {
   PhysicsScene s;
-  EXPECT_TRUE(s.world.LayersInteract(3, 7));
-  s.world.SetLayerCollision(7, 3, false);
-  EXPECT_FALSE(s.world.LayersInteract(3, 7));
-  EXPECT_FALSE(s.world.LayersInteract(7, 3));
-  EXPECT_TRUE(s.world.LayersInteract(3, 3));
-  s.world.SetLayerCollision(-1, 3, false);
-  s.world.SetLayerCollision(32, 3, false);
-  EXPECT_FALSE(s.world.LayersInteract(-1, 3));
-  EXPECT_TRUE(s.world.LayersInteract(3, 31));
+  EXPECT_TRUE(s.World.LayersInteract(3, 7));
+  s.World.SetLayerCollision(7, 3, false);
+  EXPECT_FALSE(s.World.LayersInteract(3, 7));
+  EXPECT_FALSE(s.World.LayersInteract(7, 3));
+  EXPECT_TRUE(s.World.LayersInteract(3, 3));
+  s.World.SetLayerCollision(-1, 3, false);
+  s.World.SetLayerCollision(32, 3, false);
+  EXPECT_FALSE(s.World.LayersInteract(-1, 3));
+  EXPECT_TRUE(s.World.LayersInteract(3, 31));
 }
 
 // The static stamp lets a caller keep query answers while it holds: it must move on with every
@@ -384,11 +384,11 @@ TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
   Engine::SphereCollider& gem = s.Sphere("gem", {2.5f, 1, 3.5f}, 0.3f, true);
   Engine::SphereCollider& offset = s.Sphere("offset", {-2.5f, 1, 3.5f}, 0.3f, true);
   offset.SetCenter({0.5f, 0, 0});
-  s.world.SyncTransforms();
+  s.World.SyncTransforms();
   struct Change {
-    const char* what;
-    std::function<void()> apply;
-    bool moves;
+    const char* What;
+    std::function<void()> Apply;
+    bool Moves;
   };
   const std::vector<Change> changes = {
       {"nothing", [] {}, false},
@@ -434,21 +434,21 @@ TEST(PhysicsWorld, StaticStampMovesWithEveryChangeToCollidersWithoutABody) {
        true},
   };
   for (const Change& c : changes) {
-    const uint64_t before = s.world.StaticStamp();
-    c.apply();
-    s.world.SyncTransforms();
-    EXPECT_EQ(s.world.StaticStamp() != before, c.moves) << c.what;
+    const uint64_t before = s.World.StaticStamp();
+    c.Apply();
+    s.World.SyncTransforms();
+    EXPECT_EQ(s.World.StaticStamp() != before, c.Moves) << c.What;
   }
 }
 
 TEST(PhysicsWorld, HasMovingCollidersLooksAtTheLayersAndTheTriggerRule) {
   PhysicsScene s;
   s.Box("wall", {0, 1, 5}, {4, 2, 0.3f}, 0.0f, 2);
-  EXPECT_FALSE(s.world.HasMovingColliders(Engine::LayerSet::All()));
+  EXPECT_FALSE(s.World.HasMovingColliders(Engine::LayerSet::All()));
   s.Mover("sensor", {3, 1, 0}, 0.5f, true, 4);
-  EXPECT_TRUE(s.world.HasMovingColliders(Engine::LayerSet::Of(4)));
-  EXPECT_FALSE(s.world.HasMovingColliders(Engine::LayerSet::Of(4), Engine::QueryTriggers::Ignore));
-  EXPECT_FALSE(s.world.HasMovingColliders(Engine::LayerSet::Of(2)));
+  EXPECT_TRUE(s.World.HasMovingColliders(Engine::LayerSet::Of(4)));
+  EXPECT_FALSE(s.World.HasMovingColliders(Engine::LayerSet::Of(4), Engine::QueryTriggers::Ignore));
+  EXPECT_FALSE(s.World.HasMovingColliders(Engine::LayerSet::Of(2)));
 }
 
 }  // namespace

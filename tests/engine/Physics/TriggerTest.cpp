@@ -29,12 +29,12 @@ TEST(Triggers, EnterAndLeaveReachBothObjects) {
 }
 
 struct PairCase {
-  const char* name;
-  bool moverTrigger;
-  bool otherTrigger;
-  bool otherMoving;
-  bool layersInteract;
-  bool expectEnter;
+  const char* Name;
+  bool MoverTrigger;
+  bool OtherTrigger;
+  bool OtherMoving;
+  bool LayersInteract;
+  bool ExpectEnter;
 };
 
 class TriggerPairs : public ::testing::TestWithParam<PairCase> {};
@@ -42,14 +42,14 @@ class TriggerPairs : public ::testing::TestWithParam<PairCase> {};
 TEST_P(TriggerPairs, ReportOnlyTriggerPairsOnInteractingLayersWithAMovingSide) {
   const PairCase& c = GetParam();
   PhysicsScene s;
-  s.world.SetLayerCollision(2, 3, c.layersInteract);
-  auto& a = s.Sphere("a", {0, 0, 0}, 1.0f, c.moverTrigger, 2);
+  s.World.SetLayerCollision(2, 3, c.LayersInteract);
+  auto& a = s.Sphere("a", {0, 0, 0}, 1.0f, c.MoverTrigger, 2);
   a.GetGameObject().AddComponent<Engine::Rigidbody>().SetKinematic(true);
   s.Record(a.GetGameObject());
-  auto& b = s.Sphere("b", {0.5f, 0, 0}, 1.0f, c.otherTrigger, 3);
-  if (c.otherMoving) b.GetGameObject().AddComponent<Engine::Rigidbody>().SetKinematic(true);
+  auto& b = s.Sphere("b", {0.5f, 0, 0}, 1.0f, c.OtherTrigger, 3);
+  if (c.OtherMoving) b.GetGameObject().AddComponent<Engine::Rigidbody>().SetKinematic(true);
   s.Step();
-  EXPECT_EQ(!s.TakeLog().empty(), c.expectEnter);
+  EXPECT_EQ(!s.TakeLog().empty(), c.ExpectEnter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"moving_vs_moving", true, false, true, true, true},
                       PairCase{"solid_vs_solid", false, false, false, true, false},
                       PairCase{"layers_apart", true, true, false, false, false}),
-    [](const ::testing::TestParamInfo<PairCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<PairCase>& p) { return std::string(p.param.Name); });
 
 TEST(Triggers, StaticCollidersNeverMeetEachOther) {
   PhysicsScene s;
@@ -75,11 +75,11 @@ TEST(Triggers, CollidersOfOneObjectOrOneBodyIgnoreEachOther) {
   PhysicsScene s;
   auto& hero = s.Mover("hero", {0, 0, 0}, 1.0f);
   hero.GetGameObject().AddComponent<Engine::CapsuleCollider>();
-  auto& child = s.scene.CreateObject("hand", &hero.GetTransform());
+  auto& child = s.Scene.CreateObject("hand", &hero.GetTransform());
   child.AddComponent<Engine::SphereCollider>().SetTrigger(true);
   s.Step(2);
   EXPECT_EQ(s.TakeLog(), Lines{});
-  EXPECT_EQ(s.world.MovingColliderCount(), 3u);
+  EXPECT_EQ(s.World.MovingColliderCount(), 3u);
 }
 
 TEST(Triggers, ChildColliderNotifiesItsBodysObjectToo) {
@@ -89,7 +89,7 @@ TEST(Triggers, ChildColliderNotifiesItsBodysObjectToo) {
   Engine::GameObject& hero = s.Object("hero", {5, 0, 0});
   hero.AddComponent<Engine::Rigidbody>().SetKinematic(true);
   s.Record(hero);
-  Engine::GameObject& body = s.scene.CreateObject("body", &hero.GetTransform());
+  Engine::GameObject& body = s.Scene.CreateObject("body", &hero.GetTransform());
   body.AddComponent<Engine::SphereCollider>().SetRadius(0.5f);
   s.Record(body);
   hero.GetTransform().SetPosition({0.5f, 0, 0});
@@ -116,7 +116,7 @@ TEST_P(SwitchedOff, DropsItsPairsWithoutLeaving) {
       crystal.GetGameObject().SetActive(false);
       break;
     case SwitchOff::Destroy:
-      s.scene.Destroy(crystal.GetGameObject());
+      s.Scene.Destroy(crystal.GetGameObject());
       break;
   }
   s.Step(2);
@@ -182,7 +182,7 @@ TEST(Triggers, HandlersMayChangeTheWorldMidDelivery) {
   s.Record(c2.GetGameObject());
   auto& hero = s.Mover("hero", {20, 0, 0}, 0.5f);
   auto& rec = *hero.GetGameObject().GetComponent<PhysicsTest::TriggerRecorder>();
-  rec.hook = [&](Engine::Collider& other, bool enter) {
+  rec.Hook = [&](Engine::Collider& other, bool enter) {
     if (enter && &other == &c1) {
       c2.SetEnabled(false);                           // switched off before its turn
       s.Sphere("spawned", {0, 0, 0}, 0.5f, true);     // joins next step
@@ -192,7 +192,7 @@ TEST(Triggers, HandlersMayChangeTheWorldMidDelivery) {
   hero.GetTransform().SetPosition({0.2f, 0, 0});
   s.Step();
   EXPECT_EQ(s.TakeLog(), (Lines{"hero enter c1", "hero enter c3"}));
-  rec.hook = nullptr;
+  rec.Hook = nullptr;
   s.Step();
   EXPECT_EQ(s.TakeLog(), Lines{"hero enter spawned"});
   (void)c3;
@@ -202,7 +202,7 @@ TEST(Triggers, AThrowingHandlerIsLoggedAndOthersStillRun) {
   Engine::LogCapture capture;
   PhysicsScene s;
   auto& crystal = s.Sphere("crystal", {0, 0, 0}, 0.5f, true);
-  s.Record(crystal.GetGameObject()).hook = [](Engine::Collider&, bool) {
+  s.Record(crystal.GetGameObject()).Hook = [](Engine::Collider&, bool) {
     throw std::runtime_error("boom");
   };
   s.Mover("hero", {0.2f, 0, 0}, 0.5f);
